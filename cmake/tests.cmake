@@ -1,0 +1,22 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE TESSAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/e2e/")
+
+add_executable(tessak_tests ${TESSAK_TEST_SOURCES})
+target_include_directories(tessak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tessak_tests PRIVATE tessak_core GTest::gtest GTest::gmock GTest::gtest_main)
+# The black-box tests start the test host by path.
+target_compile_definitions(tessak_tests PRIVATE
+  TESSAK_TESTHOST_PATH="$<TARGET_FILE:tessak-testhost>"
+  TESSAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(tessak_tests tessak-testhost)
+gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+find_package(benchmark QUIET)
+if(TESSAK_BENCH_SOURCES AND benchmark_FOUND)
+  add_executable(tessak_bench ${TESSAK_BENCH_SOURCES})
+  target_link_libraries(tessak_bench PRIVATE tessak_core benchmark::benchmark benchmark::benchmark_main)
+endif()
