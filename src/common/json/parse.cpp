@@ -51,6 +51,16 @@ class Parser {
 
   std::expected<Value, SyntaxError> parse_value(int depth) {
     skip_white_space();
+    const auto start = pos_;
+    auto value = parse_value_at(depth);
+    if (value) {
+      value->offset = start;
+      value->length = pos_ - start;
+    }
+    return value;
+  }
+
+  std::expected<Value, SyntaxError> parse_value_at(int depth) {
     if (at_end()) return error("EOF while parsing a value");
     switch (peek()) {
       case 'n': return parse_keyword("null", Value{});

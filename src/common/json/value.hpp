@@ -30,6 +30,10 @@ struct Value {
   std::vector<Value> items;
   std::vector<Member> members;
   Position end;
+  // Where the value's text lies in the parsed document, so that a transport can hand a part of
+  // a message on without rewriting it.
+  std::size_t offset = 0;
+  std::size_t length = 0;
 
   bool is_null() const { return type == Type::Null; }
   bool is_object() const { return type == Type::Object; }
