@@ -52,21 +52,4 @@ std::optional<std::string> utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const int n = sequence_length(bytes, i);
-    if (n > 0) {
-      out.append(bytes.substr(i, static_cast<std::size_t>(n)));
-      i += static_cast<std::size_t>(n);
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += n == 0 ? bytes.size() - i : static_cast<std::size_t>(-n);
-    }
-  }
-  return out;
-}
-
 }  // namespace tessak

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unicode.hpp"
+
 namespace tessak {
 
 // Why `text` is not valid UTF-8, worded as "invalid utf-8 sequence of 1 bytes from index 3"
@@ -13,10 +15,7 @@ std::optional<std::string> utf8_error(std::string_view text);
 
 inline bool is_utf8(std::string_view text) { return !utf8_error(text).has_value(); }
 
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // A path as text for people and JSON records, bytes that are not UTF-8 replaced by U+FFFD.
-inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+inline std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
 
 }  // namespace tessak
