@@ -4,6 +4,8 @@ namespace tessak {
 
 void register_all_commands(CommandRegistry& registry) {
   register_core_commands(registry);
+  register_crash_commands(registry);
+  register_workspace_commands(registry);
 }
 
 }  // namespace tessak
