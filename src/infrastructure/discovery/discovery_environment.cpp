@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/unicode/utf8.hpp"
+#include "common/unicode_text.hpp"
 
 namespace tessak {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "common/unicode/utf8.hpp"
+#include "common/unicode.hpp"
 #include "infrastructure/discovery/config_file.hpp"
 #include "infrastructure/discovery/yaml_text.hpp"
 
@@ -62,7 +62,7 @@ std::vector<Cluster> read_contexts(const std::filesystem::path& path, const std:
   const YAML::Node contexts = root["contexts"];
   if (!is_sequence(contexts)) return clusters;
 
-  const std::string kubeconfig_path = utf8_lossy(path.native());
+  const std::string kubeconfig_path = to_valid_utf8(path.native());
   for (const YAML::Node& item : contexts) {
     if (!is_map(item)) continue;
     const auto name = yaml_text(item["name"]);

@@ -4,8 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "common/unicode/utf8.hpp"
-#include "common/unicode/white_space.hpp"
+#include "common/unicode_text.hpp"
 #include "infrastructure/discovery/config_file.hpp"
 
 namespace tessak {

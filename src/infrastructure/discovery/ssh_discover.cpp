@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "common/unicode/white_space.hpp"
+#include "common/unicode_text.hpp"
 #include "infrastructure/discovery/config_file.hpp"
 #include "infrastructure/discovery/ssh_config.hpp"
 

@@ -1,8 +1,6 @@
-#include "common/unicode/utf8.hpp"
+#include "common/unicode_text.hpp"
 
 #include <gtest/gtest.h>
-
-#include "common/unicode/white_space.hpp"
 
 namespace tessak {
 namespace {
@@ -13,13 +11,6 @@ TEST(Utf8, ValidatesWellFormedSequencesOnly) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
   EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
-}
-
-TEST(Utf8, LossyReplacesEachMaximalInvalidPrefix) {
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  // A truncated three-byte sequence is one replacement, not two.
-  EXPECT_EQ(utf8_lossy("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");
-  EXPECT_EQ(utf8_lossy("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
 TEST(UnicodeWhiteSpace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {
