@@ -1,5 +1,7 @@
 #include "infrastructure/inventory/inventory_json.hpp"
 
+#include "common/json/parse.hpp"
+
 namespace tessak {
 namespace {
 
@@ -94,4 +96,83 @@ std::string string_list_to_json(const std::vector<std::string>& items) {
   return dump_or_empty_list(string_list(items));
 }
 
+namespace {
+
+template <class T>
+std::vector<T> parse_list_or_empty(std::string_view column_text) {
+  const auto parsed = json::parse(column_text);
+  if (!parsed) return {};
+  auto list = json::read<std::vector<T>>(*parsed);
+  if (!list) return {};
+  return std::move(*list);
+}
+
+}  // namespace
+
+std::vector<InfraLink> parse_links(std::string_view column_text) { return parse_list_or_empty<InfraLink>(column_text); }
+
+std::vector<std::string> parse_string_list(std::string_view column_text) {
+  return parse_list_or_empty<std::string>(column_text);
+}
+
 }  // namespace tessak
+
+namespace tessak::json {
+
+ReadResult<InfraLink> Reader<InfraLink>::read(const Value& value) {
+  static constexpr std::string_view fields[] = {"label", "url"};
+  const auto r = TRY(RecordReader::open(value, "InfraLink", fields));
+  InfraLink link;
+  link.label = TRY(r.required<std::string>("label"));
+  link.url = TRY(r.required<std::string>("url"));
+  return link;
+}
+
+ReadResult<Server> Reader<Server>::read(const Value& value) {
+  static constexpr std::string_view fields[] = {
+      "id",    "name",  "environment",     "host",    "port",       "username",  "authType",  "keyPath", "credentialSecretId",
+      "description", "notes", "tags", "links", "linkedSecretIds", "groupId", "lastUsedAt", "createdAt"};
+  const auto r = TRY(RecordReader::open(value, "Server", fields));
+  Server server;
+  server.id = TRY(r.required<std::string>("id"));
+  server.name = TRY(r.required<std::string>("name"));
+  server.environment = TRY(r.required<std::string>("environment"));
+  server.host = TRY(r.required<std::string>("host"));
+  server.port = TRY(r.required<std::uint16_t>("port"));
+  server.username = TRY(r.required<std::string>("username"));
+  server.auth_type = TRY(r.required<std::string>("authType"));
+  server.key_path = TRY(r.optional<std::string>("keyPath"));
+  server.credential_secret_id = TRY(r.optional<std::string>("credentialSecretId"));
+  server.description = TRY(r.optional<std::string>("description"));
+  server.notes = TRY(r.optional<std::string>("notes"));
+  server.tags = TRY(r.required<std::vector<std::string>>("tags"));
+  server.links = TRY(r.required<std::vector<InfraLink>>("links"));
+  server.linked_secret_ids = TRY(r.required<std::vector<std::string>>("linkedSecretIds"));
+  server.group_id = TRY(r.optional<std::string>("groupId"));
+  server.last_used_at = TRY(r.optional<std::string>("lastUsedAt"));
+  server.created_at = TRY(r.required<std::string>("createdAt"));
+  return server;
+}
+
+ReadResult<Cluster> Reader<Cluster>::read(const Value& value) {
+  static constexpr std::string_view fields[] = {"id",           "name",           "context", "namespace",
+                                                "kubeconfigPath", "distribution", "autoDiscovered", "notes",
+                                                "tags",         "links",          "lastUsedAt", "createdAt"};
+  const auto r = TRY(RecordReader::open(value, "Cluster", fields));
+  Cluster cluster;
+  cluster.id = TRY(r.required<std::string>("id"));
+  cluster.name = TRY(r.required<std::string>("name"));
+  cluster.context = TRY(r.required<std::string>("context"));
+  cluster.namespace_name = TRY(r.required<std::string>("namespace"));
+  cluster.kubeconfig_path = TRY(r.required<std::string>("kubeconfigPath"));
+  cluster.distribution = TRY(r.required<std::string>("distribution"));
+  cluster.auto_discovered = TRY(r.required<bool>("autoDiscovered"));
+  cluster.notes = TRY(r.optional<std::string>("notes"));
+  cluster.tags = TRY(r.required<std::vector<std::string>>("tags"));
+  cluster.links = TRY(r.required<std::vector<InfraLink>>("links"));
+  cluster.last_used_at = TRY(r.optional<std::string>("lastUsedAt"));
+  cluster.created_at = TRY(r.required<std::string>("createdAt"));
+  return cluster;
+}
+
+}  // namespace tessak::json
