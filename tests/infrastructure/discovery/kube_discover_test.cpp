@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/inventory/inventory_json.hpp"
-#include "infrastructure/temp_folder.hpp"
+#include "infrastructure/fixture_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessak {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
+using testing::write_fixture;
 
 const std::string kNow = "2026-03-01T10:00:00+00:00";
 
@@ -43,8 +45,8 @@ std::vector<std::string> names_of(const std::vector<Cluster>& clusters) {
 }
 
 TEST(KubeDiscover, ReadsContextsWithCoreSchemaTyping) {
-  TempFolder home;
-  const auto file = home.write(".kube/config", kConfig);
+  TempDir home;
+  const auto file = write_fixture(home.path(), ".kube/config", kConfig);
   const auto clusters = discover_kube_clusters({home.path(), std::nullopt, std::nullopt}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"prod", "plain-number-namespace", "quoted-number-namespace",
                                                            "empty-namespace", "null-namespace", "no-context", "7"}));
@@ -62,10 +64,10 @@ TEST(KubeDiscover, ReadsContextsWithCoreSchemaTyping) {
 }
 
 TEST(KubeDiscover, KubeconfigEntriesComeFirstAndDuplicatesStay) {
-  TempFolder home;
-  const auto kube_file = home.write(".kube/config", "contexts:\n- name: a\n");
-  home.write(".kube/sub/ignored", "contexts:\n- name: nested\n");
-  const auto other = home.write("elsewhere.yaml", "contexts:\n- name: b\n");
+  TempDir home;
+  const auto kube_file = write_fixture(home.path(), ".kube/config", "contexts:\n- name: a\n");
+  write_fixture(home.path(), ".kube/sub/ignored", "contexts:\n- name: nested\n");
+  const auto other = write_fixture(home.path(), "elsewhere.yaml", "contexts:\n- name: b\n");
   const std::string variable = other.string() + "::" + (home.path() / "missing").string() + ":" + kube_file.string();
   const auto clusters = discover_kube_clusters({home.path(), std::nullopt, variable}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"b", "a", "a"}));
@@ -73,22 +75,22 @@ TEST(KubeDiscover, KubeconfigEntriesComeFirstAndDuplicatesStay) {
 }
 
 TEST(KubeDiscover, SkipsBrokenFilesPipesAndFoldersWithoutBlocking) {
-  TempFolder home;
-  home.write(".kube/broken", "contexts: [\n");
-  home.write(".kube/not-utf8", "contexts:\n- name: \xFF\n");
-  home.write(".kube/scalar", "just text\n");
-  home.write(".kube/contexts-map", "contexts: {name: x}\n");
+  TempDir home;
+  write_fixture(home.path(), ".kube/broken", "contexts: [\n");
+  write_fixture(home.path(), ".kube/not-utf8", "contexts:\n- name: \xFF\n");
+  write_fixture(home.path(), ".kube/scalar", "just text\n");
+  write_fixture(home.path(), ".kube/contexts-map", "contexts: {name: x}\n");
   const auto pipe = home.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const auto good = home.write("good.yaml", "contexts:\n- name: good\n");
+  const auto good = write_fixture(home.path(), "good.yaml", "contexts:\n- name: good\n");
   const std::string variable = pipe.string() + ":/dev/zero:" + home.path().string() + ":" + good.string();
   const auto clusters = discover_kube_clusters({home.path(), std::nullopt, variable}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"good"}));
 }
 
 TEST(KubeDiscover, WithoutHomeReadsOnlyKubeconfig) {
-  TempFolder folder;
-  const auto file = folder.write("k.yaml", "contexts:\n- name: only\n");
+  TempDir folder;
+  const auto file = write_fixture(folder.path(), "k.yaml", "contexts:\n- name: only\n");
   const auto clusters = discover_kube_clusters({std::nullopt, std::nullopt, file.string()}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"only"}));
   EXPECT_TRUE(discover_kube_clusters({std::nullopt, std::nullopt, std::nullopt}, kNow).empty());

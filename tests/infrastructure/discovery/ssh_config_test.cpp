@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/temp_folder.hpp"
+#include "infrastructure/fixture_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessak {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
+using testing::write_fixture;
 
 TEST(SplitSshConfigLine, SeparatorsQuotesAndEmptyParts) {
   struct Case {
@@ -59,10 +61,10 @@ TEST(SamePathComponents, IgnoresDoubledSlashesAndCurrentFolders) {
 }
 
 TEST(ResolveIncludePattern, GlobsTakeRegularFilesSortedByName) {
-  TempFolder home;
-  home.write(".ssh/conf.d/b", "");
-  home.write(".ssh/conf.d/a", "");
-  home.write(".ssh/conf.d/.hidden", "");
+  TempDir home;
+  write_fixture(home.path(), ".ssh/conf.d/b", "");
+  write_fixture(home.path(), ".ssh/conf.d/a", "");
+  write_fixture(home.path(), ".ssh/conf.d/.hidden", "");
   std::filesystem::create_directories(home.path() / ".ssh/conf.d/sub");
   const auto ssh = home.path() / ".ssh";
 
@@ -79,13 +81,13 @@ TEST(ResolveIncludePattern, GlobsTakeRegularFilesSortedByName) {
 }
 
 TEST(CollectSshConfigFiles, DepthFirstWithCyclesAndDepthLimit) {
-  TempFolder home;
+  TempDir home;
   const auto ssh = home.path() / ".ssh";
-  home.write(".ssh/config", "Include first second\nHost x\n  Include self_loop\n");
-  home.write(".ssh/first", "include third\n");
-  home.write(".ssh/third", "Include config\n");
-  home.write(".ssh/second", "");
-  home.write(".ssh/self_loop", "Include self_loop\n");
+  write_fixture(home.path(), ".ssh/config", "Include first second\nHost x\n  Include self_loop\n");
+  write_fixture(home.path(), ".ssh/first", "include third\n");
+  write_fixture(home.path(), ".ssh/third", "Include config\n");
+  write_fixture(home.path(), ".ssh/second", "");
+  write_fixture(home.path(), ".ssh/self_loop", "Include self_loop\n");
 
   std::vector<std::filesystem::path> files;
   collect_ssh_config_files(ssh / "config", files, 0, home.path());
@@ -94,8 +96,8 @@ TEST(CollectSshConfigFiles, DepthFirstWithCyclesAndDepthLimit) {
 }
 
 TEST(CollectSshConfigFiles, StopsAfterTheFileAtDepthTen) {
-  TempFolder home;
-  for (int i = 0; i < 12; ++i) home.write(".ssh/f" + std::to_string(i), "Include f" + std::to_string(i + 1) + "\n");
+  TempDir home;
+  for (int i = 0; i < 12; ++i) write_fixture(home.path(), ".ssh/f" + std::to_string(i), "Include f" + std::to_string(i + 1) + "\n");
   std::vector<std::filesystem::path> files;
   collect_ssh_config_files(home.path() / ".ssh/f0", files, 0, home.path());
   ASSERT_EQ(files.size(), 11u);
@@ -103,9 +105,9 @@ TEST(CollectSshConfigFiles, StopsAfterTheFileAtDepthTen) {
 }
 
 TEST(CollectSshConfigFiles, SkipsPipesWithoutBlocking) {
-  TempFolder home;
+  TempDir home;
   ASSERT_EQ(::mkfifo((home.path() / "pipe").c_str(), 0600), 0);
-  home.write(".ssh/config", "Include " + (home.path() / "pipe").string() + "\n");
+  write_fixture(home.path(), ".ssh/config", "Include " + (home.path() / "pipe").string() + "\n");
   std::vector<std::filesystem::path> files;
   collect_ssh_config_files(home.path() / ".ssh/config", files, 0, home.path());
   EXPECT_EQ(files.size(), 1u);

@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/inventory/inventory_json.hpp"
-#include "infrastructure/temp_folder.hpp"
+#include "infrastructure/fixture_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessak {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
+using testing::write_fixture;
 
 const std::string kNow = "2026-03-01T10:00:00+00:00";
 
-std::vector<Server> discover(const TempFolder& home, std::optional<std::string> user = "alice") {
+std::vector<Server> discover(const TempDir& home, std::optional<std::string> user = "alice") {
   return discover_ssh_servers({home.path(), std::move(user), std::nullopt}, kNow);
 }
 
 TEST(SshDiscover, MakesAServerPerNamedBlock) {
-  TempFolder home;
-  home.write(".ssh/config",
+  TempDir home;
+  write_fixture(home.path(), ".ssh/config",
              "User ignored-before-any-host\n"
              "Host *.internal web1 web2\n"
              "  HostName 10.0.0.1\n"
@@ -45,8 +47,8 @@ TEST(SshDiscover, MakesAServerPerNamedBlock) {
 }
 
 TEST(SshDiscover, PortRules) {
-  TempFolder home;
-  home.write(".ssh/config",
+  TempDir home;
+  write_fixture(home.path(), ".ssh/config",
              "Host a\n Port 2200\n Port nope\n"
              "Host b\n Port 2200 # office\n"
              "Host c\n Port +0022\n"
@@ -63,8 +65,8 @@ TEST(SshDiscover, PortRules) {
 }
 
 TEST(SshDiscover, BlocksEndAtMatchHostWithoutValueKeepsTheBlockAndFilesDoNotContinue) {
-  TempFolder home;
-  home.write(".ssh/config",
+  TempDir home;
+  write_fixture(home.path(), ".ssh/config",
              "Include extra\n"
              "Host one\n"
              "Host\n"
@@ -75,7 +77,7 @@ TEST(SshDiscover, BlocksEndAtMatchHostWithoutValueKeepsTheBlockAndFilesDoNotCont
              "Host last\n");
   // The included file is read after the main one, and its options before any Host line
   // do not land in the main file's last block.
-  home.write(".ssh/extra", "  User leak\nHost shared\n  HostName included.example\nHost other\n");
+  write_fixture(home.path(), ".ssh/extra", "  User leak\nHost shared\n  HostName included.example\nHost other\n");
   const auto servers = discover(home);
   std::vector<std::string> names;
   for (const auto& s : servers) names.push_back(s.name);
@@ -86,11 +88,11 @@ TEST(SshDiscover, BlocksEndAtMatchHostWithoutValueKeepsTheBlockAndFilesDoNotCont
 }
 
 TEST(SshDiscover, GlobIncludesAndCycles) {
-  TempFolder home;
-  home.write(".ssh/config", "Include conf.d/*\nInclude config\nHost main\n");
-  home.write(".ssh/conf.d/20-b", "Host b\nInclude ~/.ssh/config\n");
-  home.write(".ssh/conf.d/10-a", "Host a\n");
-  home.write(".ssh/conf.d/.dot", "Host dot\n");
+  TempDir home;
+  write_fixture(home.path(), ".ssh/config", "Include conf.d/*\nInclude config\nHost main\n");
+  write_fixture(home.path(), ".ssh/conf.d/20-b", "Host b\nInclude ~/.ssh/config\n");
+  write_fixture(home.path(), ".ssh/conf.d/10-a", "Host a\n");
+  write_fixture(home.path(), ".ssh/conf.d/.dot", "Host dot\n");
   const auto servers = discover(home);
   std::vector<std::string> names;
   for (const auto& s : servers) names.push_back(s.name);
@@ -99,10 +101,10 @@ TEST(SshDiscover, GlobIncludesAndCycles) {
 
 TEST(SshDiscover, NoHomeOrNoConfigAnswersNothingAndBadFilesAreSkipped) {
   EXPECT_TRUE(discover_ssh_servers({std::nullopt, "alice", std::nullopt}, kNow).empty());
-  TempFolder home;
+  TempDir home;
   EXPECT_TRUE(discover(home).empty());
-  home.write(".ssh/config", "Include bad\nHost good\n");
-  home.write(".ssh/bad", "Host bad\xFF\n");
+  write_fixture(home.path(), ".ssh/config", "Include bad\nHost good\n");
+  write_fixture(home.path(), ".ssh/bad", "Host bad\xFF\n");
   const auto servers = discover(home);
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_EQ(servers[0].name, "good");
