@@ -14,9 +14,7 @@ struct DiscoveryEnvironment {
   std::optional<std::string> kubeconfig;  // KUBECONFIG, when set and valid UTF-8
 };
 
-// HOME when set and not empty, else the account record's home directory when not empty.
-std::optional<std::filesystem::path> home_folder();
-
+// The home folder by the terminal sessions' rule (HOME, else the account record).
 DiscoveryEnvironment discovery_environment_from_process();
 
 }  // namespace tessak
