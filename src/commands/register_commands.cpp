@@ -5,6 +5,8 @@ namespace tessak {
 void register_all_commands(CommandRegistry& registry) {
   register_core_commands(registry);
   register_inventory_commands(registry);
+  register_vault_commands(registry);
+  register_activity_commands(registry);
 }
 
 }  // namespace tessak

@@ -7,6 +7,8 @@ namespace tessak {
 // Each family of handlers registers itself here; both programs call register_all_commands.
 void register_core_commands(CommandRegistry& registry);
 void register_inventory_commands(CommandRegistry& registry);
+void register_vault_commands(CommandRegistry& registry);
+void register_activity_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
