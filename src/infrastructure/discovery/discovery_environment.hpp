@@ -14,7 +14,7 @@ struct DiscoveryEnvironment {
   std::optional<std::string> kubeconfig;  // KUBECONFIG, when set and valid UTF-8
 };
 
-// The home folder by the terminal sessions' rule (HOME, else the account record).
+// HOME when set and not empty, else the account record's home folder; USER; KUBECONFIG.
 DiscoveryEnvironment discovery_environment_from_process();
 
 }  // namespace tessak
