@@ -6,6 +6,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_core_commands(registry);
   register_crash_commands(registry);
   register_workspace_commands(registry);
+  register_inventory_commands(registry);
+  register_vault_commands(registry);
+  register_activity_commands(registry);
 }
 
 }  // namespace tessak

@@ -8,6 +8,9 @@ namespace tessak {
 void register_core_commands(CommandRegistry& registry);
 void register_crash_commands(CommandRegistry& registry);
 void register_workspace_commands(CommandRegistry& registry);
+void register_inventory_commands(CommandRegistry& registry);
+void register_vault_commands(CommandRegistry& registry);
+void register_activity_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
