@@ -4,7 +4,7 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +83,9 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings, const std:
   out.push_back(nullptr);
   return out;
 }
+
+// Through syscall: the glibc 2.36 header declares pidfd_open without C linkage.
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 [[noreturn]] void child_fail(int error_pipe, ChildStage stage) {
   const ChildFailure failure{stage, errno};
@@ -187,7 +190,7 @@ Result<ChildProcess> spawn_child(const ChildSpec& spec, int slave_fd) {
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return fail(AppError::terminal("failed to start " + spec.program + ": " + os_error_text(fork_error)));
 
-  ChildProcess child(pid, UniqueFd(static_cast<int>(::pidfd_open(pid, 0))));
+  ChildProcess child(pid, UniqueFd(open_pidfd(pid)));
   error_write.reset();
 
   // The pipe closes on a successful exec; a failure report arrives before that.
