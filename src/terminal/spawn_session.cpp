@@ -77,10 +77,8 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
   process->wait_and_reap();
 
-  nlohmann::ordered_json payload;
-  payload["sessionId"] = session_id;
-  emit_ignoring_failure(*events, "pty://exit", std::move(payload));
-
+  // The entry goes before the exit is told, so that input sent after the exit finds no
+  // session rather than a dead one.
   std::shared_ptr<PtySession> own;
   {
     std::lock_guard lock(sessions->mutex);
@@ -91,6 +89,11 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
       sessions->sessions.erase(found);
     }
   }
+  own.reset();
+
+  nlohmann::ordered_json payload;
+  payload["sessionId"] = session_id;
+  emit_ignoring_failure(*events, "pty://exit", std::move(payload));
 }
 
 }  // namespace
