@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/utf8_lossy.hpp"
+#include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
 #include "terminal/terminal_sessions.hpp"
 
@@ -11,7 +11,7 @@ std::string default_shell() {
   const char* shell = std::getenv("SHELL");
   if (shell != nullptr) {
     std::string value(shell);
-    if (utf8_lossy(value) == value) return value;
+    if (to_valid_utf8(value) == value) return value;
   }
   return "/bin/bash";
 }
@@ -26,7 +26,7 @@ std::string expand_home(std::string_view path) {
   if (path.size() < 2 || !path.starts_with("~/")) return std::string(path);
   const auto home = home_folder();
   if (!home) return std::string(path);
-  return utf8_lossy((std::filesystem::path(*home) / std::filesystem::path(path.substr(2))).native());
+  return to_valid_utf8((std::filesystem::path(*home) / std::filesystem::path(path.substr(2))).native());
 }
 
 std::string shell_quote(std::string_view value) {

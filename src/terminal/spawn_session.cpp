@@ -9,7 +9,7 @@
 
 #include "application/app_state.hpp"
 #include "application/event_sink.hpp"
-#include "common/utf8_lossy.hpp"
+#include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
@@ -71,7 +71,7 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
     if (got == 0) break;
     nlohmann::ordered_json payload;
     payload["sessionId"] = session_id;
-    payload["data"] = utf8_lossy(std::string_view(buffer.data(), got));
+    payload["data"] = to_valid_utf8(std::string_view(buffer.data(), got));
     emit_ignoring_failure(*events, "pty://output", std::move(payload));
   }
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.

@@ -15,7 +15,7 @@ class TerminalRemoteSessions : public testing::TerminalFixture {
 };
 
 TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfterTheEndOfOptions) {
-  home_.write_script("bin/ssh", recording_script(log_, "echo fake-ssh-done\n"));
+  testing::write_script(home_, "bin/ssh", recording_script(log_, "echo fake-ssh-done\n"));
   const std::string home = home_.path().string();
   const std::vector<std::string> common = {"-p", "2222", "-o", "ServerAliveInterval=30", "-o",
                                            "StrictHostKeyChecking=accept-new"};
@@ -56,7 +56,7 @@ TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfte
 }
 
 TEST_F(TerminalRemoteSessions, SshRefusesValuesWithNulAndReportsAMissingProgram) {
-  home_.write_script("bin/ssh", recording_script(log_));
+  testing::write_script(home_, "bin/ssh", recording_script(log_));
   const SshTarget targets[] = {
       {std::string("h\0evil", 6), 22, "u", "password", std::nullopt},
       {"h", 22, std::string("u\0-oEvil", 8), "password", std::nullopt},
@@ -69,7 +69,8 @@ TEST_F(TerminalRemoteSessions, SshRefusesValuesWithNulAndReportsAMissingProgram)
   }
   EXPECT_FALSE(std::filesystem::exists(log_));
 
-  testing::ScopedEnv path("PATH", (home_.path() / "empty").string());
+  testing::ScopedEnv path;
+    path.set("PATH", (home_.path() / "empty").string());
   const auto opened = open_ssh_session(state_, events_, "missing", SshTarget{"h", 22, "u", "password", {}}, 80, 24);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
@@ -91,7 +92,7 @@ TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
 }
 
 TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAndNothingElse) {
-  home_.write_script("bin/kubectl", recording_script(log_, "echo kubectl-ran\n"));
+  testing::write_script(home_, "bin/kubectl", recording_script(log_, "echo kubectl-ran\n"));
   const auto pwned = (home_.path() / "pwned").string();
   const std::string context = "ctx'; touch " + pwned + "; echo '";
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
@@ -115,14 +116,14 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
 }
 
 TEST_F(TerminalRemoteSessions, FailingKubectlStillEndsInAnInteractiveShell) {
-  home_.write_script("bin/kubectl", recording_script(log_, "exit 1\n"));
+  testing::write_script(home_, "bin/kubectl", recording_script(log_, "exit 1\n"));
   ASSERT_TRUE(open_kube_session(state_, events_, "kube", KubeTarget{"c", "n", "/kc"}, 80, 24));
   EXPECT_TRUE(shell_answers("kube"));
   EXPECT_EQ(read_recorded_calls(log_).size(), 2u);
 }
 
 TEST_F(TerminalRemoteSessions, KubeRefusesValuesWithNul) {
-  home_.write_script("bin/kubectl", recording_script(log_));
+  testing::write_script(home_, "bin/kubectl", recording_script(log_));
   const KubeTarget targets[] = {
       {std::string("c\0x", 3), "n", "/kc"},
       {"c", std::string("n\0x", 3), "/kc"},

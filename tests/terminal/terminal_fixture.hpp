@@ -23,12 +23,14 @@ namespace tessak::testing {
 class TerminalFixture : public ::testing::Test {
  protected:
   TerminalFixture()
-      : home_env_("HOME", home_.path().string()),
-        shell_env_("SHELL", "/bin/sh"),
-        path_env_("PATH", (home_.path() / "bin").string() + ":" + (::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin")),
-        rc_env_("ENV", std::nullopt),
-        prompt_env_("PS1", "$ ") {
+  {
     std::filesystem::create_directories(home_.path() / "bin");
+    const char* path = ::getenv("PATH");
+    env_.set("HOME", home_.path().string())
+        .set("SHELL", "/bin/sh")
+        .set("PATH", (home_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"))
+        .set("PS1", "$ ")
+        .unset("ENV");
   }
 
   ~TerminalFixture() override {
@@ -86,11 +88,7 @@ class TerminalFixture : public ::testing::Test {
   }
 
   TempDir home_;
-  ScopedEnv home_env_;
-  ScopedEnv shell_env_;
-  ScopedEnv path_env_;
-  ScopedEnv rc_env_;
-  ScopedEnv prompt_env_;
+  ScopedEnv env_;
   AppState state_{sqlite::Connection(nullptr)};
   std::shared_ptr<CollectingEventSink> events_ = std::make_shared<CollectingEventSink>();
 };

@@ -219,8 +219,9 @@ TEST_F(TerminalSessions, ZshGetsEmacsKeysOnlyWhenTheShellIsNamedZsh) {
       {"zsh.old", "got[typed]"},
   };
   for (const auto& c : cases) {
-    const auto shell = home_.write_script(std::string("shells/") + c.name, fake_zsh_body);
-    testing::ScopedEnv shell_env("SHELL", shell.string());
+    const auto shell = testing::write_script(home_, std::string("shells/") + c.name, fake_zsh_body);
+    testing::ScopedEnv shell_env;
+    shell_env.set("SHELL", shell.string());
     const std::string id = std::string("shell-") + c.name;
     ASSERT_TRUE(open_local_session(state_, events_, id, 80, 24)) << c.name;
     if (std::string(c.name) != "zsh") {
@@ -233,7 +234,8 @@ TEST_F(TerminalSessions, ZshGetsEmacsKeysOnlyWhenTheShellIsNamedZsh) {
 }
 
 TEST_F(TerminalSessions, MissingShellIsATerminalError) {
-  testing::ScopedEnv shell_env("SHELL", "/nonexistent/shell");
+  testing::ScopedEnv shell_env;
+    shell_env.set("SHELL", "/nonexistent/shell");
   const auto opened = open_local_session(state_, events_, "m", 80, 24);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().text(),

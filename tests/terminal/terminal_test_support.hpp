@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "application/event_sink.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessak::testing {
 
@@ -34,10 +36,8 @@ struct RecordedEvent {
 class CollectingEventSink final : public EventSink {
  public:
   void emit(std::string name, nlohmann::ordered_json payload) override {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back({std::move(name), std::move(payload)});
-    }
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::move(name), std::move(payload)});
     changed_.notify_all();
   }
 
@@ -88,57 +88,14 @@ class CollectingEventSink final : public EventSink {
   std::vector<RecordedEvent> events_;
 };
 
-// A folder removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessak-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes an executable script.
-  std::filesystem::path write_script(const std::string& relative, const std::string& body) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << body;
-    ::chmod(file.c_str(), 0755);
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Sets an environment variable for the scope and restores the old value after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~ScopedEnv() { set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+// Writes an executable script under `dir`.
+inline std::filesystem::path write_script(const TempDir& dir, const std::string& relative, const std::string& body) {
+  const auto file = dir.path() / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << body;
+  ::chmod(file.c_str(), 0755);
+  return file;
+}
 
 // True once no process `pid` exists any more (reaped, not merely a zombie).
 inline bool wait_until_gone(pid_t pid) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "platform/pty/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak::pty {
 

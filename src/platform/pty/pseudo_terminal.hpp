@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/error.hpp"
-#include "platform/pty/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak::pty {
 

@@ -11,7 +11,7 @@
 #include "common/error.hpp"
 #include "platform/pty/child_process.hpp"
 #include "platform/pty/pseudo_terminal.hpp"
-#include "platform/pty/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak::pty {
 

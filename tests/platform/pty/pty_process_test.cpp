@@ -90,7 +90,7 @@ TEST(PtyProcess, ChildStartsWithDefaultSignalsAndAnEmptyMask) {
 
 TEST(PtyProcess, StartFailuresAreTerminalErrors) {
   TempDir dir;
-  const auto not_executable = dir.write_script("garbage", "\x7f" "ELF-not-really");
+  const auto not_executable = tessak::testing::write_script(dir, "garbage", "\x7f" "ELF-not-really");
   struct Case {
     const char* name;
     ChildSpec spec;
