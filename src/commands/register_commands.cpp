@@ -4,6 +4,8 @@ namespace tessak {
 
 void register_all_commands(CommandRegistry& registry) {
   register_core_commands(registry);
+  register_terminal_commands(registry);
+  register_host_probe_commands(registry);
 }
 
 }  // namespace tessak

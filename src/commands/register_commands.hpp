@@ -6,6 +6,8 @@ namespace tessak {
 
 // Each family of handlers registers itself here; both programs call register_all_commands.
 void register_core_commands(CommandRegistry& registry);
+void register_terminal_commands(CommandRegistry& registry);
+void register_host_probe_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
