@@ -9,6 +9,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_inventory_commands(registry);
   register_vault_commands(registry);
   register_activity_commands(registry);
+  register_terminal_commands(registry);
+  register_host_probe_commands(registry);
 }
 
 }  // namespace tessak

@@ -11,6 +11,8 @@ void register_workspace_commands(CommandRegistry& registry);
 void register_inventory_commands(CommandRegistry& registry);
 void register_vault_commands(CommandRegistry& registry);
 void register_activity_commands(CommandRegistry& registry);
+void register_terminal_commands(CommandRegistry& registry);
+void register_host_probe_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
