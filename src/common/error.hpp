@@ -70,16 +70,17 @@ std::string debug_quote(std::string_view text);
 
 }  // namespace tessak
 
-// Propagates the error of a Result-returning expression, or yields its value.
+// Propagates the error of an expected-returning expression (any error type), or yields its
+// value.
 #define TRY(expr)                                                  \
   ({                                                               \
     auto&& tessak_try_result_ = (expr);                            \
-    if (!tessak_try_result_) return ::tessak::fail(std::move(tessak_try_result_).error()); \
+    if (!tessak_try_result_) return std::unexpected(std::move(tessak_try_result_).error()); \
     std::move(tessak_try_result_).value();                         \
   })
 
 #define TRY_STATUS(expr)                                           \
   do {                                                             \
     auto&& tessak_try_status_ = (expr);                            \
-    if (!tessak_try_status_) return ::tessak::fail(std::move(tessak_try_status_).error()); \
+    if (!tessak_try_status_) return std::unexpected(std::move(tessak_try_status_).error()); \
   } while (0)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <memory>
+#include <type_traits>
+
+namespace tessak {
+
+// The async runtime: a worker pool for asynchronous commands and a separate pool for blocking
+// work, so that long network calls cannot starve short ones.
+class Runtime {
+ public:
+  Runtime();
+  Runtime(std::size_t workers, std::size_t blocking);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Runs the task detached on a worker; nothing waits for it.
+  void spawn(std::function<void()> task);
+
+  // Runs blocking work on the blocking pool and hands back its result.
+  template <class F>
+  auto spawn_blocking(F work) -> std::future<std::invoke_result_t<F>> {
+    auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(work));
+    auto result = task->get_future();
+    post_blocking([task] { (*task)(); });
+    return result;
+  }
+
+ private:
+  void post_blocking(std::function<void()> work);
+
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
+};
+
+}  // namespace tessak

@@ -1,0 +1,210 @@
+#include "commands/command_table.hpp"
+
+#include <unordered_map>
+
+namespace tessak {
+namespace {
+
+using enum CommandMode;
+using enum ArgKind;
+using G = CommandGate;
+
+constexpr bool kState = true;
+constexpr bool kNoState = false;
+
+ArgSpec text(std::string_view key) { return {key, Text}; }
+ArgSpec opt_text(std::string_view key) { return {key, OptionalText}; }
+ArgSpec u16(std::string_view key) { return {key, U16}; }
+ArgSpec boolean(std::string_view key) { return {key, Bool}; }
+ArgSpec opt_u64(std::string_view key) { return {key, OptionalU64}; }
+ArgSpec role(std::string_view key) { return {key, Role}; }
+ArgSpec bytes(std::string_view key) { return {key, Bytes}; }
+ArgSpec record(std::string_view key, std::string_view type) { return {key, Record, type}; }
+ArgSpec record_list(std::string_view key, std::string_view type) { return {key, RecordList, type}; }
+ArgSpec any_json(std::string_view key) { return {key, AnyJson}; }
+
+std::vector<CommandSpec> build_table() {
+  return {
+      // Application core
+      {"check_for_update", Async, {}, kNoState, G::None, "UpdateInfo"},
+      {"now_iso", Sync, {}, kNoState, G::None, "text"},
+      {"crash_last_report", Sync, {}, kNoState, G::None, "CrashReport or null"},
+      {"crash_dismiss", Sync, {}, kNoState, G::None, "null"},
+
+      // Workspaces, team and keys
+      {"workspace_info", Sync, {opt_text("notesVaultPath")}, kNoState, G::None, "WorkspaceInfo"},
+      {"workspace_list", Sync, {}, kNoState, G::None, "list of WorkspaceSummary"},
+      {"workspace_onboarding_status", Sync, {}, kNoState, G::None, "WorkspaceOnboardingStatus"},
+      {"workspace_onboarding_create", Sync, {text("name"), text("rootPath")}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_onboarding_open", Sync, {text("rootPath")}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_onboarding_continue_legacy", Sync, {}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_create", Sync, {text("name"), text("rootPath")}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_open", Sync, {text("rootPath")}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_switch", Sync, {text("workspaceId")}, kState, G::None, "WorkspaceInfo"},
+      {"workspace_remove_from_app", Sync, {text("workspaceId"), opt_text("notesVaultPath")}, kState, G::None,
+       "WorkspaceInfo"},
+      {"workspace_delete_folder", Sync, {text("workspaceId"), text("expectedName"), opt_text("notesVaultPath")},
+       kState, G::None, "WorkspaceInfo"},
+      {"workspace_members", Sync, {}, kNoState, G::None, "list of WorkspaceMember"},
+      {"workspace_add_member", Sync, {text("displayName"), opt_text("email"), role("role")}, kNoState,
+       G::ManageMembers, "list of WorkspaceMember"},
+      {"workspace_update_member_role", Sync, {text("memberId"), role("role")}, kNoState, G::ManageMembers,
+       "list of WorkspaceMember"},
+      {"workspace_remove_member", Sync, {text("memberId")}, kNoState, G::ManageMembers, "list of WorkspaceMember"},
+      {"workspace_device_approvals", Sync, {}, kNoState, G::ManageMembers, "list of DeviceApprovalRequest"},
+      {"workspace_request_device_approval", Sync, {record("request", "NewDeviceApprovalRequest")}, kNoState,
+       G::None, "DeviceApprovalRequest"},
+      {"workspace_approve_device", Sync, {text("requestId")}, kNoState, G::ManageMembers,
+       "list of DeviceApprovalRequest"},
+      {"workspace_reject_device", Sync, {text("requestId")}, kNoState, G::ManageMembers,
+       "list of DeviceApprovalRequest"},
+      {"workspace_protect_keys", Sync, {text("password")}, kNoState, G::None, "integer"},
+      {"workspace_unlock_keys", Sync, {text("password")}, kNoState, G::None, "integer"},
+      {"workspace_export_backup", Sync, {text("destPath"), text("password"), opt_text("notesVaultPath")}, kState,
+       G::None, "null"},
+      {"workspace_import_backup", Sync, {text("backupPath"), text("rootPath"), text("password")}, kState, G::None,
+       "WorkspaceInfo"},
+      {"workspace_copy_current", Sync, {text("name"), text("rootPath"), opt_text("notesVaultPath")}, kState,
+       G::None, "WorkspaceInfo"},
+
+      // Inventory, vault and terminal sessions
+      {"init_vault", Sync, {text("master")}, kState, G::None, "null"},
+      {"unlock_vault", Sync, {text("master")}, kState, G::None, "boolean"},
+      {"lock_vault", Sync, {}, kState, G::None, "null"},
+      {"vault_exists", Sync, {}, kState, G::None, "boolean"},
+      {"list_secrets", Sync, {}, kState, G::UseSecrets, "list of Secret"},
+      {"save_secret", Sync, {record("secret", "Secret")}, kState, G::UseSecrets, "null"},
+      {"delete_secret", Sync, {text("id")}, kState, G::UseSecrets, "null"},
+      {"list_servers", Sync, {}, kState, G::None, "list of Server"},
+      {"save_server", Sync, {record("server", "Server")}, kState, G::EditInventory, "null"},
+      {"delete_server", Sync, {text("id")}, kState, G::EditInventory, "null"},
+      {"list_clusters", Sync, {}, kState, G::None, "list of Cluster"},
+      {"save_cluster", Sync, {record("cluster", "Cluster")}, kState, G::EditInventory, "null"},
+      {"delete_cluster", Sync, {text("id")}, kState, G::EditInventory, "null"},
+      {"ssh_discover", Sync, {}, kNoState, G::None, "list of Server"},
+      {"kube_discover", Sync, {}, kNoState, G::None, "list of Cluster"},
+      {"open_local", Sync, {text("sessionId"), u16("cols"), u16("rows")}, kState, G::None, "null"},
+      {"ssh_connect", Sync, {text("serverId"), text("sessionId"), u16("cols"), u16("rows")}, kState,
+       G::OpenTerminalSessions, "null"},
+      {"kube_open", Sync, {text("clusterId"), text("sessionId"), u16("cols"), u16("rows")}, kState,
+       G::OpenTerminalSessions, "null"},
+      {"pty_write", Sync, {text("sessionId"), text("data")}, kState, G::None, "null"},
+      {"pty_resize", Sync, {text("sessionId"), u16("cols"), u16("rows")}, kState, G::None, "null"},
+      {"pty_close", Sync, {text("sessionId")}, kState, G::None, "null"},
+      {"list_activity", Sync, {}, kState, G::ReadAuditActivity, "list of ActivityEntry"},
+      {"list_recent_sessions", Sync, {}, kState, G::None, "list of RecentSession"},
+      {"save_recent_sessions", Sync, {record_list("sessions", "RecentSession")}, kState, G::None, "null"},
+      {"get_settings", Sync, {}, kState, G::None, "AppSettings or null"},
+      {"save_settings", Sync, {any_json("settings")}, kState, G::None, "null"},
+      {"ping_host", Async, {text("host"), u16("port")}, kNoState, G::None, "PingResult"},
+
+      // AI assistant and runbook generation
+      {"terminal_ai_ask", Async,
+       {record("provider", "ProviderConfig"), text("secretId"), record("request", "TerminalAiRequest")}, kState,
+       G::OpenTerminalSessions, "text"},
+      {"terminal_ai_cancel", Sync, {text("requestId")}, kState, G::None, "null"},
+      {"docgen_generate", Async,
+       {record("provider", "ProviderConfig"), text("secretId"), record("transcript", "TranscriptInput"),
+        boolean("stream")},
+       kState, G::EditNotebook, "text"},
+      {"provider_models_discover", Async, {text("baseUrl"), text("apiKey"), text("secretId")}, kState, G::None,
+       "ModelDiscovery"},
+      {"docgen_redaction_preview", Sync, {record("transcript", "TranscriptInput")}, kNoState, G::None,
+       "RedactionPreview"},
+      {"docgen_analyze_quality", Sync, {text("markdown")}, kNoState, G::None, "QualityReport"},
+
+      // Notes, diagrams and runbooks
+      {"notes_root", Sync, {opt_text("custom")}, kNoState, G::None, "text"},
+      {"notes_tree", Sync, {text("root")}, kNoState, G::None, "the notes tree"},
+      {"notes_read", Sync, {text("root"), text("path")}, kNoState, G::None, "text"},
+      {"notes_write", Sync, {text("root"), text("path"), text("content")}, kNoState, G::EditNotebook, "null"},
+      {"notes_create", Sync, {text("root"), text("parent"), text("name")}, kNoState, G::EditNotebook, "text"},
+      {"notes_create_folder", Sync, {text("root"), text("parent"), text("name")}, kNoState, G::EditNotebook,
+       "text"},
+      {"notes_rename", Sync, {text("root"), text("path"), text("newName")}, kNoState, G::EditNotebook, "text"},
+      {"notes_delete", Sync, {text("root"), text("path")}, kNoState, G::EditNotebook, "null"},
+      {"notes_move", Sync, {text("root"), text("path"), text("destDir")}, kNoState, G::EditNotebook, "text"},
+      {"notes_import", Sync, {text("root"), text("srcPath"), opt_text("destDir")}, kNoState, G::EditNotebook,
+       "text"},
+      {"notes_import_image", Sync, {text("root"), text("srcPath")}, kNoState, G::EditNotebook, "text"},
+      {"notes_save_image", Sync, {text("root"), bytes("bytes"), text("ext")}, kNoState, G::EditNotebook, "text"},
+      {"notes_asset_data_url", Sync, {text("root"), text("src")}, kNoState, G::None, "text"},
+      {"notes_graphs_list", Sync, {text("root")}, kNoState, G::None, "list of document summaries"},
+      {"notes_graph_read", Sync, {text("root"), text("id")}, kNoState, G::None, "text"},
+      {"notes_graph_write", Sync, {text("root"), text("id"), text("content")}, kNoState, G::EditNotebook, "null"},
+      {"notes_graph_create", Sync, {text("root"), text("name")}, kNoState, G::EditNotebook, "text"},
+      {"notes_graph_delete", Sync, {text("root"), text("id")}, kNoState, G::EditNotebook, "null"},
+      {"notes_diagrams_list", Sync, {text("root")}, kNoState, G::None, "list of document summaries"},
+      {"notes_diagram_read", Sync, {text("root"), text("id")}, kNoState, G::None, "text"},
+      {"notes_diagram_write", Sync, {text("root"), text("id"), text("content")}, kNoState, G::EditNotebook,
+       "null"},
+      {"notes_diagram_create", Sync, {text("root"), text("name")}, kNoState, G::EditNotebook, "text"},
+      {"notes_diagram_delete", Sync, {text("root"), text("id")}, kNoState, G::EditNotebook, "null"},
+      {"notes_links", Sync, {text("root")}, kNoState, G::None, "list of links"},
+      {"runbooks_search", Sync, {text("root"), text("folder"), text("query")}, kNoState, G::None,
+       "list of search hits"},
+      {"runbooks_read", Sync, {text("root"), text("id")}, kNoState, G::None, "the runbook"},
+      {"runbooks_entities", Sync, {text("root"), text("id")}, kNoState, G::None, "list of entities"},
+      {"runbooks_related", Sync, {text("root"), text("folder"), text("id")}, kNoState, G::None,
+       "list of related runbooks"},
+      {"runbooks_save", Sync, {text("root"), text("id"), text("content")}, kNoState, G::EditNotebook, "null"},
+      {"runbooks_create", Sync, {text("root"), text("folder"), text("title")}, kNoState, G::EditNotebook, "text"},
+      {"runbooks_delete", Sync, {text("root"), text("id")}, kNoState, G::EditNotebook, "null"},
+      {"runbooks_share_to_workspace", Sync, {text("root"), text("id"), text("targetWorkspaceId"), text("folder")},
+       kNoState, G::EditNotebook, "text"},
+      {"runbooks_comments", Sync, {text("root"), text("id")}, kNoState, G::None, "list of RunbookCommentThread"},
+      {"runbooks_comment_add", Sync,
+       {text("root"), text("id"), text("anchorText"), opt_u64("anchorLine"), opt_text("anchorPrefix"),
+        opt_text("anchorSuffix"), text("body"), text("author")},
+       kNoState, G::EditNotebook, "list of RunbookCommentThread"},
+      {"runbooks_comment_reply", Sync, {text("root"), text("id"), text("threadId"), text("body"), text("author")},
+       kNoState, G::EditNotebook, "list of RunbookCommentThread"},
+      {"runbooks_comment_resolve", Sync, {text("root"), text("id"), text("threadId"), boolean("resolved")},
+       kNoState, G::EditNotebook, "list of RunbookCommentThread"},
+      {"runbooks_comment_delete", Sync, {text("root"), text("id"), text("threadId")}, kNoState, G::EditNotebook,
+       "list of RunbookCommentThread"},
+
+      // Notebook history and relay sync
+      {"notebook_changes", Sync, {opt_u64("limit")}, kNoState, G::None, "list of NotebookChange"},
+      {"notebook_snapshot", Sync, {text("root")}, kNoState, G::EditNotebook, "counts"},
+      {"notebook_rebuild_index", Sync, {text("root")}, kNoState, G::EditNotebook, "NotebookIndexResult"},
+      {"notebook_apply_incoming_note", Sync, {text("root"), text("path"), text("content"), text("deviceLabel")},
+       kNoState, G::EditNotebook, "IncomingNoteResult"},
+      {"notebook_sync_status", Sync, {}, kNoState, G::None, "status"},
+      {"notebook_sync_run", Async, {text("relayUrl"), text("token")}, kNoState, G::EditNotebook,
+       "NotebookSyncReport"},
+      {"relay_validate_config", Async, {text("url")}, kNoState, G::None, "RelayCheck"},
+  };
+}
+
+}  // namespace
+
+std::string_view gate_action(CommandGate gate) {
+  switch (gate) {
+    case CommandGate::None: return "";
+    case CommandGate::OpenTerminalSessions: return "open terminal sessions";
+    case CommandGate::EditNotebook: return "edit the Notebook";
+    case CommandGate::EditInventory: return "edit inventory";
+    case CommandGate::UseSecrets: return "use secrets";
+    case CommandGate::ReadAuditActivity: return "read audit activity";
+    case CommandGate::ManageMembers: return "manage members";
+  }
+  return "";
+}
+
+std::span<const CommandSpec> command_table() {
+  static const std::vector<CommandSpec> table = build_table();
+  return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const CommandSpec*> map;
+    for (const auto& spec : command_table()) map.emplace(spec.name, &spec);
+    return map;
+  }();
+  const auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace tessak

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "application/app_state.hpp"
+#include "application/event_sink.hpp"
+#include "application/runtime.hpp"
+#include "commands/arguments.hpp"
+#include "commands/command_call.hpp"
+#include "commands/command_table.hpp"
+#include "common/json/write.hpp"
+
+namespace tessak {
+
+// What a command body may reach besides its arguments.
+struct CommandContext {
+  AppState& state;
+  EventSink& events;
+  Runtime& runtime;
+};
+
+using CommandBody = std::function<Result<json::Json>(const Arguments&, CommandContext&)>;
+using GateCheck = std::function<Status(CommandGate)>;
+
+// Where each family of handlers registers its bodies, the readers of its record arguments and,
+// for the workspace family, the role gate.
+class CommandRegistry {
+ public:
+  void add(std::string_view name, CommandBody body);
+  template <class T>
+  void add_record_type(std::string_view type_name) {
+    record_parsers_[type_name] = RecordParser::of<T>();
+  }
+  void set_gate_check(GateCheck check) { gate_check_ = std::move(check); }
+
+  const CommandBody* body(std::string_view name) const;
+  const RecordParsers& record_parsers() const { return record_parsers_; }
+  Status check_gate(CommandGate gate) const;
+
+ private:
+  std::unordered_map<std::string_view, CommandBody> bodies_;
+  RecordParsers record_parsers_;
+  GateCheck gate_check_;
+};
+
+// The one door for every command: arguments, then state, then gate, then body, then the
+// reply, the same way for every command. Synchronous commands run on the calling thread (the
+// main loop), asynchronous ones as detached tasks on the runtime.
+class Dispatcher {
+ public:
+  Dispatcher(AppState& state, EventSink& events, Runtime& runtime);
+
+  CommandRegistry& registry() { return registry_; }
+
+  // False when the name is not a command; the transport then answers "Command {} not found".
+  bool dispatch(CommandCall call);
+
+ private:
+  CommandRegistry registry_;
+  CommandContext context_;
+};
+
+// "Command {} not found", with the name as sent.
+std::string command_not_found_text(std::string_view name);
+
+}  // namespace tessak

@@ -1,0 +1,9 @@
+#include "commands/register_commands.hpp"
+
+namespace tessak {
+
+void register_all_commands(CommandRegistry& registry) {
+  register_core_commands(registry);
+}
+
+}  // namespace tessak

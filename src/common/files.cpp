@@ -1,0 +1,84 @@
+#include "common/files.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <fmt/format.h>
+
+#include "common/unique_fd.hpp"
+
+namespace tessak {
+namespace {
+
+Status write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const auto written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(app_error_from_errno(errno));
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file_text(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(app_error_from_errno(errno));
+  std::string out;
+  char buffer[65536];
+  while (true) {
+    const auto got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(app_error_from_errno(errno));
+    }
+    if (got == 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+Status write_file_atomic(const std::filesystem::path& path, std::string_view content, std::optional<mode_t> mode) {
+  std::error_code ec;
+  const auto parent = path.parent_path();
+  if (!parent.empty()) {
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  }
+  // An explicit mode wins; else the file keeps its mode; a new file gets 0666 less the umask,
+  // which open() applies by itself.
+  std::optional<mode_t> forced_mode = mode;
+  struct stat existing {};
+  if (!forced_mode && ::stat(path.c_str(), &existing) == 0) forced_mode = existing.st_mode & 07777;
+
+  std::random_device random;
+  std::string temp_name;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    const auto folder = parent.empty() ? std::filesystem::path(".") : parent;
+    temp_name = (folder / fmt::format(".{}.tmp-{:08x}", path.filename().string(), random())).string();
+    fd.reset(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, forced_mode.value_or(0666)));
+    if (!fd && errno != EEXIST) return fail(app_error_from_errno(errno));
+  }
+  if (!fd) return fail(app_error_from_errno(EEXIST));
+
+  const auto abandon = [&](AppError error) {
+    ::unlink(temp_name.c_str());
+    return fail(std::move(error));
+  };
+  if (forced_mode && ::fchmod(fd.get(), *forced_mode) != 0) return abandon(app_error_from_errno(errno));
+  if (auto written = write_all(fd.get(), content); !written) return abandon(written.error());
+  if (::fsync(fd.get()) != 0) return abandon(app_error_from_errno(errno));
+  fd.reset();
+  if (::rename(temp_name.c_str(), path.c_str()) != 0) return abandon(app_error_from_errno(errno));
+  return {};
+}
+
+}  // namespace tessak

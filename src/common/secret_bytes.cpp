@@ -1,0 +1,17 @@
+#include "common/secret_bytes.hpp"
+
+#include <openssl/crypto.h>
+
+namespace tessak {
+
+void SecretBytes::wipe() {
+  if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+  bytes_.clear();
+}
+
+bool SecretBytes::operator==(const SecretBytes& other) const {
+  return bytes_.size() == other.bytes_.size() &&
+         CRYPTO_memcmp(bytes_.data(), other.bytes_.data(), bytes_.size()) == 0;
+}
+
+}  // namespace tessak

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessak {
+
+void append_utf8(std::string& out, char32_t code_point);
+
+// The length of the well-formed UTF-8 sequence at the start of the bytes, or 0 when they do
+// not start with one.
+std::size_t utf8_sequence_length(std::string_view bytes);
+
+// Replaces every ill-formed part with U+FFFD, one per maximal subpart (the rule of the
+// Unicode standard that decoders in browsers and most languages follow).
+std::string to_valid_utf8(std::string_view bytes);
+
+}  // namespace tessak

@@ -1,0 +1,28 @@
+#include "common/time.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessak {
+namespace {
+
+SystemTime at(long long seconds, long long nanos) {
+  return SystemTime(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos));
+}
+
+TEST(Time, Rfc3339UsesTheShortestExactFraction) {
+  const long long base = 1'797'261'490;  // 2026-12-14T15:18:10Z
+  EXPECT_EQ(format_rfc3339(at(base, 0)), "2026-12-14T15:18:10+00:00");
+  EXPECT_EQ(format_rfc3339(at(base, 250'000'000)), "2026-12-14T15:18:10.250+00:00");
+  EXPECT_EQ(format_rfc3339(at(base, 1'000)), "2026-12-14T15:18:10.000001+00:00");
+  EXPECT_EQ(format_rfc3339(at(base, 7)), "2026-12-14T15:18:10.000000007+00:00");
+}
+
+TEST(Time, FileAndChangeStamps) {
+  const auto t = at(1'797'261'490, 42'000'000);
+  EXPECT_EQ(file_stamp_dashed(t), "2026-12-14T15-18-10Z");
+  EXPECT_EQ(file_stamp_compact(t), "20261214-151810");
+  EXPECT_EQ(change_id_stamp(t), "20261214151810042");
+}
+
+}  // namespace
+}  // namespace tessak
