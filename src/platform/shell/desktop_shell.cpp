@@ -47,8 +47,8 @@ std::string data_dir(const char* base) { return fmt::format("{}/tessak-webview",
 
 }  // namespace
 
-DesktopShell::DesktopShell(CommandHandler commands)
-    : key_(generate_bridge_key()), commands_(std::move(commands)) {
+DesktopShell::DesktopShell(PageEventSink& events, CommandHandler commands)
+    : key_(generate_bridge_key()), commands_(std::move(commands)), events_(events) {
   menu_actions_.program_item = [this](std::string_view id) { handle_menu_event(id, events_); };
   menu_actions_.predefined = [this](PredefinedItem item) { on_predefined_item(item); };
 }

@@ -21,13 +21,11 @@ namespace tessak::shell {
 // command bridge. Made once at start-up and kept for the whole run.
 class DesktopShell {
  public:
-  // Issues the per-run bridge key. `commands` receives every command call from the page.
-  explicit DesktopShell(CommandHandler commands);
+  // Issues the per-run bridge key. `commands` receives every command call from the page;
+  // `events` is where the back end's events for the page arrive, from start-up on.
+  DesktopShell(PageEventSink& events, CommandHandler commands);
   DesktopShell(const DesktopShell&) = delete;
   DesktopShell& operator=(const DesktopShell&) = delete;
-
-  // Where the back end pushes events to the page; usable from any thread, from now on.
-  EventSink& events() { return events_; }
 
   // Creates the window "main" with its web view, the app's scheme and the menu, and starts
   // loading the page. Fails when the display cannot be opened or the menu cannot be built.
@@ -48,7 +46,7 @@ class DesktopShell {
 
   std::string key_;
   CommandHandler commands_;
-  PageEventSink events_;
+  PageEventSink& events_;
   MenuActions menu_actions_;
   std::unique_ptr<CommandBridge> bridge_;
   std::unique_ptr<AssetScheme> scheme_;
