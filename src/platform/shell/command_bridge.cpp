@@ -91,16 +91,20 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 bool CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
-  // Anything but [key, name, args] with the right key is not processed at all: returning
-  // false lets the web view reject the page's promise without our answer.
-  if (!jsc_value_is_array(message)) return false;
+  // Anything but [key, name, args] with the right key is refused before it reaches a
+  // command or the shell.
+  const auto refuse = [reply] {
+    webkit_script_message_reply_return_error_message(reply, "call refused: missing or wrong bridge key");
+    return true;
+  };
+  if (!jsc_value_is_array(message)) return refuse();
   const auto key = string_at(message, 0);
   if (!key || key->size() != key_.size() ||
       CRYPTO_memcmp(key->data(), key_.data(), key_.size()) != 0)
-    return false;
+    return refuse();
   auto name = string_at(message, 1);
   auto args = string_at(message, 2);
-  if (!name || !args) return false;
+  if (!name || !args) return refuse();
 
   ReplySink sink = make_reply_sink(reply, jsc_value_get_context(message));
   const bool shell_call = name->starts_with(kShellCallPrefix);
