@@ -111,13 +111,26 @@ async function pageInvoke(name, args) {
   );
 }
 
-function pressKeys(keys) {
-  const windowId = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Tessak$"])
-    .toString()
-    .trim()
-    .split("\n")[0];
+function visibleWindows(title) {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", title]).toString().trim().split("\n").filter(Boolean);
+  } catch {
+    return []; // xdotool fails when nothing matches
+  }
+}
+
+let mainWindow;
+
+// Keys go to the focused X window, as a person's would; WebDriver's key actions would only
+// reach the page.
+function pressKeys(keys, windowId = mainWindow) {
   execFileSync("xdotool", ["windowfocus", windowId]);
   execFileSync("xdotool", ["key", "--clearmodifiers", ...keys]);
+}
+
+// A window that opens over the main one (message box, file chooser), found by its title.
+async function newWindow(title) {
+  return until(title, () => visibleWindows(title).find((id) => id !== mainWindow));
 }
 
 before(async () => {
@@ -147,9 +160,12 @@ before(async () => {
     capabilities: {
       browserName: "Tessak",
       "wdio:enforceWebDriverClassic": true,
+      // The program's own message boxes are answered by the tests, not by the driver.
+      unhandledPromptBehavior: "ignore",
       "webkitgtk:browserOptions": { binary, args: [] },
     },
   });
+  mainWindow = await until("the main window", () => visibleWindows("^Tessak$")[0]);
   await until("the status line", async () => {
     const state = await browser.execute(() => document.getElementById("status-line")?.dataset.state);
     return state && state !== "loading";
@@ -335,9 +351,64 @@ test("the page's opener takes http(s) addresses and local paths only", async () 
   assert.deepEqual(opened().slice(1), [`https://127.0.0.1:${webPort}/docs`, folder]);
 });
 
+test("the window keeps its minimum size of 940 x 600", async () => {
+  await browser.setWindowRect(null, null, 500, 400);
+  await sleep(300);
+  const rect = await browser.getWindowRect();
+  assert.ok(rect.width >= 940 && rect.height >= 600, JSON.stringify(rect));
+  await browser.setWindowRect(null, null, 1280, 820);
+  await sleep(300);
+});
+
+test("alert and confirm are native message boxes", async () => {
+  await browser.execute(() => {
+    window.__answers = [];
+    setTimeout(() => {
+      window.__answers.push(window.confirm("Delete the workspace?"));
+      window.__answers.push(window.confirm("Really?"));
+      window.alert("Done");
+      window.__answers.push("alert closed");
+    });
+  });
+  // While a box is open the page is blocked, as WebDriver is: only the boxes are touched.
+  let previous;
+  for (const key of ["Return", "Escape", "Return"]) {
+    const box = await until("a message box", () =>
+      visibleWindows("^Tessak$").find((id) => id !== mainWindow && id !== previous),
+    );
+    pressKeys([key], box);
+    previous = box;
+  }
+  await until("the boxes to close", () => visibleWindows("^Tessak$").length === 1);
+  assert.deepEqual(await browser.execute(() => window.__answers), [true, false, "alert closed"]);
+});
+
+test("the save picker answers the chosen path, and null when cancelled", async () => {
+  const folder = join(sandbox, "home");
+  const pending = pageInvoke("plugin:dialog|save", {
+    title: "Export encrypted workspace backup",
+    defaultPath: join(folder, "Personal.tessakbackup"),
+    filters: [{ name: "Tessak backup", extensions: ["tessakbackup"] }],
+  });
+  pressKeys(["Return"], await newWindow("^Export encrypted workspace backup$"));
+  assert.deepEqual(await pending, { ok: true, value: join(folder, "Personal.tessakbackup"), keys: null });
+
+  const cancelled = pageInvoke("plugin:dialog|open", { title: "Open Tessak workspace", directory: true });
+  pressKeys(["Escape"], await newWindow("^Open Tessak workspace$"));
+  assert.deepEqual(await cancelled, { ok: true, value: null, keys: null });
+});
+
 test("a screenshot of the window is kept", async () => {
   await browser.execute(() => document.getElementById("outside-link")?.remove());
   await browser.saveScreenshot(join(artifacts, "tessak-page.png"));
   execFileSync("import", ["-window", "root", join(artifacts, "tessak-window.png")]);
   assert.ok(existsSync(join(artifacts, "tessak-window.png")));
+});
+
+test("Quit ends the program at once, without an event", async () => {
+  await browser.execute(() => {
+    window.__received = [];
+  });
+  pressKeys(["ctrl+shift+q"]);
+  await until("the window to go", () => visibleWindows("^Tessak$").length === 0);
 });

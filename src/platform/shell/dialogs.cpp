@@ -71,6 +71,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script_dialog, gpo
       confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
       webkit_script_dialog_get_message(script_dialog));
   gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(GTK_WINDOW(parent)));
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   // Answered later, from the box's response, so the main loop keeps running meanwhile.
   webkit_script_dialog_ref(script_dialog);
   g_signal_connect(box, "response", G_CALLBACK(on_message_response), script_dialog);
@@ -124,14 +125,19 @@ void show_file_picker(GtkWindow* parent, PickerKind kind, const PickerOptions& o
   }
 
   if (!options.default_path.empty()) {
-    if (options.default_path.starts_with('/')) {
-      if (kind == PickerKind::Save) {
-        gtk_file_chooser_set_filename(file_chooser, options.default_path.c_str());
-      } else {
-        gtk_file_chooser_set_current_folder(file_chooser, options.default_path.c_str());
-      }
+    const char* path = options.default_path.c_str();
+    if (g_file_test(path, G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(file_chooser, path);
     } else if (kind == PickerKind::Save) {
-      gtk_file_chooser_set_current_name(file_chooser, options.default_path.c_str());
+      // A suggested name, with or without the folder to suggest it in.
+      if (g_path_is_absolute(path)) {
+        GCharPtr folder(g_path_get_dirname(path));
+        gtk_file_chooser_set_current_folder(file_chooser, folder.get());
+      }
+      GCharPtr name(g_path_get_basename(path));
+      gtk_file_chooser_set_current_name(file_chooser, name.get());
+    } else if (g_path_is_absolute(path)) {
+      gtk_file_chooser_set_filename(file_chooser, path);
     }
   }
 
