@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
