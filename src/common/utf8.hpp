@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/unicode.hpp"
+
+namespace tessak {
+
+// Why `text` is not valid UTF-8, worded as "invalid utf-8 sequence of 1 bytes from index 3"
+// or "incomplete utf-8 byte sequence from index 3"; none when it is valid.
+std::optional<std::string> utf8_error(std::string_view text);
+
+inline bool is_utf8(std::string_view text) { return !utf8_error(text).has_value(); }
+
+// A path as text for people and JSON records, bytes that are not UTF-8 replaced by U+FFFD.
+inline std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+
+}  // namespace tessak

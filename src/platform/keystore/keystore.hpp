@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/secret_bytes.hpp"
+
+namespace tessak::keystore {
+
+// Where small secrets that must never sit in a workspace folder are kept: the desktop's
+// Secret Service when the session has one, else private files outside the application-data
+// folder. TESSAK_KEYSTORE=file or =secret-service forces one of the two.
+enum class Backend { SecretService, File };
+
+// One item, named by service and account like a keychain's generic password. Errors are the
+// store's own descriptions.
+class Entry {
+ public:
+  // Fails when no store can be used at all (no home folder for the file store and no
+  // Secret Service, or a forced store that is not there).
+  static std::expected<Entry, std::string> open(std::string service, std::string account);
+
+  // The item's text; none when no store holds it. A miss in one store tries the other.
+  std::expected<std::optional<SecretBytes>, std::string> read() const;
+  // Creates or replaces the item.
+  std::expected<void, std::string> write(std::string_view secret) const;
+
+  const std::string& service() const { return service_; }
+  const std::string& account() const { return account_; }
+
+ private:
+  Entry(std::string service, std::string account, std::optional<Backend> forced)
+      : service_(std::move(service)), account_(std::move(account)), forced_(forced) {}
+
+  std::string service_;
+  std::string account_;
+  std::optional<Backend> forced_;
+};
+
+}  // namespace tessak::keystore

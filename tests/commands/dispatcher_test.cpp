@@ -1,0 +1,201 @@
+#include "commands/dispatcher.hpp"
+
+#include <future>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "commands/register_commands.hpp"
+
+namespace tessak {
+namespace {
+
+class NullEvents final : public EventSink {
+ public:
+  void emit(std::string, json::Json) override {}
+};
+
+sqlite::Connection memory_database() {
+  sqlite3* handle = nullptr;
+  sqlite3_open(":memory:", &handle);
+  return sqlite::Connection(handle);
+}
+
+struct Answer {
+  bool ok = false;
+  std::string text;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : state_(memory_database()), runtime_(2, 2), dispatcher_(state_, events_, runtime_) {}
+
+  // Dispatches and waits for the one answer; counts every answer the call gets.
+  Answer call(const std::string& name, const std::string& args) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    const bool known = dispatcher_.dispatch({name, args, [promise, count](bool ok, std::string text) {
+                                               if (count->fetch_add(1) == 0) promise->set_value({ok, std::move(text)});
+                                             }});
+    if (!known) return {false, "(unknown)"};
+    auto answer = promise->get_future().get();
+    answers_seen_.push_back(count);
+    return answer;
+  }
+
+  NullEvents events_;
+  AppState state_;
+  Runtime runtime_;
+  Dispatcher dispatcher_;
+  std::vector<std::shared_ptr<std::atomic<int>>> answers_seen_;
+};
+
+std::string valid_value(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text: return R"("x")";
+    case ArgKind::OptionalText: return R"("x")";
+    case ArgKind::U16: return "1";
+    case ArgKind::Bool: return "true";
+    case ArgKind::OptionalU64: return "1";
+    case ArgKind::Role: return R"("owner")";
+    case ArgKind::Bytes: return "[]";
+    case ArgKind::Record: return "{}";
+    case ArgKind::RecordList: return "[]";
+    case ArgKind::AnyJson: return "null";
+  }
+  return "null";
+}
+
+TEST_F(DispatcherTest, TheTableHoldsEveryCommandOnce) {
+  std::set<std::string_view> names;
+  for (const auto& spec : command_table()) names.insert(spec.name);
+  EXPECT_EQ(command_table().size(), 105u);
+  EXPECT_EQ(names.size(), 105u);
+}
+
+TEST_F(DispatcherTest, EveryMissingRequiredKeyFailsBeforeGateAndBody) {
+  int bodies_run = 0;
+  int gates_run = 0;
+  auto& registry = dispatcher_.registry();
+  for (const auto& spec : command_table()) {
+    registry.add(spec.name, [&](const Arguments&, CommandContext&) -> Result<json::Json> {
+      ++bodies_run;
+      return nullptr;
+    });
+    for (const auto& arg : spec.args) {
+      if (!arg.record_type.empty()) {
+        registry.add_record_type<json::Value>(arg.record_type);
+      }
+    }
+  }
+  registry.set_gate_check([&](CommandGate) -> Status {
+    ++gates_run;
+    return {};
+  });
+
+  int checked = 0;
+  for (const auto& spec : command_table()) {
+    for (std::size_t missing = 0; missing < spec.args.size(); ++missing) {
+      const auto kind = spec.args[missing].kind;
+      if (kind == ArgKind::OptionalText || kind == ArgKind::OptionalU64) continue;
+      std::string args = "{";
+      for (std::size_t i = 0; i < spec.args.size(); ++i) {
+        if (i == missing) continue;
+        if (args.size() > 1) args += ",";
+        args += "\"" + std::string(spec.args[i].key) + "\":" + valid_value(spec.args[i].kind);
+      }
+      args += "}";
+      const auto answer = call(std::string(spec.name), args);
+      const auto key = std::string(spec.args[missing].key);
+      const auto name = std::string(spec.name);
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.text, json::to_compact("invalid args `" + key + "` for command `" + name + "`: command " +
+                                              name + " missing required key " + key));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 150);
+  EXPECT_EQ(bodies_run, 0);
+  EXPECT_EQ(gates_run, 0);
+  for (const auto& count : answers_seen_) EXPECT_EQ(count->load(), 1);
+}
+
+TEST_F(DispatcherTest, NamesMatchExactly) {
+  for (const char* name : {"NOW_ISO", " now_iso", "now_iso ", "now", ""}) {
+    EXPECT_FALSE(dispatcher_.dispatch({name, "{}", [](bool, std::string) {}})) << name;
+  }
+  EXPECT_EQ(command_not_found_text("NOW_ISO"), "Command NOW_ISO not found");
+}
+
+TEST_F(DispatcherTest, UnregisteredBodiesSayTheyAreNotAvailableYet) {
+  const auto answer = call("list_servers", "{}");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, R"("command list_servers is not available yet")");
+}
+
+TEST_F(DispatcherTest, GateRefusalStopsTheBody) {
+  bool ran = false;
+  dispatcher_.registry().add("delete_server", [&](const Arguments&, CommandContext&) -> Result<json::Json> {
+    ran = true;
+    return nullptr;
+  });
+  // Without a role gate a gated command is refused, never run unchecked.
+  EXPECT_FALSE(call("delete_server", R"({"id":"s"})").ok);
+  dispatcher_.registry().set_gate_check([](CommandGate gate) -> Status {
+    return fail(AppError::other("workspace role Reader cannot " + std::string(gate_action(gate))));
+  });
+  const auto answer = call("delete_server", R"({"id":"s"})");
+  EXPECT_EQ(answer.text, R"("workspace role Reader cannot edit inventory")");
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(DispatcherTest, AThrowingBodyIsAnsweredOnceAsAnError) {
+  dispatcher_.registry().add("now_iso", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    throw std::runtime_error("boom");
+  });
+  const auto answer = call("now_iso", "{}");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, R"("command now_iso failed: boom")");
+  // And the dispatcher keeps serving.
+  dispatcher_.registry().add("now_iso", [](const Arguments&, CommandContext&) -> Result<json::Json> { return "t"; });
+  EXPECT_EQ(call("now_iso", "{}").text, R"("t")");
+  for (const auto& count : answers_seen_) EXPECT_EQ(count->load(), 1);
+}
+
+TEST_F(DispatcherTest, ResultsAndErrorsTakeTheirJsonForms) {
+  auto& registry = dispatcher_.registry();
+  registry.add("lock_vault", [](const Arguments&, CommandContext&) -> Result<json::Json> { return nullptr; });
+  registry.add("vault_exists", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return fail(AppError::locked());
+  });
+  EXPECT_EQ(call("lock_vault", "{}").text, "null");
+  const auto locked = call("vault_exists", "{}");
+  EXPECT_FALSE(locked.ok);
+  EXPECT_EQ(locked.text, R"("vault is locked")");
+}
+
+TEST_F(DispatcherTest, AsynchronousCommandsReturnBeforeTheirBodyRuns) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  dispatcher_.registry().add("ping_host", [released](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    released.wait();
+    return args.text("host");
+  });
+  std::promise<std::string> answered;
+  EXPECT_TRUE(dispatcher_.dispatch({"ping_host", R"({"host":"h","port":1})",
+                                    [&](bool, std::string text) { answered.set_value(text); }}));
+  auto answer = answered.get_future();
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(answer.get(), R"("h")");
+}
+
+TEST_F(DispatcherTest, AsynchronousArgumentsAreReadInTheTask) {
+  const auto answer = call("ping_host", R"({"host":"h","port":"22"})");
+  EXPECT_EQ(answer.text, json::to_compact(std::string(
+                             "invalid args `port` for command `ping_host`: invalid type: string \"22\", expected u16")));
+}
+
+}  // namespace
+}  // namespace tessak
