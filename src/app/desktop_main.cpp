@@ -4,10 +4,8 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -21,17 +19,18 @@
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "common/error.hpp"
+#include "common/panic.hpp"
 #include "platform/shell/desktop_shell.hpp"
 #include "platform/shell/page_events.hpp"
 
 namespace tessak {
 namespace {
 
-// Start-up failures end the process with the step's text and the error's debug form.
-[[noreturn]] void start_up_failed(std::string_view step, std::string_view detail) {
-  std::fprintf(stderr, "%s\n", fmt::format("{}: {}", step, detail).c_str());
-  std::fflush(stderr);
-  std::abort();
+// Start-up failures end the process through the panic path with the step's text and the
+// error's debug form.
+[[noreturn]] void start_up_failed(std::string_view step, std::string_view detail,
+                                  std::source_location where = std::source_location::current()) {
+  panic(fmt::format("{}: {}", step, detail), where);
 }
 
 sqlite::Connection open_start_up_database() {

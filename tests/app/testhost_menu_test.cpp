@@ -1,45 +1,41 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
 
 namespace tessak {
 namespace {
 
-// Feeds whole input to the test host, at home in a fresh folder, and collects everything it
-// prints.
-std::string run_testhost(const std::string& input) {
-  std::string home = (std::filesystem::temp_directory_path() / "tessak-menu-XXXXXX").string();
-  if (!mkdtemp(home.data())) return {};
-  const std::string command = "printf '%s' '" + input + "' | HOME=" + home + " XDG_DATA_HOME=" + home +
-                              "/data TMPDIR=" + home + " TESSAK_KEYSTORE=file \"" TESSAK_TESTHOST_PATH "\" --stdio";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string output;
-  char buffer[4096];
-  while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  pclose(pipe);
-  std::filesystem::remove_all(home);
-  return output;
+using testing::TempDir;
+using testing::TesthostProcess;
+
+class TesthostMenu : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  TesthostProcess host_{testing::isolated_environment(dir_)};
+};
+
+TEST_F(TesthostMenu, ProgramItemsReachThePageAsEvents) {
+  const std::pair<const char*, const char*> items[] = {
+      {"new_terminal", "menu://new-terminal"},
+      {"find", "menu://find"},
+      {"close_tab", "menu://close-tab"},
+  };
+  for (const auto& [item, event] : items) {
+    const auto reply = host_.menu(item);
+    ASSERT_TRUE(reply.ok) << reply.raw;
+    EXPECT_TRUE(reply.value.is_null());
+    const auto payload = host_.wait_event(event);
+    ASSERT_TRUE(payload) << item;
+    EXPECT_TRUE(payload->is_null());
+  }
 }
 
-TEST(TestHostMenu, MenuLineFiresTheItemsEvent) {
-  const std::string output = run_testhost(
-      "{\"id\":1,\"menu\":\"new_terminal\"}\n"
-      "{\"id\":2,\"menu\":\"find\"}\n"
-      "{\"id\":3,\"menu\":\"close_tab\"}\n"
-      "{\"id\":4,\"menu\":\"about\"}\n");
-  EXPECT_EQ(output,
-            "{\"ready\":true}\n"
-            "{\"event\":\"menu://new-terminal\",\"payload\":null}\n"
-            "{\"id\":1,\"ok\":true,\"value\":null}\n"
-            "{\"event\":\"menu://find\",\"payload\":null}\n"
-            "{\"id\":2,\"ok\":true,\"value\":null}\n"
-            "{\"event\":\"menu://close-tab\",\"payload\":null}\n"
-            "{\"id\":3,\"ok\":true,\"value\":null}\n"
-            "{\"id\":4,\"ok\":true,\"value\":null}\n");
+TEST_F(TesthostMenu, OtherItemsSendNothing) {
+  for (const char* item : {"about", "quit", "New_Terminal", "close-tab"}) EXPECT_TRUE(host_.menu(item).ok);
+  EXPECT_EQ(host_.finish(), 0);
+  for (const char* event : {"menu://new-terminal", "menu://find", "menu://close-tab"})
+    EXPECT_TRUE(host_.events_named(event).empty()) << event;
 }
 
 }  // namespace

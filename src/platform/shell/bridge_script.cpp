@@ -5,9 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 #include <fmt/format.h>
+
+#include "common/error.hpp"
+#include "common/panic.hpp"
 
 namespace tessak::shell {
 namespace {
@@ -126,7 +128,7 @@ std::string generate_bridge_key() {
     if (got < 0) {
       if (errno == EINTR) continue;
       // Without a key no call can be trusted; there is nothing sensible to fall back to.
-      std::abort();
+      panic(fmt::format("cannot draw the bridge key: {}", os_error_text(errno)));
     }
     filled += static_cast<std::size_t>(got);
   }
