@@ -11,6 +11,7 @@
 
 #include "application/app_state.hpp"
 #include "application/event_sink.hpp"
+#include "application/menu.hpp"
 #include "application/runtime.hpp"
 #include "application/serial_executor.hpp"
 #include "application/startup.hpp"
@@ -114,8 +115,10 @@ int run_stdio() {
     if (const json::Value* menu = request->find("menu")) {
       outstanding.add();
       const std::string item = menu->is_string() ? menu->text : std::string();
-      main_loop.post([reply, item] {
-        reply(false, json::to_compact("menu item " + item + " is not available yet"));
+      // Menu items are chosen on the main loop, as the window's menu is.
+      main_loop.post([&events, reply, item] {
+        handle_menu_event(item, events);
+        reply(true, "null");
       });
       continue;
     }

@@ -11,6 +11,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_activity_commands(registry);
   register_terminal_commands(registry);
   register_host_probe_commands(registry);
+  register_update_commands(registry);
 }
 
 }  // namespace tessak
