@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/isolated_home.hpp"
-#include "terminal/pty_session.hpp"
+#include "terminal/terminal_sessions.hpp"
+#include "terminal/terminal_test_support.hpp"
 #include "workspace/database.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
@@ -24,12 +25,13 @@ class Activation : public ::testing::Test {
     auto current = current_workspace(std::nullopt);
     ASSERT_TRUE(current) << current.error().text();
     state = std::make_unique<AppState>(open_database(current->database_path).value());
-    state->pty_sessions->sessions["s1"] = std::make_shared<PtySession>();
+    ASSERT_TRUE(spawn_pty_session(*state, events, "s1", {"sleep", {"30"}, {}}, 80, 24));
     *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));
   }
 
   IsolatedHome home;
   std::unique_ptr<AppState> state;
+  std::shared_ptr<tessak::testing::CollectingEventSink> events = std::make_shared<tessak::testing::CollectingEventSink>();
 };
 
 TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
@@ -38,6 +40,10 @@ TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
   ASSERT_TRUE(active) << active.error().text();
   EXPECT_EQ(database_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
   EXPECT_TRUE(state->pty_sessions->sessions.empty());
+  // The child was ended, not left running: its session reports its end.
+  EXPECT_TRUE(events->wait_until([](const auto& all) {
+    return tessak::testing::CollectingEventSink::exits_of(all, "s1") == 1;
+  }));
   EXPECT_FALSE(state->vault_key.read()->has_value());
   const auto registry = load_registry().value();
   EXPECT_EQ(registry.active_workspace_id, info.id);
@@ -53,6 +59,7 @@ TEST_F(Activation, ADatabaseThatCannotOpenChangesNothing) {
   EXPECT_EQ(active.error().kind(), ErrorKind::Db);
   EXPECT_EQ(database_file(*state), before);
   EXPECT_EQ(state->pty_sessions->sessions.size(), 1u);
+  kill_all_sessions(*state);
   EXPECT_TRUE(state->vault_key.read()->has_value());
   EXPECT_EQ(load_registry().value().active_workspace_id, "local-default");
 }
