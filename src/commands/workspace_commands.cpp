@@ -1,5 +1,7 @@
 #include "commands/register_commands.hpp"
 #include "workspace/activate.hpp"
+#include "workspace/key_protection.hpp"
+#include "workspace/members.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
@@ -30,6 +32,11 @@ Status check_workspace_gate(CommandGate gate) {
   return fail(AppError::other("unknown role gate"));
 }
 
+Result<json::Json> member_list_response(Result<std::vector<WorkspaceMember>> members) {
+  if (!members) return fail(std::move(members).error());
+  return member_list_json(*members);
+}
+
 }  // namespace
 
 void register_workspace_commands(CommandRegistry& registry) {
@@ -51,6 +58,27 @@ void register_workspace_commands(CommandRegistry& registry) {
   });
   registry.add("workspace_switch", [](const Arguments& args, CommandContext& context) {
     return workspace_info_response(switch_workspace(args.text("workspaceId"), context.state));
+  });
+
+  registry.add("workspace_members", [](const Arguments&, CommandContext&) {
+    return member_list_response(workspace_members());
+  });
+  registry.add("workspace_add_member", [](const Arguments& args, CommandContext&) {
+    return member_list_response(
+        workspace_add_member(args.text("displayName"), args.optional_text("email"), args.role("role")));
+  });
+  registry.add("workspace_update_member_role", [](const Arguments& args, CommandContext&) {
+    return member_list_response(workspace_update_member_role(args.text("memberId"), args.role("role")));
+  });
+  registry.add("workspace_remove_member", [](const Arguments& args, CommandContext&) {
+    return member_list_response(workspace_remove_member(args.text("memberId")));
+  });
+
+  registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(workspace_protect_keys(args.text("password")));
+  });
+  registry.add("workspace_unlock_keys", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(workspace_unlock_keys(args.text("password")));
   });
 }
 

@@ -49,5 +49,35 @@ TEST(WorkspaceCommands, GatedCommandsAnswerTheRoleRefusals) {
   }
 }
 
+TEST(WorkspaceCommands, MembersAndKeyProtectionThroughTheHost) {
+  TempDir dir;
+  TesthostProcess host(tessak::testing::isolated_environment(dir));
+  const auto added = host.call("workspace_add_member", R"({"displayName":" Bo ","email":null,"role":"operator"})");
+  ASSERT_TRUE(added.ok) << added.raw;
+  ASSERT_EQ(added.value.size(), 2u);
+  const std::string id = added.value[1]["id"];
+  EXPECT_EQ(added.value[1]["displayName"], "Bo");
+  EXPECT_EQ(added.value[1]["email"], nullptr);
+  EXPECT_EQ(host.call("workspace_add_member", R"({"displayName":"Cy","role":"owner"})").error(),
+            "new members cannot be added as owner");
+  EXPECT_EQ(host.call("workspace_update_member_role", R"({"memberId":"mem_x","role":"reader"})").error(),
+            "not found: member mem_x");
+  EXPECT_EQ(host.call("workspace_update_member_role", R"({"memberId":")" + id + R"(","role":"auditor"})").value[1]["role"],
+            "auditor");
+  EXPECT_EQ(host.call("workspace_remove_member", R"({"memberId":"local-owner"})").error(),
+            "member was not removed; owners cannot be removed");
+  EXPECT_EQ(host.call("workspace_remove_member", R"({"memberId":")" + id + R"("})").value.size(), 1u);
+  EXPECT_EQ(host.call("workspace_info").value["currentKeyEpoch"], 2);
+  EXPECT_EQ(host.call("workspace_members").value.size(), 1u);
+
+  EXPECT_EQ(host.call("workspace_protect_keys", R"({"password":"short"})").error(),
+            "protection password must be at least 8 characters");
+  EXPECT_EQ(host.call("workspace_protect_keys", R"({"password":"long enough"})").value, 2);
+  EXPECT_EQ(host.call("workspace_unlock_keys", R"({"password":"long enough"})").value, 2);
+  EXPECT_EQ(host.call("workspace_unlock_keys", R"({"password":"wrong one"})").error(),
+            "crypto error: decryption failed (wrong key or tampered data)");
+  EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace
 }  // namespace tessak

@@ -1,0 +1,120 @@
+#include "workspace/key_protection.hpp"
+
+#include "common/crypto/aes_gcm.hpp"
+#include "common/crypto/password_key.hpp"
+#include "common/encoding/base64.hpp"
+#include "common/utf8.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/record_files.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using json::Json;
+using json::RecordReader;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+json::ReadResult<WrappedWorkspaceKey> WrappedWorkspaceKey::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"format", "epoch", "nonce", "ciphertext"};
+  const auto r = TRY(RecordReader::open(value, "WrappedWorkspaceKey", fields));
+  WrappedWorkspaceKey out;
+  out.format = TRY(r.required<std::string>("format"));
+  out.epoch = TRY(r.required<std::uint32_t>("epoch"));
+  out.nonce = TRY(r.required<std::string>("nonce"));
+  out.ciphertext = TRY(r.required<std::string>("ciphertext"));
+  return out;
+}
+
+Json WrappedWorkspaceKey::to_json() const {
+  Json out = Json::object();
+  out["format"] = format;
+  out["epoch"] = epoch;
+  out["nonce"] = nonce;
+  out["ciphertext"] = ciphertext;
+  return out;
+}
+
+json::ReadResult<KeyProtectionFile> KeyProtectionFile::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"format", "salt", "memKib", "iterations", "parallelism", "wrapped"};
+  const auto r = TRY(RecordReader::open(value, "KeyProtectionFile", fields));
+  KeyProtectionFile out;
+  out.format = TRY(r.required<std::string>("format"));
+  out.salt = TRY(r.required<std::string>("salt"));
+  out.mem_kib = TRY(r.required<std::uint32_t>("memKib"));
+  out.iterations = TRY(r.required<std::uint32_t>("iterations"));
+  out.parallelism = TRY(r.required<std::uint32_t>("parallelism"));
+  out.wrapped = TRY(r.required<WrappedWorkspaceKey>("wrapped"));
+  return out;
+}
+
+Json KeyProtectionFile::to_json() const {
+  Json out = Json::object();
+  out["format"] = format;
+  out["salt"] = salt;
+  out["memKib"] = mem_kib;
+  out["iterations"] = iterations;
+  out["parallelism"] = parallelism;
+  out["wrapped"] = wrapped.to_json();
+  return out;
+}
+
+std::filesystem::path key_protection_path(const std::filesystem::path& root) {
+  return root / ".tessak" / "devices" / "local-key-protection.json";
+}
+
+Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file) {
+  return json::write_pretty_file(key_protection_path(root), file.to_json());
+}
+
+Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key) {
+  if (wrapped.format != "tessak.wrapped-key.v1") return fail(AppError::crypto("unsupported wrapped-key format"));
+  const auto nonce = TRY(decode_base64(wrapped.nonce));
+  const auto ciphertext = TRY(decode_base64(wrapped.ciphertext));
+  auto key = TRY(aes_gcm_decrypt(password_key.view(), nonce, ciphertext));
+  if (key.size() != 32) return fail(AppError::crypto("expected 32-byte key"));
+  return key;
+}
+
+Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
+  // The rule counts bytes of the trimmed text; the key comes from the password as given.
+  if (trim_white_space(password).size() < 8) {
+    return fail(AppError::other("protection password must be at least 8 characters"));
+  }
+  const auto context = TRY(open_active_workspace());
+  const auto epoch = context.manifest.crypto.current_epoch;
+  if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
+  const SecretBytes workspace_key = TRY(load_workspace_key(context.root, context.manifest.team.created_by));
+  const auto salt = random_salt();
+  const SecretBytes password_key = TRY(derive_password_key(bytes_of(password), salt, kPasswordKeyParams));
+  const auto sealed = TRY(aes_gcm_encrypt(password_key.view(), workspace_key.view()));
+
+  KeyProtectionFile file;
+  file.format = "tessak.key-protection.v1";
+  file.salt = encode_base64(salt);
+  file.mem_kib = kPasswordKeyParams.mem_kib;
+  file.iterations = kPasswordKeyParams.iterations;
+  file.parallelism = kPasswordKeyParams.parallelism;
+  file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.nonce), encode_base64(sealed.ciphertext)};
+  TRY_STATUS(write_key_protection(context.root, file));
+  return *epoch;
+}
+
+Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
+  const auto context = TRY(open_active_workspace());
+  const auto file = TRY(read_record_file<KeyProtectionFile>(key_protection_path(context.root)));
+  if (!file) return fail(AppError::not_found("local key protection"));
+  if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
+  const auto salt = TRY(decode_base64_exact(file->salt));
+  const SecretBytes password_key = TRY(derive_stored_password_key(
+      bytes_of(password), salt, {file->mem_kib, file->iterations, file->parallelism}));
+  TRY(unwrap_workspace_key(file->wrapped, password_key));
+  return file->wrapped.epoch;
+}
+
+}  // namespace tessak

@@ -1,0 +1,125 @@
+#include "workspace/members.hpp"
+
+#include <limits>
+
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+// The member's grant folder, when its id can name one; the removal deletes only inside the
+// grants folder.
+std::optional<std::filesystem::path> grant_folder(const std::filesystem::path& root, std::string_view member_id) {
+  if (!is_member_id(member_id)) return std::nullopt;
+  const auto grants = root / ".tessak" / "team" / "grants";
+  auto folder = grants / std::string(member_id);
+  if (folder.parent_path() != grants) return std::nullopt;
+  return folder;
+}
+
+// Seals the new epoch's key to every remaining member device whose identity is on file.
+Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifest& manifest, std::uint32_t epoch,
+                       const SecretBytes& key, const LocalDevice& device, const std::string& now) {
+  for (const auto& member : manifest.team.members) {
+    if (!member.device_id) continue;
+    const auto identity = TRY(read_device_identity(root, *member.device_id));
+    if (!identity) continue;
+    const auto grant = TRY(issue_key_grant(manifest.id, epoch, key.view(), member.id, *identity,
+                                           role_json_name(member.role), device.keys.signing, now));
+    TRY_STATUS(write_key_grant(root, grant));
+  }
+  return {};
+}
+
+}  // namespace
+
+json::Json member_list_json(const std::vector<WorkspaceMember>& members) {
+  json::Json out = json::Json::array();
+  for (const auto& member : members) out.push_back(member.to_json());
+  return out;
+}
+
+Result<std::vector<WorkspaceMember>> workspace_members() {
+  return TRY(open_active_workspace()).manifest.team.members;
+}
+
+Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view display_name,
+                                                          const std::optional<std::string>& email, WorkspaceRole role) {
+  const auto lock = lock_workspace_files();
+  auto context = TRY(open_active_workspace());
+  TRY_STATUS(require_member_manager(context.manifest));
+  if (role == WorkspaceRole::Owner) return fail(AppError::other("new members cannot be added as owner"));
+  const std::string_view name = trim_white_space(display_name);
+  if (name.empty()) return fail(AppError::other("member name cannot be empty"));
+  std::optional<std::string> trimmed_email;
+  if (email && !is_blank(*email)) trimmed_email = std::string(trim_white_space(*email));
+
+  WorkspaceMember member;
+  member.id = new_prefixed_id("mem_");
+  member.display_name = std::string(name);
+  member.email = std::move(trimmed_email);
+  member.role = role;
+  member.status = "active";
+  member.added_at = now_rfc3339();
+  context.manifest.team.members.push_back(std::move(member));
+  TRY(write_manifest(context.root, context.manifest));
+  return std::move(context.manifest.team.members);
+}
+
+Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role) {
+  const auto lock = lock_workspace_files();
+  auto context = TRY(open_active_workspace());
+  TRY_STATUS(require_member_manager(context.manifest));
+  if (role == WorkspaceRole::Owner) return fail(AppError::other("owner role cannot be assigned here"));
+  auto& team = context.manifest.team;
+  const auto found = std::find_if(team.members.begin(), team.members.end(),
+                                  [&](const WorkspaceMember& member) { return member.id == member_id; });
+  if (found == team.members.end()) return fail(AppError::not_found("member " + std::string(member_id)));
+  if (found->id == team.created_by || found->role == WorkspaceRole::Owner) {
+    return fail(AppError::other("workspace owner role cannot be changed"));
+  }
+  found->role = role;
+  TRY(write_manifest(context.root, context.manifest));
+  return std::move(team.members);
+}
+
+Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view member_id) {
+  const auto lock = lock_workspace_files();
+  auto context = TRY(open_active_workspace());
+  auto& manifest = context.manifest;
+  TRY_STATUS(require_member_manager(manifest));
+  const auto removed = std::erase_if(manifest.team.members, [&](const WorkspaceMember& member) {
+    return member.id == member_id && member.role != WorkspaceRole::Owner;
+  });
+  if (removed == 0) return fail(AppError::other("member was not removed; owners cannot be removed"));
+
+  if (const auto folder = grant_folder(context.root, member_id)) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(*folder, ec);
+    if (!ec && status.type() != std::filesystem::file_type::not_found) {
+      std::filesystem::remove_all(*folder, ec);
+      if (ec) return fail(app_error_from_io(ec));
+    }
+  }
+
+  const std::string now = now_rfc3339();
+  const LocalDevice device = TRY(load_or_create_device(context.root, device_label(), now));
+  const auto& current = manifest.crypto.current_epoch;
+  const std::uint32_t number =
+      !current ? 1 : (*current == std::numeric_limits<std::uint32_t>::max() ? *current : *current + 1);
+  auto next = new_key_epoch(number, manifest.team.created_by, now, "member_removed");
+  TRY_STATUS(grant_new_epoch(context.root, manifest, number, next.workspace_key, device, now));
+  manifest.crypto.current_epoch = number;
+  manifest.crypto.epochs.push_back(std::move(next.epoch));
+  TRY(write_manifest(context.root, manifest));
+  return std::move(manifest.team.members);
+}
+
+}  // namespace tessak

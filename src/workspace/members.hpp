@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/json/write.hpp"
+#include "workspace/manifest.hpp"
+#include "workspace/workspace_role.hpp"
+
+namespace tessak {
+
+// The roster as the member commands answer it, in roster order.
+json::Json member_list_json(const std::vector<WorkspaceMember>& members);
+
+// The member commands of the active workspace; each answers the roster afterwards. The three
+// that change it need an owner or admin as the local member.
+Result<std::vector<WorkspaceMember>> workspace_members();
+Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view display_name,
+                                                          const std::optional<std::string>& email, WorkspaceRole role);
+Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role);
+// Removes the member (never an owner), deletes its grants and rotates the workspace key to a
+// new epoch granted to every remaining bound device.
+Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view member_id);
+
+}  // namespace tessak
