@@ -1,9 +1,12 @@
 #include "commands/register_commands.hpp"
+#include "common/utf8.hpp"
+#include "workspace/app_data_dir.hpp"
 #include "workspace/activate.hpp"
 #include "workspace/key_protection.hpp"
 #include "workspace/members.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_list.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
@@ -58,6 +61,42 @@ void register_workspace_commands(CommandRegistry& registry) {
   });
   registry.add("workspace_switch", [](const Arguments& args, CommandContext& context) {
     return workspace_info_response(switch_workspace(args.text("workspaceId"), context.state));
+  });
+
+  registry.add("workspace_list", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return workspace_summaries_json(TRY(list_workspaces()));
+  });
+  registry.add("workspace_onboarding_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return TRY(workspace_onboarding_status()).to_json();
+  });
+  registry.add("workspace_onboarding_create", [](const Arguments& args, CommandContext& context) {
+    return workspace_info_response([&]() -> Result<WorkspaceInfo> {
+      auto info = TRY(create_folder_workspace(args.text("name"), args.text("rootPath")));
+      TRY_STATUS(record_onboarding_complete());
+      return activate_workspace(std::move(info), context.state);
+    }());
+  });
+  registry.add("workspace_onboarding_open", [](const Arguments& args, CommandContext& context) {
+    return workspace_info_response([&]() -> Result<WorkspaceInfo> {
+      auto info = TRY(open_workspace_at(args.text("rootPath")));
+      TRY_STATUS(record_onboarding_complete());
+      return activate_workspace(std::move(info), context.state);
+    }());
+  });
+  registry.add("workspace_onboarding_continue_legacy", [](const Arguments&, CommandContext& context) {
+    return workspace_info_response([&]() -> Result<WorkspaceInfo> {
+      auto info = TRY(open_workspace_at(path_text(TRY(app_data_dir()))));
+      TRY_STATUS(record_onboarding_complete());
+      return activate_workspace(std::move(info), context.state);
+    }());
+  });
+  registry.add("workspace_remove_from_app", [](const Arguments& args, CommandContext& context) {
+    return workspace_info_response(
+        workspace_remove_from_app(args.text("workspaceId"), args.optional_text("notesVaultPath"), context.state));
+  });
+  registry.add("workspace_delete_folder", [](const Arguments& args, CommandContext& context) {
+    return workspace_info_response(delete_workspace_folder(args.text("workspaceId"), args.text("expectedName"),
+                                                           args.optional_text("notesVaultPath"), context.state));
   });
 
   registry.add("workspace_members", [](const Arguments&, CommandContext&) {

@@ -79,5 +79,27 @@ TEST(WorkspaceCommands, MembersAndKeyProtectionThroughTheHost) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+TEST(WorkspaceCommands, OnboardingThroughTheHost) {
+  TempDir dir;
+  TesthostProcess host(tessak::testing::isolated_environment(dir));
+  const auto status = host.call("workspace_onboarding_status");
+  ASSERT_TRUE(status.ok) << status.raw;
+  EXPECT_EQ(status.value["needsOnboarding"], true);
+  EXPECT_EQ(status.value["reason"], "first_run_workspace_choice");
+  const auto opened = host.call("workspace_onboarding_open", R"({"rootPath":")" + (dir / "team").string() + R"("})");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  EXPECT_EQ(opened.value["name"], "Workspace");
+  EXPECT_EQ(host.call("workspace_onboarding_status").value["reason"], nullptr);
+  const auto legacy = host.call("workspace_onboarding_continue_legacy");
+  ASSERT_TRUE(legacy.ok) << legacy.raw;
+  EXPECT_EQ(legacy.value["id"], "local-default");
+  const auto list = host.call("workspace_list");
+  ASSERT_EQ(list.value.size(), 2u);
+  EXPECT_EQ(list.value[1]["id"], "local-default");
+  EXPECT_EQ(list.value[1]["active"], true);
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Tessak" / "workspace-onboarding.json"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace
 }  // namespace tessak

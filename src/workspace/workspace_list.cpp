@@ -1,0 +1,191 @@
+#include "workspace/workspace_list.hpp"
+
+#include "common/paths.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "workspace/activate.hpp"
+#include "workspace/app_data_dir.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/registry.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using json::Json;
+
+std::vector<WorkspaceSummary> summaries_of(const WorkspaceRegistry& registry) {
+  std::vector<WorkspaceSummary> out;
+  for (const auto& entry : registry.workspaces) {
+    out.push_back({entry.id, entry.name, entry.root_path, entry.id == registry.active_workspace_id});
+  }
+  return out;
+}
+
+bool status_readable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+// True when `folder` is `guarded` or one of its ancestors.
+bool holds(const std::filesystem::path& folder, const std::filesystem::path& guarded) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::weakly_canonical(guarded, ec);
+  const auto& target = ec ? guarded : canonical;
+  auto a = folder.begin();
+  auto b = target.begin();
+  for (; a != folder.end(); ++a, ++b) {
+    if (a->empty()) continue;
+    if (b == target.end() || *a != *b) return false;
+  }
+  return true;
+}
+
+// A typed name is no safeguard against a registry entry that names the home folder or the
+// file-system root: such folders are never deleted.
+Status check_deletable(const std::filesystem::path& root) {
+  std::error_code ec;
+  const auto folder = std::filesystem::canonical(root, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  std::vector<std::filesystem::path> guarded{"/"};
+  if (const auto home = home_dir()) guarded.push_back(*home);
+  if (const auto data = app_data_dir_location()) guarded.push_back(*data);
+  for (const auto& path : guarded) {
+    if (folder == folder.root_path() || holds(folder, path)) {
+      return fail(AppError::other("this folder cannot be deleted from Tessak: it is or holds the file-system root, "
+                                  "the home folder or the application data"));
+    }
+  }
+  return {};
+}
+
+// Makes the workspace that is active afterwards current when the current one went away.
+Result<WorkspaceInfo> after_unregistering(std::string_view id, const std::string& before_id,
+                                          const std::optional<std::string>& notes_override, AppState& state) {
+  auto after = TRY(current_workspace(notes_override));
+  if (id == before_id) return activate_workspace(std::move(after), state);
+  return after;
+}
+
+}  // namespace
+
+Json WorkspaceSummary::to_json() const {
+  Json out = Json::object();
+  out["id"] = id;
+  out["name"] = name;
+  out["rootPath"] = root_path;
+  out["active"] = active;
+  return out;
+}
+
+Json WorkspaceOnboardingStatus::to_json() const {
+  Json out = Json::object();
+  out["needsOnboarding"] = reason.has_value();
+  out["reason"] = reason ? Json(*reason) : Json(nullptr);
+  out["suggestedName"] = suggested_name;
+  out["suggestedRootPath"] = suggested_root_path;
+  out["legacyRootPath"] = legacy_root_path;
+  return out;
+}
+
+Json workspace_summaries_json(const std::vector<WorkspaceSummary>& summaries) {
+  Json out = Json::array();
+  for (const auto& summary : summaries) out.push_back(summary.to_json());
+  return out;
+}
+
+Result<std::vector<WorkspaceSummary>> list_workspaces() { return summaries_of(TRY(load_registry())); }
+
+Result<std::vector<WorkspaceSummary>> unregister_workspace(std::string_view id) {
+  const auto lock = lock_workspace_files();
+  auto registry = TRY(load_registry());
+  const bool was_active = registry.active_workspace_id == id;
+  const auto removed =
+      std::erase_if(registry.workspaces, [&](const WorkspaceRegistryEntry& entry) { return entry.id == id; });
+  if (removed == 0) return fail(AppError::not_found("workspace " + std::string(id)));
+  if (registry.workspaces.empty()) {
+    registry = TRY(default_registry());
+  } else if (was_active) {
+    registry.active_workspace_id = registry.workspaces.front().id;
+  }
+  TRY_STATUS(save_registry(registry));
+  return summaries_of(registry);
+}
+
+std::filesystem::path onboarding_state_path(const std::filesystem::path& app_data) {
+  return app_data / "workspace-onboarding.json";
+}
+
+Status record_onboarding_complete() {
+  const auto path = onboarding_state_path(TRY(app_data_dir()));
+  Json state = Json::object();
+  state["completedAt"] = now_rfc3339();
+  return json::write_pretty_file(path, state);
+}
+
+Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
+  const auto registry = TRY(load_registry());
+  const WorkspaceRegistryEntry* active = nullptr;
+  for (const auto& entry : registry.workspaces) {
+    if (entry.id == registry.active_workspace_id) {
+      active = &entry;
+      break;
+    }
+  }
+  if (!active && !registry.workspaces.empty()) active = &registry.workspaces.front();
+  const bool root_missing = !active || !status_readable(active->root_path);
+  const auto data = TRY(app_data_dir());
+  const bool completed = status_readable(onboarding_state_path(data));
+
+  WorkspaceOnboardingStatus status;
+  if (root_missing) {
+    status.reason = "missing_workspace_root";
+  } else if (!completed) {
+    status.reason = "first_run_workspace_choice";
+  }
+  std::error_code ec;
+  const auto working = std::filesystem::current_path(ec);
+  if (ec) return fail(app_error_from_io(ec));
+  const auto base = home_dir().value_or(working);
+  status.suggested_name = "Personal";
+  status.suggested_root_path = path_text(base / "Tessak" / "Personal");
+  status.legacy_root_path = path_text(data);
+  return status;
+}
+
+Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::optional<std::string>& notes_override,
+                                                AppState& state) {
+  const auto before = TRY(current_workspace(notes_override));
+  TRY(unregister_workspace(id));
+  return after_unregistering(id, before.id, notes_override, state);
+}
+
+Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
+                                              const std::optional<std::string>& notes_override, AppState& state) {
+  const auto registry = TRY(load_registry());
+  if (registry.workspaces.size() < 2) {
+    return fail(AppError::other("the last registered workspace cannot be deleted from here"));
+  }
+  const auto entry = std::find_if(registry.workspaces.begin(), registry.workspaces.end(),
+                                  [&](const WorkspaceRegistryEntry& e) { return e.id == id; });
+  if (entry == registry.workspaces.end()) return fail(AppError::not_found("workspace " + std::string(id)));
+  const auto info = TRY(open_workspace_at(entry->root_path));
+  if (info.storage_kind == "local_app_data") {
+    return fail(AppError::other("the legacy app-data workspace folder cannot be deleted from Tessak"));
+  }
+  if (trim_white_space(expected_name) != info.name) {
+    return fail(AppError::other("workspace name confirmation did not match"));
+  }
+  TRY_STATUS(check_deletable(info.root_path));
+
+  const auto before = TRY(current_workspace(notes_override));
+  TRY(unregister_workspace(id));
+  auto after = TRY(after_unregistering(id, before.id, notes_override, state));
+  std::error_code ec;
+  std::filesystem::remove_all(info.root_path, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return after;
+}
+
+}  // namespace tessak
