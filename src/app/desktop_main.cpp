@@ -33,6 +33,8 @@ namespace {
   panic(fmt::format("{}: {}", step, detail), where);
 }
 
+// The state's connection. The workspace start-up (registry, manifest, database path and
+// schema) replaces this private in-memory database, here and in the test host alike.
 sqlite::Connection open_start_up_database() {
   sqlite3* handle = nullptr;
   if (sqlite3_open(":memory:", &handle) != SQLITE_OK) {
