@@ -1,0 +1,21 @@
+#include <exception>
+
+#include "commands/register_commands.hpp"
+#include "infrastructure/host_probe.hpp"
+
+namespace tessak {
+
+void register_host_probe_commands(CommandRegistry& registry) {
+  registry.add("ping_host", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    // Look-ups and connection waits go to the blocking pool, away from the command workers.
+    auto probe = context.runtime.spawn_blocking(
+        [host = args.text("host"), port = args.u16("port")] { return probe_host(host, port); });
+    try {
+      return ping_result_json(probe.get());
+    } catch (const std::exception& error) {
+      return fail(AppError::other(error.what()));
+    }
+  });
+}
+
+}  // namespace tessak

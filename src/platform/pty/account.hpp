@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tessak::pty {
+
+// The current user's login shell and home folder from the account database; absent when
+// there is no record or the field is empty.
+std::optional<std::string> account_login_shell();
+std::optional<std::string> account_home();
+
+}  // namespace tessak::pty

@@ -1,0 +1,145 @@
+#include <unistd.h>
+
+#include <array>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "application/app_state.hpp"
+#include "application/event_sink.hpp"
+#include "common/unicode.hpp"
+#include "platform/pty/account.hpp"
+#include "terminal/pty_session.hpp"
+#include "terminal/terminal_sessions.hpp"
+
+extern char** environ;
+
+namespace tessak {
+
+namespace {
+
+constexpr std::size_t kReadSize = 8192;
+
+void set_entry(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
+  const std::string prefix = name + "=";
+  for (auto& entry : environment) {
+    if (entry.starts_with(prefix)) {
+      entry = prefix + value;
+      return;
+    }
+  }
+  environment.push_back(prefix + value);
+}
+
+std::string child_shell() {
+  const auto shell = pty::account_login_shell();
+  if (shell && ::access(shell->c_str(), X_OK) == 0) return *shell;
+  return "/bin/sh";
+}
+
+pty::ChildSpec child_spec(const SessionCommand& command) {
+  pty::ChildSpec spec;
+  spec.program = command.program;
+  spec.arguments = command.arguments;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).find('=') != std::string_view::npos) spec.environment.emplace_back(*entry);
+  }
+  set_entry(spec.environment, "SHELL", child_shell());
+  set_entry(spec.environment, "TERM", "xterm-256color");
+  set_entry(spec.environment, "COLORTERM", "truecolor");
+  for (const auto& [name, value] : command.environment) set_entry(spec.environment, name, value);
+  spec.working_directory = home_folder();
+  return spec;
+}
+
+void emit_ignoring_failure(EventSink& events, std::string name, nlohmann::ordered_json payload) {
+  try {
+    events.emit(std::move(name), std::move(payload));
+  } catch (const std::exception&) {
+    // The page may be gone; the session still has to end properly.
+  }
+}
+
+void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
+                     std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
+                     std::uint64_t generation) {
+  std::array<char, kReadSize> buffer;
+  while (true) {
+    const std::size_t got = process->read(buffer);
+    if (got == 0) break;
+    nlohmann::ordered_json payload;
+    payload["sessionId"] = session_id;
+    payload["data"] = to_valid_utf8(std::string_view(buffer.data(), got));
+    emit_ignoring_failure(*events, "pty://output", std::move(payload));
+  }
+  // Reaped before the exit is told, so that an ended session leaves no zombie behind.
+  process->wait_and_reap();
+
+  // The entry goes before the exit is told, so that input sent after the exit finds no
+  // session rather than a dead one.
+  std::shared_ptr<PtySession> own;
+  {
+    std::lock_guard lock(sessions->mutex);
+    const auto found = sessions->sessions.find(session_id);
+    // Another generation is a newer session under the same id: not ours to remove.
+    if (found != sessions->sessions.end() && found->second->generation == generation) {
+      own = std::move(found->second);
+      sessions->sessions.erase(found);
+    }
+  }
+  own.reset();
+
+  nlohmann::ordered_json payload;
+  payload["sessionId"] = session_id;
+  emit_ignoring_failure(*events, "pty://exit", std::move(payload));
+}
+
+}  // namespace
+
+Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
+                         const SessionCommand& command, std::uint16_t cols, std::uint16_t rows) {
+  const auto& sessions = state.pty_sessions;
+  std::shared_ptr<PtySession> replaced;
+  {
+    std::lock_guard lock(sessions->mutex);
+    const auto found = sessions->sessions.find(session_id);
+    if (found != sessions->sessions.end()) {
+      replaced = std::move(found->second);
+      sessions->sessions.erase(found);
+      replaced->process->terminate();
+    }
+  }
+  replaced.reset();
+
+  const std::uint64_t generation = state.pty_session_counter->fetch_add(1);
+  auto process = TRY(pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols}));
+
+  // Registered before the reader starts, so that a child that ends at once is still removed
+  // by its own reader.
+  {
+    std::lock_guard lock(sessions->mutex);
+    sessions->sessions[session_id] = std::make_shared<PtySession>(PtySession{generation, process});
+  }
+  try {
+    std::thread(pty_reader_loop, std::move(events), session_id, process, sessions, generation).detach();
+  } catch (const std::system_error& error) {
+    std::shared_ptr<PtySession> unstarted;
+    {
+      std::lock_guard lock(sessions->mutex);
+      const auto found = sessions->sessions.find(session_id);
+      if (found != sessions->sessions.end() && found->second->generation == generation) {
+        unstarted = std::move(found->second);
+        sessions->sessions.erase(found);
+      }
+    }
+    // Releasing the last handle kills and reaps the child.
+    unstarted.reset();
+    process.reset();
+    return fail(AppError::terminal(std::string("failed to start the session reader: ") + error.what()));
+  }
+  return {};
+}
+
+}  // namespace tessak

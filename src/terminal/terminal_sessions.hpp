@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+class EventSink;
+struct AppState;
+struct PtySessionTable;
+
+// What one kind of session runs: the program (a path or a name found on the search path),
+// its arguments, and environment entries set after TERM and COLORTERM.
+struct SessionCommand {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Replaces any session under `session_id`, starts `command` under a new pseudo-terminal of
+// `rows` x `cols`, registers it and starts its reader thread, which emits "pty://output" per
+// read and one "pty://exit" at the end.
+Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
+                         const SessionCommand& command, std::uint16_t cols, std::uint16_t rows);
+
+// The user's interactive shell; no role gate, no activity row.
+Status open_local_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
+                          std::uint16_t cols, std::uint16_t rows);
+
+// The parts of a saved server that an SSH session uses.
+struct SshTarget {
+  std::string host;
+  std::uint16_t port = 22;
+  std::string username;
+  std::string auth_type;
+  std::optional<std::string> key_path;
+};
+
+// ssh with a fixed argument list and "--" before the destination, so that no saved value is
+// read as an option; no secret reaches the child.
+SessionCommand ssh_session_command(const SshTarget& target);
+
+// The parts of a saved cluster that a Kubernetes session uses.
+struct KubeTarget {
+  std::string context;
+  std::string namespace_name;
+  std::string kubeconfig_path;
+};
+
+// `shell` -c with a line that selects the context and namespace with kubectl, then becomes an
+// interactive shell; every value in the line is one single-quoted shell word.
+SessionCommand kube_session_command(const KubeTarget& target, const std::string& shell);
+
+// Opens an SSH or Kubernetes session at a size raised to at least 1 x 1. The callers check the
+// role gate and look the record up before, and record the activity after.
+Status open_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
+                        const SshTarget& target, std::uint16_t cols, std::uint16_t rows);
+Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
+                         const KubeTarget& target, std::uint16_t cols, std::uint16_t rows);
+
+// Input for the session's child; never blocks: what the terminal cannot take now is queued.
+// NotFound "session {id}" for an unknown id.
+Status write_to_session(PtySessionTable& sessions, const std::string& session_id, std::string_view bytes);
+// An unknown id is no error; sizes are passed on as given, 0 included.
+Status resize_session(const std::string& session_id, std::uint16_t cols, std::uint16_t rows,
+                      PtySessionTable& sessions);
+// Removes the session and ends its child's process group; an unknown id is no error.
+void close_session(PtySessionTable& sessions, const std::string& session_id);
+// Removes every session and ends every child's process group (a workspace became current).
+void kill_all_sessions(AppState& state);
+
+// SHELL when it is set and valid UTF-8 (even empty), else "/bin/bash".
+std::string default_shell();
+// HOME when set and not empty, else the account's home folder, else unknown.
+std::optional<std::string> home_folder();
+// A leading "~/" replaced by the home folder; anything else unchanged.
+std::string expand_home(std::string_view path);
+// One POSIX shell word: single quotes around the value, each quote inside as '\''.
+std::string shell_quote(std::string_view value);
+
+}  // namespace tessak

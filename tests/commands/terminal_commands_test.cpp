@@ -1,0 +1,144 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "common/unique_fd.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
+
+namespace tessak {
+namespace {
+
+using testing::TempDir;
+using testing::TesthostProcess;
+
+std::vector<std::string> terminal_environment(const TempDir& dir) {
+  auto env = testing::isolated_environment(dir);
+  env.push_back("SHELL=/bin/sh");
+  env.push_back("PS1=$ ");
+  return env;
+}
+
+class TerminalCommands : public ::testing::Test {
+ protected:
+  ~TerminalCommands() override {
+    // Sessions end with their commands, not with the host; close what a test left open and
+    // wait for every session ever opened to have sent its one exit.
+    for (const auto& [id, count] : opened_) host_.call("pty_close", R"({"sessionId":")" + id + R"("})");
+    for (const auto& [id, count] : opened_) EXPECT_TRUE(wait_exits(id, count)) << id;
+  }
+
+  TesthostProcess::Reply open(const std::string& id, int cols, int rows) {
+    ++opened_[id];
+    return host_.call("open_local", R"({"sessionId":")" + id + R"(","cols":)" + std::to_string(cols) +
+                                        R"(,"rows":)" + std::to_string(rows) + "}");
+  }
+
+  // Waits until the joined output of `id` contains `text`.
+  bool wait_output(const std::string& id, const std::string& text) {
+    std::string joined;
+    return host_
+        .wait_event("pty://output",
+                    [&](const nlohmann::ordered_json& payload) {
+                      if (payload["sessionId"] != id) return false;
+                      joined += payload["data"].get<std::string>();
+                      return joined.find(text) != std::string::npos;
+                    })
+        .has_value();
+  }
+  std::size_t exits(const std::string& id) {
+    std::size_t count = 0;
+    for (const auto& payload : host_.events_named("pty://exit")) count += payload["sessionId"] == id ? 1 : 0;
+    return count;
+  }
+  bool wait_exits(const std::string& id, std::size_t count) {
+    std::size_t seen = 0;
+    return host_
+        .wait_event("pty://exit", [&](const nlohmann::ordered_json& payload) { return payload["sessionId"] == id && ++seen >= count; })
+        .has_value();
+  }
+  TesthostProcess::Reply write(const std::string& id, const std::string& data_json) {
+    return host_.call("pty_write", R"({"sessionId":")" + id + R"(","data":)" + data_json + "}");
+  }
+
+  TempDir dir_;
+  TesthostProcess host_{terminal_environment(dir_)};
+  std::map<std::string, std::size_t> opened_;
+};
+
+TEST_F(TerminalCommands, LocalSessionOpensWritesResizesAndClosesWithOneExit) {
+  const auto opened = open("t1", 0, 0);
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  EXPECT_EQ(opened.raw.substr(opened.raw.find("\"ok\"")), R"("ok":true,"value":null})");
+
+  ASSERT_TRUE(write("t1", R"("echo \"<<$(stty size)\"'>>'\n")").ok);
+  EXPECT_TRUE(wait_output("t1", "<<1 1>>"));
+  ASSERT_TRUE(host_.call("pty_resize", R"({"sessionId":"t1","cols":132,"rows":43})").ok);
+  ASSERT_TRUE(write("t1", R"("echo \"[[$(stty size)|$((6*7))\"']]'\n")").ok);
+  EXPECT_TRUE(wait_output("t1", "[[43 132|42]]"));
+
+  const auto closed = host_.call("pty_close", R"({"sessionId":"t1"})");
+  EXPECT_EQ(closed.raw.substr(closed.raw.find("\"ok\"")), R"("ok":true,"value":null})");
+  ASSERT_TRUE(wait_exits("t1", 1));
+  EXPECT_EQ(host_.events_named("pty://exit").back().dump(), R"({"sessionId":"t1"})");
+  EXPECT_EQ(exits("t1"), 1u);
+}
+
+TEST_F(TerminalCommands, UnknownSessionsAndBadArguments) {
+  EXPECT_EQ(write("nope", R"("ls\n")").error(), "not found: session nope");
+  EXPECT_TRUE(host_.call("pty_resize", R"({"sessionId":"nope","cols":1,"rows":1})").ok);
+  EXPECT_TRUE(host_.call("pty_close", R"({"sessionId":"nope"})").ok);
+  EXPECT_EQ(host_.call("open_local", R"({"sessionId":"x","cols":70000,"rows":1})").error(),
+            "invalid args `cols` for command `open_local`: invalid value: integer `70000`, expected u16");
+  EXPECT_EQ(host_.call("pty_write", R"({"sessionId":"x"})").error(),
+            "invalid args `data` for command `pty_write`: command pty_write missing required key data");
+}
+
+TEST_F(TerminalCommands, ReopeningAnIdKeepsTheNewSessionWritable) {
+  ASSERT_TRUE(open("r", 80, 24).ok);
+  ASSERT_TRUE(write("r", R"("echo A$((1+1))A\n")").ok);
+  ASSERT_TRUE(wait_output("r", "A2A"));
+  ASSERT_TRUE(open("r", 80, 24).ok);
+  ASSERT_TRUE(wait_exits("r", 1));
+  ASSERT_TRUE(write("r", R"("echo B$((2+3))B\n")").ok);
+  EXPECT_TRUE(wait_output("r", "B5B"));
+  EXPECT_EQ(exits("r"), 1u);
+}
+
+TEST_F(TerminalCommands, InputKeepsNulBytes) {
+  // `open` registers the id for closing; the child is a plain shell reading raw bytes.
+  ASSERT_TRUE(open("nul", 80, 24).ok);
+  ASSERT_TRUE(write("nul", R"("stty raw -echo; head -c 3 | od -An -tx1; stty sane\n")").ok);
+  ASSERT_TRUE(write("nul", R"("a\u0000b")").ok);
+  EXPECT_TRUE(wait_output("nul", "61 00 62"));
+}
+
+TEST_F(TerminalCommands, PingHostAnswersWhetherALoopbackPortListens) {
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener.get(), 4), 0);
+  ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const auto port = std::to_string(ntohs(address.sin_port));
+
+  const auto online = host_.call("ping_host", R"({"host":"127.0.0.1","port":)" + port + "}");
+  ASSERT_TRUE(online.ok) << online.raw;
+  EXPECT_TRUE(online.value["online"].get<bool>());
+  EXPECT_TRUE(online.value["latencyMs"].is_number_unsigned()) << online.raw;
+
+  listener.reset();
+  const auto offline = host_.call("ping_host", R"({"host":"127.0.0.1","port":)" + port + "}");
+  EXPECT_EQ(offline.value.dump(), R"({"online":false})");
+  EXPECT_EQ(host_.call("ping_host", R"({"host":"127.0.0.1","port":70000})").error(),
+            "invalid args `port` for command `ping_host`: invalid value: integer `70000`, expected u16");
+}
+
+}  // namespace
+}  // namespace tessak
