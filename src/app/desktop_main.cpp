@@ -62,7 +62,7 @@ ApplicationContext build_context_on_large_stack() {
 }
 
 [[noreturn]] void run_application() {
-  // Steps 1 to 4: the panic hook, the active workspace, its database, then the state.
+  // Steps 1 to 4: the panic hook, the active workspace's database, AppState.
   const std::unique_ptr<AppState> state_owner = start_application();
   AppState& state = *state_owner;
   Runtime runtime;

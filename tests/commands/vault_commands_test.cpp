@@ -43,6 +43,13 @@ TEST_F(VaultCommands, SecretArgumentsAndGate) {
             "invalid args `secret` for command `save_secret`: missing field `createdAt`");
   EXPECT_EQ(error_of("save_secret", R"({"secret":{"id":"s1","id":"s2"}})"),
             "invalid args `secret` for command `save_secret`: duplicate field `id`");
+  // A secret value sent in the wrong shape is not quoted back.
+  EXPECT_EQ(error_of("save_secret", R"({"secret":{"id":"s1","name":"n","category":"c","value":31337,"tags":[]}})"),
+            "invalid args `secret` for command `save_secret`: invalid type: number, expected a string");
+  EXPECT_EQ(error_of("save_secret", R"({"secret":["s1","n","c",["hunter2"],null,[],"t","t"]})"),
+            "invalid args `secret` for command `save_secret`: invalid type: sequence, expected a string");
+  EXPECT_EQ(error_of("save_secret", R"({"secret":"{\"value\":\"hunter2\"}"})"),
+            "invalid args `secret` for command `save_secret`: invalid type: string, expected struct Secret");
   EXPECT_EQ(gates_run_, 0);
 
   reader_ = true;

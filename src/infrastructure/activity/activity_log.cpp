@@ -1,5 +1,7 @@
 #include "infrastructure/activity/activity_log.hpp"
 
+#include <chrono>
+
 #include "common/time.hpp"
 #include "common/uuid.hpp"
 
@@ -15,6 +17,18 @@ std::string hyphenated_uuid_v4() {
          "-" + digits.substr(20);
 }
 
+// Runs `insert` without waiting on a write lock that another connection holds on the file,
+// then puts the connection's busy timeout back.
+template <class F>
+void without_busy_wait(sqlite::Connection& db, F&& insert) {
+  auto previous = db.query_row("PRAGMA busy_timeout", [](const sqlite::Statement& row) {
+    return row.get<std::int64_t>(0);
+  });
+  if (!previous || !db.set_busy_timeout(std::chrono::milliseconds(0))) return;
+  insert();
+  (void)db.set_busy_timeout(std::chrono::milliseconds(*previous));
+}
+
 }  // namespace
 
 void record_activity(AppState& state, std::string_view kind, std::string_view target,
@@ -23,8 +37,10 @@ void record_activity(AppState& state, std::string_view kind, std::string_view ta
   const std::string at = now_rfc3339();
   auto db = state.db.try_lock();
   if (!db) return;
-  (void)(*db)->execute("INSERT INTO activity (id, kind, target, ref_id, at) VALUES (?1,?2,?3,?4,?5)", id, kind,
-                       target, ref_id, at);
+  without_busy_wait(**db, [&] {
+    (void)(*db)->execute("INSERT INTO activity (id, kind, target, ref_id, at) VALUES (?1,?2,?3,?4,?5)", id, kind,
+                         target, ref_id, at);
+  });
 }
 
 Result<std::vector<ActivityEntry>> list_activity(AppState& state) {

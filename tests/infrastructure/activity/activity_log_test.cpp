@@ -68,6 +68,22 @@ TEST_F(ActivityLog, SkippedWithoutWaitingWhileTheDatabaseIsHeld) {
   EXPECT_EQ(list_activity(state_)->size(), 1u);
 }
 
+TEST_F(ActivityLog, SkippedWithoutWaitingWhileAnotherConnectionWrites) {
+  run("BEGIN IMMEDIATE");
+  const auto started = std::chrono::steady_clock::now();
+  record_activity(state_, "ssh", "web", std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  run("COMMIT");
+  EXPECT_TRUE(list_activity(state_)->empty());
+  // The connection waits for busy files again afterwards.
+  auto timeout = state_.db.lock()->query_row("PRAGMA busy_timeout", [](const sqlite::Statement& row) {
+    return row.get<std::int64_t>(0);
+  });
+  EXPECT_EQ(timeout, 5000);
+  record_activity(state_, "ssh", "web", std::nullopt);
+  EXPECT_EQ(list_activity(state_)->size(), 1u);
+}
+
 TEST_F(ActivityLog, AFailedInsertIsDropped) {
   run("DROP TABLE activity");
   record_activity(state_, "ssh", "web", std::nullopt);
