@@ -2,6 +2,7 @@
 #include "common/utf8.hpp"
 #include "workspace/app_data_dir.hpp"
 #include "workspace/activate.hpp"
+#include "workspace/device_approvals.hpp"
 #include "workspace/key_protection.hpp"
 #include "workspace/members.hpp"
 #include "workspace/registry.hpp"
@@ -33,6 +34,11 @@ Status check_workspace_gate(CommandGate gate) {
     case CommandGate::UseSecrets: return require_role(gate_action(gate), role_may_operate);
   }
   return fail(AppError::other("unknown role gate"));
+}
+
+Result<json::Json> approvals_response(Result<std::vector<DeviceApprovalRequest>> requests) {
+  if (!requests) return fail(std::move(requests).error());
+  return device_approvals_json(*requests);
 }
 
 Result<json::Json> member_list_response(Result<std::vector<WorkspaceMember>> members) {
@@ -111,6 +117,20 @@ void register_workspace_commands(CommandRegistry& registry) {
   });
   registry.add("workspace_remove_member", [](const Arguments& args, CommandContext&) {
     return member_list_response(workspace_remove_member(args.text("memberId")));
+  });
+
+  registry.add_record_type<NewDeviceApprovalRequest>("NewDeviceApprovalRequest");
+  registry.add("workspace_device_approvals", [](const Arguments&, CommandContext&) {
+    return approvals_response(list_device_approvals());
+  });
+  registry.add("workspace_request_device_approval", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(request_device_approval(args.record<NewDeviceApprovalRequest>("request"))).to_json();
+  });
+  registry.add("workspace_approve_device", [](const Arguments& args, CommandContext&) {
+    return approvals_response(approve_device(args.text("requestId")));
+  });
+  registry.add("workspace_reject_device", [](const Arguments& args, CommandContext&) {
+    return approvals_response(reject_device(args.text("requestId")));
   });
 
   registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext&) -> Result<json::Json> {

@@ -101,5 +101,17 @@ TEST(WorkspaceCommands, OnboardingThroughTheHost) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+TEST(WorkspaceCommands, DeviceApprovalsThroughTheHost) {
+  TempDir dir;
+  TesthostProcess host(tessak::testing::isolated_environment(dir));
+  EXPECT_EQ(host.call("workspace_device_approvals").value, nlohmann::ordered_json::array());
+  const auto bad = host.call("workspace_request_device_approval", R"({"request":{"memberId":"local-owner"}})");
+  EXPECT_EQ(bad.error(),
+            "invalid args `request` for command `workspace_request_device_approval`: missing field `deviceId`");
+  EXPECT_EQ(host.call("workspace_approve_device", R"({"requestId":"approval_none"})").error(),
+            "not found: device approval approval_none");
+  EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace
 }  // namespace tessak

@@ -1,0 +1,223 @@
+#include "workspace/device_approvals.hpp"
+
+#include <algorithm>
+
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/record_files.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using json::Json;
+using json::RecordReader;
+
+constexpr std::string_view kApprovalFormat = "tessak.device-approval.v1";
+
+AppError approval_not_found(std::string_view id) { return AppError::not_found("device approval " + std::string(id)); }
+
+DeviceIdentity identity_of(const std::string& device_id, const std::string& label, const std::string& signing,
+                           const std::string& encryption, const std::string& created_at) {
+  return {"tessak.device.v1", device_id, label, signing, encryption, created_at};
+}
+
+}  // namespace
+
+json::ReadResult<DeviceApprovalRequest> DeviceApprovalRequest::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"format",           "id",           "memberId",
+                                                "deviceId",         "deviceName",   "fingerprint",
+                                                "signingPublicKey", "encryptionPublicKey", "requestedRole",
+                                                "inviteSource",     "requestedAt",  "status"};
+  const auto r = TRY(RecordReader::open(value, "DeviceApprovalRequest", fields));
+  DeviceApprovalRequest out;
+  out.format = TRY(r.required<std::string>("format"));
+  out.id = TRY(r.required<std::string>("id"));
+  out.member_id = TRY(r.required<std::string>("memberId"));
+  out.device_id = TRY(r.required<std::string>("deviceId"));
+  out.device_name = TRY(r.required<std::string>("deviceName"));
+  out.fingerprint = TRY(r.required<std::string>("fingerprint"));
+  out.signing_public_key = TRY(r.required<std::string>("signingPublicKey"));
+  out.encryption_public_key = TRY(r.required<std::string>("encryptionPublicKey"));
+  out.requested_role = TRY(r.required<WorkspaceRole>("requestedRole"));
+  out.invite_source = TRY(r.required<std::string>("inviteSource"));
+  out.requested_at = TRY(r.required<std::string>("requestedAt"));
+  out.status = TRY(r.required<std::string>("status"));
+  return out;
+}
+
+Json DeviceApprovalRequest::to_json() const {
+  Json out = Json::object();
+  out["format"] = format;
+  out["id"] = id;
+  out["memberId"] = member_id;
+  out["deviceId"] = device_id;
+  out["deviceName"] = device_name;
+  out["fingerprint"] = fingerprint;
+  out["signingPublicKey"] = signing_public_key;
+  out["encryptionPublicKey"] = encryption_public_key;
+  out["requestedRole"] = std::string(role_json_name(requested_role));
+  out["inviteSource"] = invite_source;
+  out["requestedAt"] = requested_at;
+  out["status"] = status;
+  return out;
+}
+
+json::ReadResult<NewDeviceApprovalRequest> NewDeviceApprovalRequest::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"memberId",         "deviceId",      "deviceName",  "signingPublicKey",
+                                                "encryptionPublicKey", "requestedRole", "inviteSource"};
+  const auto r = TRY(RecordReader::open(value, "NewDeviceApprovalRequest", fields));
+  NewDeviceApprovalRequest out;
+  out.member_id = TRY(r.required<std::string>("memberId"));
+  out.device_id = TRY(r.required<std::string>("deviceId"));
+  out.device_name = TRY(r.required<std::string>("deviceName"));
+  out.signing_public_key = TRY(r.required<std::string>("signingPublicKey"));
+  out.encryption_public_key = TRY(r.required<std::string>("encryptionPublicKey"));
+  out.requested_role = TRY(r.required<WorkspaceRole>("requestedRole"));
+  out.invite_source = TRY(r.required<std::string>("inviteSource"));
+  return out;
+}
+
+Json device_approvals_json(const std::vector<DeviceApprovalRequest>& requests) {
+  Json out = Json::array();
+  for (const auto& request : requests) out.push_back(request.to_json());
+  return out;
+}
+
+std::filesystem::path device_approvals_dir(const std::filesystem::path& root) {
+  return root / ".tessak" / "team" / "device-approvals";
+}
+
+Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id) {
+  // Only a plain file name of the folder can be a request.
+  if (!is_member_id(request_id)) return fail(approval_not_found(request_id));
+  auto request = TRY(read_record_file<DeviceApprovalRequest>(device_approvals_dir(root) / (std::string(request_id) + ".json")));
+  if (!request || !is_member_id(request->id)) return fail(approval_not_found(request_id));
+  return std::move(*request);
+}
+
+Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request) {
+  if (!is_member_id(request.id)) return fail(approval_not_found(request.id));
+  return json::write_pretty_file(device_approvals_dir(root) / (request.id + ".json"), request.to_json());
+}
+
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
+  const auto context = TRY(open_active_workspace());
+  TRY_STATUS(require_member_manager(context.manifest));
+  const auto dir = device_approvals_dir(context.root);
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return std::vector<DeviceApprovalRequest>{};
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  std::vector<DeviceApprovalRequest> pending;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return fail(app_error_from_io(ec));
+    if (it->path().extension() != ".json") continue;
+    const auto text = TRY(read_utf8_file(it->path()));
+    auto request = TRY(json::read_text<DeviceApprovalRequest>(text));
+    if (request.status == "pending") pending.push_back(std::move(request));
+  }
+  if (ec) return fail(app_error_from_io(ec));
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.requested_at < b.requested_at; });
+  return pending;
+}
+
+Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request) {
+  const auto context = TRY(open_active_workspace());
+  if (request.requested_role == WorkspaceRole::Owner) {
+    return fail(AppError::other("owner role cannot be requested by a new device"));
+  }
+  const auto& members = context.manifest.team.members;
+  if (std::none_of(members.begin(), members.end(), [&](const auto& m) { return m.id == request.member_id; })) {
+    return fail(AppError::not_found("member " + request.member_id));
+  }
+  const std::string name(trim_white_space(request.device_name));
+  if (name.empty() || name.size() > 120) return fail(AppError::other("device name must be 1-120 characters"));
+  const std::string source(trim_white_space(request.invite_source));
+  if (source.empty() || source.size() > 200) return fail(AppError::other("invite source must be 1-200 characters"));
+  TRY_STATUS(verify_device_identity(identity_of(request.device_id, name, request.signing_public_key,
+                                                request.encryption_public_key, now_rfc3339())));
+  const std::string fingerprint = TRY(device_fingerprint(request.signing_public_key));
+
+  DeviceApprovalRequest record;
+  record.format = std::string(kApprovalFormat);
+  record.id = new_prefixed_id("approval_");
+  record.member_id = request.member_id;
+  record.device_id = request.device_id;
+  record.device_name = name;
+  record.fingerprint = fingerprint;
+  record.signing_public_key = request.signing_public_key;
+  record.encryption_public_key = request.encryption_public_key;
+  record.requested_role = request.requested_role;
+  record.invite_source = source;
+  record.requested_at = now_rfc3339();
+  record.status = "pending";
+  TRY_STATUS(write_device_approval(context.root, record));
+  return record;
+}
+
+Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id) {
+  {
+    const auto lock = lock_workspace_files();
+    auto context = TRY(open_active_workspace());
+    auto& manifest = context.manifest;
+    TRY_STATUS(require_member_manager(manifest));
+    auto record = TRY(load_device_approval(context.root, request_id));
+    if (record.format != kApprovalFormat || record.status != "pending") {
+      return fail(AppError::other("device request is not pending"));
+    }
+    const SecretBytes workspace_key = TRY(load_workspace_key(context.root, manifest.team.created_by));
+    if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch"));
+    const auto identity = identity_of(record.device_id, record.device_name, record.signing_public_key,
+                                      record.encryption_public_key, record.requested_at);
+    TRY_STATUS(verify_device_identity(identity));
+    if (TRY(device_fingerprint(record.signing_public_key)) != record.fingerprint) {
+      return fail(AppError::crypto("device fingerprint changed since the request"));
+    }
+    auto member = std::find_if(manifest.team.members.begin(), manifest.team.members.end(),
+                               [&](const WorkspaceMember& m) { return m.id == record.member_id; });
+    if (member == manifest.team.members.end()) return fail(AppError::not_found("member " + record.member_id));
+    if (member->role == WorkspaceRole::Owner) {
+      return fail(AppError::other("the owner device cannot be replaced through approval"));
+    }
+    if (member->device_id) {
+      return fail(AppError::other("member already has a bound device; revoke it before approving another"));
+    }
+    member->role = record.requested_role;
+    member->device_id = record.device_id;
+    member->signing_public_key = record.signing_public_key;
+    member->status = "active";
+
+    TRY_STATUS(import_device_identity(context.root, identity));
+    const std::string now = now_rfc3339();
+    const LocalDevice device = TRY(load_or_create_device(context.root, device_label(), now));
+    const auto grant = TRY(issue_key_grant(manifest.id, *manifest.crypto.current_epoch, workspace_key.view(),
+                                           record.member_id, identity, role_json_name(record.requested_role),
+                                           device.keys.signing, now));
+    TRY_STATUS(write_key_grant(context.root, grant));
+    TRY(write_manifest(context.root, manifest));
+    record.status = "approved";
+    TRY_STATUS(write_device_approval(context.root, record));
+  }
+  return list_device_approvals();
+}
+
+Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
+  {
+    const auto context = TRY(open_active_workspace());
+    TRY_STATUS(require_member_manager(context.manifest));
+    auto record = TRY(load_device_approval(context.root, request_id));
+    if (record.status != "pending") return fail(AppError::other("device request is not pending"));
+    record.status = "rejected";
+    TRY_STATUS(write_device_approval(context.root, record));
+  }
+  return list_device_approvals();
+}
+
+}  // namespace tessak

@@ -1,0 +1,147 @@
+#include "workspace/device_approvals.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/encoding/base64.hpp"
+#include "common/files.hpp"
+#include "common/json/parse.hpp"
+#include "support/isolated_home.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/members.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::IsolatedHome;
+
+class DeviceApprovals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(current_workspace(std::nullopt));
+    member = workspace_add_member("Bo", std::nullopt, WorkspaceRole::Reader).value().back().id;
+  }
+
+  NewDeviceApprovalRequest new_request(std::uint8_t seed = 7) {
+    const DeviceKeys keys{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, seed))).value(),
+                          SecretBytes(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(seed + 1)))};
+    const auto identity = new_device_identity(keys, "laptop", "t").value();
+    return {member, identity.device_id, "  Bo's laptop  ", identity.signing_public_key, identity.encryption_public_key,
+            WorkspaceRole::Admin, " invite link "};
+  }
+  std::string error_of(const auto& result) { return result ? "ok" : result.error().text(); }
+  std::filesystem::path file_of(const std::string& id) { return device_approvals_dir(root) / (id + ".json"); }
+  void edit(const std::string& id, const std::function<void(json::Json&)>& change) {
+    auto record = json::to_ordered_json(json::parse(read_file_text(file_of(id)).value()).value());
+    change(record);
+    std::ofstream(file_of(id), std::ios::trunc) << json::to_pretty(record);
+  }
+
+  IsolatedHome home;
+  std::filesystem::path root = home.app_data();
+  std::string member;
+};
+
+TEST_F(DeviceApprovals, RequestsAreCheckedAndStoredTrimmed) {
+  EXPECT_TRUE(list_device_approvals().value().empty());
+  auto request = new_request();
+  auto owner = request;
+  owner.requested_role = WorkspaceRole::Owner;
+  EXPECT_EQ(error_of(request_device_approval(owner)), "owner role cannot be requested by a new device");
+  auto stranger = request;
+  stranger.member_id = "mem_none";
+  EXPECT_EQ(error_of(request_device_approval(stranger)), "not found: member mem_none");
+  auto blank = request;
+  blank.device_name = "   ";
+  EXPECT_EQ(error_of(request_device_approval(blank)), "device name must be 1-120 characters");
+  auto long_name = request;
+  long_name.device_name = std::string(121, 'x');
+  EXPECT_EQ(error_of(request_device_approval(long_name)), "device name must be 1-120 characters");
+  auto no_source = request;
+  no_source.invite_source = "";
+  EXPECT_EQ(error_of(request_device_approval(no_source)), "invite source must be 1-200 characters");
+  auto wrong_id = request;
+  wrong_id.device_id = "dev_0000000000000000";
+  EXPECT_EQ(error_of(request_device_approval(wrong_id)), "crypto error: device id does not match its signing public key");
+
+  auto exact = request;
+  exact.device_name = " " + std::string(120, 'n') + " ";
+  ASSERT_TRUE(request_device_approval(exact));
+  auto made = request_device_approval(request);
+  ASSERT_TRUE(made) << made.error().text();
+  EXPECT_TRUE(made->id.starts_with("approval_"));
+  EXPECT_EQ(made->device_name, "Bo's laptop");
+  EXPECT_EQ(made->invite_source, "invite link");
+  EXPECT_EQ(made->status, "pending");
+  EXPECT_EQ(made->fingerprint, device_fingerprint(request.signing_public_key).value());
+  EXPECT_TRUE(std::filesystem::exists(file_of(made->id)));
+  EXPECT_EQ(list_device_approvals().value().size(), 2u);
+}
+
+TEST_F(DeviceApprovals, PendingRequestsAreListedOldestFirst) {
+  std::vector<std::string> ids;
+  for (const char* at : {"2026-01-01T10:02:00+00:00", "2026-01-01T10:00:00+00:00", "2026-01-01T10:01:00+00:00"}) {
+    const auto id = request_device_approval(new_request()).value().id;
+    edit(id, [&](json::Json& r) { r["requestedAt"] = at; });
+    ids.push_back(id);
+  }
+  const auto listed = list_device_approvals().value();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].id, ids[1]);
+  EXPECT_EQ(listed[1].id, ids[2]);
+  EXPECT_EQ(listed[2].id, ids[0]);
+  ASSERT_TRUE(reject_device(ids[0]));
+  EXPECT_EQ(list_device_approvals().value().size(), 2u);
+  std::ofstream(device_approvals_dir(root) / "broken.json") << "{";
+  EXPECT_FALSE(list_device_approvals());
+}
+
+TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
+  const auto request = new_request();
+  const auto id = request_device_approval(request).value().id;
+  auto pending = approve_device(id);
+  ASSERT_TRUE(pending) << pending.error().text();
+  EXPECT_TRUE(pending->empty());
+  const auto manifest = load_manifest(root).value().value();
+  const auto& bound = manifest.team.members[1];
+  EXPECT_EQ(bound.role, WorkspaceRole::Admin);
+  EXPECT_EQ(bound.device_id, request.device_id);
+  EXPECT_EQ(bound.signing_public_key, request.signing_public_key);
+  EXPECT_EQ(bound.status, "active");
+  EXPECT_TRUE(std::filesystem::exists(key_grant_path(root, member, request.device_id).value()));
+  EXPECT_TRUE(read_device_identity(root, request.device_id).value().has_value());
+  EXPECT_EQ(load_device_approval(root, id).value().status, "approved");
+  EXPECT_EQ(error_of(approve_device(id)), "device request is not pending");
+
+  const auto second = request_device_approval(new_request(9)).value().id;
+  EXPECT_EQ(error_of(approve_device(second)), "member already has a bound device; revoke it before approving another");
+}
+
+TEST_F(DeviceApprovals, AlteredRequestsAreRefused) {
+  const auto changed_format = request_device_approval(new_request()).value().id;
+  edit(changed_format, [](json::Json& r) { r["format"] = "x"; });
+  EXPECT_EQ(error_of(approve_device(changed_format)), "device request is not pending");
+  EXPECT_TRUE(reject_device(changed_format));
+
+  const auto changed_key = request_device_approval(new_request()).value().id;
+  edit(changed_key, [&](json::Json& r) { r["signingPublicKey"] = new_request(11).signing_public_key; });
+  EXPECT_EQ(error_of(approve_device(changed_key)), "crypto error: device id does not match its signing public key");
+  edit(changed_key, [&](json::Json& r) {
+    const auto other = new_request(11);
+    r["deviceId"] = other.device_id;
+  });
+  EXPECT_EQ(error_of(approve_device(changed_key)), "crypto error: device fingerprint changed since the request");
+
+  const auto for_owner = request_device_approval(new_request()).value().id;
+  edit(for_owner, [](json::Json& r) { r["memberId"] = "local-owner"; });
+  EXPECT_EQ(error_of(approve_device(for_owner)), "the owner device cannot be replaced through approval");
+
+  EXPECT_EQ(error_of(approve_device("../../x")), "not found: device approval ../../x");
+  EXPECT_EQ(error_of(reject_device("approval_none")), "not found: device approval approval_none");
+}
+
+}  // namespace
+}  // namespace tessak
