@@ -1,0 +1,359 @@
+#include "workspace/backup.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "common/crypto/aes_gcm.hpp"
+#include "common/crypto/password_key.hpp"
+#include "common/encoding/base64.hpp"
+#include "common/files.hpp"
+#include "common/json/parse.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "notes/notes_root.hpp"
+#include "workspace/activate.hpp"
+#include "workspace/database.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/record_files.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using json::Json;
+using json::RecordReader;
+
+constexpr std::string_view kEnvelopeFormat = "tessak.workspace.backup.v1";
+constexpr std::string_view kPayloadFormat = "tessak.workspace.backup.payload.v1";
+
+struct BackupKdf {
+  std::string salt;
+  std::uint32_t mem_kib = 0;
+  std::uint32_t iterations = 0;
+  std::uint32_t parallelism = 0;
+
+  static json::ReadResult<BackupKdf> read_json(const json::Value& value) {
+    static constexpr std::string_view fields[] = {"salt", "memKib", "iterations", "parallelism"};
+    const auto r = TRY(RecordReader::open(value, "BackupKdf", fields));
+    BackupKdf out;
+    out.salt = TRY(r.required<std::string>("salt"));
+    out.mem_kib = TRY(r.required<std::uint32_t>("memKib"));
+    out.iterations = TRY(r.required<std::uint32_t>("iterations"));
+    out.parallelism = TRY(r.required<std::uint32_t>("parallelism"));
+    return out;
+  }
+};
+
+struct BackupEnvelope {
+  std::string format;
+  BackupKdf kdf;
+  std::string nonce;
+  std::string ciphertext;
+
+  static json::ReadResult<BackupEnvelope> read_json(const json::Value& value) {
+    static constexpr std::string_view fields[] = {"format", "kdf", "nonce", "ciphertext"};
+    const auto r = TRY(RecordReader::open(value, "BackupEnvelope", fields));
+    BackupEnvelope out;
+    out.format = TRY(r.required<std::string>("format"));
+    out.kdf = TRY(r.required<BackupKdf>("kdf"));
+    out.nonce = TRY(r.required<std::string>("nonce"));
+    out.ciphertext = TRY(r.required<std::string>("ciphertext"));
+    return out;
+  }
+};
+
+struct BackupPayload {
+  std::string format;
+  std::string created_at;
+  std::string workspace_name;
+  std::vector<BackupFile> files;
+
+  static json::ReadResult<BackupPayload> read_json(const json::Value& value) {
+    static constexpr std::string_view fields[] = {"format", "createdAt", "workspaceName", "files"};
+    const auto r = TRY(RecordReader::open(value, "BackupPayload", fields));
+    BackupPayload out;
+    out.format = TRY(r.required<std::string>("format"));
+    out.created_at = TRY(r.required<std::string>("createdAt"));
+    out.workspace_name = TRY(r.required<std::string>("workspaceName"));
+    out.files = TRY(r.required<std::vector<BackupFile>>("files"));
+    return out;
+  }
+};
+
+constexpr std::array<std::string_view, 6> kDatabaseNames = {"tessak.db",         "tessak.sqlite",
+                                                            "tessak.sqlite-wal", "tessak.sqlite-shm",
+                                                            "tessak.db-wal",     "tessak.db-shm"};
+constexpr std::array<std::string_view, 5> kExcludedPrefixes = {".tessak/cache/", ".tessak/tmp/", ".tessak/locks/",
+                                                               ".tessak/devices/local-", "exports/"};
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string slashed(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+Result<SecretBytes> backup_key(std::string_view password, std::span<const std::uint8_t> salt,
+                               const PasswordKeyParams& params) {
+  if (trim_white_space(password).size() < 8) {
+    return fail(AppError::other("backup password must be at least 8 characters"));
+  }
+  return derive_stored_password_key(bytes_of(password), salt, params);
+}
+
+Result<std::vector<std::uint8_t>> decode_or_other(std::string_view text) {
+  auto bytes = base64_decode_strict(text);
+  if (!bytes) return fail(AppError::other(bytes.error()));
+  return std::move(*bytes);
+}
+
+// The database copy that goes into a backup lives in a folder only this user can enter, and
+// goes away with it whatever happens.
+class PrivateTempFolder {
+ public:
+  static Result<PrivateTempFolder> make() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessak-backup-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return fail(app_error_from_errno(errno));
+    return PrivateTempFolder(pattern);
+  }
+  ~PrivateTempFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateTempFolder(PrivateTempFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  PrivateTempFolder& operator=(PrivateTempFolder&&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit PrivateTempFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+void wipe_strings(json::Value& value) {
+  wipe_text(value.text);
+  for (auto& item : value.items) wipe_strings(item);
+  for (auto& [key, member] : value.members) wipe_strings(member);
+}
+
+// The entry of the database copy: its place under the root, else the folder workspace's.
+std::string database_entry_path(const WorkspaceInfo& info) {
+  const auto relative = info.database_path.lexically_relative(info.root_path);
+  if (relative.empty() || *relative.begin() == "..") return "data/tessak.sqlite";
+  return slashed(path_text(relative));
+}
+
+}  // namespace
+
+json::ReadResult<BackupFile> BackupFile::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"path", "data"};
+  const auto r = TRY(RecordReader::open(value, "BackupFile", fields));
+  BackupFile out;
+  out.path = TRY(r.required<std::string>("path"));
+  out.data = TRY(r.required<std::string>("data"));
+  return out;
+}
+
+bool backup_excludes(const std::filesystem::path& path, std::string_view relative) {
+  const std::string name = is_utf8(path.filename().native()) ? path.filename().native() : std::string();
+  if (name.ends_with(".tessakbackup")) return true;
+  if (std::find(kDatabaseNames.begin(), kDatabaseNames.end(), name) != kDatabaseNames.end()) return true;
+  const std::string normal = slashed(std::string(relative));
+  return std::any_of(kExcludedPrefixes.begin(), kExcludedPrefixes.end(),
+                     [&](std::string_view prefix) { return normal.starts_with(prefix); });
+}
+
+Status collect_backup_files(const std::filesystem::path& root, const std::filesystem::path& folder,
+                            std::vector<BackupFile>& files) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return fail(app_error_from_io(ec));
+    const auto& path = it->path();
+    const std::string relative = slashed(path_text(path.lexically_relative(root)));
+    const auto status = it->symlink_status(ec);
+    if (ec) return fail(app_error_from_io(ec));
+    if (backup_excludes(path, relative)) continue;
+    if (status.type() == std::filesystem::file_type::directory) {
+      TRY_STATUS(collect_backup_files(root, path, files));
+    } else if (status.type() == std::filesystem::file_type::regular) {
+      const auto content = TRY(read_file_text(path));
+      files.push_back({relative, encode_base64(bytes_of(content))});
+    }
+  }
+  if (ec) return fail(app_error_from_io(ec));
+  return {};
+}
+
+Result<std::filesystem::path> restore_target_path(const std::filesystem::path& root, std::string_view path) {
+  const std::string trimmed = trim_path_separators(trim_white_space(path));
+  bool valid = !trimmed.empty() && trimmed.find('\0') == std::string::npos;
+  std::string_view rest = trimmed;
+  while (valid) {
+    const auto cut = rest.find_first_of("/\\");
+    const std::string_view part = rest.substr(0, cut);
+    // A part of white space alone counts as empty: a path of nothing but white space and
+    // separators names no file.
+    valid = !is_blank(part) && part != "." && part != "..";
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  if (!valid) return fail(AppError::other("invalid backup path " + trimmed));
+  // A backup of the application-data workspace carries its database as "tessak.db"; the
+  // restored folder workspace opens "data/tessak.sqlite", so that is where it goes.
+  if (trimmed == "tessak.db") return root / "data" / "tessak.sqlite";
+  return root / slashed(trimmed);
+}
+
+Status reset_restored_workspace(const std::filesystem::path& root) {
+  const auto lock = lock_workspace_files();
+  auto loaded = TRY(load_manifest(root));
+  WorkspaceManifest manifest = loaded ? std::move(*loaded) : new_manifest("Restored Workspace");
+  manifest.id = new_prefixed_id("ws_");
+  manifest.storage = {"local_folder", "Tessak Desktop"};
+  normalize_team(manifest);
+  for (auto& member : manifest.team.members) {
+    member.device_id.reset();
+    member.signing_public_key.reset();
+  }
+  manifest.crypto.current_epoch.reset();
+  manifest.crypto.epochs.clear();
+  for (const char* stale : {".tessak/devices", ".tessak/team/grants", ".tessak/team/roster.json",
+                            ".tessak/team/device-approvals"}) {
+    std::error_code ec;
+    const auto path = root / stale;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) continue;
+    if (status.type() == std::filesystem::file_type::directory) {
+      std::filesystem::remove_all(path, ec);
+    } else {
+      std::filesystem::remove(path, ec);
+    }
+    if (ec) return fail(app_error_from_io(ec));
+  }
+  TRY(prepare_workspace(root, std::move(manifest)));
+  return write_gitignore(root);
+}
+
+Status export_backup(std::string_view destination, std::string_view password,
+                     const std::optional<std::string>& notes_override, AppState& state) {
+  const auto current = TRY(current_workspace(notes_override));
+  const auto temp_folder = TRY(PrivateTempFolder::make());
+  const auto temp = temp_folder.path() / ("tessak-backup-" + uuid_v4_simple() + ".sqlite");
+  {
+    auto db = state.db.lock();
+    TRY_STATUS(vacuum_into(*db, temp));
+  }
+  const std::filesystem::path target{std::string(destination)};
+  std::error_code ec;
+  const auto existing = std::filesystem::status(target, ec);
+  if (!ec && existing.type() != std::filesystem::file_type::not_found) {
+    return fail(AppError::other("backup file already exists"));
+  }
+  if (const auto parent = target.parent_path(); !parent.empty()) {
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  }
+  std::vector<BackupFile> files;
+  TRY_STATUS(collect_backup_files(current.root_path, current.root_path, files));
+  {
+    auto database = TRY(read_file_text(temp));
+    files.push_back({database_entry_path(current), encode_base64(bytes_of(database))});
+    wipe_text(database);
+  }
+
+  Json payload = Json::object();
+  payload["format"] = std::string(kPayloadFormat);
+  payload["createdAt"] = now_rfc3339();
+  payload["workspaceName"] = current.name;
+  Json entries = Json::array();
+  for (auto& file : files) {
+    Json entry = Json::object();
+    entry["path"] = std::move(file.path);
+    entry["data"] = std::move(file.data);
+    entries.push_back(std::move(entry));
+  }
+  files.clear();
+  payload["files"] = std::move(entries);
+  std::string plaintext = json::to_compact(payload);
+  payload = Json();
+
+  const auto salt = random_salt();
+  auto key = backup_key(password, salt, kPasswordKeyParams);
+  if (!key) {
+    wipe_text(plaintext);
+    return fail(std::move(key).error());
+  }
+  auto sealed = aes_gcm_encrypt(key->view(), bytes_of(plaintext));
+  wipe_text(plaintext);
+  if (!sealed) return fail(std::move(sealed).error());
+
+  Json envelope = Json::object();
+  envelope["format"] = std::string(kEnvelopeFormat);
+  Json kdf = Json::object();
+  kdf["salt"] = encode_base64(salt);
+  kdf["memKib"] = kPasswordKeyParams.mem_kib;
+  kdf["iterations"] = kPasswordKeyParams.iterations;
+  kdf["parallelism"] = kPasswordKeyParams.parallelism;
+  envelope["kdf"] = std::move(kdf);
+  envelope["nonce"] = encode_base64(sealed->nonce);
+  envelope["ciphertext"] = encode_base64(sealed->ciphertext);
+  return json::write_pretty_file(target, envelope);
+}
+
+Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,
+                                    AppState& state) {
+  const auto root = TRY(canonical_workspace_root(root_path));
+  std::error_code ec;
+  const auto status = std::filesystem::status(root, ec);
+  if (!ec && status.type() != std::filesystem::file_type::not_found) {
+    std::filesystem::directory_iterator it(root, ec);
+    if (ec) return fail(app_error_from_io(ec));
+    if (it != std::filesystem::directory_iterator() || std::filesystem::exists(manifest_path(root))) {
+      return fail(AppError::other("restore folder must be empty and must not already contain a workspace"));
+    }
+  } else {
+    std::filesystem::create_directories(root, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  }
+
+  const auto text = TRY(read_utf8_file(std::filesystem::path{std::string(backup_path)}));
+  const auto envelope = TRY(json::read_text<BackupEnvelope>(text));
+  if (envelope.format != kEnvelopeFormat) return fail(AppError::other("unsupported backup format"));
+  const auto salt = TRY(decode_or_other(envelope.kdf.salt));
+  const auto nonce = TRY(decode_or_other(envelope.nonce));
+  const auto ciphertext = TRY(decode_or_other(envelope.ciphertext));
+  const SecretBytes key = TRY(
+      backup_key(password, salt, {envelope.kdf.mem_kib, envelope.kdf.iterations, envelope.kdf.parallelism}));
+  const SecretBytes plaintext = TRY(aes_gcm_decrypt(key.view(), nonce, ciphertext));
+
+  auto parsed = json::parse({reinterpret_cast<const char*>(plaintext.data()), plaintext.size()});
+  if (!parsed) return fail(AppError::other(parsed.error().text()));
+  auto payload = json::read<BackupPayload>(*parsed);
+  wipe_strings(*parsed);
+  if (!payload) return fail(AppError::other(payload.error().text_with_position()));
+  if (payload->format != kPayloadFormat) return fail(AppError::other("unsupported backup payload format"));
+
+  // Every path is checked before anything is written.
+  std::vector<std::filesystem::path> targets;
+  for (const auto& file : payload->files) targets.push_back(TRY(restore_target_path(root, file.path)));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    auto data = TRY(decode_or_other(payload->files[i].data));
+    const Status written = write_file_atomic(
+        targets[i], std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    std::fill(data.begin(), data.end(), 0);
+    TRY_STATUS(written);
+    wipe_text(payload->files[i].data);
+  }
+  TRY_STATUS(reset_restored_workspace(root));
+  auto info = TRY(open_workspace_at(path_text(root)));
+  return activate_workspace(std::move(info), state);
+}
+
+}  // namespace tessak

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/app_state.hpp"
+#include "common/error.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "workspace/workspace_info.hpp"
+
+namespace tessak {
+
+struct BackupFile {
+  std::string path;  // relative to the workspace root, "/" separators
+  std::string data;  // base64 of the file's bytes
+
+  static json::ReadResult<BackupFile> read_json(const json::Value& value);
+};
+
+// True when the entry stays out of a backup: other backups, the live database and its
+// sidecars, caches, locks, exports and this device's secret files.
+bool backup_excludes(const std::filesystem::path& path, std::string_view relative);
+
+// Appends every file under `folder` that the backup keeps, in listing order. Symbolic links
+// are never followed.
+Status collect_backup_files(const std::filesystem::path& root, const std::filesystem::path& folder,
+                            std::vector<BackupFile>& files);
+
+// Where a backed-up file is restored: inside the root, or Other "invalid backup path {}".
+Result<std::filesystem::path> restore_target_path(const std::filesystem::path& root, std::string_view path);
+
+// Gives a restored folder its own identity: new id, no devices, grants or approvals, and a
+// fresh first key epoch for this installation.
+Status reset_restored_workspace(const std::filesystem::path& root);
+
+Status export_backup(std::string_view destination, std::string_view password,
+                     const std::optional<std::string>& notes_override, AppState& state);
+Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,
+                                    AppState& state);
+
+}  // namespace tessak
