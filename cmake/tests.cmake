@@ -1,12 +1,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
+# Debian builds cpp-httplib as a shared library; the header alone does not link.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 file(GLOB_RECURSE TESSAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/e2e/")
 
 add_executable(tessak_tests ${TESSAK_TEST_SOURCES})
 target_include_directories(tessak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(tessak_tests PRIVATE tessak_core GTest::gtest GTest::gmock GTest::gtest_main)
+target_link_libraries(tessak_tests PRIVATE tessak_core GTest::gtest GTest::gmock GTest::gtest_main PkgConfig::HTTPLIB)
 # The black-box tests start the test host by path.
 target_compile_definitions(tessak_tests PRIVATE
   TESSAK_TESTHOST_PATH="$<TARGET_FILE:tessak-testhost>"

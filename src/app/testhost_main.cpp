@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include <sqlite3.h>
-
 #include "application/app_state.hpp"
 #include "application/event_sink.hpp"
+#include "application/menu.hpp"
 #include "application/runtime.hpp"
 #include "application/serial_executor.hpp"
+#include "application/startup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "common/json/parse.hpp"
@@ -82,19 +82,12 @@ std::string reply_line(const std::string& id_text, bool ok, const std::string& j
   return "{\"id\":" + id_text + (ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"error\":") + json_text + "}";
 }
 
-sqlite::Connection open_start_up_database() {
-  sqlite3* handle = nullptr;
-  if (sqlite3_open(":memory:", &handle) != SQLITE_OK) {
-    std::fprintf(stderr, "tessak-testhost: cannot open a database\n");
-    std::abort();
-  }
-  return sqlite::Connection(handle);
-}
-
 int run_stdio() {
   LineWriter out;
   StdoutEvents events(out);
-  AppState state(open_start_up_database());
+  // Start-up steps 1 to 4 as in the desktop program; a failure ends the process here.
+  const std::unique_ptr<AppState> state_owner = start_application();
+  AppState& state = *state_owner;
   Runtime runtime;
   Dispatcher dispatcher(state, events, runtime);
   register_all_commands(dispatcher.registry());
@@ -122,8 +115,10 @@ int run_stdio() {
     if (const json::Value* menu = request->find("menu")) {
       outstanding.add();
       const std::string item = menu->is_string() ? menu->text : std::string();
-      main_loop.post([reply, item] {
-        reply(false, json::to_compact("menu item " + item + " is not available yet"));
+      // Menu items are chosen on the main loop, as the window's menu is.
+      main_loop.post([&events, reply, item] {
+        handle_menu_event(item, events);
+        reply(true, "null");
       });
       continue;
     }

@@ -4,8 +4,14 @@ namespace tessak {
 
 void register_all_commands(CommandRegistry& registry) {
   register_core_commands(registry);
+  register_crash_commands(registry);
+  register_workspace_commands(registry);
+  register_inventory_commands(registry);
+  register_vault_commands(registry);
+  register_activity_commands(registry);
   register_terminal_commands(registry);
   register_host_probe_commands(registry);
+  register_update_commands(registry);
 }
 
 }  // namespace tessak

@@ -14,4 +14,9 @@ bool SecretBytes::operator==(const SecretBytes& other) const {
          CRYPTO_memcmp(bytes_.data(), other.bytes_.data(), bytes_.size()) == 0;
 }
 
+void wipe_text(std::string& text) {
+  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
+
 }  // namespace tessak

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tessak {
@@ -48,5 +49,9 @@ class SecretBytes {
  private:
   std::vector<std::uint8_t> bytes_;
 };
+
+// Overwrites the characters of a text that held key material (base64 of a key, a decrypted
+// payload) with zeros and empties it.
+void wipe_text(std::string& text);
 
 }  // namespace tessak

@@ -15,6 +15,12 @@ std::optional<std::string> utf8_error(std::string_view text);
 
 inline bool is_utf8(std::string_view text) { return !utf8_error(text).has_value(); }
 
+// The text without Unicode white space (the White_Space property) at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// True when nothing but Unicode white space is left after trimming.
+inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
 // A path as text for people and JSON records, bytes that are not UTF-8 replaced by U+FFFD.
 inline std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
 

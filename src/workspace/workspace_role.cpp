@@ -46,6 +46,12 @@ bool role_may_manage_members(WorkspaceRole role) {
 
 namespace json {
 ReadResult<WorkspaceRole> Reader<WorkspaceRole>::read(const Value& value) {
+  // A role may also come as an object whose only key is its name, with null as the value.
+  if (value.is_object() && value.members.size() == 1 && value.members.front().second.is_null()) {
+    Value name = Value::string(value.members.front().first);
+    name.end = value.members.front().second.end;
+    return read_variant<WorkspaceRole>(name, "WorkspaceRole", kRoleNames);
+  }
   return read_variant<WorkspaceRole>(value, "WorkspaceRole", kRoleNames);
 }
 }  // namespace json

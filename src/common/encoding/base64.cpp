@@ -75,9 +75,10 @@ AppError decode_failure(const std::string& description) {
 
 }  // namespace
 
-std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+namespace {
+
+template <class Out>
+void encode_into(std::span<const std::uint8_t> bytes, Out& out) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
@@ -93,6 +94,35 @@ std::string encode_base64(std::span<const std::uint8_t> bytes) {
     out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
     out += '=';
   }
+}
+
+// Appends into fixed zeroing storage without ever reallocating.
+class SecretWriter {
+ public:
+  explicit SecretWriter(SecretBytes& target) : target_(target) {}
+  SecretWriter& operator+=(char c) {
+    target_.data()[at_++] = static_cast<std::uint8_t>(c);
+    return *this;
+  }
+
+ private:
+  SecretBytes& target_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  encode_into(bytes, out);
+  return out;
+}
+
+SecretBytes encode_base64_secret(std::span<const std::uint8_t> bytes) {
+  SecretBytes out((bytes.size() + 2) / 3 * 4);
+  SecretWriter writer(out);
+  encode_into(bytes, writer);
   return out;
 }
 

@@ -15,6 +15,9 @@ namespace tessak {
 // Standard alphabet with "=" padding, the only base64 form that Tessak writes or reads.
 std::string encode_base64(std::span<const std::uint8_t> bytes);
 
+// The same into zeroing storage, for the text of a key.
+SecretBytes encode_base64_secret(std::span<const std::uint8_t> bytes);
+
 // Strict decoding: canonical padding required, no stray bits in the last symbol, no white
 // space. The error is the decoder's description of the fault.
 std::expected<std::vector<std::uint8_t>, std::string> base64_decode_strict(std::string_view text);

@@ -1,0 +1,96 @@
+// tessak: the desktop program. Start-up hands the back end's dispatcher and events to the
+// window layer, builds the application context on its own thread, builds the window and runs
+// the event loop until the user quits.
+
+#include <pthread.h>
+
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include "application/app_state.hpp"
+#include "application/application_context.hpp"
+#include "application/runtime.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/register_commands.hpp"
+#include "common/error.hpp"
+#include "common/panic.hpp"
+#include "platform/shell/desktop_shell.hpp"
+#include "platform/shell/page_events.hpp"
+
+namespace tessak {
+namespace {
+
+// Start-up failures end the process through the panic path with the step's text and the
+// error's debug form.
+[[noreturn]] void start_up_failed(std::string_view step, std::string_view detail,
+                                  std::source_location where = std::source_location::current()) {
+  panic(fmt::format("{}: {}", step, detail), where);
+}
+
+sqlite::Connection open_start_up_database() {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open(":memory:", &handle) != SQLITE_OK) {
+    start_up_failed("failed to open database", AppError::db(sqlite3_errmsg(handle)).debug());
+  }
+  return sqlite::Connection(handle);
+}
+
+// The context is built on a thread of its own with a large stack and joined at once, so
+// start-up stays sequential.
+ApplicationContext build_context_on_large_stack() {
+  constexpr std::size_t kStackSize = 8 * 1024 * 1024;
+  struct Job {
+    std::optional<ApplicationContext> context;
+  } job;
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackSize);
+  pthread_t thread{};
+  const int error = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "gen-app-context");
+        static_cast<Job*>(data)->context = build_application_context();
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    start_up_failed("unable to create thread with 8MiB stack", os_error_text(error));
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+[[noreturn]] void run_application() {
+  AppState state(open_start_up_database());
+  Runtime runtime;
+
+  // The framework's part: the event emitter, the dispatcher as the one command handler, and
+  // the window layer that carries the menu, the dialogs and the opener.
+  shell::PageEventSink events;
+  Dispatcher dispatcher(state, events, runtime);
+  register_all_commands(dispatcher.registry());
+  shell::DesktopShell desktop(events, [&dispatcher](CommandCall call) {
+    return dispatcher.dispatch(std::move(call));
+  });
+
+  ApplicationContext context = build_context_on_large_stack();
+
+  if (auto built = desktop.build(std::move(context)); !built) {
+    start_up_failed("error while running Tessak", built.error().debug());
+  }
+  desktop.run();
+}
+
+}  // namespace
+}  // namespace tessak
+
+int main() { tessak::run_application(); }

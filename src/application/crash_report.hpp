@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "common/panic.hpp"
+
+namespace tessak {
+
+// The last panic, kept in crash-last.json of the application-data folder until dismissed.
+struct CrashReport {
+  std::string at;
+  std::string version;
+  std::string os;
+  std::string location;
+  std::string message;
+
+  static json::ReadResult<CrashReport> read_json(const json::Value& value);
+  json::Json to_json() const;
+};
+
+Result<std::filesystem::path> crash_report_path();
+
+// The report of a panic as the hook stores it: now, this version, this platform.
+CrashReport crash_report_for(const PanicInfo& info);
+
+// Writes the report atomically; a reader never sees half of it.
+Status save_crash_report(const CrashReport& report);
+
+// None when there is no report or it does not read as one; Io when an existing file cannot
+// be read.
+Result<std::optional<CrashReport>> crash_last_report();
+Status crash_dismiss();
+
+}  // namespace tessak

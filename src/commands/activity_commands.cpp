@@ -1,0 +1,31 @@
+#include "commands/register_commands.hpp"
+#include "infrastructure/activity/activity_json.hpp"
+#include "infrastructure/activity/activity_log.hpp"
+#include "infrastructure/activity/recent_sessions.hpp"
+#include "infrastructure/settings/settings_store.hpp"
+
+namespace tessak {
+
+void register_activity_commands(CommandRegistry& registry) {
+  registry.add_record_type<RecentSession>("RecentSession");
+
+  registry.add("list_activity", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return serialize_activity(TRY(list_activity(context.state)));
+  });
+  registry.add("list_recent_sessions", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return serialize_recent_sessions(TRY(list_recent_sessions(context.state)));
+  });
+  registry.add("save_recent_sessions", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(save_recent_sessions(context.state, args.record_list<RecentSession>("sessions")));
+    return nullptr;
+  });
+  registry.add("get_settings", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return get_settings(context.state);
+  });
+  registry.add("save_settings", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(save_settings(context.state, args.json("settings")));
+    return nullptr;
+  });
+}
+
+}  // namespace tessak

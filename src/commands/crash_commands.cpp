@@ -1,0 +1,17 @@
+#include "application/crash_report.hpp"
+#include "commands/register_commands.hpp"
+
+namespace tessak {
+
+void register_crash_commands(CommandRegistry& registry) {
+  registry.add("crash_last_report", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    const auto report = TRY(crash_last_report());
+    return report ? report->to_json() : json::Json(nullptr);
+  });
+  registry.add("crash_dismiss", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    TRY_STATUS(crash_dismiss());
+    return nullptr;
+  });
+}
+
+}  // namespace tessak

@@ -1,0 +1,46 @@
+#include "commands/register_commands.hpp"
+#include "common/time.hpp"
+#include "infrastructure/discovery/kube_discover.hpp"
+#include "infrastructure/discovery/ssh_discover.hpp"
+#include "infrastructure/inventory/inventory.hpp"
+#include "infrastructure/inventory/inventory_json.hpp"
+
+namespace tessak {
+
+void register_inventory_commands(CommandRegistry& registry) {
+  registry.add_record_type<Server>("Server");
+  registry.add_record_type<Cluster>("Cluster");
+
+  registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return serialize_servers(TRY(list_servers(context.state)));
+  });
+  registry.add("save_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(save_server(context.state, args.record<Server>("server")));
+    return nullptr;
+  });
+  registry.add("delete_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(delete_server(context.state, args.text("id")));
+    return nullptr;
+  });
+
+  registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return serialize_clusters(TRY(list_clusters(context.state)));
+  });
+  registry.add("save_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(save_cluster(context.state, args.record<Cluster>("cluster")));
+    return nullptr;
+  });
+  registry.add("delete_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(delete_cluster(context.state, args.text("id")));
+    return nullptr;
+  });
+
+  registry.add("ssh_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return serialize_servers(discover_ssh_servers(discovery_environment_from_process(), now_rfc3339()));
+  });
+  registry.add("kube_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return serialize_clusters(discover_kube_clusters(discovery_environment_from_process(), now_rfc3339()));
+  });
+}
+
+}  // namespace tessak

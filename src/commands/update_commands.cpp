@@ -1,0 +1,12 @@
+#include "commands/register_commands.hpp"
+#include "update/update_check.hpp"
+
+namespace tessak {
+
+void register_update_commands(CommandRegistry& registry) {
+  registry.add("check_for_update", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return update_info_to_json(check_for_update());
+  });
+}
+
+}  // namespace tessak

@@ -1,0 +1,47 @@
+#include "infrastructure/activity/activity_log.hpp"
+
+#include "common/time.hpp"
+#include "common/uuid.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr std::int64_t kListedActivity = 30;
+
+// 8-4-4-4-12, lower case.
+std::string hyphenated_uuid_v4() {
+  const std::string digits = uuid_v4_simple();
+  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
+         "-" + digits.substr(20);
+}
+
+}  // namespace
+
+void record_activity(AppState& state, std::string_view kind, std::string_view target,
+                     const std::optional<std::string>& ref_id) {
+  const std::string id = hyphenated_uuid_v4();
+  const std::string at = now_rfc3339();
+  auto db = state.db.try_lock();
+  if (!db) return;
+  (void)(*db)->execute("INSERT INTO activity (id, kind, target, ref_id, at) VALUES (?1,?2,?3,?4,?5)", id, kind,
+                       target, ref_id, at);
+}
+
+Result<std::vector<ActivityEntry>> list_activity(AppState& state) {
+  auto db = state.db.lock();
+  auto statement = TRY(db->prepare("SELECT id, kind, target, ref_id, at FROM activity ORDER BY at DESC LIMIT ?1"));
+  TRY_STATUS(statement.bind_all(kListedActivity));
+  std::vector<ActivityEntry> entries;
+  while (TRY(statement.step())) {
+    ActivityEntry entry;
+    entry.id = TRY(statement.get<std::string>(0));
+    entry.kind = TRY(statement.get<std::string>(1));
+    entry.target = TRY(statement.get<std::string>(2));
+    entry.ref_id = TRY(statement.get<std::optional<std::string>>(3));
+    entry.at = TRY(statement.get<std::string>(4));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace tessak

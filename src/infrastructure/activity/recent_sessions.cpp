@@ -1,0 +1,36 @@
+#include "infrastructure/activity/recent_sessions.hpp"
+
+namespace tessak {
+
+Result<std::vector<RecentSession>> list_recent_sessions(AppState& state) {
+  auto db = state.db.lock();
+  auto statement = TRY(db->prepare("SELECT id, kind, title, ref_id, closed_at FROM recent_sessions ORDER BY closed_at DESC"));
+  std::vector<RecentSession> sessions;
+  while (TRY(statement.step())) {
+    RecentSession session;
+    session.id = TRY(statement.get<std::string>(0));
+    session.kind = TRY(statement.get<std::string>(1));
+    session.title = TRY(statement.get<std::string>(2));
+    session.ref_id = TRY(statement.get<std::optional<std::string>>(3));
+    session.closed_at = TRY(statement.get<std::string>(4));
+    sessions.push_back(std::move(session));
+  }
+  return sessions;
+}
+
+Status save_recent_sessions(AppState& state, const std::vector<RecentSession>& sessions) {
+  auto db = state.db.lock();
+  // Rolls back when it goes out of scope uncommitted.
+  auto transaction = TRY(sqlite::Transaction::begin(*db));
+  TRY(db->execute("DELETE FROM recent_sessions"));
+  auto insert = TRY(db->prepare(
+      "INSERT INTO recent_sessions (id, kind, title, ref_id, closed_at) VALUES (?1, ?2, ?3, ?4, ?5)"));
+  for (const auto& session : sessions) {
+    TRY_STATUS(insert.bind_all(session.id, session.kind, session.title, session.ref_id, session.closed_at));
+    TRY(insert.step());
+    TRY_STATUS(insert.reset());
+  }
+  return transaction.commit();
+}
+
+}  // namespace tessak

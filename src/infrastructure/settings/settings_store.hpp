@@ -1,0 +1,17 @@
+#pragma once
+
+#include "application/app_state.hpp"
+#include "common/error.hpp"
+#include "common/json/value.hpp"
+#include "common/json/write.hpp"
+
+namespace tessak {
+
+// The page's settings object, stored whole and never looked into. Every object of it, at
+// every depth, is stored and answered with its keys in ascending order.
+
+// Null when nothing was saved.
+Result<json::Json> get_settings(AppState& state);
+Status save_settings(AppState& state, const json::Value& settings);
+
+}  // namespace tessak

@@ -1,0 +1,92 @@
+#include "infrastructure/vault/vault.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "common/crypto/aes_gcm.hpp"
+#include "common/crypto/password_key.hpp"
+#include "common/time.hpp"
+#include "infrastructure/vault/vault_key.hpp"
+#include "infrastructure/vault/verifier.hpp"
+
+namespace tessak {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+struct VaultMeta {
+  std::vector<std::uint8_t> salt;
+  PasswordKeyParams params;
+  std::vector<std::uint8_t> verifier_nonce;
+  std::vector<std::uint8_t> verifier_ciphertext;
+};
+
+// Nothing when the database holds no vault.
+Result<std::optional<VaultMeta>> read_vault_meta(sqlite::Connection& db) {
+  auto statement = TRY(db.prepare(
+      "SELECT kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, verifier_ct "
+      "FROM vault_meta WHERE id = 1"));
+  if (!TRY(statement.step())) return std::optional<VaultMeta>();
+  VaultMeta meta;
+  meta.salt = TRY(statement.get<std::vector<std::uint8_t>>(0));
+  meta.params.mem_kib = TRY(statement.get<std::uint32_t>(1));
+  meta.params.iterations = TRY(statement.get<std::uint32_t>(2));
+  meta.params.parallelism = TRY(statement.get<std::uint32_t>(3));
+  meta.verifier_nonce = TRY(statement.get<std::vector<std::uint8_t>>(4));
+  meta.verifier_ciphertext = TRY(statement.get<std::vector<std::uint8_t>>(5));
+  return std::optional<VaultMeta>(std::move(meta));
+}
+
+}  // namespace
+
+Result<bool> vault_exists(sqlite::Connection& db) {
+  auto statement = TRY(db.prepare("SELECT COUNT(*) FROM vault_meta"));
+  if (!TRY(statement.step())) return false;
+  return TRY(statement.get<std::int64_t>(0)) > 0;
+}
+
+Result<bool> vault_exists(AppState& state) { return vault_exists(*state.db.lock()); }
+
+Status init_vault(AppState& state, std::string_view master) {
+  auto db = state.db.lock();
+  if (TRY(vault_exists(*db))) return fail(AppError::already_initialized());
+
+  const auto salt = random_salt();
+  // Zeroed when it goes out of scope, on every failure path too.
+  SecretBytes key = TRY(derive_password_key(bytes_of(master), salt, kPasswordKeyParams));
+  const AesGcmSealed verifier = TRY(aes_gcm_encrypt(key.view(), bytes_of(kVaultVerifier)));
+  const std::string created_at = now_rfc3339();
+  TRY(db->execute(
+      "INSERT INTO vault_meta (id, kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, "
+      "verifier_ct, created_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      std::span<const std::uint8_t>(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations,
+      kPasswordKeyParams.parallelism, std::span<const std::uint8_t>(verifier.nonce),
+      std::span<const std::uint8_t>(verifier.ciphertext), created_at));
+
+  // Set while the database lock is still held, so no command sees the row without the key.
+  set_vault_key(state.vault_key, std::move(key));
+  return {};
+}
+
+Result<bool> unlock_vault(AppState& state, std::string_view master) {
+  SecretBytes key;
+  {
+    auto db = state.db.lock();
+    auto meta = TRY(read_vault_meta(*db));
+    if (!meta) return fail(AppError::not_found("vault"));
+    // The parameters come from a database that may have been shared or restored: they are
+    // bounded before any memory is spent on them.
+    key = TRY(derive_stored_password_key(bytes_of(master), meta->salt, meta->params));
+    const auto plaintext = aes_gcm_decrypt(key.view(), meta->verifier_nonce, meta->verifier_ciphertext);
+    if (!plaintext || !is_accepted_vault_verifier(plaintext->view())) return false;
+  }
+  // The database lock is released before the key's write lock is taken.
+  set_vault_key(state.vault_key, std::move(key));
+  return true;
+}
+
+void lock_vault(AppState& state) { clear_vault_key(state.vault_key); }
+
+}  // namespace tessak

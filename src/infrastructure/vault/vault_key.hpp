@@ -1,0 +1,15 @@
+#pragma once
+
+#include "application/app_state.hpp"
+#include "common/secret_bytes.hpp"
+
+namespace tessak {
+
+// Replaces the unlocked key; the one it replaces is overwritten with zeros.
+void set_vault_key(SharedGuarded<VaultKey>& vault_key, SecretBytes key);
+
+// Locks the vault: the key is overwritten with zeros and forgotten. Making a workspace
+// current calls this as well.
+void clear_vault_key(SharedGuarded<VaultKey>& vault_key);
+
+}  // namespace tessak

@@ -1,0 +1,33 @@
+#include "notes/notes_root.hpp"
+
+#include "common/paths.hpp"
+#include "common/utf8.hpp"
+
+namespace tessak {
+
+Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string>& custom) {
+  std::filesystem::path folder;
+  if (custom && !is_blank(*custom)) {
+    std::string_view text = trim_white_space(*custom);
+    const auto home = home_dir();
+    if (text.starts_with('~') && home) {
+      text.remove_prefix(1);
+      while (!text.empty() && (text.front() == '/' || text.front() == '\\')) text.remove_prefix(1);
+      folder = *home / std::string(text);
+    } else {
+      folder = std::string(text);
+    }
+  } else {
+    const auto home = home_dir();
+    if (!home) return fail(AppError::io("could not resolve a home directory"));
+    folder = *home / "Tessak Notes";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  auto canonical = std::filesystem::canonical(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return canonical;
+}
+
+}  // namespace tessak

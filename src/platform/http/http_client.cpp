@@ -1,0 +1,203 @@
+#include "platform/http/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace tessak {
+namespace {
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  std::ranges::transform(result, result.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return result;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool is_token_char(unsigned char c) {
+  return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
+                                std::string_view::npos;
+}
+
+// A header line is written verbatim into the request, so a CR or LF in it would let the
+// value start a header (or a request) of its own.
+Status check_header(const std::pair<std::string, std::string>& header) {
+  const auto& [name, value] = header;
+  if (name.empty() || !std::ranges::all_of(name, [](unsigned char c) { return is_token_char(c); }))
+    return fail(AppError::network(fmt::format("invalid header name: {}", debug_quote(name))));
+  if (value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos)
+    return fail(AppError::network(fmt::format("invalid header value for {}", name)));
+  return {};
+}
+
+struct CurlSlist {
+  curl_slist* list = nullptr;
+  CurlSlist() = default;
+  CurlSlist(const CurlSlist&) = delete;
+  CurlSlist& operator=(const CurlSlist&) = delete;
+  ~CurlSlist() { curl_slist_free_all(list); }
+  bool append(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (!next) return false;
+    list = next;
+    return true;
+  }
+};
+
+struct Transfer {
+  HttpResponse response;
+  const HttpChunkSink* sink = nullptr;
+  bool stopped_by_sink = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  if (transfer->sink) {
+    if (!(*transfer->sink)(std::string_view(data, length))) {
+      transfer->stopped_by_sink = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  } else {
+    transfer->response.body.append(data, length);
+  }
+  return length;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
+    transfer->response.headers.clear();
+    return length;
+  }
+  const auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    transfer->response.headers.emplace_back(lower(trim(line.substr(0, colon))),
+                                            std::string(trim(line.substr(colon + 1))));
+  }
+  return length;
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+  CURL* curl = nullptr;
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  const std::string wanted = lower(name);
+  for (const auto& [key, value] : headers) {
+    if (key == wanted) return value;
+  }
+  return std::nullopt;
+}
+
+HttpClient::HttpClient(std::unique_ptr<Handle> handle, HttpClientOptions options)
+    : handle_(std::move(handle)), options_(std::move(options)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(HttpClientOptions options) {
+  init_curl_once();
+  auto handle = std::make_unique<Handle>();
+  handle->curl = curl_easy_init();
+  if (!handle->curl) return fail(AppError::network("failed to create the HTTP client"));
+  return HttpClient(std::move(handle), std::move(options));
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
+  return perform(request, nullptr);
+}
+
+Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request,
+                                                const HttpChunkSink& sink) {
+  return perform(request, &sink);
+}
+
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpChunkSink* sink) {
+  CURL* curl = handle_->curl;
+  curl_easy_reset(curl);
+
+  CurlSlist header_lines;
+  for (const auto& header : request.headers) {
+    TRY_STATUS(check_header(header));
+    if (!header_lines.append(fmt::format("{}: {}", header.first, header.second)))
+      return fail(AppError::network("out of memory"));
+  }
+  if (request.method.empty() ||
+      !std::ranges::all_of(request.method, [](unsigned char c) { return is_token_char(c); }))
+    return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
+
+  Transfer transfer;
+  transfer.sink = sink;
+  char error_text[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  if (!options_.user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_lines.list);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+  if (request.method == "GET") {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (!request.body.empty() || request.method == "POST" || request.method == "PUT" ||
+      request.method == "PATCH") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+
+  const CURLcode code = curl_easy_perform(curl);
+  // The handle keeps pointers to these locals; drop them before they go out of scope.
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (code != CURLE_OK) {
+    if (transfer.stopped_by_sink) return fail(AppError::network("request stopped"));
+    const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);
+    return fail(AppError::network(fmt::format("error sending request for url ({}): {}",
+                                              request.url, trim(detail))));
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  return std::move(transfer.response);
+}
+
+}  // namespace tessak

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::string body;
+};
+
+struct HttpResponse {
+  long status = 0;
+  HttpHeaders headers;  // names lower-cased, in arrival order
+  std::string body;     // empty when the body was streamed
+
+  // The first header of that name (case-insensitive), if any.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpClientOptions {
+  // Bound on the whole exchange: connecting, sending and reading the reply.
+  std::chrono::milliseconds timeout{30'000};
+  std::string user_agent;  // empty: none unless a request sets one
+};
+
+// Receives each piece of a streamed body as it arrives; answering false stops the transfer,
+// which then fails with "network error: request stopped".
+using HttpChunkSink = std::function<bool(std::string_view chunk)>;
+
+// The one HTTPS client of the program. Only http and https are spoken; redirects are
+// answered to the caller rather than followed; certificates are verified against the
+// system's authorities with TLS 1.2 or newer; proxies come from the environment
+// (http_proxy, https_proxy, all_proxy, no_proxy). Failures are `Network` errors carrying the
+// transport's own description. One client serves one thread at a time.
+class HttpClient {
+ public:
+  static Result<HttpClient> create(HttpClientOptions options);
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  Result<HttpResponse> send(const HttpRequest& request);
+  // Like send, but the body goes to `sink` piece by piece instead of into the response.
+  Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpChunkSink& sink);
+
+ private:
+  struct Handle;
+  HttpClient(std::unique_ptr<Handle> handle, HttpClientOptions options);
+  Result<HttpResponse> perform(const HttpRequest& request, const HttpChunkSink* sink);
+
+  std::unique_ptr<Handle> handle_;
+  HttpClientOptions options_;
+};
+
+}  // namespace tessak

@@ -1,0 +1,140 @@
+#include "platform/shell/bridge_script.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "common/error.hpp"
+#include "common/panic.hpp"
+
+namespace tessak::shell {
+namespace {
+
+// Runs in the page's own world before its scripts, so everything it relies on is captured
+// here, and it exports only frozen functions. The key never leaves this closure.
+constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  const channel = window.webkit && window.webkit.messageHandlers &&
+    window.webkit.messageHandlers.@HANDLER@;
+  if (!channel || window.top !== window) return;
+  const key = "@KEY@";
+  const post = channel.postMessage.bind(channel);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const freeze = Object.freeze;
+  const PromiseCtor = Promise;
+  const listeners = new Map();
+
+  const toText = (error) =>
+    typeof error === "string" ? error : String((error && error.message) || error);
+
+  function invoke(name, args) {
+    if (typeof name !== "string") return PromiseCtor.reject("command name must be a string");
+    let argsText;
+    try {
+      argsText = args === undefined || args === null ? "{}" : stringify(args);
+    } catch (error) {
+      return PromiseCtor.reject(toText(error));
+    }
+    return new PromiseCtor((resolve, reject) => {
+      post([key, name, argsText]).then((reply) => {
+        let value;
+        try {
+          value = parse(reply.slice(1));
+        } catch (error) {
+          reject(toText(error));
+          return;
+        }
+        if (reply[0] === "+") resolve(value);
+        else reject(typeof value === "string" ? value : stringify(value));
+      }, (error) => reject(toText(error)));
+    });
+  }
+
+  function listen(name, handler) {
+    if (typeof handler !== "function") throw new TypeError("handler must be a function");
+    let entries = listeners.get(name);
+    if (!entries) {
+      entries = new Set();
+      listeners.set(name, entries);
+    }
+    const entry = { handler };
+    entries.add(entry);
+    return freeze(() => {
+      entries.delete(entry);
+    });
+  }
+
+  function deliver(name, payloadText) {
+    const entries = listeners.get(name);
+    if (!entries || entries.size === 0) return;
+    const payload = parse(payloadText);
+    for (const entry of [...entries]) {
+      try {
+        entry.handler(payload);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    }
+  }
+
+  // Areas marked "drag-region" move the window; "no-drag" inside them opts out.
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    const region = event.target.closest(".drag-region");
+    if (!region) return;
+    const exempt = event.target.closest(".no-drag");
+    if (exempt && region.contains(exempt)) return;
+    event.preventDefault();
+    const action = event.detail === 2 ? "toggle_maximize" : "start_dragging";
+    invoke("plugin:window|" + action).catch(() => {});
+  }, true);
+
+  Object.defineProperty(window, "@GLOBAL@", {
+    value: freeze({ invoke: freeze(invoke), listen: freeze(listen), deliver: freeze(deliver) }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view key) {
+  std::string script(kScript);
+  replace_all(script, "@HANDLER@", kBridgeHandlerName);
+  replace_all(script, "@GLOBAL@", kBridgeGlobal);
+  replace_all(script, "@KEY@", key);
+  return script;
+}
+
+std::string generate_bridge_key() {
+  std::array<std::uint8_t, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // Without a key no call can be trusted; there is nothing sensible to fall back to.
+      panic(fmt::format("cannot draw the bridge key: {}", os_error_text(errno)));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  std::string key;
+  for (std::uint8_t byte : bytes) key += fmt::format("{:02x}", byte);
+  return key;
+}
+
+}  // namespace tessak::shell

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace tessak {
+
+// Where the update check reads the release listing. The defaults are settings of the build;
+// define the macros below (for example through CMAKE_CXX_FLAGS) to point a build elsewhere.
+#ifndef TESSAK_RELEASE_API_BASE
+#define TESSAK_RELEASE_API_BASE "https://api.github.com"
+#endif
+#ifndef TESSAK_RELEASE_REPOSITORY
+#define TESSAK_RELEASE_REPOSITORY "tessak/tessak"
+#endif
+#ifndef TESSAK_RELEASES_PAGE
+#define TESSAK_RELEASES_PAGE "https://github.com/tessak/tessak/releases"
+#endif
+
+// Names a loopback test server to use instead of the build's API host; any other address in
+// it is ignored, so the variable cannot send the check to a third party.
+inline constexpr std::string_view kReleaseApiOverrideVariable = "TESSAK_RELEASE_API_URL";
+
+struct ReleaseSource {
+  std::string api_base;      // scheme, host and port, no trailing "/"
+  std::string repository;    // "{owner}/{repository}"
+  std::string releases_page; // the web page that lists the releases
+  std::chrono::milliseconds timeout{10'000};
+
+  std::string listing_url() const;
+};
+
+// The build's source, with the API base replaced by the override variable when that holds a
+// loopback http(s) address.
+ReleaseSource release_source_from_environment();
+
+// Whether `url` is an http or https address on 127.0.0.0/8, [::1] or localhost.
+bool is_loopback_http_url(std::string_view url);
+
+}  // namespace tessak

@@ -1,0 +1,71 @@
+#include "update/update_check.hpp"
+
+#include "platform/http/http_client.hpp"
+#include "update/version.hpp"
+
+namespace tessak {
+namespace {
+
+UpdateInfo fallback(const ReleaseSource& source) {
+  return {std::string(kCurrentVersion), std::nullopt, false, source.releases_page};
+}
+
+// The newest release that is not a draft: only a `draft` that is the boolean true skips one.
+const nlohmann::json* newest_published(const nlohmann::json& releases) {
+  for (const auto& release : releases) {
+    if (release.is_object()) {
+      const auto draft = release.find("draft");
+      if (draft != release.end() && draft->is_boolean() && draft->get<bool>()) continue;
+    }
+    return &release;
+  }
+  return nullptr;
+}
+
+const nlohmann::json* text_field(const nlohmann::json& release, const char* key) {
+  if (!release.is_object()) return nullptr;
+  const auto field = release.find(key);
+  if (field == release.end() || !field->is_string()) return nullptr;
+  return &*field;
+}
+
+}  // namespace
+
+UpdateInfo check_for_update(const ReleaseSource& source) {
+  auto client = HttpClient::create({.timeout = source.timeout});
+  if (!client) return fallback(source);
+
+  const HttpRequest request{
+      .method = "GET",
+      .url = source.listing_url(),
+      .headers = {{"User-Agent", "Tessak"}, {"Accept", "application/vnd.github+json"}},
+  };
+  const auto response = client->send(request);
+  if (!response || response->status < 200 || response->status > 299) return fallback(source);
+
+  const auto releases = nlohmann::json::parse(response->body, nullptr, /*allow_exceptions=*/false);
+  if (!releases.is_array()) return fallback(source);
+  const nlohmann::json* chosen = newest_published(releases);
+  if (!chosen) return fallback(source);
+
+  UpdateInfo info = fallback(source);
+  if (const auto* tag = text_field(*chosen, "tag_name"); tag && !tag->get_ref<const std::string&>().empty())
+    info.latest_version = tag->get<std::string>();
+  if (const auto* page = text_field(*chosen, "html_url")) info.url = page->get<std::string>();
+  info.update_available = is_newer_version(parse_version(info.latest_version.value_or("")),
+                                           parse_version(kCurrentVersion));
+  return info;
+}
+
+UpdateInfo check_for_update() { return check_for_update(release_source_from_environment()); }
+
+nlohmann::ordered_json update_info_to_json(const UpdateInfo& info) {
+  nlohmann::ordered_json json;
+  json["currentVersion"] = info.current_version;
+  json["latestVersion"] = info.latest_version ? nlohmann::ordered_json(*info.latest_version) : nullptr;
+  json["updateAvailable"] = info.update_available;
+  json["url"] = info.url;
+  return json;
+}
+
+}  // namespace tessak

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "application/app_state.hpp"
+#include "common/error.hpp"
+#include "workspace/workspace_info.hpp"
+
+namespace tessak {
+
+// Makes the workspace current: its database opened, its registry entry last and active, every
+// terminal session ended, the vault locked, and the new connection in place, in this order.
+// Nothing changes when the database cannot be opened or the registry not written.
+Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state);
+
+}  // namespace tessak

@@ -1,0 +1,181 @@
+#include "workspace/device_secrets.hpp"
+
+#include "common/crypto/aes_gcm.hpp"
+#include "common/crypto/random.hpp"
+#include "common/crypto/sha256.hpp"
+#include "common/encoding/base64.hpp"
+#include "common/encoding/hex.hpp"
+#include "common/json/parse.hpp"
+#include "common/utf8.hpp"
+#include "platform/keystore/keystore.hpp"
+
+namespace tessak {
+namespace {
+
+using json::Json;
+using json::RecordReader;
+
+std::string_view as_text(const SecretBytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void wipe_strings(json::Value& value) {
+  wipe_text(value.text);
+  for (auto& item : value.items) wipe_strings(item);
+  for (auto& [key, member] : value.members) wipe_strings(member);
+}
+
+// The plaintext of a protected file: {"signingSecretKey":"…","encryptionSecretKey":"…"},
+// built in zeroing storage.
+SecretBytes payload_text(const DeviceKeys& keys) {
+  const SecretBytes signing = encode_base64_secret(keys.signing.seed().view());
+  const SecretBytes encryption = encode_base64_secret(keys.encryption_secret.view());
+  constexpr std::string_view kHead = R"({"signingSecretKey":")";
+  constexpr std::string_view kMiddle = R"(","encryptionSecretKey":")";
+  constexpr std::string_view kTail = R"("})";
+  SecretBytes out(kHead.size() + signing.size() + kMiddle.size() + encryption.size() + kTail.size());
+  std::size_t at = 0;
+  const auto put = [&](std::span<const std::uint8_t> part) {
+    std::copy(part.begin(), part.end(), out.data() + at);
+    at += part.size();
+  };
+  const auto put_text = [&](std::string_view part) {
+    put(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+  };
+  put_text(kHead);
+  put(signing.view());
+  put_text(kMiddle);
+  put(encryption.view());
+  put_text(kTail);
+  return out;
+}
+
+// Reads the decrypted payload; every copy of the key texts is wiped before returning.
+Result<DeviceKeys> keys_from_payload(const SecretBytes& plaintext) {
+  auto parsed = json::parse(as_text(plaintext));
+  if (!parsed) return fail(AppError::other(parsed.error().text()));
+  static constexpr std::string_view fields[] = {"signingSecretKey", "encryptionSecretKey"};
+  std::string signing, encryption;
+  const auto read = [&]() -> json::ReadResult<bool> {
+    const auto r = TRY(RecordReader::open(*parsed, "DeviceSecretPayload", fields));
+    signing = TRY(r.required<std::string>("signingSecretKey"));
+    encryption = TRY(r.required<std::string>("encryptionSecretKey"));
+    return true;
+  }();
+  Result<DeviceKeys> keys = read ? device_keys_from_secrets(signing, encryption)
+                                 : Result<DeviceKeys>(fail(AppError::other(read.error().text_with_position())));
+  wipe_text(signing);
+  wipe_text(encryption);
+  wipe_strings(*parsed);
+  return keys;
+}
+
+AppError keychain_error(std::string_view what, const std::string& detail) {
+  return AppError::crypto(std::string(what) + " OS keychain: " + detail);
+}
+
+}  // namespace
+
+DeviceSecretFile::~DeviceSecretFile() {
+  if (signing_secret_key) wipe_text(*signing_secret_key);
+  if (encryption_secret_key) wipe_text(*encryption_secret_key);
+}
+
+json::ReadResult<DeviceSecretFile> DeviceSecretFile::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"format", "deviceId", "protected", "signingSecretKey",
+                                                "encryptionSecretKey", "nonce", "ciphertext"};
+  const auto r = TRY(RecordReader::open(value, "DeviceSecretFile", fields));
+  DeviceSecretFile out;
+  out.format = TRY(r.required<std::string>("format"));
+  out.device_id = TRY(r.required<std::string>("deviceId"));
+  out.is_protected = TRY(r.required<bool>("protected"));
+  out.signing_secret_key = TRY(r.optional<std::string>("signingSecretKey"));
+  out.encryption_secret_key = TRY(r.optional<std::string>("encryptionSecretKey"));
+  out.nonce = TRY(r.optional<std::string>("nonce"));
+  out.ciphertext = TRY(r.optional<std::string>("ciphertext"));
+  return out;
+}
+
+Json DeviceSecretFile::to_json() const {
+  Json out = Json::object();
+  out["format"] = format;
+  out["deviceId"] = device_id;
+  out["protected"] = is_protected;
+  if (signing_secret_key) out["signingSecretKey"] = *signing_secret_key;
+  if (encryption_secret_key) out["encryptionSecretKey"] = *encryption_secret_key;
+  if (nonce) out["nonce"] = *nonce;
+  if (ciphertext) out["ciphertext"] = *ciphertext;
+  return out;
+}
+
+std::filesystem::path device_secret_file_path(const std::filesystem::path& root, std::string_view device_id) {
+  return root / ".tessak" / "devices" / ("local-" + std::string(device_id) + ".json");
+}
+
+std::string keychain_account(const std::filesystem::path& root, std::string_view device_id) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(root, ec);
+  if (ec) canonical = root;
+  std::string material = path_text(canonical);
+  material.push_back('\0');
+  material.append(device_id);
+  const auto digest = sha256(material);
+  return "device-" + encode_hex(std::span(digest).first(16));
+}
+
+Result<std::optional<SecretBytes>> read_device_wrapping_key(std::string_view account) {
+  auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), std::string(account));
+  if (!entry) return fail(keychain_error("open", entry.error()));
+  auto text = entry->read();
+  if (!text) return fail(keychain_error("read", text.error()));
+  if (!*text) return std::optional<SecretBytes>{};
+  return std::optional<SecretBytes>(TRY(decode_key32(as_text(**text))));
+}
+
+Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& root, std::string_view device_id,
+                                                const DeviceKeys& keys) {
+  const std::string account = keychain_account(root, device_id);
+  auto wrapping_key = TRY(read_device_wrapping_key(account));
+  if (!wrapping_key) {
+    SecretBytes fresh = os_random_secret(32);
+    auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), account);
+    if (!entry) return fail(keychain_error("open", entry.error()));
+    const SecretBytes text = encode_base64_secret(fresh.view());
+    if (auto stored = entry->write(as_text(text)); !stored) return fail(keychain_error("write", stored.error()));
+    wrapping_key = std::move(fresh);
+  }
+  const SecretBytes payload = payload_text(keys);
+  const auto sealed = TRY(aes_gcm_encrypt(wrapping_key->view(), payload.view()));
+  DeviceSecretFile file;
+  file.format = "tessak.device.secret.v1";
+  file.device_id = std::string(device_id);
+  file.is_protected = true;
+  file.nonce = encode_base64(sealed.nonce);
+  file.ciphertext = encode_base64(sealed.ciphertext);
+  return file;
+}
+
+Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base64,
+                                            std::string_view encryption_secret_base64) {
+  auto seed = TRY(decode_key32(signing_secret_base64));
+  auto encryption = TRY(decode_key32(encryption_secret_base64));
+  auto signing = TRY(Ed25519SigningKey::from_seed(std::move(seed)));
+  return DeviceKeys{std::move(signing), std::move(encryption)};
+}
+
+Status write_device_secret_file(const std::filesystem::path& path, const DeviceSecretFile& file) {
+  return json::write_pretty_file(path, file.to_json());
+}
+
+Result<DeviceKeys> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file) {
+  const auto wrapping_key = TRY(read_device_wrapping_key(keychain_account(root, file.device_id)));
+  if (!wrapping_key) return fail(AppError::crypto("device wrapping key is missing from OS keychain"));
+  if (!file.nonce) return fail(AppError::crypto("device secret nonce is missing"));
+  const auto nonce = TRY(decode_base64(*file.nonce));
+  if (!file.ciphertext) return fail(AppError::crypto("device secret ciphertext is missing"));
+  const auto ciphertext = TRY(decode_base64(*file.ciphertext));
+  const SecretBytes plaintext = TRY(aes_gcm_decrypt(wrapping_key->view(), nonce, ciphertext));
+  return keys_from_payload(plaintext);
+}
+
+}  // namespace tessak

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/crypto/ed25519.hpp"
+#include "common/error.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "common/secret_bytes.hpp"
+
+namespace tessak {
+
+inline constexpr std::string_view kDeviceWrappingService = "com.tessak.desktop.device-wrapping";
+
+// A device's two secret keys; both are zeroed when released.
+struct DeviceKeys {
+  Ed25519SigningKey signing;
+  SecretBytes encryption_secret;  // the X25519 static secret
+};
+
+// The secret half of a device: .tessak/devices/local-{deviceId}.json. Tessak only writes
+// protected files (keys wrapped with a key from the key store); plain ones are still read,
+// and rewritten protected on first load.
+struct DeviceSecretFile {
+  std::string format;
+  std::string device_id;
+  bool is_protected = false;
+  std::optional<std::string> signing_secret_key;
+  std::optional<std::string> encryption_secret_key;
+  std::optional<std::string> nonce;
+  std::optional<std::string> ciphertext;
+
+  DeviceSecretFile() = default;
+  DeviceSecretFile(const DeviceSecretFile&) = default;
+  DeviceSecretFile& operator=(const DeviceSecretFile&) = default;
+  DeviceSecretFile(DeviceSecretFile&&) = default;
+  DeviceSecretFile& operator=(DeviceSecretFile&&) = default;
+  ~DeviceSecretFile();
+
+  static json::ReadResult<DeviceSecretFile> read_json(const json::Value& value);
+  // Absent optional keys are left out, never written as null.
+  json::Json to_json() const;
+};
+
+std::filesystem::path device_secret_file_path(const std::filesystem::path& root, std::string_view device_id);
+
+// "device-" and 32 hex digits of the SHA-256 of the root's canonical path, a zero byte and the
+// device id: one key-store item per workspace folder and device.
+std::string keychain_account(const std::filesystem::path& root, std::string_view device_id);
+
+// None when the key store has no item for the account.
+Result<std::optional<SecretBytes>> read_device_wrapping_key(std::string_view account);
+
+// Wraps the keys with the workspace folder's wrapping key, making and storing that key when
+// the key store has none.
+Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& root, std::string_view device_id,
+                                                const DeviceKeys& keys);
+
+Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base64,
+                                            std::string_view encryption_secret_base64);
+
+Status write_device_secret_file(const std::filesystem::path& path, const DeviceSecretFile& file);
+
+// The keys held by a protected file, unwrapped with the key from the key store.
+Result<DeviceKeys> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file);
+
+}  // namespace tessak

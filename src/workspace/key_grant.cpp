@@ -1,0 +1,197 @@
+#include "workspace/key_grant.hpp"
+
+#include "common/crypto/aes_gcm.hpp"
+#include "common/crypto/hkdf.hpp"
+#include "common/crypto/random.hpp"
+#include "common/crypto/x25519.hpp"
+#include "common/encoding/base64.hpp"
+#include "common/time.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/record_files.hpp"
+
+namespace tessak {
+
+using json::Json;
+using json::RecordReader;
+
+namespace {
+
+constexpr std::string_view kSealedBoxInfo = "tessak.sealed-box.v1";
+
+AppError open_failed() { return AppError::crypto("sealed-box open failed (wrong device or tampered)"); }
+
+}  // namespace
+
+json::ReadResult<SealedBox> SealedBox::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"ephemeralPublicKey", "nonce", "ciphertext"};
+  const auto r = TRY(RecordReader::open(value, "SealedBox", fields));
+  SealedBox out;
+  out.ephemeral_public_key = TRY(r.required<std::string>("ephemeralPublicKey"));
+  out.nonce = TRY(r.required<std::string>("nonce"));
+  out.ciphertext = TRY(r.required<std::string>("ciphertext"));
+  return out;
+}
+
+Json SealedBox::to_json() const {
+  Json out = Json::object();
+  out["ephemeralPublicKey"] = ephemeral_public_key;
+  out["nonce"] = nonce;
+  out["ciphertext"] = ciphertext;
+  return out;
+}
+
+json::ReadResult<WorkspaceKeyGrant> WorkspaceKeyGrant::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"format", "workspaceId", "epoch",    "memberId",       "deviceId",
+                                                "role",   "sealedKey",   "issuedAt", "issuedByDevice", "signature"};
+  const auto r = TRY(RecordReader::open(value, "WorkspaceKeyGrant", fields));
+  WorkspaceKeyGrant out;
+  out.format = TRY(r.required<std::string>("format"));
+  out.workspace_id = TRY(r.required<std::string>("workspaceId"));
+  out.epoch = TRY(r.required<std::uint32_t>("epoch"));
+  out.member_id = TRY(r.required<std::string>("memberId"));
+  out.device_id = TRY(r.required<std::string>("deviceId"));
+  out.role = TRY(r.required<std::string>("role"));
+  out.sealed_key = TRY(r.required<SealedBox>("sealedKey"));
+  out.issued_at = TRY(r.required<std::string>("issuedAt"));
+  out.issued_by_device = TRY(r.required<std::string>("issuedByDevice"));
+  out.signature = TRY(r.required<std::string>("signature"));
+  return out;
+}
+
+namespace {
+
+Json unsigned_grant_json(const WorkspaceKeyGrant& grant) {
+  Json out = Json::object();
+  out["format"] = grant.format;
+  out["workspaceId"] = grant.workspace_id;
+  out["epoch"] = grant.epoch;
+  out["memberId"] = grant.member_id;
+  out["deviceId"] = grant.device_id;
+  out["role"] = grant.role;
+  out["sealedKey"] = grant.sealed_key.to_json();
+  out["issuedAt"] = grant.issued_at;
+  out["issuedByDevice"] = grant.issued_by_device;
+  return out;
+}
+
+}  // namespace
+
+Json WorkspaceKeyGrant::to_json() const {
+  Json out = unsigned_grant_json(*this);
+  out["signature"] = signature;
+  return out;
+}
+
+NewKeyEpoch new_key_epoch(std::uint32_t epoch, std::string member_id, std::string created_at, std::string reason) {
+  return {KeyEpoch{epoch, std::move(created_at), std::move(member_id), std::move(reason)}, os_random_secret(32)};
+}
+
+Result<SecretBytes> sealed_box_key(std::span<const std::uint8_t> shared_secret,
+                                   std::span<const std::uint8_t> ephemeral_public,
+                                   std::span<const std::uint8_t> recipient_public) {
+  std::vector<std::uint8_t> info(kSealedBoxInfo.begin(), kSealedBoxInfo.end());
+  info.insert(info.end(), ephemeral_public.begin(), ephemeral_public.end());
+  info.insert(info.end(), recipient_public.begin(), recipient_public.end());
+  return hkdf_sha256(shared_secret, {}, info, 32);
+}
+
+Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::uint32_t epoch,
+                                          std::span<const std::uint8_t> workspace_key, std::string_view member_id,
+                                          const DeviceIdentity& recipient, std::string_view role,
+                                          const Ed25519SigningKey& issuer, std::string_view issued_at) {
+  const auto recipient_public = TRY(decode_key32(recipient.encryption_public_key));
+
+  SecretBytes ephemeral_secret = os_random_secret(32);
+  ephemeral_secret.data()[0] &= 248;
+  ephemeral_secret.data()[31] &= 127;
+  ephemeral_secret.data()[31] |= 64;
+  const auto ephemeral_public = TRY(x25519_public_key(ephemeral_secret.view()));
+  const SecretBytes shared = TRY(x25519_shared_secret(ephemeral_secret.view(), recipient_public.view()));
+  ephemeral_secret.wipe();
+  const SecretBytes key = TRY(sealed_box_key(shared.view(), ephemeral_public, recipient_public.view()));
+
+  AesGcmNonce nonce{};
+  fill_os_random(nonce);
+  auto ciphertext = aes_gcm_encrypt_with_nonce(key.view(), nonce, workspace_key);
+  if (!ciphertext) return fail(AppError::crypto("sealed-box encrypt failed: " + ciphertext.error().message()));
+
+  WorkspaceKeyGrant grant;
+  grant.format = "tessak.grant.v1";
+  grant.workspace_id = std::string(workspace_id);
+  grant.epoch = epoch;
+  grant.member_id = std::string(member_id);
+  grant.device_id = recipient.device_id;
+  grant.role = std::string(role);
+  grant.sealed_key = {encode_base64(ephemeral_public), encode_base64(nonce), encode_base64(*ciphertext)};
+  grant.issued_at = std::string(issued_at);
+  grant.issued_by_device = device_id_for_key(issuer.public_key());
+  const std::string body = TRY(grant_signing_body(grant));
+  const auto signature = TRY(issuer.sign(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())));
+  grant.signature = encode_base64(signature);
+  return grant;
+}
+
+Result<std::string> grant_signing_body(const WorkspaceKeyGrant& grant) {
+  return json::to_compact(unsigned_grant_json(grant));
+}
+
+Status verify_device_signature(std::string_view signing_public_key_base64, std::span<const std::uint8_t> message,
+                               std::span<const std::uint8_t> signature) {
+  const auto key = TRY(decode_key32(signing_public_key_base64));
+  return ed25519_verify(key.view(), message, signature);
+}
+
+bool is_member_id(std::string_view id) {
+  if (id.empty() || id.size() > 128 || id == "." || id == "..") return false;
+  for (const char c : id) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
+                                             std::string_view device_id) {
+  if (!is_member_id(member_id)) return fail(AppError::other("invalid member id"));
+  if (!is_device_id(device_id)) return fail(AppError::crypto("invalid device identity"));
+  return root / ".tessak" / "team" / "grants" / std::string(member_id) / (std::string(device_id) + ".json");
+}
+
+Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant) {
+  return json::write_pretty_file(TRY(key_grant_path(root, grant.member_id, grant.device_id)), grant.to_json());
+}
+
+Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
+  const LocalDevice device = TRY(load_or_create_device(root, device_label(), now_rfc3339()));
+  const auto path = TRY(key_grant_path(root, member_id, device.identity.device_id));
+  const auto grant = TRY(read_record_file<WorkspaceKeyGrant>(path));
+  if (!grant) return fail(AppError::other("no key grant for this device"));
+  if (grant->format != "tessak.grant.v1") return fail(AppError::crypto("unsupported grant format"));
+  if (grant->issued_by_device != device.identity.device_id) {
+    return fail(AppError::crypto("grant issuer does not match the provided device"));
+  }
+  const std::string body = TRY(grant_signing_body(*grant));
+  const auto signature = TRY(decode_base64(grant->signature));
+  if (signature.size() != 64) return fail(AppError::crypto("grant signature must be 64 bytes"));
+  TRY_STATUS(verify_device_signature(device.identity.signing_public_key,
+                                     std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
+                                     signature));
+
+  const auto ephemeral_public = TRY(decode_key32(grant->sealed_key.ephemeral_public_key));
+  const auto nonce = TRY(decode_base64(grant->sealed_key.nonce));
+  if (nonce.size() != 12) return fail(AppError::crypto("sealed-box nonce must be 12 bytes"));
+  const auto ciphertext = TRY(decode_base64(grant->sealed_key.ciphertext));
+
+  // A low-order ephemeral key gives no usable secret: that is a tampered box.
+  auto shared = x25519_shared_secret(device.keys.encryption_secret.view(), ephemeral_public.view());
+  if (!shared) return fail(open_failed());
+  const auto own_public = TRY(x25519_public_key(device.keys.encryption_secret.view()));
+  const SecretBytes key = TRY(sealed_box_key(shared->view(), ephemeral_public.view(), own_public));
+  auto opened = aes_gcm_decrypt(key.view(), nonce, ciphertext);
+  if (!opened) return fail(open_failed());
+  if (opened->size() != 32) return fail(AppError::crypto("granted key must be 32 bytes"));
+  return std::move(*opened);
+}
+
+}  // namespace tessak

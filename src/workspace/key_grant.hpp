@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/crypto/ed25519.hpp"
+#include "common/error.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "common/secret_bytes.hpp"
+#include "workspace/device_identity.hpp"
+#include "workspace/manifest.hpp"
+
+namespace tessak {
+
+// A 32-byte workspace key sealed to one device's X25519 key (X25519, HKDF-SHA256,
+// AES-256-GCM); every field is base64.
+struct SealedBox {
+  std::string ephemeral_public_key;
+  std::string nonce;
+  std::string ciphertext;
+
+  static json::ReadResult<SealedBox> read_json(const json::Value& value);
+  json::Json to_json() const;
+};
+
+// The workspace key of one epoch for one member device, signed by the issuing device:
+// .tessak/team/grants/{memberId}/{deviceId}.json.
+struct WorkspaceKeyGrant {
+  std::string format;
+  std::string workspace_id;
+  std::uint32_t epoch = 0;
+  std::string member_id;
+  std::string device_id;
+  std::string role;
+  SealedBox sealed_key;
+  std::string issued_at;
+  std::string issued_by_device;
+  std::string signature;
+
+  static json::ReadResult<WorkspaceKeyGrant> read_json(const json::Value& value);
+  json::Json to_json() const;
+};
+
+struct NewKeyEpoch {
+  KeyEpoch epoch;
+  SecretBytes workspace_key;
+};
+
+// A key epoch and its fresh random workspace key; nothing is written.
+NewKeyEpoch new_key_epoch(std::uint32_t epoch, std::string member_id, std::string created_at, std::string reason);
+
+// The AES key of a sealed box: HKDF-SHA256 without salt over the shared secret, with the info
+// "tessak.sealed-box.v1" ‖ ephemeral public key ‖ recipient public key.
+Result<SecretBytes> sealed_box_key(std::span<const std::uint8_t> shared_secret,
+                                   std::span<const std::uint8_t> ephemeral_public,
+                                   std::span<const std::uint8_t> recipient_public);
+
+Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::uint32_t epoch,
+                                          std::span<const std::uint8_t> workspace_key, std::string_view member_id,
+                                          const DeviceIdentity& recipient, std::string_view role,
+                                          const Ed25519SigningKey& issuer, std::string_view issued_at);
+
+// The grant without its signature as compact JSON: what the issuer signs.
+Result<std::string> grant_signing_body(const WorkspaceKeyGrant& grant);
+
+// Crypto "invalid signing key: …" for a key that is not a curve point, "device signature
+// verification failed" for a signature that does not check.
+Status verify_device_signature(std::string_view signing_public_key_base64, std::span<const std::uint8_t> message,
+                               std::span<const std::uint8_t> signature);
+
+// True for ids that may become one folder name: 1 to 128 of [A-Za-z0-9._-], not "." or "..".
+bool is_member_id(std::string_view id);
+// Refuses a member or device id that does not have its form before it becomes a path.
+Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
+                                             std::string_view device_id);
+Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant);
+
+// This device's copy of the workspace key from the grant it issued to itself for the member.
+Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
+
+}  // namespace tessak

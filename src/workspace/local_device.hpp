@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/error.hpp"
+#include "workspace/device_identity.hpp"
+#include "workspace/device_secrets.hpp"
+
+namespace tessak {
+
+// This installation's device in one workspace; its secret keys are zeroed when released.
+struct LocalDevice {
+  DeviceIdentity identity;
+  DeviceKeys keys;
+};
+
+// The public identity of a device's keys, labelled and dated as given; writes nothing.
+Result<DeviceIdentity> new_device_identity(const DeviceKeys& keys, std::string label, std::string created_at);
+
+// The workspace's local device, made on first use: the first readable secret file of the
+// devices folder wins; none makes a new device with fresh keys.
+Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, const std::string& label,
+                                          const std::string& created_at);
+
+}  // namespace tessak

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "workspace/manifest.hpp"
+#include "workspace/workspace_role.hpp"
+
+namespace tessak {
+
+// The local member: the first member whose id is the team's creator; there may be none.
+const WorkspaceMember* current_member(const WorkspaceManifest& manifest);
+// Its role, or owner when there is no local member.
+WorkspaceRole current_role(const WorkspaceManifest& manifest);
+
+// Opens the active workspace (with every effect of an opening) and checks the local member's
+// role: Other "workspace role {Role} cannot {action}" when the predicate refuses it.
+Status require_role(std::string_view action, const std::function<bool(WorkspaceRole)>& may);
+
+// Owners and admins (or a roster without a local member) may manage members and device
+// approvals: else Other "only workspace owners and admins can manage members".
+Status require_member_manager(const WorkspaceManifest& manifest);
+
+}  // namespace tessak

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/json/write.hpp"
+#include "workspace/manifest.hpp"
+#include "workspace/workspace_role.hpp"
+
+namespace tessak {
+
+// An opened workspace as the role gate, the member and key commands and the sync receive it.
+struct WorkspaceContext {
+  std::filesystem::path root;
+  WorkspaceManifest manifest;
+  std::filesystem::path manifest_path;
+};
+
+// A workspace as the workspace commands report it to the interface.
+struct WorkspaceInfo {
+  std::string id;
+  std::string name;
+  std::string storage_kind;
+  std::string status_label;
+  std::filesystem::path root_path;
+  std::filesystem::path manifest_path;
+  std::filesystem::path database_path;
+  std::filesystem::path notes_path;
+  bool secrets_encrypted = true;
+  WorkspaceRole current_user_role = WorkspaceRole::Owner;
+  std::string current_user_member_id;
+  std::string current_user_display_name;
+  bool can_manage_members = true;
+  std::optional<std::uint32_t> current_key_epoch;
+  std::string device_id;
+  std::string device_fingerprint;
+};
+
+json::Json workspace_info_json(const WorkspaceInfo& info);
+// The reply of a command that answers a WorkspaceInfo: the object, or the error.
+Result<json::Json> workspace_info_response(Result<WorkspaceInfo> info);
+
+}  // namespace tessak

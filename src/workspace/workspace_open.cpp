@@ -1,0 +1,247 @@
+#include "workspace/workspace_open.hpp"
+
+#include "common/files.hpp"
+#include "common/paths.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "notes/notes_root.hpp"
+#include "workspace/app_data_dir.hpp"
+#include "workspace/database.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/registry.hpp"
+#include "workspace/team.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr std::string_view kAppDataKind = "local_app_data";
+
+constexpr std::string_view kGitignore =
+    "# Tessak local caches\n"
+    ".tessak/cache/\n"
+    ".tessak/tmp/\n"
+    "\n"
+    "# Volatile SQLite sidecars (the WAL/SHM files are machine-local, never share them)\n"
+    "*.sqlite-wal\n"
+    "*.sqlite-shm\n"
+    "*.db-wal\n"
+    "*.db-shm\n"
+    "\n"
+    "# Local-only device state (per-machine identity, must not be committed)\n"
+    ".tessak/devices/local-*\n"
+    ".tessak/notebook/local-device-id\n"
+    ".tessak/locks/\n"
+    "\n"
+    "# Optional exports and backups\n"
+    "exports/\n"
+    "*.tessakbackup\n";
+
+Status create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return {};
+}
+
+bool status_readable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+WorkspaceManifest default_app_data_manifest() {
+  WorkspaceManifest manifest;
+  manifest.format = "tessak.workspace.v1";
+  manifest.id = "local-default";
+  manifest.name = "Personal";
+  manifest.storage = {std::string(kAppDataKind), "Tessak Desktop"};
+  manifest.crypto = {"local_master_password", true, std::nullopt, {}};
+  manifest.team = default_team();
+  return manifest;
+}
+
+// Opens the workspace at a root the way its kind asks: the application-data folder holds the
+// "local_app_data" workspace, any other folder a folder workspace.
+Result<OpenedWorkspace> open_by_root(const std::filesystem::path& root) {
+  const auto data = TRY(app_data_dir());
+  if (same_path(root, data)) return open_app_data_workspace(root);
+  return open_folder_workspace(root);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> active_workspace_root() {
+  const auto registry = TRY(load_registry());
+  if (registry.workspaces.empty()) return fail(AppError::not_found("workspace"));
+  for (const auto& entry : registry.workspaces) {
+    if (entry.id == registry.active_workspace_id) return std::filesystem::path(entry.root_path);
+  }
+  return std::filesystem::path(registry.workspaces.front().root_path);
+}
+
+Result<WorkspaceContext> open_active_workspace() {
+  const auto root = TRY(active_workspace_root());
+  auto opened = TRY(open_by_root(root));
+  return WorkspaceContext{root, std::move(opened.manifest), std::move(opened.manifest_path)};
+}
+
+Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root) {
+  const auto lock = lock_workspace_files();
+  auto manifest = TRY(load_manifest(root));
+  return prepare_workspace(root, manifest ? std::move(*manifest) : new_manifest("Workspace"));
+}
+
+Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& root) {
+  const auto lock = lock_workspace_files();
+  auto manifest = TRY(load_manifest(root));
+  return prepare_workspace(root, manifest ? std::move(*manifest) : default_app_data_manifest());
+}
+
+Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest) {
+  const auto lock = lock_workspace_files();
+  const std::string now = now_rfc3339();
+  const LocalDevice device = TRY(load_or_create_device(root, device_label(), now));
+
+  auto& team = manifest.team;
+  WorkspaceMember* creator = nullptr;
+  for (auto& member : team.members) {
+    if (member.id == team.created_by) {
+      creator = &member;
+      break;
+    }
+  }
+  if (creator && !creator->device_id) {
+    creator->device_id = device.identity.device_id;
+    creator->signing_public_key = device.identity.signing_public_key;
+  }
+
+  if (manifest.crypto.epochs.empty()) {
+    const std::string role(role_json_name(creator ? creator->role : WorkspaceRole::Owner));
+    auto first = new_key_epoch(1, team.created_by, now, "workspace_created");
+    const auto grant = TRY(issue_key_grant(manifest.id, 1, first.workspace_key.view(), team.created_by,
+                                           device.identity, role, device.keys.signing, now));
+    TRY_STATUS(write_key_grant(root, grant));
+    manifest.crypto.current_epoch = 1;
+    manifest.crypto.epochs = {std::move(first.epoch)};
+  }
+
+  auto path = TRY(write_manifest(root, manifest));
+  return OpenedWorkspace{std::move(manifest), std::move(path)};
+}
+
+Result<std::filesystem::path> canonical_workspace_root(std::string_view text) {
+  const std::filesystem::path path{std::string(text)};
+  std::error_code ec;
+  if (status_readable(path)) {
+    auto canonical = std::filesystem::canonical(path, ec);
+    if (ec) return fail(app_error_from_io(ec));
+    return canonical;
+  }
+  const auto parent = path.parent_path();
+  if (parent.empty()) return fail(AppError::other("invalid workspace path"));
+  // A trailing separator leaves an empty last component; the folder is then the parent's
+  // last component.
+  std::filesystem::path base = parent;
+  std::filesystem::path last = path.filename();
+  if (last.empty()) {
+    last = parent.filename();
+    base = parent.parent_path();
+    if (base.empty()) return fail(AppError::other("invalid workspace path"));
+  }
+  if (last.empty() || last == ".." || last == ".") return fail(AppError::other("invalid workspace path"));
+  TRY_STATUS(create_folders(base));
+  auto canonical_parent = std::filesystem::canonical(base, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return canonical_parent / last;
+}
+
+Result<WorkspaceInfo> open_workspace_at(std::string_view text) {
+  const auto root = TRY(canonical_workspace_root(text));
+  TRY_STATUS(create_folders(root));
+  const auto opened = TRY(open_by_root(root));
+  return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
+}
+
+Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, const WorkspaceManifest& manifest,
+                                         const std::filesystem::path& manifest_path,
+                                         const std::optional<std::string>& notes_override) {
+  const std::string& kind = manifest.storage.kind;
+  const auto database = database_path(root, kind);
+  TRY_STATUS(create_folders(database.parent_path()));
+  if (kind != kAppDataKind) TRY_STATUS(create_folders(root / ".tessak"));
+  auto notes = TRY(workspace_notes_dir(root, kind, notes_override));
+
+  WorkspaceInfo info;
+  info.id = manifest.id;
+  info.name = manifest.name;
+  info.storage_kind = kind;
+  info.status_label = kind == kAppDataKind ? "Stored on this device" : "Stored in your folder";
+  info.root_path = root;
+  info.manifest_path = manifest_path;
+  info.database_path = database;
+  info.notes_path = std::move(notes);
+  info.secrets_encrypted = manifest.crypto.secrets_encrypted;
+  const WorkspaceMember* member = current_member(manifest);
+  info.current_user_role = member ? member->role : WorkspaceRole::Owner;
+  info.current_user_member_id = member ? member->id : manifest.team.created_by;
+  info.current_user_display_name = member ? member->display_name : "Local admin";
+  info.can_manage_members = role_may_manage_members(info.current_user_role);
+  info.current_key_epoch = manifest.crypto.current_epoch;
+  // The device fields are informative: a device that cannot be loaded leaves them empty.
+  if (auto device = load_or_create_device(root, device_label(), now_rfc3339())) {
+    info.device_id = device->identity.device_id;
+    info.device_fingerprint = device_fingerprint(device->identity.signing_public_key).value_or("");
+  }
+  return info;
+}
+
+Result<std::filesystem::path> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
+                                                  const std::optional<std::string>& notes_override) {
+  if (notes_override && !is_blank(*notes_override)) return resolve_notes_root(notes_override);
+  if (storage_kind == kAppDataKind) return resolve_notes_root(std::nullopt);
+  const auto notes = root / "notes";
+  TRY_STATUS(create_folders(notes));
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(notes, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return canonical;
+}
+
+Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_override) {
+  const auto root = TRY(active_workspace_root());
+  const auto opened = TRY(open_by_root(root));
+  auto info = TRY(describe_workspace(root, opened.manifest, opened.manifest_path, notes_override));
+  TRY_STATUS(register_workspace(info));
+  return info;
+}
+
+Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string_view root_path) {
+  const auto root = TRY(canonical_workspace_root(root_path));
+  for (const auto& folder : {root, root / "data", root / "notes", root / ".tessak"}) TRY_STATUS(create_folders(folder));
+  TRY_STATUS(write_gitignore(root));
+
+  const auto lock = lock_workspace_files();
+  if (TRY(load_manifest(root))) return fail(AppError::other("workspace manifest already exists in this folder"));
+  const std::string_view trimmed = trim_white_space(name);
+  const auto opened = TRY(prepare_workspace(root, new_manifest(trimmed.empty() ? "Workspace" : std::string(trimmed))));
+  return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
+}
+
+Status write_gitignore(const std::filesystem::path& root) {
+  const auto path = root / ".gitignore";
+  if (status_readable(path)) return {};
+  return write_file_atomic(path, kGitignore);
+}
+
+Status register_workspace(const WorkspaceInfo& info) {
+  const auto lock = lock_workspace_files();
+  auto registry = TRY(load_registry());
+  std::erase_if(registry.workspaces, [&](const WorkspaceRegistryEntry& entry) { return entry.id == info.id; });
+  registry.workspaces.push_back({info.id, info.name, path_text(info.root_path)});
+  registry.active_workspace_id = info.id;
+  return save_registry(registry);
+}
+
+}  // namespace tessak

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the desktop program's browser tests under Xvfb, in a throw-away home, and fails when
+# any of them fails. Screenshots are kept in build/e2e/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build_dir=${TESSAK_BUILD_DIR:-build}
+if [ ! -x "$build_dir/tessak" ]; then
+  echo "run-desktop: $build_dir/tessak is missing (built without the desktop program?)" >&2
+  exit 1
+fi
+
+sandbox=$(mktemp -d)
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/cache" "$sandbox/config" "$sandbox/runtime"
+chmod 700 "$sandbox/runtime"
+
+env -i PATH="$PATH" \
+  HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_CACHE_HOME="$sandbox/cache" \
+  XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox" \
+  TESSAK_KEYSTORE=file TESSAK_E2E_HOME="$sandbox" TESSAK_BUILD_DIR="$build_dir" \
+  GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=C.UTF-8 \
+  xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+  node --test --test-concurrency=1 --test-reporter=spec tests/e2e/desktop.test.mjs

@@ -1,0 +1,169 @@
+#include "update/update_check.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace tessak {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kReleasesPage = "https://releases.example/tessak";
+
+// A release listing on 127.0.0.1 that answers whatever the test sets.
+class ReleaseListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Get("/repos/owner/repo/releases", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      last_request_ = request;
+      ++requests_;
+      if (delay_ > 0ms) std::this_thread::sleep_for(delay_);
+      response.status = status_;
+      if (!location_.empty()) response.set_header("Location", location_);
+      response.set_content(body_, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+  }
+
+  void answer(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+    body_ = std::move(body);
+  }
+
+  ReleaseSource source(std::chrono::milliseconds timeout = 5s) const {
+    return {"http://127.0.0.1:" + std::to_string(port_), "owner/repo", kReleasesPage, timeout};
+  }
+
+  UpdateInfo check(std::string body, int status = 200) {
+    answer(status, std::move(body));
+    return check_for_update(source());
+  }
+
+  static UpdateInfo fallback() { return {"1.0.0", std::nullopt, false, kReleasesPage}; }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  int status_ = 200;
+  std::string body_ = "[]";
+  std::string location_;
+  std::chrono::milliseconds delay_{0};
+  httplib::Request last_request_;
+  int requests_ = 0;
+};
+
+TEST_F(ReleaseListing, NewerTagKeepsItsLeadingV) {
+  const auto info = check(R"([{"tag_name":"v1.0.1","html_url":"https://x/v1.0.1","draft":false}])");
+  EXPECT_EQ(info, (UpdateInfo{"1.0.0", "v1.0.1", true, "https://x/v1.0.1"}));
+}
+
+TEST_F(ReleaseListing, TagsDecideByTheirVersion) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1.0.0", false},         {"v1.0", false},           {"v2", true},
+      {"1.0.0-rc.1", false},    {"1.1.0-beta", true},      {"1.0.0+build.5", false},
+      {"release-2024", false},  {"0.9.0", false},          {"v1.0.0", false},
+  };
+  for (const auto& [tag, available] : cases) {
+    const auto info = check(std::string(R"([{"tag_name":")") + tag + R"(","html_url":"https://x"}])");
+    EXPECT_EQ(info, (UpdateInfo{"1.0.0", tag, available, "https://x"})) << tag;
+  }
+}
+
+TEST_F(ReleaseListing, DraftsAreSkipped) {
+  const auto info = check(R"([
+    {"tag_name":"v9.0.0","html_url":"https://x/draft","draft":true},
+    {"tag_name":"v1.0.1","html_url":"https://x/published","draft":false}])");
+  EXPECT_EQ(info, (UpdateInfo{"1.0.0", "v1.0.1", true, "https://x/published"}));
+}
+
+TEST_F(ReleaseListing, OnlyTheBooleanTrueMarksADraft) {
+  for (const char* draft : {"null", "false", "\"true\"", "1"}) {
+    const auto info = check(std::string(R"([{"tag_name":"v2.0.0","html_url":"https://x","draft":)") + draft +
+                            "}, {\"tag_name\":\"v3.0.0\"}]");
+    EXPECT_EQ(info.latest_version, "v2.0.0") << draft;
+  }
+}
+
+TEST_F(ReleaseListing, ElementThatIsNotAnObjectCountsAsPublished) {
+  const auto info = check(R"([42, {"tag_name":"v2.0.0","html_url":"https://x"}])");
+  EXPECT_EQ(info, fallback());
+}
+
+TEST_F(ReleaseListing, NoPublishedReleaseGivesTheFallback) {
+  EXPECT_EQ(check("[]"), fallback());
+  EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","draft":true}])"), fallback());
+}
+
+TEST_F(ReleaseListing, ErrorStatusesGiveTheFallback) {
+  for (int status : {403, 404, 500})
+    EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", status), fallback()) << status;
+  // A success without a body is no listing either.
+  EXPECT_EQ(check("", 204), fallback());
+}
+
+TEST_F(ReleaseListing, RedirectIsNotFollowed) {
+  location_ = "http://127.0.0.1:1/elsewhere";
+  EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302), fallback());
+  EXPECT_EQ(requests_, 1);
+}
+
+TEST_F(ReleaseListing, BodiesThatAreNotAListGiveTheFallback) {
+  for (const char* body : {"not json", R"({"tag_name":"v2.0.0"})", "null", "[", "\"v2\""})
+    EXPECT_EQ(check(body), fallback()) << body;
+}
+
+TEST_F(ReleaseListing, MissingOrMistypedFieldsGiveNullOrTheReleasesPage) {
+  EXPECT_EQ(check(R"([{"tag_name":"v1.0.1"}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}));
+  EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":""}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, ""}));
+  EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":7}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}));
+  EXPECT_EQ(check(R"([{"tag_name":"","html_url":"https://x"}])"), (UpdateInfo{"1.0.0", std::nullopt, false, "https://x"}));
+  EXPECT_EQ(check(R"([{"tag_name":2,"html_url":"https://x"}])"), (UpdateInfo{"1.0.0", std::nullopt, false, "https://x"}));
+}
+
+TEST_F(ReleaseListing, SendsTheListingRequest) {
+  check("[]");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(last_request_.method, "GET");
+  EXPECT_EQ(last_request_.get_param_value("per_page"), "10");
+  EXPECT_EQ(last_request_.get_header_value("User-Agent"), "Tessak");
+  EXPECT_EQ(last_request_.get_header_value("Accept"), "application/vnd.github+json");
+}
+
+TEST_F(ReleaseListing, SlowServiceTimesOut) {
+  delay_ = 1500ms;
+  answer(200, R"([{"tag_name":"v2.0.0","html_url":"https://x"}])");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(check_for_update(source(200ms)), fallback());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+}
+
+TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {
+  // Port 1 on loopback has no listener here.
+  const ReleaseSource source{"http://127.0.0.1:1", "owner/repo", kReleasesPage, 2s};
+  EXPECT_EQ(check_for_update(source), (UpdateInfo{"1.0.0", std::nullopt, false, kReleasesPage}));
+}
+
+TEST(UpdateCheck, JsonKeepsItsKeyOrder) {
+  EXPECT_EQ(update_info_to_json({"1.0.0", "v1.0.1", true, "https://x"}).dump(),
+            R"({"currentVersion":"1.0.0","latestVersion":"v1.0.1","updateAvailable":true,"url":"https://x"})");
+  EXPECT_EQ(update_info_to_json({"1.0.0", std::nullopt, false, "https://y"}).dump(),
+            R"({"currentVersion":"1.0.0","latestVersion":null,"updateAvailable":false,"url":"https://y"})");
+}
+
+}  // namespace
+}  // namespace tessak

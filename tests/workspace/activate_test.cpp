@@ -1,0 +1,61 @@
+#include "workspace/activate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/isolated_home.hpp"
+#include "terminal/pty_session.hpp"
+#include "workspace/database.hpp"
+#include "workspace/registry.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::IsolatedHome;
+
+std::string database_file(AppState& state) {
+  auto db = state.db.lock();
+  return db->query_row("PRAGMA database_list", [](const sqlite::Statement& s) { return s.get<std::string>(2); }).value();
+}
+
+class Activation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto current = current_workspace(std::nullopt);
+    ASSERT_TRUE(current) << current.error().text();
+    state = std::make_unique<AppState>(open_database(current->database_path).value());
+    state->pty_sessions->sessions["s1"] = std::make_shared<PtySession>();
+    *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));
+  }
+
+  IsolatedHome home;
+  std::unique_ptr<AppState> state;
+};
+
+TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
+  auto info = create_folder_workspace("Ops", (home.dir() / "ops").string()).value();
+  auto active = activate_workspace(info, *state);
+  ASSERT_TRUE(active) << active.error().text();
+  EXPECT_EQ(database_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
+  EXPECT_TRUE(state->pty_sessions->sessions.empty());
+  EXPECT_FALSE(state->vault_key.read()->has_value());
+  const auto registry = load_registry().value();
+  EXPECT_EQ(registry.active_workspace_id, info.id);
+  EXPECT_EQ(registry.workspaces.back().id, info.id);
+}
+
+TEST_F(Activation, ADatabaseThatCannotOpenChangesNothing) {
+  auto info = create_folder_workspace("Ops", (home.dir() / "ops").string()).value();
+  std::filesystem::create_directories(info.database_path);  // a folder where the file should be
+  const auto before = database_file(*state);
+  auto active = activate_workspace(info, *state);
+  ASSERT_FALSE(active);
+  EXPECT_EQ(active.error().kind(), ErrorKind::Db);
+  EXPECT_EQ(database_file(*state), before);
+  EXPECT_EQ(state->pty_sessions->sessions.size(), 1u);
+  EXPECT_TRUE(state->vault_key.read()->has_value());
+  EXPECT_EQ(load_registry().value().active_workspace_id, "local-default");
+}
+
+}  // namespace
+}  // namespace tessak

@@ -1,0 +1,37 @@
+// The desktop program's native pickers and opener, which the page may use besides commands.
+import { invokeCommand, isDesktopShell } from "./bridge";
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  directory?: boolean;
+  filters?: FileFilter[];
+  defaultPath?: string;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  filters?: FileFilter[];
+  defaultPath?: string;
+}
+
+// The chosen path, or null when the user cancelled (or outside the desktop shell).
+export function openDialog(options: OpenDialogOptions = {}): Promise<string | null> {
+  if (!isDesktopShell) return Promise.resolve(null);
+  return invokeCommand<string | null>("plugin:dialog|open", { ...options });
+}
+
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  if (!isDesktopShell) return Promise.resolve(null);
+  return invokeCommand<string | null>("plugin:dialog|save", { ...options });
+}
+
+// Opens an http(s) address or a local path with the system's handler.
+export function openWithSystem(target: string): Promise<void> {
+  if (!isDesktopShell) return Promise.resolve();
+  return invokeCommand<null>("plugin:opener|open", { target }).then(() => undefined);
+}
