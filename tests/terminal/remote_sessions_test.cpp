@@ -132,7 +132,9 @@ TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
   EXPECT_EQ(missing.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
 
   EXPECT_EQ(session_count(), 0u);
-  for (const auto& s : *list_servers(state_)) EXPECT_FALSE(s.last_used_at) << s.id;
+  const auto servers = list_servers(state_);
+  ASSERT_TRUE(servers);
+  for (const auto& s : *servers) EXPECT_FALSE(s.last_used_at) << s.id;
   EXPECT_TRUE(list_activity(state_)->empty());
 }
 
