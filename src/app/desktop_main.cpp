@@ -4,18 +4,18 @@
 
 #include <pthread.h>
 
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
-
-#include <sqlite3.h>
 
 #include <fmt/format.h>
 
 #include "application/app_state.hpp"
 #include "application/application_context.hpp"
 #include "application/runtime.hpp"
+#include "application/startup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "common/error.hpp"
@@ -31,14 +31,6 @@ namespace {
 [[noreturn]] void start_up_failed(std::string_view step, std::string_view detail,
                                   std::source_location where = std::source_location::current()) {
   panic(fmt::format("{}: {}", step, detail), where);
-}
-
-sqlite::Connection open_start_up_database() {
-  sqlite3* handle = nullptr;
-  if (sqlite3_open(":memory:", &handle) != SQLITE_OK) {
-    start_up_failed("failed to open database", AppError::db(sqlite3_errmsg(handle)).debug());
-  }
-  return sqlite::Connection(handle);
 }
 
 // The context is built on a thread of its own with a large stack and joined at once, so
@@ -70,7 +62,9 @@ ApplicationContext build_context_on_large_stack() {
 }
 
 [[noreturn]] void run_application() {
-  AppState state(open_start_up_database());
+  // Steps 1 to 4: the panic hook, the active workspace's database, AppState.
+  const std::unique_ptr<AppState> state_owner = start_application();
+  AppState& state = *state_owner;
   Runtime runtime;
 
   // The framework's part: the event emitter, the dispatcher as the one command handler, and

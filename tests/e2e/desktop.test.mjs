@@ -189,7 +189,8 @@ test("the page loads from the app's scheme and shows a real status line", async 
     text: document.getElementById("status-line").textContent,
   }));
   assert.equal(status.state, "ok", status.text);
-  assert.match(status.text, /^(Workspace: .+|Back end time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00)$/);
+  // A first start makes the application-data workspace, named "Personal".
+  assert.equal(status.text, "Workspace: Personal");
 });
 
 test("a command through the page's primitive resolves with its value", async () => {
@@ -209,6 +210,32 @@ test("a command through the page's primitive resolves with its value", async () 
     },
     keys: ["currentVersion", "latestVersion", "updateAvailable", "url"],
   });
+});
+
+test("events emitted from another thread arrive in order", async () => {
+  // A terminal's output is emitted by its reader thread, piece by piece.
+  await browser.execute(() => {
+    window.__output = "";
+    window.__exited = false;
+    window.__TESSAK__.listen("pty://output", (payload) => {
+      if (payload.sessionId === "e2e") window.__output += payload.data;
+    });
+    window.__TESSAK__.listen("pty://exit", (payload) => {
+      if (payload.sessionId === "e2e") window.__exited = true;
+    });
+  });
+  assert.deepEqual(await pageInvoke("open_local", { sessionId: "e2e", cols: 120, rows: 40 }), {
+    ok: true,
+    value: null,
+    keys: null,
+  });
+  const command = "seq 1 3000; exit\r";
+  assert.equal((await pageInvoke("pty_write", { sessionId: "e2e", data: command })).ok, true);
+  await until("the terminal to end", () => browser.execute(() => window.__exited), 20000);
+  const output = (await browser.execute(() => window.__output)).replace(/\x1b\[[0-9;?]*[A-Za-z]/g, "");
+  const lines = output.split("\n").map((line) => line.split("\r").filter(Boolean).pop()?.trim() ?? "");
+  const numbers = lines.filter((line) => /^\d+$/.test(line)).map(Number);
+  assert.deepEqual(numbers, Array.from({ length: 3000 }, (_, i) => i + 1));
 });
 
 test("a failing command rejects with the error text as a plain string", async () => {

@@ -6,20 +6,14 @@ import { invokeCommand, isDesktopShell } from "./lib/bridge";
 type Line = { state: "loading" } | { state: "ok"; text: string } | { state: "error"; text: string };
 
 interface WorkspaceName {
-  name?: string;
+  name: string;
 }
 
-// Until the views arrive, the window shows where it stands with the back end: the active
-// workspace when the back end can name it, else the back end's clock.
+// Until the views arrive, the window shows where it stands with the back end: the name of
+// the active workspace.
 async function statusText(): Promise<string> {
-  try {
-    const info = await invokeCommand<WorkspaceName>("workspace_info", { notesVaultPath: null });
-    if (info && typeof info.name === "string") return `Workspace: ${info.name}`;
-  } catch {
-    // Not every back end answers this yet; the clock below still proves the bridge works.
-  }
-  const now = await invokeCommand<string>("now_iso");
-  return `Back end time: ${now}`;
+  const info = await invokeCommand<WorkspaceName>("workspace_info", { notesVaultPath: null });
+  return `Workspace: ${info.name}`;
 }
 
 export default function App() {
