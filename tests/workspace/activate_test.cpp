@@ -4,6 +4,8 @@
 
 #include "support/isolated_home.hpp"
 #include "terminal/pty_session.hpp"
+#include "terminal/terminal_sessions.hpp"
+#include "terminal/terminal_test_support.hpp"
 #include "workspace/database.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
@@ -24,12 +26,20 @@ class Activation : public ::testing::Test {
     auto current = current_workspace(std::nullopt);
     ASSERT_TRUE(current) << current.error().text();
     state = std::make_unique<AppState>(open_database(current->database_path).value());
-    state->pty_sessions->sessions["s1"] = std::make_shared<PtySession>();
+    ASSERT_TRUE(spawn_pty_session(*state, events, "s1", SessionCommand{"/bin/sh", {"-c", "exec sleep 100"}, {}}, 80, 24));
+    session_pid = state->pty_sessions->sessions.at("s1")->process->pid();
     *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));
+  }
+  void TearDown() override {
+    if (!state) return;
+    kill_all_sessions(*state);
+    EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
   }
 
   IsolatedHome home;
+  std::shared_ptr<tessak::testing::CollectingEventSink> events = std::make_shared<tessak::testing::CollectingEventSink>();
   std::unique_ptr<AppState> state;
+  pid_t session_pid = -1;
 };
 
 TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
@@ -38,6 +48,8 @@ TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
   ASSERT_TRUE(active) << active.error().text();
   EXPECT_EQ(database_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
   EXPECT_TRUE(state->pty_sessions->sessions.empty());
+  EXPECT_TRUE(events->wait_for_exits("s1", 1));
+  EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
   EXPECT_FALSE(state->vault_key.read()->has_value());
   const auto registry = load_registry().value();
   EXPECT_EQ(registry.active_workspace_id, info.id);
