@@ -60,7 +60,10 @@ Result<Arguments> read_arguments(const CommandSpec& spec, const json::Value& arg
       value = &kNull;
     }
     auto entry = read_one(arg, *value, parsers);
-    if (!entry) return fail(invalid_args(spec, arg.key, entry.error().message));
+    if (!entry) {
+      const auto error = arg.secret ? json::without_value(entry.error(), *value) : entry.error();
+      return fail(invalid_args(spec, arg.key, error.message));
+    }
     out.add(arg.key, std::move(*entry));
   }
   return out;

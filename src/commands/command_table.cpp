@@ -14,6 +14,7 @@ constexpr bool kNoState = false;
 
 ArgSpec text(std::string_view key) { return {key, Text}; }
 ArgSpec opt_text(std::string_view key) { return {key, OptionalText}; }
+ArgSpec secret_text(std::string_view key) { return {key, Text, {}, true}; }
 ArgSpec u16(std::string_view key) { return {key, U16}; }
 ArgSpec boolean(std::string_view key) { return {key, Bool}; }
 ArgSpec opt_u64(std::string_view key) { return {key, OptionalU64}; }
@@ -58,18 +59,18 @@ std::vector<CommandSpec> build_table() {
        "list of DeviceApprovalRequest"},
       {"workspace_reject_device", Sync, {text("requestId")}, kNoState, G::ManageMembers,
        "list of DeviceApprovalRequest"},
-      {"workspace_protect_keys", Sync, {text("password")}, kNoState, G::None, "integer"},
-      {"workspace_unlock_keys", Sync, {text("password")}, kNoState, G::None, "integer"},
-      {"workspace_export_backup", Sync, {text("destPath"), text("password"), opt_text("notesVaultPath")}, kState,
+      {"workspace_protect_keys", Sync, {secret_text("password")}, kNoState, G::None, "integer"},
+      {"workspace_unlock_keys", Sync, {secret_text("password")}, kNoState, G::None, "integer"},
+      {"workspace_export_backup", Sync, {text("destPath"), secret_text("password"), opt_text("notesVaultPath")}, kState,
        G::None, "null"},
-      {"workspace_import_backup", Sync, {text("backupPath"), text("rootPath"), text("password")}, kState, G::None,
+      {"workspace_import_backup", Sync, {text("backupPath"), text("rootPath"), secret_text("password")}, kState, G::None,
        "WorkspaceInfo"},
       {"workspace_copy_current", Sync, {text("name"), text("rootPath"), opt_text("notesVaultPath")}, kState,
        G::None, "WorkspaceInfo"},
 
       // Inventory, vault and terminal sessions
-      {"init_vault", Sync, {text("master")}, kState, G::None, "null"},
-      {"unlock_vault", Sync, {text("master")}, kState, G::None, "boolean"},
+      {"init_vault", Sync, {secret_text("master")}, kState, G::None, "null"},
+      {"unlock_vault", Sync, {secret_text("master")}, kState, G::None, "boolean"},
       {"lock_vault", Sync, {}, kState, G::None, "null"},
       {"vault_exists", Sync, {}, kState, G::None, "boolean"},
       {"list_secrets", Sync, {}, kState, G::UseSecrets, "list of Secret"},
@@ -88,7 +89,7 @@ std::vector<CommandSpec> build_table() {
        G::OpenTerminalSessions, "null"},
       {"kube_open", Sync, {text("clusterId"), text("sessionId"), u16("cols"), u16("rows")}, kState,
        G::OpenTerminalSessions, "null"},
-      {"pty_write", Sync, {text("sessionId"), text("data")}, kState, G::None, "null"},
+      {"pty_write", Sync, {text("sessionId"), secret_text("data")}, kState, G::None, "null"},
       {"pty_resize", Sync, {text("sessionId"), u16("cols"), u16("rows")}, kState, G::None, "null"},
       {"pty_close", Sync, {text("sessionId")}, kState, G::None, "null"},
       {"list_activity", Sync, {}, kState, G::ReadAuditActivity, "list of ActivityEntry"},
@@ -107,7 +108,7 @@ std::vector<CommandSpec> build_table() {
        {record("provider", "ProviderConfig"), text("secretId"), record("transcript", "TranscriptInput"),
         boolean("stream")},
        kState, G::EditNotebook, "text"},
-      {"provider_models_discover", Async, {text("baseUrl"), text("apiKey"), text("secretId")}, kState, G::None,
+      {"provider_models_discover", Async, {text("baseUrl"), secret_text("apiKey"), text("secretId")}, kState, G::None,
        "ModelDiscovery"},
       {"docgen_redaction_preview", Sync, {record("transcript", "TranscriptInput")}, kNoState, G::None,
        "RedactionPreview"},
@@ -171,7 +172,7 @@ std::vector<CommandSpec> build_table() {
       {"notebook_apply_incoming_note", Sync, {text("root"), text("path"), text("content"), text("deviceLabel")},
        kNoState, G::EditNotebook, "IncomingNoteResult"},
       {"notebook_sync_status", Sync, {}, kNoState, G::None, "status"},
-      {"notebook_sync_run", Async, {text("relayUrl"), text("token")}, kNoState, G::EditNotebook,
+      {"notebook_sync_run", Async, {text("relayUrl"), secret_text("token")}, kNoState, G::EditNotebook,
        "NotebookSyncReport"},
       {"relay_validate_config", Async, {text("url")}, kNoState, G::None, "RelayCheck"},
   };

@@ -25,6 +25,9 @@ struct ArgSpec {
   std::string_view key;
   ArgKind kind;
   std::string_view record_type = {};
+  // Passwords, keys, tokens and terminal input: a refusal names the value's kind, never the
+  // value.
+  bool secret = false;
 };
 
 // The role check a command passes before it changes or lists anything. The action texts are

@@ -1,42 +1,70 @@
 #include <algorithm>
 
 #include "application/app_state.hpp"
+#include "common/time.hpp"
+#include "infrastructure/activity/activity_log.hpp"
+#include "infrastructure/inventory/inventory_store.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace tessak {
 
-SessionCommand ssh_session_command(const SshTarget& target) {
+namespace {
+
+std::uint16_t at_least_one(std::uint16_t cells) { return std::max<std::uint16_t>(cells, 1); }
+
+}  // namespace
+
+SessionCommand ssh_session_command(const Server& server) {
   SessionCommand command;
   command.program = "ssh";
-  command.arguments = {"-p", std::to_string(target.port), "-o", "ServerAliveInterval=30",
+  command.arguments = {"-p", std::to_string(server.port), "-o", "ServerAliveInterval=30",
                        "-o", "StrictHostKeyChecking=accept-new"};
-  if (target.auth_type == "ssh_key" && target.key_path) {
+  if (server.auth_type == "ssh_key" && server.key_path) {
     command.arguments.push_back("-i");
-    command.arguments.push_back(expand_home(*target.key_path));
+    command.arguments.push_back(expand_home(*server.key_path));
   }
   command.arguments.push_back("--");
-  command.arguments.push_back(target.username + "@" + target.host);
+  command.arguments.push_back(server.username + "@" + server.host);
   return command;
 }
 
-SessionCommand kube_session_command(const KubeTarget& target, const std::string& shell) {
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell) {
   // Both kubectl steps may fail (no kubectl, unknown context): the shell comes up anyway.
-  std::string line = "kubectl config use-context " + shell_quote(target.context) +
+  std::string line = "kubectl config use-context " + shell_quote(cluster.context) +
                      " >/dev/null 2>&1; kubectl config set-context --current --namespace=" +
-                     shell_quote(target.namespace_name) + " >/dev/null 2>&1; exec " + shell_quote(shell) + " -i";
-  return SessionCommand{shell, {"-c", std::move(line)}, {{"KUBECONFIG", expand_home(target.kubeconfig_path)}}};
+                     shell_quote(cluster.namespace_name) + " >/dev/null 2>&1; exec " + shell_quote(shell) + " -i";
+  return SessionCommand{shell, {"-c", std::move(line)}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
 }
 
-Status open_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                        const SshTarget& target, std::uint16_t cols, std::uint16_t rows) {
-  return spawn_pty_session(state, std::move(events), session_id, ssh_session_command(target),
-                           std::max<std::uint16_t>(cols, 1), std::max<std::uint16_t>(rows, 1));
+Status connect_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& server_id,
+                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
+  // The database lock is released before the session map's is taken: never both at once.
+  const auto servers = TRY(query_servers(*state.db.lock()));
+  const auto server = std::ranges::find(servers, server_id, &Server::id);
+  if (server == servers.end()) return fail(AppError::not_found("server " + server_id));
+
+  TRY_STATUS(spawn_pty_session(state, std::move(events), session_id, ssh_session_command(*server), at_least_one(cols),
+                               at_least_one(rows)));
+
+  {
+    auto db = state.db.lock();
+    [[maybe_unused]] const auto updated =
+        db->execute("UPDATE servers SET last_used_at = ?2 WHERE id = ?1", server_id, now_rfc3339());
+  }
+  record_activity(state, "ssh", server->name, server->id);
+  return {};
 }
 
-Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                         const KubeTarget& target, std::uint16_t cols, std::uint16_t rows) {
-  return spawn_pty_session(state, std::move(events), session_id, kube_session_command(target, default_shell()),
-                           std::max<std::uint16_t>(cols, 1), std::max<std::uint16_t>(rows, 1));
+Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& cluster_id,
+                         const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
+  const auto clusters = TRY(query_clusters(*state.db.lock()));
+  const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
+  if (cluster == clusters.end()) return fail(AppError::not_found("cluster " + cluster_id));
+
+  TRY_STATUS(spawn_pty_session(state, std::move(events), session_id, kube_session_command(*cluster, default_shell()),
+                               at_least_one(cols), at_least_one(rows)));
+  record_activity(state, "kubernetes", cluster->name, cluster->id);
+  return {};
 }
 
 }  // namespace tessak

@@ -14,7 +14,9 @@ namespace tessak {
 
 class EventSink;
 struct AppState;
+struct Cluster;
 struct PtySessionTable;
+struct Server;
 
 // What one kind of session runs: the program (a path or a name found on the search path),
 // its arguments, and environment entries set after TERM and COLORTERM.
@@ -34,36 +36,21 @@ Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, con
 Status open_local_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
                           std::uint16_t cols, std::uint16_t rows);
 
-// The parts of a saved server that an SSH session uses.
-struct SshTarget {
-  std::string host;
-  std::uint16_t port = 22;
-  std::string username;
-  std::string auth_type;
-  std::optional<std::string> key_path;
-};
-
 // ssh with a fixed argument list and "--" before the destination, so that no saved value is
 // read as an option; no secret reaches the child.
-SessionCommand ssh_session_command(const SshTarget& target);
-
-// The parts of a saved cluster that a Kubernetes session uses.
-struct KubeTarget {
-  std::string context;
-  std::string namespace_name;
-  std::string kubeconfig_path;
-};
+SessionCommand ssh_session_command(const Server& server);
 
 // `shell` -c with a line that selects the context and namespace with kubectl, then becomes an
 // interactive shell; every value in the line is one single-quoted shell word.
-SessionCommand kube_session_command(const KubeTarget& target, const std::string& shell);
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell);
 
-// Opens an SSH or Kubernetes session at a size raised to at least 1 x 1. The callers check the
-// role gate and look the record up before, and record the activity after.
-Status open_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                        const SshTarget& target, std::uint16_t cols, std::uint16_t rows);
-Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                         const KubeTarget& target, std::uint16_t cols, std::uint16_t rows);
+// The bodies of ssh_connect and kube_open, after the role gate: look the record up, open the
+// session at a size raised to at least 1 x 1, then do the bookkeeping (last-used time for a
+// server, an activity row), which never fails the command.
+Status connect_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& server_id,
+                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
+Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& cluster_id,
+                         const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
 // Input for the session's child; never blocks: what the terminal cannot take now is queued.
 // NotFound "session {id}" for an unknown id.

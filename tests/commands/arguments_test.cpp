@@ -87,6 +87,17 @@ TEST(Arguments, RecordsAsObjectsOrArraysAndLists) {
   EXPECT_EQ(failure(list, R"({"points":{}})"), "invalid args `points` for command `probe`: invalid type: map, expected a sequence");
 }
 
+TEST(Arguments, RefusalsOfSecretArgumentsNameTheKindNotTheValue) {
+  const auto unlock = *find_command("unlock_vault");
+  EXPECT_EQ(failure(unlock, R"({"master":123456789})"),
+            "invalid args `master` for command `unlock_vault`: invalid type: number, expected a string");
+  EXPECT_EQ(failure(*find_command("pty_write"), R"({"sessionId":"s","data":["hunter2"]})"),
+            "invalid args `data` for command `pty_write`: invalid type: sequence, expected a string");
+  // Ordinary arguments keep the reader's full message.
+  EXPECT_EQ(failure(*find_command("delete_server"), R"({"id":7})"),
+            "invalid args `id` for command `delete_server`: invalid type: integer `7`, expected a string");
+}
+
 TEST(Arguments, TheFirstBadArgumentHidesLaterOnes) {
   const auto spec = spec_with({{"a", ArgKind::Text}, {"b", ArgKind::U16}});
   EXPECT_EQ(failure(spec, R"({"b":"x"})"), "invalid args `a` for command `probe`: command probe missing required key a");

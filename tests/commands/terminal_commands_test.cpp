@@ -9,6 +9,7 @@
 #include "common/unique_fd.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
+#include "terminal/terminal_test_support.hpp"
 
 namespace tessak {
 namespace {
@@ -16,10 +17,13 @@ namespace {
 using testing::TempDir;
 using testing::TesthostProcess;
 
+// The fake programs' folder comes first on the search path.
 std::vector<std::string> terminal_environment(const TempDir& dir) {
   auto env = testing::isolated_environment(dir);
+  const char* path = ::getenv("PATH");
   env.push_back("SHELL=/bin/sh");
   env.push_back("PS1=$ ");
+  env.push_back("PATH=" + (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
   return env;
 }
 
@@ -138,6 +142,83 @@ TEST_F(TerminalCommands, PingHostAnswersWhetherALoopbackPortListens) {
   EXPECT_EQ(offline.value.dump(), R"({"online":false})");
   EXPECT_EQ(host_.call("ping_host", R"({"host":"127.0.0.1","port":70000})").error(),
             "invalid args `port` for command `ping_host`: invalid value: integer `70000`, expected u16");
+}
+
+TEST_F(TerminalCommands, SshConnectRunsTheFixedArgumentListAndRecordsTheUse) {
+  const auto log = dir_ / "ssh.log";
+  testing::write_script(dir_, "bin/ssh", testing::recording_script(log, "echo fake-ssh\n"));
+  ASSERT_TRUE(host_.call("save_server",
+                         R"({"server":{"id":"s1","name":"web","environment":"production","host":"web.internal",)"
+                         R"("port":2200,"username":"-oProxyCommand=x","authType":"ssh_key","keyPath":"~/.ssh/k",)"
+                         R"("credentialSecretId":null,"tags":[],"links":[],"linkedSecretIds":["x"],"createdAt":"t"}})")
+                  .ok);
+
+  ++opened_["ssh"];
+  const auto connected = host_.call("ssh_connect", R"({"serverId":"s1","sessionId":"ssh","cols":80,"rows":24})");
+  ASSERT_TRUE(connected.ok) << connected.raw;
+  EXPECT_EQ(connected.value, nullptr);
+  ASSERT_TRUE(wait_exits("ssh", 1));
+  const auto calls = testing::read_recorded_calls(log);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"-p", "2200", "-o", "ServerAliveInterval=30", "-o",
+                                                "StrictHostKeyChecking=accept-new", "-i",
+                                                (dir_ / "home/.ssh/k").string(), "--", "-oProxyCommand=x@web.internal",
+                                                "KUBECONFIG="}));
+
+  const auto servers = host_.call("list_servers");
+  ASSERT_TRUE(servers.ok) << servers.raw;
+  EXPECT_TRUE(servers.value[0]["lastUsedAt"].is_string()) << servers.raw;
+  const auto activity = host_.call("list_activity");
+  ASSERT_TRUE(activity.ok) << activity.raw;
+  ASSERT_EQ(activity.value.size(), 1u) << activity.raw;
+  EXPECT_EQ(activity.value[0]["kind"], "ssh");
+  EXPECT_EQ(activity.value[0]["target"], "web");
+  EXPECT_EQ(activity.value[0]["refId"], "s1");
+
+  EXPECT_EQ(host_.call("ssh_connect", R"({"serverId":"nope","sessionId":"x","cols":80,"rows":24})").error(),
+            "not found: server nope");
+}
+
+TEST_F(TerminalCommands, KubeOpenPassesHostileValuesToKubectlAlone) {
+  const auto log = dir_ / "kubectl.log";
+  testing::write_script(dir_, "bin/kubectl", testing::recording_script(log));
+  const auto pwned = (dir_ / "pwned").string();
+  const std::string context = "c'; touch " + pwned + "; '";
+  const std::string namespace_name = "$(touch " + pwned + ")";
+  nlohmann::ordered_json cluster = {{"id", "k1"},           {"name", "prod"},  {"context", context},
+                                    {"namespace", namespace_name}, {"kubeconfigPath", "/kc"},
+                                    {"distribution", "k3s"}, {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
+                                    {"links", nlohmann::json::array()}, {"createdAt", "t"}};
+  ASSERT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
+
+  ++opened_["kube"];
+  ASSERT_TRUE(host_.call("kube_open", R"({"clusterId":"k1","sessionId":"kube","cols":80,"rows":24})").ok);
+  ASSERT_TRUE(write("kube", R"("echo K$((6*7))K\n")").ok);
+  ASSERT_TRUE(wait_output("kube", "K42K"));
+  const auto calls = testing::read_recorded_calls(log);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"config", "use-context", context, "KUBECONFIG=/kc"}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{"config", "set-context", "--current", "--namespace=" + namespace_name,
+                                                "KUBECONFIG=/kc"}));
+  EXPECT_FALSE(std::filesystem::exists(pwned));
+  EXPECT_EQ(host_.call("list_activity").value[0]["kind"], "kubernetes");
+
+  EXPECT_EQ(host_.call("kube_open", R"({"clusterId":"nope","sessionId":"x","cols":80,"rows":24})").error(),
+            "not found: cluster nope");
+}
+
+TEST_F(TerminalCommands, MakingAnotherWorkspaceCurrentEndsEverySession) {
+  ASSERT_TRUE(open("w1", 80, 24).ok);
+  ASSERT_TRUE(open("w2", 80, 24).ok);
+  ASSERT_TRUE(write("w2", R"("echo W$((2*3))W\n")").ok);
+  ASSERT_TRUE(wait_output("w2", "W6W"));
+
+  const auto created = host_.call("workspace_create",
+                                  nlohmann::ordered_json{{"name", "Other"}, {"rootPath", (dir_ / "other").string()}}.dump());
+  ASSERT_TRUE(created.ok) << created.raw;
+  EXPECT_TRUE(wait_exits("w1", 1));
+  EXPECT_TRUE(wait_exits("w2", 1));
+  EXPECT_EQ(write("w1", R"("ls\n")").error(), "not found: session w1");
 }
 
 }  // namespace

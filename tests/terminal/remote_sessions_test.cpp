@@ -1,5 +1,7 @@
 #include <filesystem>
 
+#include "infrastructure/activity/activity_log.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "terminal/terminal_fixture.hpp"
 
 namespace tessak {
@@ -9,18 +11,49 @@ using testing::CollectingEventSink;
 using testing::read_recorded_calls;
 using testing::recording_script;
 
+Server server(std::string id, std::string host, std::string username, std::string auth_type,
+              std::optional<std::string> key_path) {
+  Server s;
+  s.id = std::move(id);
+  s.name = "server " + s.id;
+  s.environment = "production";
+  s.host = std::move(host);
+  s.port = 2222;
+  s.username = std::move(username);
+  s.auth_type = std::move(auth_type);
+  s.key_path = std::move(key_path);
+  // Never handed to the child.
+  s.linked_secret_ids = {"sec-1"};
+  s.created_at = "2024-01-01T00:00:00+00:00";
+  return s;
+}
+
+Cluster cluster(std::string id, std::string context, std::string namespace_name, std::string kubeconfig) {
+  Cluster c;
+  c.id = std::move(id);
+  c.name = "cluster " + c.id;
+  c.context = std::move(context);
+  c.namespace_name = std::move(namespace_name);
+  c.kubeconfig_path = std::move(kubeconfig);
+  c.distribution = "k3s";
+  c.created_at = "2024-01-01T00:00:00+00:00";
+  return c;
+}
+
 class TerminalRemoteSessions : public testing::TerminalFixture {
  protected:
+  void save(const Server& s) { ASSERT_TRUE(save_server(state_, s)); }
+  void save(const Cluster& c) { ASSERT_TRUE(save_cluster(state_, c)); }
+
   std::filesystem::path log_ = home_.path() / "calls.log";
 };
 
 TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfterTheEndOfOptions) {
   testing::write_script(home_, "bin/ssh", recording_script(log_, "echo fake-ssh-done\n"));
   const std::string home = home_.path().string();
-  const std::vector<std::string> common = {"-p", "2222", "-o", "ServerAliveInterval=30", "-o",
-                                           "StrictHostKeyChecking=accept-new"};
-  auto with = [&](std::vector<std::string> middle, std::string destination) {
-    auto args = common;
+  auto with = [](std::vector<std::string> middle, std::string destination) {
+    std::vector<std::string> args = {"-p", "2222", "-o", "ServerAliveInterval=30", "-o",
+                                     "StrictHostKeyChecking=accept-new"};
     args.insert(args.end(), middle.begin(), middle.end());
     args.push_back("--");
     args.push_back(std::move(destination));
@@ -28,57 +61,85 @@ TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfte
     return args;
   };
   struct Case {
-    const char* name;
-    SshTarget target;
+    Server server;
     std::vector<std::string> argv;
   };
   const Case cases[] = {
-      {"password", {"db.example.test", 2222, "alice", "password", "/keys/id"}, with({}, "alice@db.example.test")},
-      {"key under home", {"h", 2222, "bob", "ssh_key", "~/.ssh/id_ed25519"}, with({"-i", home + "/.ssh/id_ed25519"}, "bob@h")},
-      {"lone tilde", {"h", 2222, "bob", "ssh_key", "~"}, with({"-i", "~"}, "bob@h")},
-      {"empty key path", {"h", 2222, "bob", "ssh_key", ""}, with({"-i", ""}, "bob@h")},
-      {"key auth without key", {"h", 2222, "bob", "ssh_key", std::nullopt}, with({}, "bob@h")},
-      {"empty user", {"h", 2222, "", "password", std::nullopt}, with({}, "@h")},
-      {"user looking like an option", {"h; touch pwned", 2222, "-oProxyCommand=touch pwned", "password", std::nullopt},
+      {server("password", "db.example.test", "alice", "password", "/keys/id"), with({}, "alice@db.example.test")},
+      {server("key-under-home", "h", "bob", "ssh_key", "~/.ssh/id_ed25519"),
+       with({"-i", home + "/.ssh/id_ed25519"}, "bob@h")},
+      {server("lone-tilde", "h", "bob", "ssh_key", "~"), with({"-i", "~"}, "bob@h")},
+      {server("empty-key-path", "h", "bob", "ssh_key", ""), with({"-i", ""}, "bob@h")},
+      {server("key-auth-without-key", "h", "bob", "ssh_key", std::nullopt), with({}, "bob@h")},
+      {server("empty-user", "h", "", "password", std::nullopt), with({}, "@h")},
+      {server("option-like-user", "h; touch pwned", "-oProxyCommand=touch pwned", "password", std::nullopt),
        with({}, "-oProxyCommand=touch pwned@h; touch pwned")},
   };
   for (const auto& c : cases) {
+    save(c.server);
     std::filesystem::remove(log_);
-    const std::string id = std::string("ssh ") + c.name;
-    ASSERT_TRUE(open_ssh_session(state_, events_, id, c.target, 0, 0)) << c.name;
-    ASSERT_TRUE(events_->wait_for_exits(id, 1)) << c.name;
+    const std::string id = "ssh " + c.server.id;
+    ASSERT_TRUE(connect_ssh_session(state_, events_, c.server.id, id, 0, 0)) << c.server.id;
+    ASSERT_TRUE(events_->wait_for_exits(id, 1)) << c.server.id;
     EXPECT_NE(CollectingEventSink::output_of(events_->events(), id).find("fake-ssh-done"), std::string::npos);
     const auto calls = read_recorded_calls(log_);
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    EXPECT_EQ(calls[0], c.argv) << c.name;
+    ASSERT_EQ(calls.size(), 1u) << c.server.id;
+    EXPECT_EQ(calls[0], c.argv) << c.server.id;
   }
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "pwned"));
 }
 
-TEST_F(TerminalRemoteSessions, SshRefusesValuesWithNulAndReportsAMissingProgram) {
+TEST_F(TerminalRemoteSessions, SshRecordsTheLastUseAndTheActivity) {
   testing::write_script(home_, "bin/ssh", recording_script(log_));
-  const SshTarget targets[] = {
-      {std::string("h\0evil", 6), 22, "u", "password", std::nullopt},
-      {"h", 22, std::string("u\0-oEvil", 8), "password", std::nullopt},
-      {"h", 22, "u", "ssh_key", std::string("/k\0ey", 5)},
-  };
-  for (const auto& target : targets) {
-    const auto opened = open_ssh_session(state_, events_, "nul", target, 80, 24);
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte");
+  save(server("s1", "h", "u", "password", std::nullopt));
+  save(server("s2", "h", "u", "password", std::nullopt));
+  ASSERT_TRUE(connect_ssh_session(state_, events_, "s1", "a", 80, 24));
+  ASSERT_TRUE(events_->wait_for_exits("a", 1));
+
+  const auto servers = list_servers(state_);
+  ASSERT_TRUE(servers);
+  ASSERT_EQ(servers->size(), 2u);
+  EXPECT_TRUE((*servers)[0].last_used_at && (*servers)[0].last_used_at->ends_with("+00:00"));
+  EXPECT_FALSE((*servers)[1].last_used_at);
+  const auto activity = list_activity(state_);
+  ASSERT_TRUE(activity);
+  ASSERT_EQ(activity->size(), 1u);
+  EXPECT_EQ((*activity)[0].kind, "ssh");
+  EXPECT_EQ((*activity)[0].target, "server s1");
+  EXPECT_EQ((*activity)[0].ref_id, "s1");
+}
+
+TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
+  testing::write_script(home_, "bin/ssh", recording_script(log_));
+  save(server("nul-host", std::string("h\0evil", 6), "u", "password", std::nullopt));
+  save(server("nul-user", "h", std::string("u\0-oEvil", 8), "password", std::nullopt));
+  save(server("nul-key", "h", "u", "ssh_key", std::string("/k\0ey", 5)));
+  for (const auto* id : {"nul-host", "nul-user", "nul-key"}) {
+    const auto opened = connect_ssh_session(state_, events_, id, "nul", 80, 24);
+    ASSERT_FALSE(opened) << id;
+    EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte") << id;
   }
   EXPECT_FALSE(std::filesystem::exists(log_));
 
-  testing::ScopedEnv path;
-    path.set("PATH", (home_.path() / "empty").string());
-  const auto opened = open_ssh_session(state_, events_, "missing", SshTarget{"h", 22, "u", "password", {}}, 80, 24);
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
+  const auto unknown = connect_ssh_session(state_, events_, "nope", "x", 80, 24);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "not found: server nope");
+
+  env_.set("PATH", (home_.path() / "empty").string());
+  save(server("s", "h", "u", "password", std::nullopt));
+  const auto missing = connect_ssh_session(state_, events_, "s", "missing", 80, 24);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
+
   EXPECT_EQ(session_count(), 0u);
+  const auto servers = list_servers(state_);
+  ASSERT_TRUE(servers);
+  for (const auto& s : *servers) EXPECT_FALSE(s.last_used_at) << s.id;
+  EXPECT_TRUE(list_activity(state_)->empty());
 }
 
 TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
-  const auto command = kube_session_command(KubeTarget{"prod's", "default", "~/.kube/config"}, "/bin/my shell");
+  const auto command = kube_session_command(cluster("c", "prod's", "default", "~/.kube/config"), "/bin/my shell");
   EXPECT_EQ(command.program, "/bin/my shell");
   ASSERT_EQ(command.arguments.size(), 2u);
   EXPECT_EQ(command.arguments[0], "-c");
@@ -96,8 +157,9 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   const auto pwned = (home_.path() / "pwned").string();
   const std::string context = "ctx'; touch " + pwned + "; echo '";
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
+  save(cluster("k", context, namespace_name, "~/kc"));
 
-  ASSERT_TRUE(open_kube_session(state_, events_, "kube", KubeTarget{context, namespace_name, "~/kc"}, 100, 30));
+  ASSERT_TRUE(open_kube_session(state_, events_, "k", "kube", 100, 30));
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
   ASSERT_TRUE(shell_answers("kube"));
   EXPECT_EQ(shell_output("kube", "stty size"), "30 100");
@@ -113,29 +175,39 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   EXPECT_EQ(CollectingEventSink::output_of(events_->events(), "kube").find("kubectl-ran"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(pwned));
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "x"));
+
+  const auto activity = list_activity(state_);
+  ASSERT_EQ(activity->size(), 1u);
+  EXPECT_EQ((*activity)[0].kind, "kubernetes");
+  EXPECT_EQ((*activity)[0].target, "cluster k");
+  EXPECT_EQ((*activity)[0].ref_id, "k");
+  EXPECT_FALSE((*list_clusters(state_))[0].last_used_at);
 }
 
 TEST_F(TerminalRemoteSessions, FailingKubectlStillEndsInAnInteractiveShell) {
   testing::write_script(home_, "bin/kubectl", recording_script(log_, "exit 1\n"));
-  ASSERT_TRUE(open_kube_session(state_, events_, "kube", KubeTarget{"c", "n", "/kc"}, 80, 24));
+  save(cluster("k", "c", "n", "/kc"));
+  ASSERT_TRUE(open_kube_session(state_, events_, "k", "kube", 80, 24));
   EXPECT_TRUE(shell_answers("kube"));
   EXPECT_EQ(read_recorded_calls(log_).size(), 2u);
 }
 
-TEST_F(TerminalRemoteSessions, KubeRefusesValuesWithNul) {
+TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {
   testing::write_script(home_, "bin/kubectl", recording_script(log_));
-  const KubeTarget targets[] = {
-      {std::string("c\0x", 3), "n", "/kc"},
-      {"c", std::string("n\0x", 3), "/kc"},
-      {"c", "n", std::string("/kc\0x", 5)},
-  };
-  for (const auto& target : targets) {
-    const auto opened = open_kube_session(state_, events_, "kube", target, 80, 24);
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte");
+  save(cluster("nul-context", std::string("c\0x", 3), "n", "/kc"));
+  save(cluster("nul-namespace", "c", std::string("n\0x", 3), "/kc"));
+  save(cluster("nul-kubeconfig", "c", "n", std::string("/kc\0x", 5)));
+  for (const auto* id : {"nul-context", "nul-namespace", "nul-kubeconfig"}) {
+    const auto opened = open_kube_session(state_, events_, id, "kube", 80, 24);
+    ASSERT_FALSE(opened) << id;
+    EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte") << id;
   }
+  const auto unknown = open_kube_session(state_, events_, "nope", "kube", 80, 24);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "not found: cluster nope");
   EXPECT_FALSE(std::filesystem::exists(log_));
   EXPECT_EQ(session_count(), 0u);
+  EXPECT_TRUE(list_activity(state_)->empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "application/app_state.hpp"
+#include "infrastructure/workspace_database.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 #include "terminal/terminal_test_support.hpp"
@@ -89,7 +90,7 @@ class TerminalFixture : public ::testing::Test {
 
   TempDir home_;
   ScopedEnv env_;
-  AppState state_{sqlite::Connection(nullptr)};
+  AppState state_{open_test_database(home_.path() / "tessak.db")};
   std::shared_ptr<CollectingEventSink> events_ = std::make_shared<CollectingEventSink>();
 };
 

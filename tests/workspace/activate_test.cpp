@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/isolated_home.hpp"
+#include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 #include "terminal/terminal_test_support.hpp"
 #include "workspace/database.hpp"
@@ -25,13 +26,20 @@ class Activation : public ::testing::Test {
     auto current = current_workspace(std::nullopt);
     ASSERT_TRUE(current) << current.error().text();
     state = std::make_unique<AppState>(open_database(current->database_path).value());
-    ASSERT_TRUE(spawn_pty_session(*state, events, "s1", {"sleep", {"30"}, {}}, 80, 24));
+    ASSERT_TRUE(spawn_pty_session(*state, events, "s1", SessionCommand{"/bin/sh", {"-c", "exec sleep 100"}, {}}, 80, 24));
+    session_pid = state->pty_sessions->sessions.at("s1")->process->pid();
     *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));
+  }
+  void TearDown() override {
+    if (!state) return;
+    kill_all_sessions(*state);
+    EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
   }
 
   IsolatedHome home;
-  std::unique_ptr<AppState> state;
   std::shared_ptr<tessak::testing::CollectingEventSink> events = std::make_shared<tessak::testing::CollectingEventSink>();
+  std::unique_ptr<AppState> state;
+  pid_t session_pid = -1;
 };
 
 TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
@@ -40,10 +48,8 @@ TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
   ASSERT_TRUE(active) << active.error().text();
   EXPECT_EQ(database_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
   EXPECT_TRUE(state->pty_sessions->sessions.empty());
-  // The child was ended, not left running: its session reports its end.
-  EXPECT_TRUE(events->wait_until([](const auto& all) {
-    return tessak::testing::CollectingEventSink::exits_of(all, "s1") == 1;
-  }));
+  EXPECT_TRUE(events->wait_for_exits("s1", 1));
+  EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
   EXPECT_FALSE(state->vault_key.read()->has_value());
   const auto registry = load_registry().value();
   EXPECT_EQ(registry.active_workspace_id, info.id);
@@ -59,7 +65,6 @@ TEST_F(Activation, ADatabaseThatCannotOpenChangesNothing) {
   EXPECT_EQ(active.error().kind(), ErrorKind::Db);
   EXPECT_EQ(database_file(*state), before);
   EXPECT_EQ(state->pty_sessions->sessions.size(), 1u);
-  kill_all_sessions(*state);
   EXPECT_TRUE(state->vault_key.read()->has_value());
   EXPECT_EQ(load_registry().value().active_workspace_id, "local-default");
 }

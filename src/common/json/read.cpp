@@ -73,6 +73,30 @@ ReadError invalid_type(const Value& value, std::string_view expected) {
   return {fmt::format("invalid type: {}, expected {}", describe(value), expected), value.end};
 }
 
+std::string_view describe_kind(const Value& value) {
+  switch (value.type) {
+    case Value::Type::Null: return "null";
+    case Value::Type::Bool: return "boolean";
+    case Value::Type::Number: return "number";
+    case Value::Type::String: return "string";
+    case Value::Type::Array: return "sequence";
+    case Value::Type::Object: return "map";
+  }
+  return "value";
+}
+
+ReadError invalid_type_unquoted(const Value& value, std::string_view expected) {
+  return {fmt::format("invalid type: {}, expected {}", describe_kind(value), expected), value.end};
+}
+
+ReadError without_value(ReadError error, const Value& value) {
+  const auto quoted = describe(value);
+  if (const auto at = error.message.find(quoted); at != std::string::npos) {
+    error.message.replace(at, quoted.size(), describe_kind(value));
+  }
+  return error;
+}
+
 ReadError invalid_value(const Value& value, std::string_view expected) {
   return {fmt::format("invalid value: {}, expected {}", describe(value), expected), value.end};
 }

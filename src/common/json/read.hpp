@@ -37,6 +37,12 @@ using ReadResult = std::expected<T, ReadError>;
 // "sequence", "map".
 std::string describe(const Value& value);
 ReadError invalid_type(const Value& value, std::string_view expected);
+// For values that may be secrets: the message names only the kind ("integer", "string"),
+// never the value itself.
+std::string_view describe_kind(const Value& value);
+ReadError invalid_type_unquoted(const Value& value, std::string_view expected);
+// The same error with the quoted value replaced by its kind.
+ReadError without_value(ReadError error, const Value& value);
 ReadError invalid_value(const Value& value, std::string_view expected);
 ReadError unknown_variant(const Value& value, std::span<const std::string_view> variants);
 

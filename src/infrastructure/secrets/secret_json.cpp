@@ -24,32 +24,12 @@ nlohmann::ordered_json serialize_secrets(const std::vector<Secret>& secrets) {
 }  // namespace tessak
 
 namespace tessak::json {
-namespace {
 
-std::string_view kind_of(const Value& value) {
-  switch (value.type) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return "boolean";
-    case Value::Type::Number: return "number";
-    case Value::Type::String: return "string";
-    case Value::Type::Array: return "sequence";
-    case Value::Type::Object: return "map";
-  }
-  return "value";
-}
-
-// The reader's messages quote the value they refused; for a secret value sent in the wrong
-// shape that would carry the secret into an error text, so only its kind is named.
-ReadError without_value(const Value& value, std::string_view expected) {
-  return {"invalid type: " + std::string(kind_of(value)) + ", expected " + std::string(expected), value.end};
-}
-
-}  // namespace
 
 ReadResult<Secret> Reader<Secret>::read(const Value& value) {
   static constexpr std::string_view fields[] = {"id",    "name", "category",  "value",
                                                 "notes", "tags", "createdAt", "updatedAt"};
-  if (!value.is_object() && !value.is_array()) return std::unexpected(without_value(value, "struct Secret"));
+  if (!value.is_object() && !value.is_array()) return std::unexpected(invalid_type_unquoted(value, "struct Secret"));
   const auto r = TRY(RecordReader::open(value, "Secret", fields));
   Secret secret;
   secret.id = TRY(r.required<std::string>("id"));
@@ -58,7 +38,7 @@ ReadResult<Secret> Reader<Secret>::read(const Value& value) {
   auto plain = r.optional<std::string>("value");
   if (!plain) {
     const Value* given = value.is_object() ? value.find("value") : &value.items[3];
-    return std::unexpected(without_value(*given, "a string"));
+    return std::unexpected(invalid_type_unquoted(*given, "a string"));
   }
   if (*plain) secret.value = SecretText(std::move(**plain));
   secret.notes = TRY(r.optional<std::string>("notes"));

@@ -127,6 +127,13 @@ void PtyProcess::flush_pending_input() {
 
 std::size_t PtyProcess::read(std::span<char> buffer) {
   while (!terminating_.load()) {
+    // While output streams, read straight away: the poll is only needed to wait, or to hand
+    // queued input over.
+    if (!has_pending_input()) {
+      const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
+      if (got > 0) return static_cast<std::size_t>(got);
+      if (got == 0 || (errno != EAGAIN && errno != EINTR)) return 0;
+    }
     pollfd entries[2] = {
         {master_.get(), static_cast<short>(POLLIN | (has_pending_input() ? POLLOUT : 0)), 0},
         {wake_.get(), POLLIN, 0},
