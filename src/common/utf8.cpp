@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/unicode_text.hpp"
+
 namespace tessak {
 namespace {
 
@@ -52,39 +54,6 @@ std::optional<std::string> utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
-namespace {
-
-// The length of a white-space character at the start of `text`, or 0.
-std::size_t leading_space(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto b = [&](std::size_t i) { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; };
-  const std::uint8_t c = b(0);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && b(1) == 0x80 && ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// The length of a white-space character at the end of `text`, or 0.
-std::size_t trailing_space(std::string_view text) {
-  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
-    const std::size_t length = leading_space(text.substr(text.size() - n));
-    if (length == n) return n;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  while (const std::size_t n = leading_space(text)) text.remove_prefix(n);
-  while (const std::size_t n = trailing_space(text)) text.remove_suffix(n);
-  return text;
-}
+std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
 
 }  // namespace tessak

@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "common/unicode.hpp"
+#include "common/unicode_text.hpp"
 
 namespace tessak {
 
 // Why `text` is not valid UTF-8, worded as "invalid utf-8 sequence of 1 bytes from index 3"
 // or "incomplete utf-8 byte sequence from index 3"; none when it is valid.
 std::optional<std::string> utf8_error(std::string_view text);
-
-inline bool is_utf8(std::string_view text) { return !utf8_error(text).has_value(); }
 
 // The text without Unicode white space (the White_Space property) at either end.
 std::string_view trim_white_space(std::string_view text);

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/paths.hpp"
 #include "common/unicode.hpp"
-#include "platform/pty/account.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace tessak {
@@ -17,9 +17,8 @@ std::string default_shell() {
 }
 
 std::optional<std::string> home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::string(home);
-  return pty::account_home();
+  if (const auto home = home_dir()) return home->string();
+  return std::nullopt;
 }
 
 std::string expand_home(std::string_view path) {

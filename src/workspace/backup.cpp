@@ -160,7 +160,7 @@ json::ReadResult<BackupFile> BackupFile::read_json(const json::Value& value) {
 }
 
 bool backup_excludes(const std::filesystem::path& path, std::string_view relative) {
-  const std::string name = is_utf8(path.filename().native()) ? path.filename().native() : std::string();
+  const std::string name = is_valid_utf8(path.filename().native()) ? path.filename().native() : std::string();
   if (name.ends_with(".tessakbackup")) return true;
   if (std::find(kDatabaseNames.begin(), kDatabaseNames.end(), name) != kDatabaseNames.end()) return true;
   const std::string normal = slashed(std::string(relative));

@@ -56,8 +56,8 @@ Result<std::string> device_fingerprint(std::string_view signing_public_key_base6
 std::string device_label() {
   // COMPUTERNAME counts only when HOSTNAME is not set at all (or not UTF-8).
   const char* value = std::getenv("HOSTNAME");
-  if (!value || !is_utf8(value)) value = std::getenv("COMPUTERNAME");
-  if (!value || !is_utf8(value) || is_blank(value)) return "This device";
+  if (!value || !is_valid_utf8(value)) value = std::getenv("COMPUTERNAME");
+  if (!value || !is_valid_utf8(value) || is_blank(value)) return "This device";
   return value;
 }
 

@@ -24,7 +24,7 @@ Json optional_json(const std::optional<T>& value) {
 std::string owner_display_name() {
   for (const char* name : {"USER", "USERNAME"}) {
     const char* value = std::getenv(name);
-    if (value && is_utf8(value)) return value;
+    if (value && is_valid_utf8(value)) return value;
   }
   return "Local admin";
 }

@@ -14,7 +14,7 @@ namespace tessak {
 // read failure.
 inline Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   auto text = TRY(read_file_text(path));
-  if (!is_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   return text;
 }
 

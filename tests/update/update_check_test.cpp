@@ -1,7 +1,7 @@
 #include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include "support/loopback_server.hpp"
 
 #include <chrono>
 #include <mutex>
@@ -18,7 +18,7 @@ constexpr const char* kReleasesPage = "https://releases.example/tessak";
 class ReleaseListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/repos/owner/repo/releases", [this](const httplib::Request& request, httplib::Response& response) {
+    server_.http.Get("/repos/owner/repo/releases", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       last_request_ = request;
       ++requests_;
@@ -27,16 +27,11 @@ class ReleaseListing : public ::testing::Test {
       if (!location_.empty()) response.set_header("Location", location_);
       response.set_content(body_, "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server_.start());
   }
 
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
+  // Handlers reach members declared after the server: stop it before they go.
+  void TearDown() override { server_.stop(); }
 
   void answer(int status, std::string body) {
     std::lock_guard lock(mutex_);
@@ -45,7 +40,7 @@ class ReleaseListing : public ::testing::Test {
   }
 
   ReleaseSource source(std::chrono::milliseconds timeout = 5s) const {
-    return {"http://127.0.0.1:" + std::to_string(port_), "owner/repo", kReleasesPage, timeout};
+    return {server_.url(), "owner/repo", kReleasesPage, timeout};
   }
 
   UpdateInfo check(std::string body, int status = 200) {
@@ -55,9 +50,7 @@ class ReleaseListing : public ::testing::Test {
 
   static UpdateInfo fallback() { return {"1.0.0", std::nullopt, false, kReleasesPage}; }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  testing::LoopbackServer server_;
   std::mutex mutex_;
   int status_ = 200;
   std::string body_ = "[]";

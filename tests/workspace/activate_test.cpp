@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/database_file.hpp"
 #include "support/isolated_home.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
@@ -13,12 +14,8 @@
 namespace tessak {
 namespace {
 
+using tessak::testing::database_file;
 using tessak::testing::IsolatedHome;
-
-std::string database_file(AppState& state) {
-  auto db = state.db.lock();
-  return db->query_row("PRAGMA database_list", [](const sqlite::Statement& s) { return s.get<std::string>(2); }).value();
-}
 
 class Activation : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/database_file.hpp"
 #include "support/isolated_home.hpp"
 #include "workspace/activate.hpp"
 #include "workspace/database.hpp"
@@ -11,12 +12,8 @@
 namespace tessak {
 namespace {
 
+using tessak::testing::database_file;
 using tessak::testing::IsolatedHome;
-
-std::string database_file(AppState& state) {
-  auto db = state.db.lock();
-  return db->query_row("PRAGMA database_list", [](const sqlite::Statement& s) { return s.get<std::string>(2); }).value();
-}
 
 class WorkspaceList : public ::testing::Test {
  protected:

@@ -81,7 +81,7 @@ std::expected<std::optional<SecretBytes>, std::string> file_store_read(std::stri
   }
   if (total != content.size()) return std::unexpected(std::string("key store item changed while it was read"));
   const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-  if (!is_utf8(text)) return std::unexpected(std::string("key store item is not valid UTF-8 text"));
+  if (!is_valid_utf8(text)) return std::unexpected(std::string("key store item is not valid UTF-8 text"));
   return std::optional<SecretBytes>(std::move(content));
 }
 

@@ -31,8 +31,4 @@ std::optional<std::string> account_login_shell() {
   return account_field([](const passwd& record) { return record.pw_shell; });
 }
 
-std::optional<std::string> account_home() {
-  return account_field([](const passwd& record) { return record.pw_dir; });
-}
-
 }  // namespace tessak::pty

@@ -5,9 +5,8 @@
 
 namespace tessak::pty {
 
-// The current user's login shell and home folder from the account database; absent when
-// there is no record or the field is empty.
+// The current user's login shell from the account database; absent when there is no record
+// or the field is empty.
 std::optional<std::string> account_login_shell();
-std::optional<std::string> account_home();
 
 }  // namespace tessak::pty

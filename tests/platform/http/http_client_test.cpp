@@ -1,7 +1,7 @@
 #include "platform/http/http_client.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include "support/loopback_server.hpp"
 
 #include <string>
 #include <thread>
@@ -12,18 +12,18 @@ namespace {
 class LoopbackServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
+    server_.http.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("/target");
     });
-    server_.Get("/target", [this](const httplib::Request&, httplib::Response& response) {
+    server_.http.Get("/target", [this](const httplib::Request&, httplib::Response& response) {
       ++target_hits_;
       response.set_content("target", "text/plain");
     });
-    server_.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+    server_.http.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
       response.set_header("X-Seen-Token", request.get_header_value("Authorization"));
       response.set_content(request.body, "application/json");
     });
-    server_.Get("/chunks", [](const httplib::Request&, httplib::Response& response) {
+    server_.http.Get("/chunks", [](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
         if (offset >= 3 * 4096) {
           sink.done();
@@ -34,22 +34,17 @@ class LoopbackServer : public ::testing::Test {
         return true;
       });
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server_.start());
   }
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // Handlers reach members declared after the server: stop it before they go.
+  void TearDown() override { server_.stop(); }
+
+  std::string url(const char* path) const { return server_.url() + path; }
 
   HttpClient client() { return HttpClient::create({.timeout = std::chrono::seconds(5)}).value(); }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  testing::LoopbackServer server_;
   std::atomic<int> target_hits_{0};
 };
 
