@@ -52,26 +52,4 @@ nlohmann::ordered_json to_ordered_json(const Value& value) {
   return nullptr;
 }
 
-Value from_ordered_json(const nlohmann::ordered_json& value) {
-  Value v;
-  if (value.is_null()) return v;
-  if (value.is_boolean()) {
-    v.type = Value::Type::Bool;
-    v.boolean = value.get<bool>();
-  } else if (value.is_number()) {
-    v.type = Value::Type::Number;
-    v.text = value.dump();
-  } else if (value.is_string()) {
-    v.type = Value::Type::String;
-    v.text = value.get<std::string>();
-  } else if (value.is_array()) {
-    v.type = Value::Type::Array;
-    for (const auto& item : value) v.items.push_back(from_ordered_json(item));
-  } else if (value.is_object()) {
-    v.type = Value::Type::Object;
-    for (const auto& [k, item] : value.items()) v.members.emplace_back(k, from_ordered_json(item));
-  }
-  return v;
-}
-
 }  // namespace tessak::json

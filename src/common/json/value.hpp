@@ -48,6 +48,5 @@ struct Value {
 
 // Converts for storing and writing. Repeated keys keep the last value, as a map would.
 nlohmann::ordered_json to_ordered_json(const Value& value);
-Value from_ordered_json(const nlohmann::ordered_json& value);
 
 }  // namespace tessak::json
