@@ -5,7 +5,7 @@
 #include "common/folder_listing.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook_paths.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 #include "workspace/record_files.hpp"
 
 namespace tessak {

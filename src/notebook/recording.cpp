@@ -11,7 +11,7 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
-#include "notes/path_guard.hpp"
+#include "common/real_path.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 

@@ -10,7 +10,7 @@
 #include "common/files.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 #include "notes/vault_walk.hpp"
 
 namespace tessak {

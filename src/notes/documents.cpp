@@ -10,7 +10,7 @@
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 #include "workspace/record_files.hpp"

@@ -9,7 +9,7 @@
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 

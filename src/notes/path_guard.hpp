@@ -1,25 +1,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/real_path.hpp"
 
 namespace tessak {
 
 // The one gate between paths that arrive from outside and the notes vault. Every command that
-// reads or changes something inside the vault passes its path through here first.
-
-// Where a path really leads, in canonical form: an existing path is canonicalised; for one
-// that does not exist, its parent folder (which must exist) is canonicalised and the final name
-// appended. A final name that is a dangling symbolic link is followed to where its target would
-// be, since a write through it lands there. None when the path has no parent or no final name.
-Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesystem::path& path);
-
-// True when the path begins, component by component, with the root ("/vault-other" is not
-// inside "/vault"); the root itself counts as inside. Both must be canonical.
-bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root);
+// reads or changes something inside the vault passes its path through here first. A path is
+// taken to where it really leads (`resolve_real_path`: links followed, dangling ones included)
+// and compared with the vault root component by component (`path_is_within`).
 
 // The canonical form of a path that must lie inside the vault: Other "invalid path" for a
 // path without parent or final name, Io when its parent cannot be resolved, Other "path is

@@ -6,7 +6,7 @@
 
 #include "common/ascii.hpp"
 #include "common/utf8.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 
 namespace tessak {
 

@@ -8,7 +8,7 @@
 
 #include "common/ascii.hpp"
 #include "common/folder_listing.hpp"
-#include "notes/path_guard.hpp"
+#include "common/real_path.hpp"
 
 namespace tessak {
 namespace {

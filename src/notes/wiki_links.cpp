@@ -7,7 +7,7 @@
 
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 #include "notes/vault_names.hpp"
 #include "notes/vault_walk.hpp"
 #include "workspace/record_files.hpp"

@@ -76,15 +76,6 @@ TEST_F(PathGuard, RunbookPathsHaveTheirOwnRefusal) {
   EXPECT_EQ(guard_runbook_path(vault, (vault / "sub" / "a.md").string()).value(), vault / "sub" / "a.md");
 }
 
-TEST(PathIsWithin, ComparesWholeComponents) {
-  EXPECT_TRUE(path_is_within("/vault", "/vault"));
-  EXPECT_TRUE(path_is_within("/vault/a/b", "/vault"));
-  EXPECT_FALSE(path_is_within("/vault-other/a", "/vault"));
-  EXPECT_FALSE(path_is_within("/vaul", "/vault"));
-  EXPECT_FALSE(path_is_within("/", "/vault"));
-  EXPECT_TRUE(path_is_within("/anything", "/"));
-}
-
 TEST(TrimPathSeparators, TrimsOnlyTheEnds) {
   EXPECT_EQ(trim_path_separators("/\\a/b\\c//"), "a/b\\c");
   EXPECT_EQ(trim_path_separators("///"), "");

@@ -1,4 +1,4 @@
-#include "notes/path_parts.hpp"
+#include "common/path_parts.hpp"
 
 namespace tessak {
 namespace {
