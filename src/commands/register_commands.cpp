@@ -15,6 +15,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_runbook_commands(registry);
   register_notes_commands(registry);
   register_notebook_commands(registry);
+  register_ai_commands(registry);
 }
 
 }  // namespace tessak
