@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/loopback.hpp"
+
 namespace tessak {
 namespace {
 
@@ -98,6 +100,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// The host exactly as the transfer would read it from the URL; none when curl cannot parse it.
+std::optional<std::string> url_host(const std::string& url) {
+  CURLU* parts = curl_url();
+  if (!parts) return std::nullopt;
+  std::optional<std::string> host;
+  char* text = nullptr;
+  if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(parts, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) {
+    host = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(parts);
+  return host;
+}
+
 }  // namespace
 
 struct HttpClient::Handle {
@@ -152,6 +169,16 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
       !std::ranges::all_of(request.method, [](unsigned char c) { return is_token_char(c); }))
     return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
 
+  const bool loopback = loopback_only();
+  if (loopback) {
+    const auto host = url_host(request.url);
+    if (!host || !is_loopback_host(*host)) {
+      return fail(AppError::network(fmt::format(
+          "error sending request for url ({}): only loopback addresses may be reached ({}=1)", request.url,
+          kLoopbackOnlyVariable)));
+    }
+  }
+
   Transfer transfer;
   transfer.sink = sink;
   char error_text[CURL_ERROR_SIZE] = {0};
@@ -160,6 +187,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy from the environment would carry the request off the machine.
+  if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
