@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/loopback.hpp"
+
 namespace tessak {
 namespace {
 
@@ -147,6 +149,21 @@ CURLcode run_transfer(CURL* curl, CURLM* multi, Transfer& transfer) {
   return result;
 }
 
+// The host exactly as the transfer would read it from the URL; none when curl cannot parse it.
+std::optional<std::string> url_host(const std::string& url) {
+  CURLU* parts = curl_url();
+  if (!parts) return std::nullopt;
+  std::optional<std::string> host;
+  char* text = nullptr;
+  if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(parts, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) {
+    host = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(parts);
+  return host;
+}
+
 }  // namespace
 
 // The easy handle runs inside a multi handle of its own so that the wait for the server can
@@ -210,6 +227,15 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
     return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
 
   if (request.cancel.cancelled()) return fail(stopped_error());
+  const bool loopback = loopback_only();
+  if (loopback) {
+    const auto host = url_host(request.url);
+    if (!host || !is_loopback_host(*host)) {
+      return fail(AppError::network(fmt::format(
+          "error sending request for url ({}): only loopback addresses may be reached ({}=1)", request.url,
+          kLoopbackOnlyVariable)));
+    }
+  }
 
   Transfer transfer;
   transfer.sink = sink;
@@ -220,6 +246,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy from the environment would carry the request off the machine.
+  if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

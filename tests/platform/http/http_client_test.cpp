@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/loopback_server.hpp"
 #include "support/silent_server.hpp"
+#include "support/scoped_env.hpp"
 
 #include <future>
 #include <string>
@@ -214,6 +215,35 @@ TEST_F(LoopbackServer, ConnectionFailureIsANetworkError) {
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind(), ErrorKind::Network);
   EXPECT_NE(response.error().message().find("127.0.0.1"), std::string::npos);
+}
+
+// 0.0.0.0 reaches the loopback server on Linux without being a loopback address, so it tells
+// whether the switch looks at the address rather than at where the packets happen to go.
+TEST_F(LoopbackServer, LoopbackOnlySwitchRefusesEveryOtherHostBeforeConnecting) {
+  const std::string other = "http://0.0.0.0:" + std::to_string(server_.port()) + "/target";
+  auto http = client();
+  {
+    testing::ScopedEnv env;
+    env.unset("TESSAK_LOOPBACK_ONLY");
+    ASSERT_TRUE(http.send({.url = other})) << "0.0.0.0 does not reach 127.0.0.1 here";
+  }
+  testing::ScopedEnv env;
+  env.set("TESSAK_LOOPBACK_ONLY", "1").set("http_proxy", "http://192.0.2.1:9").set("HTTP_PROXY", "http://192.0.2.1:9");
+  const int hits = target_hits_;
+  for (const std::string& url : {other, std::string("http://example.invalid/"), std::string("https://192.0.2.1/"),
+                                 std::string("http://127.0.0.1@192.0.2.1/"), std::string("192.0.2.1/target")}) {
+    const auto response = http.send({.url = url});
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().text(), "network error: error sending request for url (" + url +
+                                           "): only loopback addresses may be reached (TESSAK_LOOPBACK_ONLY=1)");
+  }
+  EXPECT_EQ(target_hits_, hits);
+  // Loopback addresses stay reachable, past a proxy the environment names.
+  for (const std::string& host : {"127.0.0.1", "localhost"}) {
+    const auto response = http.send({.url = "http://" + host + ":" + std::to_string(server_.port()) + "/target"});
+    ASSERT_TRUE(response) << host << ": " << response.error().text();
+    EXPECT_EQ(response->body, "target");
+  }
 }
 
 }  // namespace
