@@ -5,9 +5,9 @@
 #include "common/crypto/random.hpp"
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
+#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "workspace/local_device.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 

@@ -4,8 +4,8 @@
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/json/read.hpp"
+#include "common/record_files.hpp"
 #include "common/utf8.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 namespace {

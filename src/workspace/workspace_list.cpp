@@ -1,10 +1,9 @@
 #include "workspace/workspace_list.hpp"
 
+#include "common/app_data_dir.hpp"
 #include "common/paths.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
-#include "workspace/activate.hpp"
-#include "workspace/app_data_dir.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
@@ -62,9 +61,10 @@ Status check_deletable(const std::filesystem::path& root) {
 
 // Makes the workspace that is active afterwards current when the current one went away.
 Result<WorkspaceInfo> after_unregistering(std::string_view id, const std::string& before_id,
-                                          const std::optional<std::string>& notes_override, AppState& state) {
+                                          const std::optional<std::string>& notes_override,
+                                          const MakeCurrent& make_current) {
   auto after = TRY(current_workspace(notes_override));
-  if (id == before_id) return activate_workspace(std::move(after), state);
+  if (id == before_id) return make_current(std::move(after));
   return after;
 }
 
@@ -155,14 +155,15 @@ Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
 }
 
 Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::optional<std::string>& notes_override,
-                                                AppState& state) {
+                                                const MakeCurrent& make_current) {
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
-  return after_unregistering(id, before.id, notes_override, state);
+  return after_unregistering(id, before.id, notes_override, make_current);
 }
 
 Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
-                                              const std::optional<std::string>& notes_override, AppState& state) {
+                                              const std::optional<std::string>& notes_override,
+                                              const MakeCurrent& make_current) {
   const auto registry = TRY(load_registry());
   if (registry.workspaces.size() < 2) {
     return fail(AppError::other("the last registered workspace cannot be deleted from here"));
@@ -181,7 +182,7 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
 
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
-  auto after = TRY(after_unregistering(id, before.id, notes_override, state));
+  auto after = TRY(after_unregistering(id, before.id, notes_override, make_current));
   std::error_code ec;
   std::filesystem::remove_all(info.root_path, ec);
   if (ec) return fail(app_error_from_io(ec));
