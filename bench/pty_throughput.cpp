@@ -15,12 +15,11 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include "application/app_state.hpp"
-#include "application/event_sink.hpp"
+#include "common/event_sink.hpp"
 #include "platform/pty/child_process.hpp"
 #include "platform/pty/pseudo_terminal.hpp"
+#include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace {
@@ -64,16 +63,13 @@ class CountingEvents final : public EventSink {
 
 void BM_SessionToEventSink(benchmark::State& state) {
   const auto& file = data_file();
-  sqlite3* handle = nullptr;
-  sqlite3_open(":memory:", &handle);
-  AppState app(sqlite::Connection{handle});
+  const auto sessions = std::make_shared<PtySessionTable>();
   std::size_t bytes = 0;
   std::size_t events = 0;
   for (auto _ : state) {
     auto sink = std::make_shared<CountingEvents>();
     auto exited = sink->exited.get_future();
-    const auto opened =
-        spawn_pty_session(app, sink, "bench", SessionCommand{"cat", {file.string()}, {}}, 200, 50);
+    const auto opened = spawn_pty_session(sessions, sink, "bench", SessionCommand{"cat", {file.string()}, {}}, 200, 50);
     if (!opened) {
       state.SkipWithError(opened.error().text().c_str());
       return;

@@ -34,10 +34,12 @@ add_custom_command(
   COMMENT "Building the interface and its asset table"
   VERBATIM)
 
-file(GLOB TESSAK_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/shell/*.cpp)
-add_executable(tessak ${CMAKE_SOURCE_DIR}/src/app/desktop_main.cpp ${TESSAK_SHELL_SOURCES} ${TESSAK_ASSET_SOURCE})
-target_link_libraries(tessak PRIVATE tessak_core PkgConfig::DESKTOP)
-target_compile_definitions(tessak PRIVATE
+# The desktop program's own front: the only layer that sees GTK and WebKit.
+tessak_layer(desktop DEPENDS common platform infrastructure terminal application commands
+                     LIBRARIES PkgConfig::DESKTOP)
+add_executable(tessak ${CMAKE_SOURCE_DIR}/src/app/desktop_main.cpp ${TESSAK_ASSET_SOURCE})
+target_link_libraries(tessak PRIVATE tessak_core tessak_desktop)
+target_compile_definitions(tessak_desktop PRIVATE
   TESSAK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TESSAK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   TESSAK_VERSION_PATCH=${PROJECT_VERSION_PATCH})

@@ -20,8 +20,8 @@
 #include "commands/register_commands.hpp"
 #include "common/error.hpp"
 #include "common/panic.hpp"
-#include "platform/shell/desktop_shell.hpp"
-#include "platform/shell/page_events.hpp"
+#include "desktop/desktop_shell.hpp"
+#include "desktop/page_events.hpp"
 
 namespace tessak {
 namespace {

@@ -14,13 +14,13 @@
 #include <fmt/format.h>
 
 #include "application/app_state.hpp"
-#include "application/event_sink.hpp"
 #include "application/menu.hpp"
 #include "application/runtime.hpp"
 #include "application/serial_executor.hpp"
 #include "application/startup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
+#include "common/event_sink.hpp"
 #include "common/json/parse.hpp"
 #include "common/json/write.hpp"
 

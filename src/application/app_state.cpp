@@ -1,7 +1,5 @@
 #include "application/app_state.hpp"
 
-#include "terminal/pty_session.hpp"
-
 namespace tessak {
 
 AppState::AppState(sqlite::Connection connection) : db(std::move(connection)) {}

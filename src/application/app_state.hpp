@@ -1,31 +1,15 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <unordered_map>
 
 #include "application/ai_request_registry.hpp"
 #include "common/guarded.hpp"
 #include "common/secret_bytes.hpp"
 #include "common/sqlite/connection.hpp"
+#include "infrastructure/vault/vault_key.hpp"
+#include "terminal/pty_session.hpp"
 
 namespace tessak {
-
-struct PtySession;
-
-// The live terminal sessions, shared with every session's reader thread.
-struct PtySessionTable {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<PtySession>> sessions;
-};
-
-// The unlocked vault key; absent while the vault is locked. SecretBytes zeroes the 32 bytes
-// whenever the key is replaced or cleared.
-using VaultKey = std::optional<SecretBytes>;
 
 // The one state object shared by every command for the whole run. Lock order: `db` may be
 // held while taking `vault_key`, never the other way round; `pty_sessions` and
@@ -37,8 +21,6 @@ struct AppState {
   AppState& operator=(const AppState&) = delete;
 
   std::shared_ptr<PtySessionTable> pty_sessions = std::make_shared<PtySessionTable>();
-  std::shared_ptr<std::atomic<std::uint64_t>> pty_session_counter =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
   Guarded<sqlite::Connection> db;
   SharedGuarded<VaultKey> vault_key;
   Guarded<AiRequestRegistry> ai_request_cancels;

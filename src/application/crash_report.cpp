@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "common/app_data_dir.hpp"
+#include "common/record_files.hpp"
 #include "common/time.hpp"
-#include "workspace/app_data_dir.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "application/event_sink.hpp"
+#include "common/event_sink.hpp"
 
 namespace tessak {
 

@@ -1,9 +1,9 @@
 #include "application/startup.hpp"
 
 #include "application/panic_hook.hpp"
+#include "common/app_data_dir.hpp"
 #include "common/panic.hpp"
 #include "common/paths.hpp"
-#include "workspace/app_data_dir.hpp"
 #include "workspace/database.hpp"
 #include "workspace/workspace_open.hpp"
 

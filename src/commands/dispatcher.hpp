@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "application/app_state.hpp"
-#include "application/event_sink.hpp"
 #include "application/runtime.hpp"
 #include "commands/arguments.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_table.hpp"
+#include "common/event_sink.hpp"
 #include "common/json/write.hpp"
 
 namespace tessak {

@@ -12,26 +12,26 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add_record_type<Cluster>("Cluster");
 
   registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_servers(TRY(list_servers(context.state)));
+    return serialize_servers(TRY(list_servers(*context.state.db.lock())));
   });
   registry.add("save_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(save_server(context.state, args.record<Server>("server")));
+    TRY_STATUS(save_server(*context.state.db.lock(), args.record<Server>("server")));
     return nullptr;
   });
   registry.add("delete_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(delete_server(context.state, args.text("id")));
+    TRY_STATUS(delete_server(*context.state.db.lock(), args.text("id")));
     return nullptr;
   });
 
   registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_clusters(TRY(list_clusters(context.state)));
+    return serialize_clusters(TRY(list_clusters(*context.state.db.lock())));
   });
   registry.add("save_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(save_cluster(context.state, args.record<Cluster>("cluster")));
+    TRY_STATUS(save_cluster(*context.state.db.lock(), args.record<Cluster>("cluster")));
     return nullptr;
   });
   registry.add("delete_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(delete_cluster(context.state, args.text("id")));
+    TRY_STATUS(delete_cluster(*context.state.db.lock(), args.text("id")));
     return nullptr;
   });
 

@@ -22,16 +22,18 @@ Result<json::Json> answer_null(const Status& status) {
 
 void register_terminal_commands(CommandRegistry& registry) {
   registry.add("open_local", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(open_local_session(context.state, run_long_events(context), args.text("sessionId"),
+    return answer_null(open_local_session(context.state.pty_sessions, run_long_events(context), args.text("sessionId"),
                                           args.u16("cols"), args.u16("rows")));
   });
   registry.add("ssh_connect", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(connect_ssh_session(context.state, run_long_events(context), args.text("serverId"),
-                                           args.text("sessionId"), args.u16("cols"), args.u16("rows")));
+    return answer_null(connect_ssh_session(context.state.db, context.state.pty_sessions, run_long_events(context),
+                                           args.text("serverId"), args.text("sessionId"), args.u16("cols"),
+                                           args.u16("rows")));
   });
   registry.add("kube_open", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(open_kube_session(context.state, run_long_events(context), args.text("clusterId"),
-                                         args.text("sessionId"), args.u16("cols"), args.u16("rows")));
+    return answer_null(open_kube_session(context.state.db, context.state.pty_sessions, run_long_events(context),
+                                         args.text("clusterId"), args.text("sessionId"), args.u16("cols"),
+                                         args.u16("rows")));
   });
   registry.add("pty_write", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(write_to_session(*context.state.pty_sessions, args.text("sessionId"), args.text("data")));

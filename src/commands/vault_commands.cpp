@@ -2,6 +2,7 @@
 #include "infrastructure/secrets/secret_json.hpp"
 #include "infrastructure/secrets/secrets.hpp"
 #include "infrastructure/vault/vault.hpp"
+#include "infrastructure/vault/vault_key.hpp"
 
 namespace tessak {
 
@@ -9,29 +10,31 @@ void register_vault_commands(CommandRegistry& registry) {
   registry.add_record_type<Secret>("Secret");
 
   registry.add("init_vault", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(init_vault(context.state, args.text("master")));
+    TRY_STATUS(init_vault(*context.state.db.lock(), context.state.vault_key, args.text("master")));
     return nullptr;
   });
   registry.add("unlock_vault", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(unlock_vault(context.state, args.text("master")));
+    return TRY(unlock_vault(*context.state.db.lock(), context.state.vault_key, args.text("master")));
   });
   registry.add("lock_vault", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    lock_vault(context.state);
+    clear_vault_key(context.state.vault_key);
     return nullptr;
   });
   registry.add("vault_exists", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return TRY(vault_exists(context.state));
+    return TRY(vault_exists(*context.state.db.lock()));
   });
 
   registry.add("list_secrets", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_secrets(TRY(list_secrets(context.state)));
+    auto locks = context.state.lock_db_then_vault_key();
+    return serialize_secrets(TRY(list_secrets(*locks.db, *locks.vault_key)));
   });
   registry.add("save_secret", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(save_secret(context.state, args.record<Secret>("secret")));
+    auto locks = context.state.lock_db_then_vault_key();
+    TRY_STATUS(save_secret(*locks.db, *locks.vault_key, args.record<Secret>("secret")));
     return nullptr;
   });
   registry.add("delete_secret", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(delete_secret(context.state, args.text("id")));
+    TRY_STATUS(delete_secret(*context.state.db.lock(), args.text("id")));
     return nullptr;
   });
 }

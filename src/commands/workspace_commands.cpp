@@ -1,7 +1,7 @@
+#include "application/activation.hpp"
 #include "commands/register_commands.hpp"
+#include "common/app_data_dir.hpp"
 #include "common/utf8.hpp"
-#include "workspace/app_data_dir.hpp"
-#include "workspace/activate.hpp"
 #include "workspace/backup.hpp"
 #include "workspace/device_approvals.hpp"
 #include "workspace/key_protection.hpp"
@@ -99,26 +99,29 @@ void register_workspace_commands(CommandRegistry& registry) {
     }());
   });
   registry.add("workspace_remove_from_app", [](const Arguments& args, CommandContext& context) {
-    return workspace_info_response(
-        workspace_remove_from_app(args.text("workspaceId"), args.optional_text("notesVaultPath"), context.state));
+    return workspace_info_response(workspace_remove_from_app(
+        args.text("workspaceId"), args.optional_text("notesVaultPath"), make_current_in(context.state)));
   });
   registry.add("workspace_delete_folder", [](const Arguments& args, CommandContext& context) {
+    const auto open_database = context.state.db.lock()->file_path();
     return workspace_info_response(delete_workspace_folder(args.text("workspaceId"), args.text("expectedName"),
-                                                           args.optional_text("notesVaultPath"), context.state));
+                                                           args.optional_text("notesVaultPath"), open_database,
+                                                           make_current_in(context.state)));
   });
 
   registry.add("workspace_copy_current", [](const Arguments& args, CommandContext& context) {
     return workspace_info_response(copy_current_workspace(args.text("name"), args.text("rootPath"),
-                                                          args.optional_text("notesVaultPath"), context.state));
+                                                          args.optional_text("notesVaultPath"), context.state.db,
+                                                          make_current_in(context.state)));
   });
   registry.add("workspace_export_backup", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(export_backup(args.text("destPath"), args.text("password"), args.optional_text("notesVaultPath"),
-                             context.state));
+                             context.state.db));
     return nullptr;
   });
   registry.add("workspace_import_backup", [](const Arguments& args, CommandContext& context) {
-    return workspace_info_response(
-        import_backup(args.text("backupPath"), args.text("rootPath"), args.text("password"), context.state));
+    return workspace_info_response(import_backup(args.text("backupPath"), args.text("rootPath"), args.text("password"),
+                                                 make_current_in(context.state)));
   });
 
   registry.add("workspace_members", [](const Arguments&, CommandContext&) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/pty/pty_process.hpp"
 
@@ -14,6 +19,24 @@ namespace tessak {
 struct PtySession {
   std::uint64_t generation = 0;
   std::shared_ptr<pty::PtyProcess> process;
+};
+
+// The live terminal sessions, shared with every session's reader thread.
+struct PtySessionTable {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<PtySession>> sessions;
+  std::atomic<std::uint64_t> next_generation{0};
+
+  // Takes the session out of the table. With a generation, only an entry of that generation
+  // is taken: a newer session under the same id belongs to someone else.
+  std::shared_ptr<PtySession> take(const std::string& id, std::optional<std::uint64_t> generation = std::nullopt) {
+    std::lock_guard lock(mutex);
+    const auto found = sessions.find(id);
+    if (found == sessions.end() || (generation && found->second->generation != *generation)) return nullptr;
+    auto taken = std::move(found->second);
+    sessions.erase(found);
+    return taken;
+  }
 };
 
 }  // namespace tessak

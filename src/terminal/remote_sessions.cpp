@@ -1,9 +1,8 @@
 #include <algorithm>
 
-#include "application/app_state.hpp"
 #include "common/time.hpp"
 #include "infrastructure/activity/activity_log.hpp"
-#include "infrastructure/inventory/inventory_store.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace tessak {
@@ -36,28 +35,26 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
   return SessionCommand{shell, {"-c", std::move(line)}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
 }
 
-Status connect_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& server_id,
+Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                           std::shared_ptr<EventSink> events, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
   // The database lock is released before the session map's is taken: never both at once.
-  const auto servers = TRY(query_servers(*state.db.lock()));
+  const auto servers = TRY(list_servers(*db.lock()));
   const auto server = std::ranges::find(servers, server_id, &Server::id);
   if (server == servers.end()) return fail(AppError::not_found("server " + server_id));
 
-  TRY_STATUS(spawn_pty_session(state, std::move(events), session_id, ssh_session_command(*server), at_least_one(cols),
-                               at_least_one(rows)));
+  TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, ssh_session_command(*server),
+                               at_least_one(cols), at_least_one(rows)));
 
-  {
-    auto db = state.db.lock();
-    [[maybe_unused]] const auto updated =
-        db->execute("UPDATE servers SET last_used_at = ?2 WHERE id = ?1", server_id, now_rfc3339());
-  }
-  record_activity(state, "ssh", server->name, server->id);
+  [[maybe_unused]] const auto touched = touch_server_last_used(*db.lock(), server_id, now_rfc3339());
+  record_activity(db, "ssh", server->name, server->id);
   return {};
 }
 
-Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& cluster_id,
+Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                         std::shared_ptr<EventSink> events, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
-  const auto clusters = TRY(query_clusters(*state.db.lock()));
+  const auto clusters = TRY(list_clusters(*db.lock()));
   const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
   if (cluster == clusters.end()) return fail(AppError::not_found("cluster " + cluster_id));
   // kubectl would read such a value as an option of its own (--kubeconfig=…, --server=…).
@@ -65,9 +62,9 @@ Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, con
     return fail(AppError::terminal("a Kubernetes context or namespace must not begin with \"-\""));
   }
 
-  TRY_STATUS(spawn_pty_session(state, std::move(events), session_id, kube_session_command(*cluster, default_shell()),
+  TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, kube_session_command(*cluster, default_shell()),
                                at_least_one(cols), at_least_one(rows)));
-  record_activity(state, "kubernetes", cluster->name, cluster->id);
+  record_activity(db, "kubernetes", cluster->name, cluster->id);
   return {};
 }
 

@@ -1,6 +1,5 @@
 #include <mutex>
 
-#include "application/app_state.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 
@@ -22,22 +21,14 @@ Status resize_session(const std::string& session_id, std::uint16_t cols, std::ui
 }
 
 void close_session(PtySessionTable& sessions, const std::string& session_id) {
-  std::shared_ptr<PtySession> closed;
-  {
-    std::lock_guard lock(sessions.mutex);
-    const auto found = sessions.sessions.find(session_id);
-    if (found == sessions.sessions.end()) return;
-    closed = std::move(found->second);
-    sessions.sessions.erase(found);
-  }
-  closed->process->terminate();
+  if (const auto closed = sessions.take(session_id)) closed->process->terminate();
 }
 
-void kill_all_sessions(AppState& state) {
+void kill_all_sessions(PtySessionTable& sessions) {
   std::unordered_map<std::string, std::shared_ptr<PtySession>> closed;
   {
-    std::lock_guard lock(state.pty_sessions->mutex);
-    closed.swap(state.pty_sessions->sessions);
+    std::lock_guard lock(sessions.mutex);
+    closed.swap(sessions.sessions);
   }
   for (const auto& [id, session] : closed) session->process->terminate();
 }

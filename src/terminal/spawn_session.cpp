@@ -7,8 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/app_state.hpp"
-#include "application/event_sink.hpp"
+#include "common/event_sink.hpp"
 #include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
 #include "terminal/pty_session.hpp"
@@ -79,17 +78,7 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
 
   // The entry goes before the exit is told, so that input sent after the exit finds no
   // session rather than a dead one.
-  std::shared_ptr<PtySession> own;
-  {
-    std::lock_guard lock(sessions->mutex);
-    const auto found = sessions->sessions.find(session_id);
-    // Another generation is a newer session under the same id: not ours to remove.
-    if (found != sessions->sessions.end() && found->second->generation == generation) {
-      own = std::move(found->second);
-      sessions->sessions.erase(found);
-    }
-  }
-  own.reset();
+  sessions->take(session_id, generation).reset();
 
   nlohmann::ordered_json payload;
   payload["sessionId"] = session_id;
@@ -98,22 +87,12 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
 
 }  // namespace
 
-Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                         const SessionCommand& command, std::uint16_t cols, std::uint16_t rows) {
-  const auto& sessions = state.pty_sessions;
-  std::shared_ptr<PtySession> replaced;
-  {
-    std::lock_guard lock(sessions->mutex);
-    const auto found = sessions->sessions.find(session_id);
-    if (found != sessions->sessions.end()) {
-      replaced = std::move(found->second);
-      sessions->sessions.erase(found);
-      replaced->process->terminate();
-    }
-  }
-  replaced.reset();
+Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+                         const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
+                         std::uint16_t rows) {
+  if (const auto replaced = sessions->take(session_id)) replaced->process->terminate();
 
-  const std::uint64_t generation = state.pty_session_counter->fetch_add(1);
+  const std::uint64_t generation = sessions->next_generation.fetch_add(1);
   auto process = TRY(pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols}));
 
   // Registered before the reader starts, so that a child that ends at once is still removed
@@ -125,17 +104,8 @@ Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, con
   try {
     std::thread(pty_reader_loop, std::move(events), session_id, process, sessions, generation).detach();
   } catch (const std::system_error& error) {
-    std::shared_ptr<PtySession> unstarted;
-    {
-      std::lock_guard lock(sessions->mutex);
-      const auto found = sessions->sessions.find(session_id);
-      if (found != sessions->sessions.end() && found->second->generation == generation) {
-        unstarted = std::move(found->second);
-        sessions->sessions.erase(found);
-      }
-    }
     // Releasing the last handle kills and reaps the child.
-    unstarted.reset();
+    sessions->take(session_id, generation).reset();
     process.reset();
     return fail(AppError::terminal(std::string("failed to start the session reader: ") + error.what()));
   }

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/guarded.hpp"
+#include "common/sqlite/connection.hpp"
 
 namespace tessak {
 
 class EventSink;
-struct AppState;
 struct Cluster;
 struct PtySessionTable;
 struct Server;
@@ -29,12 +30,13 @@ struct SessionCommand {
 // Replaces any session under `session_id`, starts `command` under a new pseudo-terminal of
 // `rows` x `cols`, registers it and starts its reader thread, which emits "pty://output" per
 // read and one "pty://exit" at the end.
-Status spawn_pty_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                         const SessionCommand& command, std::uint16_t cols, std::uint16_t rows);
+Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+                         const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
+                         std::uint16_t rows);
 
 // The user's interactive shell; no role gate, no activity row.
-Status open_local_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& session_id,
-                          std::uint16_t cols, std::uint16_t rows);
+Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
 // ssh with a fixed argument list and "--" before the destination, so that no saved value is
 // read as an option; no secret reaches the child.
@@ -46,10 +48,13 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
 
 // The bodies of ssh_connect and kube_open, after the role gate: look the record up, open the
 // session at a size raised to at least 1 x 1, then do the bookkeeping (last-used time for a
-// server, an activity row), which never fails the command.
-Status connect_ssh_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& server_id,
+// server, an activity row), which never fails the command. The database lock and the session
+// table's are never held at once.
+Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                           std::shared_ptr<EventSink> events, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
-Status open_kube_session(AppState& state, std::shared_ptr<EventSink> events, const std::string& cluster_id,
+Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                         std::shared_ptr<EventSink> events, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
 // Input for the session's child; never blocks: what the terminal cannot take now is queued.
@@ -61,7 +66,7 @@ Status resize_session(const std::string& session_id, std::uint16_t cols, std::ui
 // Removes the session and ends its child's process group; an unknown id is no error.
 void close_session(PtySessionTable& sessions, const std::string& session_id);
 // Removes every session and ends every child's process group (a workspace became current).
-void kill_all_sessions(AppState& state);
+void kill_all_sessions(PtySessionTable& sessions);
 
 // SHELL when it is set and valid UTF-8 (even empty), else "/bin/bash".
 std::string default_shell();

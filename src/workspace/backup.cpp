@@ -10,14 +10,13 @@
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "common/json/parse.hpp"
+#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notes/notes_root.hpp"
-#include "workspace/activate.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
-#include "workspace/record_files.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
@@ -232,13 +231,13 @@ Status reset_restored_workspace(const std::filesystem::path& root) {
 }
 
 Status export_backup(std::string_view destination, std::string_view password,
-                     const std::optional<std::string>& notes_override, AppState& state) {
+                     const std::optional<std::string>& notes_override, Guarded<sqlite::Connection>& db) {
   const auto current = TRY(current_workspace(notes_override));
   const auto temp_folder = TRY(PrivateTempFolder::make());
   const auto temp = temp_folder.path() / ("tessak-backup-" + uuid_v4_simple() + ".sqlite");
   {
-    auto db = state.db.lock();
-    TRY_STATUS(vacuum_into(*db, temp));
+    auto current_db = db.lock();
+    TRY_STATUS(vacuum_into(*current_db, temp));
   }
   const std::filesystem::path target{std::string(destination)};
   std::error_code ec;
@@ -298,7 +297,7 @@ Status export_backup(std::string_view destination, std::string_view password,
 }
 
 Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,
-                                    AppState& state) {
+                                    const MakeCurrent& make_current) {
   const auto root = TRY(canonical_workspace_root(root_path));
   std::error_code ec;
   const auto status = std::filesystem::status(root, ec);
@@ -344,7 +343,7 @@ Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_vi
   }
   TRY_STATUS(reset_restored_workspace(root));
   auto info = TRY(open_workspace_at(path_text(root)));
-  return activate_workspace(std::move(info), state);
+  return make_current(std::move(info));
 }
 
 }  // namespace tessak

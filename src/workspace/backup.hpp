@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/guarded.hpp"
 #include "common/json/read.hpp"
 #include "common/json/write.hpp"
+#include "common/sqlite/connection.hpp"
 #include "workspace/workspace_info.hpp"
 
 namespace tessak {
@@ -38,9 +39,11 @@ Result<std::filesystem::path> restore_target_path(const std::filesystem::path& r
 // fresh first key epoch for this installation.
 Status reset_restored_workspace(const std::filesystem::path& root);
 
+// `db` is the current workspace's database, copied into the backup.
 Status export_backup(std::string_view destination, std::string_view password,
-                     const std::optional<std::string>& notes_override, AppState& state);
+                     const std::optional<std::string>& notes_override, Guarded<sqlite::Connection>& db);
+// The restored workspace is made current.
 Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,
-                                    AppState& state);
+                                    const MakeCurrent& make_current);
 
 }  // namespace tessak

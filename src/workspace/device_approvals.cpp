@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
-#include "workspace/record_files.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 

@@ -5,9 +5,9 @@
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
+#include "common/record_files.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 

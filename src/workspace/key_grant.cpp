@@ -5,10 +5,10 @@
 #include "common/crypto/random.hpp"
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
+#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/manifest.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 

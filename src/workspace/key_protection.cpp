@@ -3,11 +3,11 @@
 #include "common/crypto/aes_gcm.hpp"
 #include "common/crypto/password_key.hpp"
 #include "common/encoding/base64.hpp"
+#include "common/record_files.hpp"
 #include "common/utf8.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/team.hpp"
-#include "workspace/record_files.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {

@@ -4,9 +4,9 @@
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/json/read.hpp"
+#include "common/record_files.hpp"
 #include "common/utf8.hpp"
 #include "common/rooted_files.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "common/files.hpp"
+#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "workspace/record_files.hpp"
 
 namespace tessak {
 namespace {

@@ -1,9 +1,9 @@
 #include "workspace/registry.hpp"
 
+#include "common/app_data_dir.hpp"
+#include "common/record_files.hpp"
 #include "common/utf8.hpp"
-#include "workspace/app_data_dir.hpp"
 #include "workspace/file_updates.hpp"
-#include "workspace/record_files.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {

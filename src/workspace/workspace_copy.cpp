@@ -1,6 +1,5 @@
 #include "workspace/workspace_copy.hpp"
 
-#include "workspace/activate.hpp"
 #include "workspace/database.hpp"
 #include "workspace/workspace_open.hpp"
 
@@ -44,12 +43,13 @@ Status copy_dir_recursive(const std::filesystem::path& source, const std::filesy
 }
 
 Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_view root_path,
-                                             const std::optional<std::string>& notes_override, AppState& state) {
+                                             const std::optional<std::string>& notes_override,
+                                             Guarded<sqlite::Connection>& db, const MakeCurrent& make_current) {
   const auto current = TRY(current_workspace(notes_override));
   auto created = TRY(create_folder_workspace(name, root_path));
   {
-    auto db = state.db.lock();
-    TRY_STATUS(vacuum_into(*db, created.database_path));
+    auto current_db = db.lock();
+    TRY_STATUS(vacuum_into(*current_db, created.database_path));
   }
   std::error_code ec;
   const auto source = std::filesystem::canonical(current.notes_path, ec);
@@ -63,7 +63,7 @@ Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_
       TRY_STATUS(copy_dir_recursive(source, destination));
     }
   }
-  return activate_workspace(std::move(created), state);
+  return make_current(std::move(created));
 }
 
 }  // namespace tessak

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/guarded.hpp"
+#include "common/sqlite/connection.hpp"
 #include "workspace/workspace_info.hpp"
 
 namespace tessak {
@@ -15,8 +16,9 @@ namespace tessak {
 // never followed. A missing source copies nothing.
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-// A new folder workspace starting with the current database and notes, made current.
+// A new folder workspace starting with the current database (`db`) and notes, made current.
 Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_view root_path,
-                                             const std::optional<std::string>& notes_override, AppState& state);
+                                             const std::optional<std::string>& notes_override,
+                                             Guarded<sqlite::Connection>& db, const MakeCurrent& make_current);
 
 }  // namespace tessak

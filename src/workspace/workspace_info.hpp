@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,10 @@ struct WorkspaceInfo {
   std::string device_id;
   std::string device_fingerprint;
 };
+
+// Makes a workspace current for a command that ends on another workspace: the caller's
+// business (sessions, vault key, database), called exactly where the switch belongs.
+using MakeCurrent = std::function<Result<WorkspaceInfo>(WorkspaceInfo)>;
 
 json::Json workspace_info_json(const WorkspaceInfo& info);
 // The reply of a command that answers a WorkspaceInfo: the object, or the error.

@@ -1,11 +1,10 @@
 #include "workspace/workspace_list.hpp"
 
+#include "common/app_data_dir.hpp"
 #include "common/paths.hpp"
 #include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
-#include "workspace/activate.hpp"
-#include "workspace/app_data_dir.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
@@ -66,14 +65,13 @@ Status check_deletable(const std::filesystem::path& root) {
 // file. The workspace's own database is no obstacle: it is closed before the folder goes.
 Status check_holds_no_other_workspace(const std::filesystem::path& folder, std::string_view id,
                                       const std::filesystem::path& own_database, const WorkspaceRegistry& registry,
-                                      AppState& state) {
+                                      const std::filesystem::path& open_database) {
   for (const auto& entry : registry.workspaces) {
     if (entry.id != id && holds(folder, entry.root_path)) {
       return fail(AppError::other("this folder cannot be deleted from Tessak: it holds the registered workspace " +
                                   entry.name));
     }
   }
-  const auto open_database = state.db.lock()->file_path();
   std::error_code ec;
   const auto own = std::filesystem::weakly_canonical(own_database, ec);
   const auto open = std::filesystem::weakly_canonical(open_database, ec);
@@ -85,9 +83,10 @@ Status check_holds_no_other_workspace(const std::filesystem::path& folder, std::
 
 // Makes the workspace that is active afterwards current when the current one went away.
 Result<WorkspaceInfo> after_unregistering(std::string_view id, const std::string& before_id,
-                                          const std::optional<std::string>& notes_override, AppState& state) {
+                                          const std::optional<std::string>& notes_override,
+                                          const MakeCurrent& make_current) {
   auto after = TRY(current_workspace(notes_override));
-  if (id == before_id) return activate_workspace(std::move(after), state);
+  if (id == before_id) return make_current(std::move(after));
   return after;
 }
 
@@ -178,14 +177,16 @@ Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
 }
 
 Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::optional<std::string>& notes_override,
-                                                AppState& state) {
+                                                const MakeCurrent& make_current) {
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
-  return after_unregistering(id, before.id, notes_override, state);
+  return after_unregistering(id, before.id, notes_override, make_current);
 }
 
 Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
-                                              const std::optional<std::string>& notes_override, AppState& state) {
+                                              const std::optional<std::string>& notes_override,
+                                              const std::filesystem::path& open_database,
+                                              const MakeCurrent& make_current) {
   const auto registry = TRY(load_registry());
   if (registry.workspaces.size() < 2) {
     return fail(AppError::other("the last registered workspace cannot be deleted from here"));
@@ -201,11 +202,11 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
     return fail(AppError::other("workspace name confirmation did not match"));
   }
   TRY_STATUS(check_deletable(info.root_path));
-  TRY_STATUS(check_holds_no_other_workspace(info.root_path, id, info.database_path, registry, state));
+  TRY_STATUS(check_holds_no_other_workspace(info.root_path, id, info.database_path, registry, open_database));
 
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
-  auto after = TRY(after_unregistering(id, before.id, notes_override, state));
+  auto after = TRY(after_unregistering(id, before.id, notes_override, make_current));
   // Links inside the folder are removed, never followed out of it.
   TRY_STATUS(remove_below(info.root_path.parent_path(), info.root_path.filename()));
   return after;

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
 #include "common/json/write.hpp"
 #include "workspace/workspace_info.hpp"
@@ -43,8 +42,11 @@ Result<WorkspaceOnboardingStatus> workspace_onboarding_status();
 
 // The commands that make another workspace current when they remove the current one.
 Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::optional<std::string>& notes_override,
-                                                AppState& state);
+                                                const MakeCurrent& make_current);
+// `open_database` is the database file the program has open: a folder holding it is refused.
 Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
-                                              const std::optional<std::string>& notes_override, AppState& state);
+                                              const std::optional<std::string>& notes_override,
+                                              const std::filesystem::path& open_database,
+                                              const MakeCurrent& make_current);
 
 }  // namespace tessak

@@ -2,13 +2,13 @@
 
 #include <chrono>
 
+#include "common/app_data_dir.hpp"
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "common/paths.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "notes/notes_root.hpp"
-#include "workspace/app_data_dir.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"

@@ -42,8 +42,8 @@ Cluster cluster(std::string id, std::string context, std::string namespace_name,
 
 class TerminalRemoteSessions : public testing::TerminalFixture {
  protected:
-  void save(const Server& s) { ASSERT_TRUE(save_server(state_, s)); }
-  void save(const Cluster& c) { ASSERT_TRUE(save_cluster(state_, c)); }
+  void save(const Server& s) { ASSERT_TRUE(save_server(*state_.db.lock(), s)); }
+  void save(const Cluster& c) { ASSERT_TRUE(save_cluster(*state_.db.lock(), c)); }
 
   std::filesystem::path log_ = home_.path() / "calls.log";
 };
@@ -79,7 +79,7 @@ TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfte
     save(c.server);
     std::filesystem::remove(log_);
     const std::string id = "ssh " + c.server.id;
-    ASSERT_TRUE(connect_ssh_session(state_, events_, c.server.id, id, 0, 0)) << c.server.id;
+    ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, events_, c.server.id, id, 0, 0)) << c.server.id;
     ASSERT_TRUE(events_->wait_for_exits(id, 1)) << c.server.id;
     EXPECT_NE(CollectingEventSink::output_of(events_->events(), id).find("fake-ssh-done"), std::string::npos);
     const auto calls = read_recorded_calls(log_);
@@ -93,15 +93,15 @@ TEST_F(TerminalRemoteSessions, SshRecordsTheLastUseAndTheActivity) {
   testing::write_script(home_, "bin/ssh", recording_script(log_));
   save(server("s1", "h", "u", "password", std::nullopt));
   save(server("s2", "h", "u", "password", std::nullopt));
-  ASSERT_TRUE(connect_ssh_session(state_, events_, "s1", "a", 80, 24));
+  ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, events_, "s1", "a", 80, 24));
   ASSERT_TRUE(events_->wait_for_exits("a", 1));
 
-  const auto servers = list_servers(state_);
+  const auto servers = list_servers(*state_.db.lock());
   ASSERT_TRUE(servers);
   ASSERT_EQ(servers->size(), 2u);
   EXPECT_TRUE((*servers)[0].last_used_at && (*servers)[0].last_used_at->ends_with("+00:00"));
   EXPECT_FALSE((*servers)[1].last_used_at);
-  const auto activity = list_activity(state_);
+  const auto activity = list_activity(*state_.db.lock());
   ASSERT_TRUE(activity);
   ASSERT_EQ(activity->size(), 1u);
   EXPECT_EQ((*activity)[0].kind, "ssh");
@@ -115,27 +115,27 @@ TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
   save(server("nul-user", "h", std::string("u\0-oEvil", 8), "password", std::nullopt));
   save(server("nul-key", "h", "u", "ssh_key", std::string("/k\0ey", 5)));
   for (const auto* id : {"nul-host", "nul-user", "nul-key"}) {
-    const auto opened = connect_ssh_session(state_, events_, id, "nul", 80, 24);
+    const auto opened = connect_ssh_session(state_.db, state_.pty_sessions, events_, id, "nul", 80, 24);
     ASSERT_FALSE(opened) << id;
     EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte") << id;
   }
   EXPECT_FALSE(std::filesystem::exists(log_));
 
-  const auto unknown = connect_ssh_session(state_, events_, "nope", "x", 80, 24);
+  const auto unknown = connect_ssh_session(state_.db, state_.pty_sessions, events_, "nope", "x", 80, 24);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "not found: server nope");
 
   env_.set("PATH", (home_.path() / "empty").string());
   save(server("s", "h", "u", "password", std::nullopt));
-  const auto missing = connect_ssh_session(state_, events_, "s", "missing", 80, 24);
+  const auto missing = connect_ssh_session(state_.db, state_.pty_sessions, events_, "s", "missing", 80, 24);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
 
   EXPECT_EQ(session_count(), 0u);
-  const auto servers = list_servers(state_);
+  const auto servers = list_servers(*state_.db.lock());
   ASSERT_TRUE(servers);
   for (const auto& s : *servers) EXPECT_FALSE(s.last_used_at) << s.id;
-  EXPECT_TRUE(list_activity(state_)->empty());
+  EXPECT_TRUE(list_activity(*state_.db.lock())->empty());
 }
 
 TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
@@ -159,7 +159,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
   save(cluster("k", context, namespace_name, "~/kc"));
 
-  ASSERT_TRUE(open_kube_session(state_, events_, "k", "kube", 100, 30));
+  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, events_, "k", "kube", 100, 30));
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
   ASSERT_TRUE(shell_answers("kube"));
   EXPECT_EQ(shell_output("kube", "stty size"), "30 100");
@@ -176,18 +176,18 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   EXPECT_FALSE(std::filesystem::exists(pwned));
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "x"));
 
-  const auto activity = list_activity(state_);
+  const auto activity = list_activity(*state_.db.lock());
   ASSERT_EQ(activity->size(), 1u);
   EXPECT_EQ((*activity)[0].kind, "kubernetes");
   EXPECT_EQ((*activity)[0].target, "cluster k");
   EXPECT_EQ((*activity)[0].ref_id, "k");
-  EXPECT_FALSE((*list_clusters(state_))[0].last_used_at);
+  EXPECT_FALSE((*list_clusters(*state_.db.lock()))[0].last_used_at);
 }
 
 TEST_F(TerminalRemoteSessions, FailingKubectlStillEndsInAnInteractiveShell) {
   testing::write_script(home_, "bin/kubectl", recording_script(log_, "exit 1\n"));
   save(cluster("k", "c", "n", "/kc"));
-  ASSERT_TRUE(open_kube_session(state_, events_, "k", "kube", 80, 24));
+  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, events_, "k", "kube", 80, 24));
   EXPECT_TRUE(shell_answers("kube"));
   EXPECT_EQ(read_recorded_calls(log_).size(), 2u);
 }
@@ -205,16 +205,16 @@ TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {
                                                        {"nul-kubeconfig", nul},   {"option-context", option},
                                                        {"option-namespace", option}};
   for (const auto& [id, expected] : cases) {
-    const auto opened = open_kube_session(state_, events_, id, "kube", 80, 24);
+    const auto opened = open_kube_session(state_.db, state_.pty_sessions, events_, id, "kube", 80, 24);
     ASSERT_FALSE(opened) << id;
     EXPECT_EQ(opened.error().text(), expected) << id;
   }
-  const auto unknown = open_kube_session(state_, events_, "nope", "kube", 80, 24);
+  const auto unknown = open_kube_session(state_.db, state_.pty_sessions, events_, "nope", "kube", 80, 24);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "not found: cluster nope");
   EXPECT_FALSE(std::filesystem::exists(log_));
   EXPECT_EQ(session_count(), 0u);
-  EXPECT_TRUE(list_activity(state_)->empty());
+  EXPECT_TRUE(list_activity(*state_.db.lock())->empty());
 }
 
 }  // namespace

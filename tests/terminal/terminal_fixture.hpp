@@ -40,7 +40,7 @@ class TerminalFixture : public ::testing::Test {
       std::lock_guard lock(state_.pty_sessions->mutex);
       for (const auto& [id, session] : state_.pty_sessions->sessions) open.emplace_back(id, session->process->pid());
     }
-    kill_all_sessions(state_);
+    kill_all_sessions(*state_.pty_sessions);
     for (const auto& [id, pid] : open) EXPECT_TRUE(wait_until_gone(pid)) << "session " << id << " left pid " << pid;
   }
 

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/event_sink.hpp"
+#include "common/event_sink.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

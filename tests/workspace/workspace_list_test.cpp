@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "application/activation.hpp"
 #include "support/database_file.hpp"
 #include "support/isolated_home.hpp"
-#include "workspace/activate.hpp"
 #include "workspace/database.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
@@ -50,35 +50,37 @@ TEST_F(WorkspaceList, ListsTheRegistryInOrderWithTheActiveEntry) {
 TEST_F(WorkspaceList, RemovingFromTheAppActivatesOnlyWhenTheCurrentOneGoes) {
   const auto ops = make_current("Ops");
   const auto dev = make_current("Dev");
-  auto kept = workspace_remove_from_app(ops.id, std::nullopt, *state);
+  auto kept = workspace_remove_from_app(ops.id, std::nullopt, make_current_in(*state));
   ASSERT_TRUE(kept) << kept.error().text();
   EXPECT_EQ(kept->id, dev.id);
   EXPECT_EQ(database_file(*state), dev.database_path.string());
   EXPECT_TRUE(std::filesystem::exists(ops.root_path));
 
-  auto next = workspace_remove_from_app(dev.id, std::nullopt, *state);
+  auto next = workspace_remove_from_app(dev.id, std::nullopt, make_current_in(*state));
   ASSERT_TRUE(next) << next.error().text();
   EXPECT_EQ(next->id, "local-default");
   EXPECT_EQ(database_file(*state), (home.app_data() / "tessak.db").string());
-  EXPECT_EQ(error_of(workspace_remove_from_app("ws_none", std::nullopt, *state)), "not found: workspace ws_none");
+  EXPECT_EQ(error_of(workspace_remove_from_app("ws_none", std::nullopt, make_current_in(*state))),
+            "not found: workspace ws_none");
 
-  auto last = workspace_remove_from_app("local-default", std::nullopt, *state);
+  auto last = workspace_remove_from_app("local-default", std::nullopt, make_current_in(*state));
   ASSERT_TRUE(last) << last.error().text();
   EXPECT_EQ(last->id, "local-default");
   EXPECT_EQ(list_workspaces().value().size(), 1u);
 }
 
 TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) {
-  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, *state)),
+  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, make_current_in(*state))),
             "the last registered workspace cannot be deleted from here");
   const auto ops = make_current("Ops");
-  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, *state)),
+  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, make_current_in(*state))),
             "the legacy app-data workspace folder cannot be deleted from Tessak");
-  EXPECT_EQ(error_of(delete_workspace_folder(ops.id, "ops", std::nullopt, *state)),
+  EXPECT_EQ(error_of(delete_workspace_folder(ops.id, "ops", std::nullopt, make_current_in(*state))),
             "workspace name confirmation did not match");
-  EXPECT_EQ(error_of(delete_workspace_folder("ws_none", "x", std::nullopt, *state)), "not found: workspace ws_none");
+  EXPECT_EQ(error_of(delete_workspace_folder("ws_none", "x", std::nullopt, make_current_in(*state))),
+            "not found: workspace ws_none");
 
-  auto after = delete_workspace_folder(ops.id, "  Ops  ", std::nullopt, *state);
+  auto after = delete_workspace_folder(ops.id, "  Ops  ", std::nullopt, make_current_in(*state));
   ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->id, "local-default");
   EXPECT_FALSE(std::filesystem::exists(ops.root_path));
@@ -89,7 +91,7 @@ TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) 
     auto registry = load_registry().value();
     registry.workspaces.push_back({"ws_guarded", "Workspace", guarded.string()});
     ASSERT_TRUE(save_registry(registry));
-    EXPECT_TRUE(error_of(delete_workspace_folder("ws_guarded", "Workspace", std::nullopt, *state))
+    EXPECT_TRUE(error_of(delete_workspace_folder("ws_guarded", "Workspace", std::nullopt, make_current_in(*state)))
                     .starts_with("this folder cannot be deleted from Tessak"));
     EXPECT_TRUE(std::filesystem::exists(guarded));
     ASSERT_TRUE(unregister_workspace("ws_guarded"));

@@ -31,11 +31,11 @@ void without_busy_wait(sqlite::Connection& db, F&& insert) {
 
 }  // namespace
 
-void record_activity(AppState& state, std::string_view kind, std::string_view target,
+void record_activity(Guarded<sqlite::Connection>& database, std::string_view kind, std::string_view target,
                      const std::optional<std::string>& ref_id) {
   const std::string id = hyphenated_uuid_v4();
   const std::string at = now_rfc3339();
-  auto db = state.db.try_lock();
+  auto db = database.try_lock();
   if (!db) return;
   without_busy_wait(**db, [&] {
     (void)(*db)->execute("INSERT INTO activity (id, kind, target, ref_id, at) VALUES (?1,?2,?3,?4,?5)", id, kind,
@@ -43,9 +43,8 @@ void record_activity(AppState& state, std::string_view kind, std::string_view ta
   });
 }
 
-Result<std::vector<ActivityEntry>> list_activity(AppState& state) {
-  auto db = state.db.lock();
-  auto statement = TRY(db->prepare("SELECT id, kind, target, ref_id, at FROM activity ORDER BY at DESC LIMIT ?1"));
+Result<std::vector<ActivityEntry>> list_activity(sqlite::Connection& db) {
+  auto statement = TRY(db.prepare("SELECT id, kind, target, ref_id, at FROM activity ORDER BY at DESC LIMIT ?1"));
   TRY_STATUS(statement.bind_all(kListedActivity));
   std::vector<ActivityEntry> entries;
   while (TRY(statement.step())) {

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/guarded.hpp"
+#include "common/sqlite/connection.hpp"
 #include "infrastructure/activity/activity_entry.hpp"
 
 namespace tessak {
@@ -14,10 +15,10 @@ namespace tessak {
 // Adds one row for an opened SSH or Kubernetes session. Bookkeeping only: when anyone holds
 // the database lock the row is dropped at once rather than waited for, and a failed insert
 // is dropped too.
-void record_activity(AppState& state, std::string_view kind, std::string_view target,
+void record_activity(Guarded<sqlite::Connection>& db, std::string_view kind, std::string_view target,
                      const std::optional<std::string>& ref_id);
 
 // The newest 30 rows, newest first.
-Result<std::vector<ActivityEntry>> list_activity(AppState& state);
+Result<std::vector<ActivityEntry>> list_activity(sqlite::Connection& db);
 
 }  // namespace tessak

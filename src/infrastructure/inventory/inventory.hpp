@@ -3,20 +3,27 @@
 #include <string_view>
 #include <vector>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/sqlite/connection.hpp"
 #include "infrastructure/inventory/cluster.hpp"
 #include "infrastructure/inventory/server.hpp"
 
 namespace tessak {
 
-// The inventory commands' bodies: each holds the database lock only around its statement.
-Result<std::vector<Server>> list_servers(AppState& state);
-Status save_server(AppState& state, const Server& server);
-Status delete_server(AppState& state, std::string_view id);
+// The rows of `servers` and `clusters`. The caller holds the database lock.
 
-Result<std::vector<Cluster>> list_clusters(AppState& state);
-Status save_cluster(AppState& state, const Cluster& cluster);
-Status delete_cluster(AppState& state, std::string_view id);
+// Ordered by name (byte order); the first row that cannot be read fails the whole call.
+Result<std::vector<Server>> list_servers(sqlite::Connection& db);
+Result<std::vector<Cluster>> list_clusters(sqlite::Connection& db);
+
+// Upserts by id that keep the stored created_at and last_used_at.
+Status save_server(sqlite::Connection& db, const Server& server);
+Status save_cluster(sqlite::Connection& db, const Cluster& cluster);
+
+Status delete_server(sqlite::Connection& db, std::string_view id);
+Status delete_cluster(sqlite::Connection& db, std::string_view id);
+
+// Bookkeeping after a session opened: an unknown id changes nothing.
+Status touch_server_last_used(sqlite::Connection& db, std::string_view id, std::string_view at);
 
 }  // namespace tessak

@@ -1,4 +1,4 @@
-#include "infrastructure/inventory/inventory_store.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 
 #include <cstdint>
 
@@ -59,7 +59,7 @@ Result<std::vector<T>> query_all(sqlite::Connection& db, std::string_view sql, F
 
 }  // namespace
 
-Result<std::vector<Server>> query_servers(sqlite::Connection& db) {
+Result<std::vector<Server>> list_servers(sqlite::Connection& db) {
   return query_all<Server>(db,
                            "SELECT id, name, environment, host, port, username, auth_type, key_path, credential_sid, "
                            "description, notes, tags, links, linked_sids, group_id, last_used_at, created_at "
@@ -67,14 +67,14 @@ Result<std::vector<Server>> query_servers(sqlite::Connection& db) {
                            server_from_row);
 }
 
-Result<std::vector<Cluster>> query_clusters(sqlite::Connection& db) {
+Result<std::vector<Cluster>> list_clusters(sqlite::Connection& db) {
   return query_all<Cluster>(db,
                             "SELECT id, name, context, namespace, kubeconfig_path, distribution, auto_discovered, "
                             "notes, tags, links, last_used_at, created_at FROM clusters ORDER BY name",
                             cluster_from_row);
 }
 
-Status upsert_server(sqlite::Connection& db, const Server& s) {
+Status save_server(sqlite::Connection& db, const Server& s) {
   TRY(db.execute(
       "INSERT INTO servers (id, name, environment, host, port, username, auth_type, key_path, credential_sid, "
       "description, notes, tags, links, linked_sids, group_id, last_used_at, created_at) "
@@ -88,7 +88,7 @@ Status upsert_server(sqlite::Connection& db, const Server& s) {
   return {};
 }
 
-Status upsert_cluster(sqlite::Connection& db, const Cluster& c) {
+Status save_cluster(sqlite::Connection& db, const Cluster& c) {
   TRY(db.execute(
       "INSERT INTO clusters (id, name, context, namespace, kubeconfig_path, distribution, auto_discovered, notes, "
       "tags, links, last_used_at, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12) "
@@ -99,13 +99,18 @@ Status upsert_cluster(sqlite::Connection& db, const Cluster& c) {
   return {};
 }
 
-Status delete_server_row(sqlite::Connection& db, std::string_view id) {
+Status delete_server(sqlite::Connection& db, std::string_view id) {
   TRY(db.execute("DELETE FROM servers WHERE id = ?1", id));
   return {};
 }
 
-Status delete_cluster_row(sqlite::Connection& db, std::string_view id) {
+Status delete_cluster(sqlite::Connection& db, std::string_view id) {
   TRY(db.execute("DELETE FROM clusters WHERE id = ?1", id));
+  return {};
+}
+
+Status touch_server_last_used(sqlite::Connection& db, std::string_view id, std::string_view at) {
+  TRY(db.execute("UPDATE servers SET last_used_at = ?2 WHERE id = ?1", id, at));
   return {};
 }
 

@@ -3,17 +3,19 @@
 #include <string_view>
 #include <vector>
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/sqlite/connection.hpp"
 #include "infrastructure/secrets/secret.hpp"
+#include "infrastructure/vault/vault_key.hpp"
 
 namespace tessak {
 
-// The secret commands' bodies. Listing and saving take the database lock, then the vault key's
-// shared lock, and answer "vault is locked" while the key is absent; deleting needs no key.
-Result<std::vector<Secret>> list_secrets(AppState& state);
+// The secret commands' bodies. The caller holds the database lock, then the vault key's shared
+// lock; listing and saving answer "vault is locked" while the key is absent; deleting needs
+// no key.
+Result<std::vector<Secret>> list_secrets(sqlite::Connection& db, const VaultKey& key);
 // Encrypts the value (the empty text when absent) under a fresh nonce on every save.
-Status save_secret(AppState& state, const Secret& secret);
-Status delete_secret(AppState& state, std::string_view id);
+Status save_secret(sqlite::Connection& db, const VaultKey& key, const Secret& secret);
+Status delete_secret(sqlite::Connection& db, std::string_view id);
 
 }  // namespace tessak

@@ -4,11 +4,10 @@
 
 namespace tessak {
 
-Result<json::Json> get_settings(AppState& state) {
+Result<json::Json> get_settings(sqlite::Connection& db) {
   std::optional<std::string> stored;
   {
-    auto db = state.db.lock();
-    auto statement = TRY(db->prepare("SELECT json FROM app_settings WHERE id = 1"));
+    auto statement = TRY(db.prepare("SELECT json FROM app_settings WHERE id = 1"));
     if (TRY(statement.step())) stored = TRY(statement.get<std::string>(0));
   }
   if (!stored) return json::Json(nullptr);
@@ -17,10 +16,9 @@ Result<json::Json> get_settings(AppState& state) {
   return json::with_sorted_keys(json::to_ordered_json(*parsed));
 }
 
-Status save_settings(AppState& state, const json::Value& settings) {
+Status save_settings(sqlite::Connection& db, const json::Value& settings) {
   const std::string text = json::to_compact(json::with_sorted_keys(json::to_ordered_json(settings)));
-  auto db = state.db.lock();
-  TRY(db->execute("INSERT INTO app_settings (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = ?1", text));
+  TRY(db.execute("INSERT INTO app_settings (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = ?1", text));
   return {};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "application/app_state.hpp"
 #include "common/error.hpp"
 #include "common/json/value.hpp"
 #include "common/json/write.hpp"
+#include "common/sqlite/connection.hpp"
 
 namespace tessak {
 
@@ -11,7 +11,7 @@ namespace tessak {
 // every depth, is stored and answered with its keys in ascending order.
 
 // Null when nothing was saved.
-Result<json::Json> get_settings(AppState& state);
-Status save_settings(AppState& state, const json::Value& settings);
+Result<json::Json> get_settings(sqlite::Connection& db);
+Status save_settings(sqlite::Connection& db, const json::Value& settings);
 
 }  // namespace tessak

@@ -47,46 +47,37 @@ Result<bool> vault_exists(sqlite::Connection& db) {
   return TRY(statement.get<std::int64_t>(0)) > 0;
 }
 
-Result<bool> vault_exists(AppState& state) { return vault_exists(*state.db.lock()); }
-
-Status init_vault(AppState& state, std::string_view master) {
-  auto db = state.db.lock();
-  if (TRY(vault_exists(*db))) return fail(AppError::already_initialized());
+Status init_vault(sqlite::Connection& db, SharedGuarded<VaultKey>& vault_key, std::string_view master) {
+  if (TRY(vault_exists(db))) return fail(AppError::already_initialized());
 
   const auto salt = random_salt();
   // Zeroed when it goes out of scope, on every failure path too.
   SecretBytes key = TRY(derive_password_key(bytes_of(master), salt, kPasswordKeyParams));
   const AesGcmSealed verifier = TRY(aes_gcm_encrypt(key.view(), bytes_of(kVaultVerifier)));
   const std::string created_at = now_rfc3339();
-  TRY(db->execute(
-      "INSERT INTO vault_meta (id, kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, "
-      "verifier_ct, created_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-      std::span<const std::uint8_t>(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations,
-      kPasswordKeyParams.parallelism, std::span<const std::uint8_t>(verifier.nonce),
-      std::span<const std::uint8_t>(verifier.ciphertext), created_at));
+  TRY(
+      db.execute("INSERT INTO vault_meta (id, kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, "
+                 "verifier_ct, created_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 std::span<const std::uint8_t>(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations,
+                 kPasswordKeyParams.parallelism, std::span<const std::uint8_t>(verifier.nonce),
+                 std::span<const std::uint8_t>(verifier.ciphertext), created_at));
 
-  // Set while the database lock is still held, so no command sees the row without the key.
-  set_vault_key(state.vault_key, std::move(key));
+  // Set while the caller still holds the database lock, so no command sees the row without
+  // the key.
+  set_vault_key(vault_key, std::move(key));
   return {};
 }
 
-Result<bool> unlock_vault(AppState& state, std::string_view master) {
-  SecretBytes key;
-  {
-    auto db = state.db.lock();
-    auto meta = TRY(read_vault_meta(*db));
-    if (!meta) return fail(AppError::not_found("vault"));
-    // The parameters come from a database that may have been shared or restored: they are
-    // bounded before any memory is spent on them.
-    key = TRY(derive_stored_password_key(bytes_of(master), meta->salt, meta->params));
-    const auto plaintext = aes_gcm_decrypt(key.view(), meta->verifier_nonce, meta->verifier_ciphertext);
-    if (!plaintext || !is_accepted_vault_verifier(plaintext->view())) return false;
-  }
-  // The database lock is released before the key's write lock is taken.
-  set_vault_key(state.vault_key, std::move(key));
+Result<bool> unlock_vault(sqlite::Connection& db, SharedGuarded<VaultKey>& vault_key, std::string_view master) {
+  auto meta = TRY(read_vault_meta(db));
+  if (!meta) return fail(AppError::not_found("vault"));
+  // The parameters come from a database that may have been shared or restored: they are
+  // bounded before any memory is spent on them.
+  SecretBytes key = TRY(derive_stored_password_key(bytes_of(master), meta->salt, meta->params));
+  const auto plaintext = aes_gcm_decrypt(key.view(), meta->verifier_nonce, meta->verifier_ciphertext);
+  if (!plaintext || !is_accepted_vault_verifier(plaintext->view())) return false;
+  set_vault_key(vault_key, std::move(key));
   return true;
 }
-
-void lock_vault(AppState& state) { clear_vault_key(state.vault_key); }
 
 }  // namespace tessak

@@ -1,9 +1,15 @@
 #pragma once
 
-#include "application/app_state.hpp"
+#include <optional>
+
+#include "common/guarded.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
+
+// The unlocked vault key; absent while the vault is locked. SecretBytes zeroes the 32 bytes
+// whenever the key is replaced or cleared.
+using VaultKey = std::optional<SecretBytes>;
 
 // Replaces the unlocked key; the one it replaces is overwritten with zeros.
 void set_vault_key(SharedGuarded<VaultKey>& vault_key, SecretBytes key);

@@ -17,9 +17,9 @@ namespace {
 using ActivityLog = testing::WorkspaceDatabaseTest;
 
 TEST_F(ActivityLog, RecordsRowsWithUuidAndTime) {
-  record_activity(state_, "ssh", "web", std::string("srv-1"));
-  record_activity(state_, "kubernetes", "prod", std::nullopt);
-  const auto entries = list_activity(state_);
+  record_activity(state_.db, "ssh", "web", std::string("srv-1"));
+  record_activity(state_.db, "kubernetes", "prod", std::nullopt);
+  const auto entries = list_activity(*state_.db.lock());
   ASSERT_TRUE(entries) << entries.error().text();
   ASSERT_EQ(entries->size(), 2u);
   for (const auto& entry : *entries) {
@@ -37,7 +37,7 @@ TEST_F(ActivityLog, ListsTheNewest30NewestFirst) {
     const auto ref = i % 2 ? "'ref'" : "NULL";
     run(fmt::format("INSERT INTO activity VALUES ('id{}', 'ssh', 't', {}, '2026-01-01T00:00:{:02}+00:00')", i, ref, i));
   }
-  const auto entries = list_activity(state_);
+  const auto entries = list_activity(*state_.db.lock());
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 30u);
   EXPECT_EQ(entries->front().id, "id34");
@@ -57,37 +57,37 @@ TEST_F(ActivityLog, SkippedWithoutWaitingWhileTheDatabaseIsHeld) {
   });
   held.get_future().wait();
   const auto started = std::chrono::steady_clock::now();
-  record_activity(state_, "ssh", "web", std::nullopt);
+  record_activity(state_.db, "ssh", "web", std::nullopt);
   const auto waited = std::chrono::steady_clock::now() - started;
   release.set_value();
   holder.join();
 
   EXPECT_LT(waited, std::chrono::seconds(1));
-  EXPECT_TRUE(list_activity(state_)->empty());
-  record_activity(state_, "ssh", "web", std::nullopt);
-  EXPECT_EQ(list_activity(state_)->size(), 1u);
+  EXPECT_TRUE(list_activity(*state_.db.lock())->empty());
+  record_activity(state_.db, "ssh", "web", std::nullopt);
+  EXPECT_EQ(list_activity(*state_.db.lock())->size(), 1u);
 }
 
 TEST_F(ActivityLog, SkippedWithoutWaitingWhileAnotherConnectionWrites) {
   run("BEGIN IMMEDIATE");
   const auto started = std::chrono::steady_clock::now();
-  record_activity(state_, "ssh", "web", std::nullopt);
+  record_activity(state_.db, "ssh", "web", std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   run("COMMIT");
-  EXPECT_TRUE(list_activity(state_)->empty());
+  EXPECT_TRUE(list_activity(*state_.db.lock())->empty());
   // The connection waits for busy files again afterwards.
   auto timeout = state_.db.lock()->query_row("PRAGMA busy_timeout", [](const sqlite::Statement& row) {
     return row.get<std::int64_t>(0);
   });
   EXPECT_EQ(timeout, 5000);
-  record_activity(state_, "ssh", "web", std::nullopt);
-  EXPECT_EQ(list_activity(state_)->size(), 1u);
+  record_activity(state_.db, "ssh", "web", std::nullopt);
+  EXPECT_EQ(list_activity(*state_.db.lock())->size(), 1u);
 }
 
 TEST_F(ActivityLog, AFailedInsertIsDropped) {
   run("DROP TABLE activity");
-  record_activity(state_, "ssh", "web", std::nullopt);
-  EXPECT_EQ(list_activity(state_).error().text(), "database error: no such table: activity");
+  record_activity(state_.db, "ssh", "web", std::nullopt);
+  EXPECT_EQ(list_activity(*state_.db.lock()).error().text(), "database error: no such table: activity");
 }
 
 }  // namespace

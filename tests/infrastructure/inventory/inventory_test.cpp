@@ -40,14 +40,14 @@ TEST_F(Inventory, ServerUpsertKeepsCreationAndLastUseAndClearsLeftOutFields) {
   server.key_path = "~/.ssh/id";
   server.last_used_at = "2026-02-01T00:00:00+00:00";
   server.links = {{"Grafana", "https://g"}};
-  ASSERT_TRUE(save_server(state_, server));
-  EXPECT_EQ(list_servers(state_)->at(0).last_used_at, "2026-02-01T00:00:00+00:00");
+  ASSERT_TRUE(save_server(*state_.db.lock(), server));
+  EXPECT_EQ(list_servers(*state_.db.lock())->at(0).last_used_at, "2026-02-01T00:00:00+00:00");
 
   auto resaved = make_server("s1", "web-2");
   resaved.created_at = "2030-01-01T00:00:00+00:00";
   resaved.last_used_at = "2030-01-01T00:00:00+00:00";
-  ASSERT_TRUE(save_server(state_, resaved));
-  const auto listed = list_servers(state_);
+  ASSERT_TRUE(save_server(*state_.db.lock(), resaved));
+  const auto listed = list_servers(*state_.db.lock());
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ(serialize_servers(*listed).dump(),
@@ -57,28 +57,28 @@ TEST_F(Inventory, ServerUpsertKeepsCreationAndLastUseAndClearsLeftOutFields) {
 }
 
 TEST_F(Inventory, ServersSortByNameBytesAndDeletesIgnoreUnknownIds) {
-  ASSERT_TRUE(save_server(state_, make_server("a", "alpha")));
-  ASSERT_TRUE(save_server(state_, make_server("z", "Zeta")));
-  auto listed = list_servers(state_);
+  ASSERT_TRUE(save_server(*state_.db.lock(), make_server("a", "alpha")));
+  ASSERT_TRUE(save_server(*state_.db.lock(), make_server("z", "Zeta")));
+  auto listed = list_servers(*state_.db.lock());
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->at(0).name, "Zeta");
   EXPECT_EQ(listed->at(1).name, "alpha");
-  EXPECT_TRUE(delete_server(state_, "unknown"));
-  EXPECT_TRUE(delete_server(state_, "z"));
-  EXPECT_EQ(list_servers(state_)->size(), 1u);
+  EXPECT_TRUE(delete_server(*state_.db.lock(), "unknown"));
+  EXPECT_TRUE(delete_server(*state_.db.lock(), "z"));
+  EXPECT_EQ(list_servers(*state_.db.lock())->size(), 1u);
 }
 
 TEST_F(Inventory, ForeignKeys) {
   auto server = make_server("s1", "web");
   server.credential_secret_id = "no-such-secret";
-  EXPECT_EQ(save_server(state_, server).error().text(), "database error: FOREIGN KEY constraint failed");
+  EXPECT_EQ(save_server(*state_.db.lock(), server).error().text(), "database error: FOREIGN KEY constraint failed");
   server.credential_secret_id.reset();
   server.group_id = "g-nope";
-  EXPECT_EQ(save_server(state_, server).error().text(), "database error: FOREIGN KEY constraint failed");
-  EXPECT_TRUE(list_servers(state_)->empty());
+  EXPECT_EQ(save_server(*state_.db.lock(), server).error().text(), "database error: FOREIGN KEY constraint failed");
+  EXPECT_TRUE(list_servers(*state_.db.lock())->empty());
   server.group_id = "g-dev";
-  EXPECT_TRUE(save_server(state_, server));
-  EXPECT_EQ(list_servers(state_)->at(0).group_id, "g-dev");
+  EXPECT_TRUE(save_server(*state_.db.lock(), server));
+  EXPECT_EQ(list_servers(*state_.db.lock())->at(0).group_id, "g-dev");
 }
 
 TEST_F(Inventory, RowsReadLeniently) {
@@ -86,7 +86,7 @@ TEST_F(Inventory, RowsReadLeniently) {
          VALUES ('a', 'a', 'e', 'h', 70000, 'u', 'password', 'not json', '{"label":"l","url":"u"}', '["x"] trailing', 't'),
                 ('b', 'b', 'e', 'h', 22, 'u', 'password', '["t"]', '[{"label":"l","url":"u"},{"label":"no url"}]', '[]', 't'),
                 ('c', 'c', 'e', 'h', 22, 'u', 'password', '[]', '[["l","u"]]', '[]', 't'))");
-  const auto listed = list_servers(state_);
+  const auto listed = list_servers(*state_.db.lock());
   ASSERT_TRUE(listed) << listed.error().text();
   EXPECT_EQ(listed->at(0).port, 4464);
   EXPECT_TRUE(listed->at(0).tags.empty());
@@ -98,23 +98,25 @@ TEST_F(Inventory, RowsReadLeniently) {
 
   // A column that holds the wrong kind of value fails the whole list.
   run("UPDATE servers SET port = 'twenty-two' WHERE id = 'c'");
-  EXPECT_EQ(list_servers(state_).error().text(), "database error: Invalid column type Text at index: 4, name: port");
+  EXPECT_EQ(list_servers(*state_.db.lock()).error().text(),
+            "database error: Invalid column type Text at index: 4, name: port");
   run("UPDATE servers SET port = 22, host = X'68' WHERE id = 'c'");
-  EXPECT_EQ(list_servers(state_).error().text(), "database error: Invalid column type Blob at index: 3, name: host");
+  EXPECT_EQ(list_servers(*state_.db.lock()).error().text(),
+            "database error: Invalid column type Blob at index: 3, name: host");
   run("UPDATE servers SET host = CAST(X'FF' AS TEXT) WHERE id = 'c'");
-  EXPECT_EQ(list_servers(state_).error().kind(), ErrorKind::Db);
+  EXPECT_EQ(list_servers(*state_.db.lock()).error().kind(), ErrorKind::Db);
 }
 
 TEST_F(Inventory, ClusterUpsertKeepsCreationAndLastUse) {
   auto cluster = make_cluster("c1", "prod");
   cluster.last_used_at = "2026-02-01T00:00:00+00:00";
   cluster.notes = "n";
-  ASSERT_TRUE(save_cluster(state_, cluster));
+  ASSERT_TRUE(save_cluster(*state_.db.lock(), cluster));
   auto resaved = make_cluster("c1", "prod-2");
   resaved.auto_discovered = true;
   resaved.created_at = "2030-01-01T00:00:00+00:00";
-  ASSERT_TRUE(save_cluster(state_, resaved));
-  auto listed = list_clusters(state_);
+  ASSERT_TRUE(save_cluster(*state_.db.lock(), resaved));
+  auto listed = list_clusters(*state_.db.lock());
   ASSERT_TRUE(listed);
   EXPECT_EQ(serialize_clusters(*listed).dump(),
             R"([{"id":"c1","name":"prod-2","context":"ctx","namespace":"default","kubeconfigPath":"/k",)"
@@ -122,12 +124,12 @@ TEST_F(Inventory, ClusterUpsertKeepsCreationAndLastUse) {
             R"("lastUsedAt":"2026-02-01T00:00:00+00:00","createdAt":"2026-01-01T00:00:00+00:00"}])");
 
   run("UPDATE clusters SET auto_discovered = 7, links = '[]x'");
-  listed = list_clusters(state_);
+  listed = list_clusters(*state_.db.lock());
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->at(0).auto_discovered);
-  EXPECT_TRUE(delete_cluster(state_, "c1"));
-  EXPECT_TRUE(delete_cluster(state_, "c1"));
-  EXPECT_TRUE(list_clusters(state_)->empty());
+  EXPECT_TRUE(delete_cluster(*state_.db.lock(), "c1"));
+  EXPECT_TRUE(delete_cluster(*state_.db.lock(), "c1"));
+  EXPECT_TRUE(list_clusters(*state_.db.lock())->empty());
 }
 
 }  // namespace

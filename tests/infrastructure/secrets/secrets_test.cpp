@@ -9,6 +9,7 @@
 #include "infrastructure/secrets/secret_json.hpp"
 #include "infrastructure/secrets/secret_store.hpp"
 #include "infrastructure/vault/vault.hpp"
+#include "infrastructure/vault/vault_key.hpp"
 #include "infrastructure/workspace_database.hpp"
 
 namespace tessak {
@@ -70,7 +71,17 @@ std::optional<Bytes> gcm(bool encrypt, const Bytes& key, const Bytes& nonce, con
 
 class Secrets : public testing::WorkspaceDatabaseTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(init_vault(state_, "master pw")); }
+  void SetUp() override { ASSERT_TRUE(init_vault(*state_.db.lock(), state_.vault_key, "master pw")); }
+
+  // As the secret commands call them: the database lock, then the vault key's.
+  Result<std::vector<Secret>> secrets_listed() {
+    auto locks = state_.lock_db_then_vault_key();
+    return list_secrets(*locks.db, *locks.vault_key);
+  }
+  Status secret_saved(const Secret& secret) {
+    auto locks = state_.lock_db_then_vault_key();
+    return save_secret(*locks.db, *locks.vault_key, secret);
+  }
 
   std::pair<Bytes, Bytes> stored_value(std::string_view id) {
     auto statement = outside_.prepare("SELECT nonce, ciphertext FROM secrets WHERE id = ?1");
@@ -88,26 +99,26 @@ class Secrets : public testing::WorkspaceDatabaseTest {
   }
 
   std::string listed_json() {
-    const auto listed = list_secrets(state_);
+    const auto listed = secrets_listed();
     EXPECT_TRUE(listed) << listed.error().text();
     return listed ? serialize_secrets(*listed).dump() : std::string();
   }
 };
 
 TEST_F(Secrets, LockedVaultReadsAndWritesNothing) {
-  lock_vault(state_);
-  EXPECT_EQ(list_secrets(state_).error().text(), "vault is locked");
-  EXPECT_EQ(save_secret(state_, make_secret("s1", "v")).error().text(), "vault is locked");
-  ASSERT_TRUE(unlock_vault(state_, "master pw"));
+  clear_vault_key(state_.vault_key);
+  EXPECT_EQ(secrets_listed().error().text(), "vault is locked");
+  EXPECT_EQ(secret_saved(make_secret("s1", "v")).error().text(), "vault is locked");
+  ASSERT_TRUE(unlock_vault(*state_.db.lock(), state_.vault_key, "master pw"));
   EXPECT_EQ(listed_json(), "[]");
 }
 
 TEST_F(Secrets, RoundTripAndFreshNonceOnEverySave) {
-  ASSERT_TRUE(save_secret(state_, make_secret("s1", "hunter2")));
+  ASSERT_TRUE(secret_saved(make_secret("s1", "hunter2")));
   const auto first = stored_value("s1");
   EXPECT_EQ(first.first.size(), 12u);
   EXPECT_EQ(first.second.size(), 7u + 16u);
-  ASSERT_TRUE(save_secret(state_, make_secret("s1", "hunter2")));
+  ASSERT_TRUE(secret_saved(make_secret("s1", "hunter2")));
   const auto second = stored_value("s1");
   EXPECT_NE(first.first, second.first);
   EXPECT_NE(first.second, second.second);
@@ -116,19 +127,19 @@ TEST_F(Secrets, RoundTripAndFreshNonceOnEverySave) {
             R"("createdAt":"2026-01-01T00:00:00+00:00","updatedAt":"2026-01-01T00:00:00+00:00"}])");
 
   // No value stores the empty text.
-  ASSERT_TRUE(save_secret(state_, make_secret("s1", std::nullopt)));
+  ASSERT_TRUE(secret_saved(make_secret("s1", std::nullopt)));
   EXPECT_EQ(stored_value("s1").second.size(), 16u);
-  EXPECT_EQ(list_secrets(state_)->at(0).value->str(), "");
+  EXPECT_EQ(secrets_listed()->at(0).value->str(), "");
 }
 
 TEST_F(Secrets, UpsertKeepsCreationTimeAndOrdersByUpdateTime) {
-  ASSERT_TRUE(save_secret(state_, make_secret("old", "a", "2026-01-01T00:00:00+00:00")));
-  ASSERT_TRUE(save_secret(state_, make_secret("new", "b", "2026-01-02T00:00:00+00:00")));
+  ASSERT_TRUE(secret_saved(make_secret("old", "a", "2026-01-01T00:00:00+00:00")));
+  ASSERT_TRUE(secret_saved(make_secret("new", "b", "2026-01-02T00:00:00+00:00")));
   auto resaved = make_secret("old", "c", "2026-01-03T00:00:00+00:00");
   resaved.created_at = "2030-01-01T00:00:00+00:00";
   resaved.notes = "rotated";
-  ASSERT_TRUE(save_secret(state_, resaved));
-  const auto listed = list_secrets(state_);
+  ASSERT_TRUE(secret_saved(resaved));
+  const auto listed = secrets_listed();
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ((*listed)[0].id, "old");
@@ -139,22 +150,22 @@ TEST_F(Secrets, UpsertKeepsCreationTimeAndOrdersByUpdateTime) {
 }
 
 TEST_F(Secrets, OneBadRowFailsTheWholeList) {
-  ASSERT_TRUE(save_secret(state_, make_secret("good", "a")));
-  ASSERT_TRUE(save_secret(state_, make_secret("bad", "b")));
+  ASSERT_TRUE(secret_saved(make_secret("good", "a")));
+  ASSERT_TRUE(secret_saved(make_secret("bad", "b")));
   run("UPDATE secrets SET ciphertext = CAST(X'00' || substr(ciphertext, 2) AS BLOB) WHERE id = 'bad'");
-  EXPECT_EQ(list_secrets(state_).error().text(), "crypto error: decryption failed (wrong key or tampered data)");
+  EXPECT_EQ(secrets_listed().error().text(), "crypto error: decryption failed (wrong key or tampered data)");
   run("UPDATE secrets SET nonce = X'0102' WHERE id = 'bad'");
-  EXPECT_EQ(list_secrets(state_).error().text(), "crypto error: invalid nonce length");
+  EXPECT_EQ(secrets_listed().error().text(), "crypto error: invalid nonce length");
   run("UPDATE secrets SET nonce = 'text' WHERE id = 'bad'");
-  EXPECT_EQ(list_secrets(state_).error().text(), "database error: Invalid column type Text at index: 3, name: nonce");
+  EXPECT_EQ(secrets_listed().error().text(), "database error: Invalid column type Text at index: 3, name: nonce");
 
   // A list column that does not read is only an empty list.
   run("DELETE FROM secrets WHERE id = 'bad'; UPDATE secrets SET tags = 'not json'");
-  EXPECT_TRUE(list_secrets(state_)->at(0).tags.empty());
+  EXPECT_TRUE(secrets_listed()->at(0).tags.empty());
 }
 
 TEST_F(Secrets, DeleteNeedsNoKeyAndClearsServerCredentials) {
-  ASSERT_TRUE(save_secret(state_, make_secret("cred", "pw")));
+  ASSERT_TRUE(secret_saved(make_secret("cred", "pw")));
   Server server;
   server.id = "srv";
   server.name = "web";
@@ -165,19 +176,19 @@ TEST_F(Secrets, DeleteNeedsNoKeyAndClearsServerCredentials) {
   server.credential_secret_id = "cred";
   server.linked_secret_ids = {"cred"};
   server.created_at = "t";
-  ASSERT_TRUE(save_server(state_, server));
+  ASSERT_TRUE(save_server(*state_.db.lock(), server));
 
-  lock_vault(state_);
-  EXPECT_TRUE(delete_secret(state_, "unknown"));
-  EXPECT_TRUE(delete_secret(state_, "cred"));
-  const auto servers = list_servers(state_);
+  clear_vault_key(state_.vault_key);
+  EXPECT_TRUE(delete_secret(*state_.db.lock(), "unknown"));
+  EXPECT_TRUE(delete_secret(*state_.db.lock(), "cred"));
+  const auto servers = list_servers(*state_.db.lock());
   ASSERT_TRUE(servers);
   EXPECT_FALSE(servers->at(0).credential_secret_id);
   EXPECT_EQ(servers->at(0).linked_secret_ids, (std::vector<std::string>{"cred"}));
 }
 
 TEST_F(Secrets, ReadSecretPlaintext) {
-  ASSERT_TRUE(save_secret(state_, make_secret("api", "sk-123")));
+  ASSERT_TRUE(secret_saved(make_secret("api", "sk-123")));
   auto locks = state_.lock_db_then_vault_key();
   const auto key = (*locks.vault_key)->view();
   const auto found = read_secret_plaintext(*locks.db, key, "api");
@@ -189,7 +200,7 @@ TEST_F(Secrets, ReadSecretPlaintext) {
 }
 
 TEST_F(Secrets, StoredFormatIsArgon2idAndAes256Gcm) {
-  ASSERT_TRUE(save_secret(state_, make_secret("s1", "caf\xC3\xA9 value")));
+  ASSERT_TRUE(secret_saved(make_secret("s1", "caf\xC3\xA9 value")));
   const Bytes key = key_from_vault_row("master pw");
   const auto [nonce, ciphertext] = stored_value("s1");
   const auto plaintext = gcm(false, key, nonce, ciphertext);
@@ -205,7 +216,7 @@ TEST_F(Secrets, StoredFormatIsArgon2idAndAes256Gcm) {
       "INSERT INTO secrets (id, name, category, nonce, ciphertext, notes, tags, created_at, updated_at) "
       "VALUES ('ext', 'External', 'token', ?1, ?2, NULL, '[\"x\"]', 'c', '2027-01-01T00:00:00+00:00')",
       outside_nonce, *sealed));
-  const auto listed = list_secrets(state_);
+  const auto listed = secrets_listed();
   ASSERT_TRUE(listed) << listed.error().text();
   EXPECT_EQ(listed->at(0).id, "ext");
   EXPECT_EQ(listed->at(0).value->str(), "tok\xEF\xBF\xBD");

@@ -18,7 +18,7 @@ class Settings : public testing::WorkspaceDatabaseTest {
 };
 
 TEST_F(Settings, NullBeforeAnySave) {
-  const auto settings = get_settings(state_);
+  const auto settings = get_settings(*state_.db.lock());
   ASSERT_TRUE(settings);
   EXPECT_TRUE(settings->is_null());
 }
@@ -26,23 +26,23 @@ TEST_F(Settings, NullBeforeAnySave) {
 TEST_F(Settings, KeysSortedAtEveryDepth) {
   const auto value = json::parse(R"({"terminal":{"theme":"dark","fontSize":13},"appearance":[{"z":1,"a":2}],"a":null})");
   ASSERT_TRUE(value);
-  ASSERT_TRUE(save_settings(state_, *value));
+  ASSERT_TRUE(save_settings(*state_.db.lock(), *value));
   const std::string sorted = R"({"a":null,"appearance":[{"a":2,"z":1}],"terminal":{"fontSize":13,"theme":"dark"}})";
   EXPECT_EQ(stored_text(), sorted);
-  EXPECT_EQ(json::to_compact(*get_settings(state_)), sorted);
+  EXPECT_EQ(json::to_compact(*get_settings(*state_.db.lock())), sorted);
 
   // Whatever order a row written elsewhere has, it is answered sorted.
   run(R"(UPDATE app_settings SET json = '{"b":{"y":1,"x":2},"a":1.5}')");
-  EXPECT_EQ(json::to_compact(*get_settings(state_)), R"({"a":1.5,"b":{"x":2,"y":1}})");
+  EXPECT_EQ(json::to_compact(*get_settings(*state_.db.lock())), R"({"a":1.5,"b":{"x":2,"y":1}})");
 }
 
 TEST_F(Settings, NullIsAValueAndBadStoredTextIsAnError) {
-  ASSERT_TRUE(save_settings(state_, json::Value{}));
+  ASSERT_TRUE(save_settings(*state_.db.lock(), json::Value{}));
   EXPECT_EQ(stored_text(), "null");
-  EXPECT_TRUE(get_settings(state_)->is_null());
+  EXPECT_TRUE(get_settings(*state_.db.lock())->is_null());
 
   run("UPDATE app_settings SET json = '{\"a\":'");
-  const auto broken = get_settings(state_);
+  const auto broken = get_settings(*state_.db.lock());
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind(), ErrorKind::Other);
   EXPECT_EQ(broken.error().text(), "EOF while parsing a value at line 1 column 5");

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "application/event_sink.hpp"
+#include "common/event_sink.hpp"
 
 namespace tessak::shell {
 

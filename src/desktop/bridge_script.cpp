@@ -1,4 +1,4 @@
-#include "platform/shell/bridge_script.hpp"
+#include "desktop/bridge_script.hpp"
 
 #include <sys/random.h>
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "application/application_context.hpp"
-#include "application/event_sink.hpp"
 #include "common/error.hpp"
-#include "platform/shell/asset_scheme.hpp"
-#include "platform/shell/command_bridge.hpp"
-#include "platform/shell/menu_bar.hpp"
-#include "platform/shell/page_events.hpp"
+#include "common/event_sink.hpp"
+#include "desktop/asset_scheme.hpp"
+#include "desktop/command_bridge.hpp"
+#include "desktop/menu_bar.hpp"
+#include "desktop/page_events.hpp"
 
 namespace tessak::shell {
 

@@ -1,4 +1,4 @@
-#include "platform/shell/menu_bar.hpp"
+#include "desktop/menu_bar.hpp"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/shell/command_bridge.hpp"
+#include "desktop/command_bridge.hpp"
 
 #include <atomic>
 #include <memory>
@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 
-#include "platform/shell/bridge_script.hpp"
-#include "platform/shell/gobject_ptr.hpp"
-#include "platform/shell/json_text.hpp"
+#include "desktop/bridge_script.hpp"
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/json_text.hpp"
 
 namespace tessak::shell {
 namespace {

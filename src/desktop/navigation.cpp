@@ -1,9 +1,9 @@
-#include "platform/shell/navigation.hpp"
+#include "desktop/navigation.hpp"
 
 #include <string>
 
 #include "application/application_context.hpp"
-#include "platform/shell/opener.hpp"
+#include "desktop/opener.hpp"
 
 namespace tessak::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/opener.hpp"
+#include "desktop/opener.hpp"
 
 #include <gio/gio.h>
 
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/shell/gobject_ptr.hpp"
+#include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
 namespace {

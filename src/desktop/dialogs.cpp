@@ -1,8 +1,8 @@
-#include "platform/shell/dialogs.hpp"
+#include "desktop/dialogs.hpp"
 
 #include <memory>
 
-#include "platform/shell/gobject_ptr.hpp"
+#include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
 namespace {

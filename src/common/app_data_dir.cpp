@@ -1,4 +1,4 @@
-#include "workspace/app_data_dir.hpp"
+#include "common/app_data_dir.hpp"
 
 #include <cstdlib>
 

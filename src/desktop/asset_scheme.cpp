@@ -1,4 +1,4 @@
-#include "platform/shell/asset_scheme.hpp"
+#include "desktop/asset_scheme.hpp"
 
 #include <libsoup/soup.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "application/application_context.hpp"
-#include "platform/shell/gobject_ptr.hpp"
+#include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "workspace/activate.hpp"
+#include "application/activation.hpp"
 
-#include "infrastructure/vault/vault.hpp"
+#include "infrastructure/vault/vault_key.hpp"
 #include "terminal/terminal_sessions.hpp"
 #include "workspace/database.hpp"
 #include "workspace/workspace_open.hpp"
@@ -11,8 +11,8 @@ Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state) {
   auto connection = TRY(open_database(info.database_path));
   TRY_STATUS(register_workspace(info));
   // Each step takes and releases its own lock; none is held while the next is taken.
-  kill_all_sessions(state);
-  lock_vault(state);
+  kill_all_sessions(*state.pty_sessions);
+  clear_vault_key(state.vault_key);
   {
     auto db = state.db.lock();
     *db = std::move(connection);

@@ -1,4 +1,4 @@
-#include "platform/shell/desktop_shell.hpp"
+#include "desktop/desktop_shell.hpp"
 
 #include <unistd.h>
 
@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "application/menu.hpp"
-#include "platform/shell/bridge_script.hpp"
-#include "platform/shell/dialogs.hpp"
-#include "platform/shell/gobject_ptr.hpp"
-#include "platform/shell/json_text.hpp"
-#include "platform/shell/navigation.hpp"
-#include "platform/shell/opener.hpp"
+#include "desktop/bridge_script.hpp"
+#include "desktop/dialogs.hpp"
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/json_text.hpp"
+#include "desktop/navigation.hpp"
+#include "desktop/opener.hpp"
 
 namespace tessak::shell {
 namespace {

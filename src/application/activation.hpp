@@ -11,4 +11,9 @@ namespace tessak {
 // Nothing changes when the database cannot be opened or the registry not written.
 Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state);
 
+// The same, for a workspace function that decides itself when the switch happens.
+inline MakeCurrent make_current_in(AppState& state) {
+  return [&state](WorkspaceInfo info) { return activate_workspace(std::move(info), state); };
+}
+
 }  // namespace tessak

@@ -1,10 +1,10 @@
-#include "platform/shell/page_events.hpp"
+#include "desktop/page_events.hpp"
 
 #include <fmt/format.h>
 
-#include "platform/shell/bridge_script.hpp"
-#include "platform/shell/gobject_ptr.hpp"
-#include "platform/shell/json_text.hpp"
+#include "desktop/bridge_script.hpp"
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/json_text.hpp"
 
 namespace tessak::shell {
 

@@ -1,4 +1,4 @@
-#include "workspace/activate.hpp"
+#include "application/activation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,14 @@ class Activation : public ::testing::Test {
     auto current = current_workspace(std::nullopt);
     ASSERT_TRUE(current) << current.error().text();
     state = std::make_unique<AppState>(open_database(current->database_path).value());
-    ASSERT_TRUE(spawn_pty_session(*state, events, "s1", SessionCommand{"/bin/sh", {"-c", "exec sleep 100"}, {}}, 80, 24));
+    ASSERT_TRUE(spawn_pty_session(state->pty_sessions, events, "s1",
+                                  SessionCommand{"/bin/sh", {"-c", "exec sleep 100"}, {}}, 80, 24));
     session_pid = state->pty_sessions->sessions.at("s1")->process->pid();
     *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));
   }
   void TearDown() override {
     if (!state) return;
-    kill_all_sessions(*state);
+    kill_all_sessions(*state->pty_sessions);
     EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
   }
 
