@@ -4,7 +4,7 @@
 
 #include "common/url.hpp"
 #include "common/utf8.hpp"
-#include "update/release_source.hpp"
+#include "platform/net/loopback.hpp"
 
 namespace tessak {
 namespace {

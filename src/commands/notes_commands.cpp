@@ -5,7 +5,7 @@
 #include "notes/note_files.hpp"
 #include "notes/note_imports.hpp"
 #include "notes/note_moves.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "notes/notes_tree.hpp"
 #include "notes/wiki_links.hpp"
 #include "workspace/workspace_open.hpp"

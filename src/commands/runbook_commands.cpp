@@ -1,5 +1,5 @@
 #include "commands/register_commands.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "runbooks/runbook_json.hpp"
 #include "runbooks/runbook_search.hpp"

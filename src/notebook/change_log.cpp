@@ -6,7 +6,7 @@
 #include "common/utf8.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "common/path_parts.hpp"
-#include "workspace/record_files.hpp"
+#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {

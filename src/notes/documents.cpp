@@ -13,7 +13,7 @@
 #include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
-#include "workspace/record_files.hpp"
+#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/path_parts.hpp"
 #include "notes/vault_names.hpp"
 #include "notes/vault_walk.hpp"
-#include "workspace/record_files.hpp"
+#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/utf8.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "runbooks/runbook_record.hpp"
 
 namespace tessak {

@@ -14,7 +14,7 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/workspace_open.hpp"

@@ -9,7 +9,7 @@
 #include "common/utf8.hpp"
 #include "platform/keystore/keystore.hpp"
 #include "workspace/device_identity.hpp"
-#include "workspace/record_files.hpp"
+#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {

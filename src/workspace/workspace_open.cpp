@@ -8,7 +8,7 @@
 #include "common/paths.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
