@@ -5,9 +5,8 @@
 
 namespace tessak {
 
-// The full Unicode lower-case mapping of the text (one character may become several, a final
-// capital sigma becomes "ς"), independent of any locale. Bytes that are not UTF-8 are replaced
-// by U+FFFD first.
-std::string unicode_lower(std::string_view text);
+// Full Unicode lower-casing, locale-independent (so "ẞ" becomes "ß", the Kelvin sign "k", and
+// a final capital sigma "ς"). Bytes that are not valid UTF-8 are kept as they are.
+std::string to_unicode_lower(std::string_view text);
 
 }  // namespace tessak

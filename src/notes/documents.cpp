@@ -77,20 +77,6 @@ std::string document_name(std::string_view content, const std::string& id) {
 
 }  // namespace
 
-json::Json DocumentSummary::to_json() const {
-  json::Json out = json::Json::object();
-  out["id"] = id;
-  out["name"] = name;
-  out["modified"] = modified ? json::Json(*modified) : json::Json(nullptr);
-  return out;
-}
-
-json::Json document_summaries_json(const std::vector<DocumentSummary>& documents) {
-  json::Json out = json::Json::array();
-  for (const auto& document : documents) out.push_back(document.to_json());
-  return out;
-}
-
 Result<std::filesystem::path> document_path(const std::filesystem::path& vault_root, DocumentKind kind,
                                             std::string_view id) {
   const std::string_view trimmed = trim_white_space(id);
@@ -146,7 +132,7 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
     const auto path = folder / file_name;
     const std::string content = read_utf8_file(path).value_or(std::string());
     DocumentSummary summary{id, document_name(content, id), modification_time_text(path)};
-    keyed.emplace_back(unicode_lower(summary.name), std::move(summary));
+    keyed.emplace_back(to_unicode_lower(summary.name), std::move(summary));
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<DocumentSummary> documents;

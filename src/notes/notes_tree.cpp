@@ -16,7 +16,7 @@ namespace {
 void sort_entries(std::vector<NoteEntry>& entries) {
   std::vector<std::pair<std::string, NoteEntry>> keyed;
   keyed.reserve(entries.size());
-  for (auto& entry : entries) keyed.emplace_back(unicode_lower(entry.name), std::move(entry));
+  for (auto& entry : entries) keyed.emplace_back(to_unicode_lower(entry.name), std::move(entry));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.second.is_dir != b.second.is_dir) return a.second.is_dir;
     return a.first < b.first;
@@ -26,22 +26,6 @@ void sort_entries(std::vector<NoteEntry>& entries) {
 }
 
 }  // namespace
-
-json::Json NoteEntry::to_json() const {
-  json::Json out = json::Json::object();
-  out["name"] = name;
-  out["path"] = path;
-  out["isDir"] = is_dir;
-  out["children"] = notes_tree_json(children);
-  out["modified"] = modified ? json::Json(*modified) : json::Json(nullptr);
-  return out;
-}
-
-json::Json notes_tree_json(const std::vector<NoteEntry>& entries) {
-  json::Json out = json::Json::array();
-  for (const auto& entry : entries) out.push_back(entry.to_json());
-  return out;
-}
 
 Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder) {
   std::vector<NoteEntry> entries;
