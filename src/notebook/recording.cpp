@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/files.hpp"
+#include "common/real_path.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -11,7 +12,6 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
-#include "common/real_path.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "common/ascii.hpp"
-#include "common/files.hpp"
 #include "common/folder_listing.hpp"
 #include "common/json/parse.hpp"
+#include "common/path_parts.hpp"
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 #include "workspace/record_files.hpp"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_names.hpp"
 #include "notes/vault_walk.hpp"
 #include "workspace/record_files.hpp"
