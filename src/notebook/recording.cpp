@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/real_path.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
@@ -49,8 +50,8 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
   // Read after the id's stamp, so that createdAt never precedes the id's time.
   change.created_at = now_rfc3339();
 
-  TRY_STATUS(write_file_atomic(notebook_changes_dir(context.workspace_root) / (change.change_id + ".json"),
-                               notebook_change_file_text(change)));
+  const auto file = notebook_relative_dir() / "changes" / (change.change_id + ".json");
+  TRY_STATUS(write_file_below(context.workspace_root, file, notebook_change_file_text(change)));
   TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
   return change;
 }
@@ -59,9 +60,7 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
 
 Result<NotebookContext> open_notebook_context() {
   const auto workspace = TRY(open_active_workspace());
-  const WorkspaceMember* member = current_member(workspace.manifest);
-  return NotebookContext{workspace.root, workspace.manifest.id,
-                         member ? member->id : workspace.manifest.team.created_by};
+  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace)};
 }
 
 Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {

@@ -131,7 +131,7 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
     const auto path = folder / file_name;
     const std::string content = read_utf8_file(path).value_or(std::string());
     DocumentSummary summary{id, document_name(content, id), modification_time_text(path)};
-    keyed.emplace_back(to_unicode_lower(summary.name), std::move(summary));
+    keyed.emplace_back(unicode_lower(summary.name), std::move(summary));
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<DocumentSummary> documents;

@@ -16,7 +16,7 @@ namespace {
 void sort_entries(std::vector<NoteEntry>& entries) {
   std::vector<std::pair<std::string, NoteEntry>> keyed;
   keyed.reserve(entries.size());
-  for (auto& entry : entries) keyed.emplace_back(to_unicode_lower(entry.name), std::move(entry));
+  for (auto& entry : entries) keyed.emplace_back(unicode_lower(entry.name), std::move(entry));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.second.is_dir != b.second.is_dir) return a.second.is_dir;
     return a.first < b.first;
