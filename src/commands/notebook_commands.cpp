@@ -23,7 +23,7 @@ void register_notebook_commands(CommandRegistry& registry) {
     std::reverse(files.begin(), files.end());
     if (files.size() > limit) files.resize(limit);
     json::Json changes = json::Json::array();
-    for (const auto& file : files) changes.push_back(TRY(read_notebook_change_file(file)).to_json());
+    for (const auto& file : files) changes.push_back(json::write(TRY(read_notebook_change_file(file))));
     return changes;
   });
 }

@@ -26,7 +26,7 @@ struct DocumentCommandNames {
 
 void register_document_commands(CommandRegistry& registry, DocumentKind kind, const DocumentCommandNames& names) {
   registry.add(names.list, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return document_summaries_json(TRY(list_documents(TRY(vault_of(args)), kind)));
+    return json::write(TRY(list_documents(TRY(vault_of(args)), kind)));
   });
   registry.add(names.read, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(read_document(TRY(vault_of(args)), kind, args.text("id")));
@@ -54,7 +54,7 @@ void register_notes_commands(CommandRegistry& registry) {
     return path_text(folder);
   });
   registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return notes_tree_json(TRY(walk_notes_tree(TRY(vault_of(args)))));
+    return json::write(TRY(walk_notes_tree(TRY(vault_of(args)))));
   });
   registry.add("notes_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(read_note(TRY(vault_of(args)), args.text("path")));
@@ -92,7 +92,7 @@ void register_notes_commands(CommandRegistry& registry) {
     return TRY(asset_data_url(TRY(vault_of(args)), args.text("src")));
   });
   registry.add("notes_links", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return wiki_links_json(collect_wiki_links(TRY(vault_of(args))));
+    return json::write(collect_wiki_links(TRY(vault_of(args))));
   });
   register_document_commands(registry, DocumentKind::Graph,
                              {"notes_graphs_list", "notes_graph_read", "notes_graph_write", "notes_graph_create",

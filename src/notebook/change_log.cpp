@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/folder_listing.hpp"
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook_paths.hpp"
-#include "common/path_parts.hpp"
 #include "common/record_files.hpp"
 
 namespace tessak {

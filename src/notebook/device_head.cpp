@@ -1,6 +1,6 @@
 #include "notebook/device_head.hpp"
 
-#include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/json/write.hpp"
 #include "common/time.hpp"
 #include "notebook/notebook_paths.hpp"
@@ -13,7 +13,8 @@ Status write_device_head_file(const std::filesystem::path& workspace_root, const
   out["deviceId"] = head.device_id;
   out["format"] = kDeviceHeadFormat;
   out["updatedAt"] = head.updated_at;
-  return write_file_atomic(notebook_heads_dir(workspace_root) / (head.device_id + ".json"), json::to_compact(out));
+  return write_file_below(workspace_root, notebook_relative_dir() / "heads" / (head.device_id + ".json"),
+                          json::to_compact(out));
 }
 
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,

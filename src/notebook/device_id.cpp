@@ -1,8 +1,6 @@
 #include "notebook/device_id.hpp"
 
-#include <sys/stat.h>
-
-#include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/notebook_paths.hpp"
@@ -11,15 +9,14 @@
 namespace tessak {
 
 Result<std::string> notebook_device_id(const std::filesystem::path& workspace_root) {
-  const auto file = notebook_dir(workspace_root) / "local-device-id";
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) {
-    const std::string text = TRY(read_utf8_file(file));
-    const auto trimmed = trim_white_space(text);
+  const auto file = notebook_relative_dir() / "local-device-id";
+  if (const auto text = TRY(read_file_below(workspace_root, file))) {
+    if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+    const auto trimmed = trim_white_space(*text);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   std::string id = new_prefixed_id("dev_");
-  TRY_STATUS(write_file_atomic(file, id));
+  TRY_STATUS(write_file_below(workspace_root, file, id));
   return id;
 }
 

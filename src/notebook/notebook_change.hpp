@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -41,9 +40,21 @@ struct NotebookChange {
   std::optional<std::string> object_id;     // "obj_" + hex; none for changes without content
   std::optional<std::string> content_hash;  // "sha256:" + the same hex
   std::string created_at;
+};
 
-  static json::ReadResult<NotebookChange> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<NotebookChange> {
+  static constexpr auto record = json::describe_record<NotebookChange>(
+      "NotebookChange", json::required("format", &NotebookChange::format),
+      json::required("changeId", &NotebookChange::change_id),
+      json::required("workspaceId", &NotebookChange::workspace_id),
+      json::required("deviceId", &NotebookChange::device_id),
+      json::required("authorMemberId", &NotebookChange::author_member_id),
+      json::required("parentHeads", &NotebookChange::parent_heads), json::required("kind", &NotebookChange::kind),
+      json::required("path", &NotebookChange::path),
+      json::optional("objectId", &NotebookChange::object_id, json::WhenAbsent::null),
+      json::optional("contentHash", &NotebookChange::content_hash, json::WhenAbsent::null),
+      json::required("createdAt", &NotebookChange::created_at));
 };
 
 // Reads a change record; unknown keys are ignored, content ids may be absent or null.

@@ -2,8 +2,10 @@
 
 namespace tessak {
 
+std::filesystem::path notebook_relative_dir() { return std::filesystem::path(".tessak") / "notebook"; }
+
 std::filesystem::path notebook_dir(const std::filesystem::path& workspace_root) {
-  return workspace_root / ".tessak" / "notebook";
+  return workspace_root / notebook_relative_dir();
 }
 std::filesystem::path notebook_changes_dir(const std::filesystem::path& workspace_root) {
   return notebook_dir(workspace_root) / "changes";

@@ -2,7 +2,7 @@
 
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/hex.hpp"
-#include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "notebook/notebook_paths.hpp"
 
 namespace tessak {
@@ -12,7 +12,7 @@ std::string sha256_hex(std::string_view bytes) { return encode_hex(sha256(bytes)
 Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes) {
   const std::string hex = sha256_hex(bytes);
   StoredObject object{"obj_" + hex, "sha256:" + hex};
-  TRY_STATUS(write_file_atomic(notebook_objects_dir(workspace_root) / object.object_id, bytes));
+  TRY_STATUS(write_file_below(workspace_root, notebook_relative_dir() / "objects" / object.object_id, bytes));
   return object;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
+#include "common/real_path.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -11,7 +13,6 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
-#include "common/real_path.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 
@@ -49,8 +50,8 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
   // Read after the id's stamp, so that createdAt never precedes the id's time.
   change.created_at = now_rfc3339();
 
-  TRY_STATUS(write_file_atomic(notebook_changes_dir(context.workspace_root) / (change.change_id + ".json"),
-                               notebook_change_file_text(change)));
+  const auto file = notebook_relative_dir() / "changes" / (change.change_id + ".json");
+  TRY_STATUS(write_file_below(context.workspace_root, file, notebook_change_file_text(change)));
   TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
   return change;
 }

@@ -8,9 +8,9 @@
 #include "common/ascii.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/files.hpp"
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_walk.hpp"
 
 namespace tessak {

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "common/ascii.hpp"
-#include "common/files.hpp"
 #include "common/folder_listing.hpp"
 #include "common/json/parse.hpp"
+#include "common/path_parts.hpp"
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 #include "common/record_files.hpp"
@@ -76,20 +75,6 @@ std::string document_name(std::string_view content, const std::string& id) {
 }
 
 }  // namespace
-
-json::Json DocumentSummary::to_json() const {
-  json::Json out = json::Json::object();
-  out["id"] = id;
-  out["name"] = name;
-  out["modified"] = modified ? json::Json(*modified) : json::Json(nullptr);
-  return out;
-}
-
-json::Json document_summaries_json(const std::vector<DocumentSummary>& documents) {
-  json::Json out = json::Json::array();
-  for (const auto& document : documents) out.push_back(document.to_json());
-  return out;
-}
 
 Result<std::filesystem::path> document_path(const std::filesystem::path& vault_root, DocumentKind kind,
                                             std::string_view id) {

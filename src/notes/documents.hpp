@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "notebook/notebook_change.hpp"
 
 namespace tessak {
@@ -21,8 +21,13 @@ struct DocumentSummary {
   std::string id;
   std::string name;
   std::optional<std::string> modified;
+};
 
-  json::Json to_json() const;
+template <>
+struct json::Describe<DocumentSummary> {
+  static constexpr auto record = json::describe_record<DocumentSummary>(
+      "DocumentSummary", json::required("id", &DocumentSummary::id), json::required("name", &DocumentSummary::name),
+      json::optional("modified", &DocumentSummary::modified, json::WhenAbsent::null));
 };
 
 // The document's file: Other "invalid id" for a blank id or one holding "/", "\" or "..";
@@ -47,7 +52,5 @@ Status delete_document(const std::filesystem::path& vault_root, DocumentKind kin
 // Every document of the kind, sorted by Unicode lower-case name. A file that cannot be read or
 // is not a JSON object with a usable name is listed under its id.
 Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& vault_root, DocumentKind kind);
-
-json::Json document_summaries_json(const std::vector<DocumentSummary>& documents);
 
 }  // namespace tessak

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <fcntl.h>
 
+#include "common/path_parts.hpp"
 #include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 #include "common/record_files.hpp"

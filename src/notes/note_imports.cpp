@@ -4,12 +4,12 @@
 
 #include "common/ascii.hpp"
 #include "common/files.hpp"
+#include "common/path_parts.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 

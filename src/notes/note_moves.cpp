@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "notes/note_files.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 

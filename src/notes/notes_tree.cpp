@@ -27,22 +27,6 @@ void sort_entries(std::vector<NoteEntry>& entries) {
 
 }  // namespace
 
-json::Json NoteEntry::to_json() const {
-  json::Json out = json::Json::object();
-  out["name"] = name;
-  out["path"] = path;
-  out["isDir"] = is_dir;
-  out["children"] = notes_tree_json(children);
-  out["modified"] = modified ? json::Json(*modified) : json::Json(nullptr);
-  return out;
-}
-
-json::Json notes_tree_json(const std::vector<NoteEntry>& entries) {
-  json::Json out = json::Json::array();
-  for (const auto& entry : entries) out.push_back(entry.to_json());
-  return out;
-}
-
 Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder) {
   std::vector<NoteEntry> entries;
   for (const auto& raw_name : TRY(list_folder_names(folder))) {

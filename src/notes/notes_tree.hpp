@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -17,8 +17,14 @@ struct NoteEntry {
   bool is_dir = false;
   std::vector<NoteEntry> children;   // a folder's visible entries, sorted
   std::optional<std::string> modified;  // a note's modification time; none for folders
+};
 
-  json::Json to_json() const;
+template <>
+struct json::Describe<NoteEntry> {
+  static constexpr auto record = json::describe_record<NoteEntry>(
+      "NoteEntry", json::required("name", &NoteEntry::name), json::required("path", &NoteEntry::path),
+      json::required("isDir", &NoteEntry::is_dir), json::required("children", &NoteEntry::children),
+      json::optional("modified", &NoteEntry::modified, json::WhenAbsent::null));
 };
 
 // The visible entries of a folder, folders first, each group by Unicode lower-case name.
@@ -26,7 +32,5 @@ struct NoteEntry {
 // listed by their own name and never entered. A folder that cannot be listed, anywhere below,
 // fails the whole walk.
 Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder);
-
-json::Json notes_tree_json(const std::vector<NoteEntry>& entries);
 
 }  // namespace tessak

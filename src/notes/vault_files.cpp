@@ -29,6 +29,10 @@ void collect_notes(const std::filesystem::path& folder, const std::string& prefi
 }  // namespace
 
 Status write_vault_file(const std::filesystem::path& path, std::string_view content, std::optional<mode_t> mode) {
+  // Checked first: the temporary file of a folder (the vault root included) would be made in
+  // the folder's parent.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return fail(app_error_from_errno(EISDIR));
   struct stat folder {};
   if (::stat(path.parent_path().c_str(), &folder) != 0) return fail(app_error_from_errno(errno));
   if (!S_ISDIR(folder.st_mode)) return fail(app_error_from_errno(ENOTDIR));

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "common/ascii.hpp"
-#include "common/utf8.hpp"
 #include "common/path_parts.hpp"
+#include "common/utf8.hpp"
 
 namespace tessak {
 

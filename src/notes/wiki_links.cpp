@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "common/path_parts.hpp"
 #include "notes/vault_names.hpp"
 #include "notes/vault_walk.hpp"
 #include "common/record_files.hpp"
@@ -57,19 +57,6 @@ std::optional<std::filesystem::path> resolve_link(const std::filesystem::path& v
 }
 
 }  // namespace
-
-json::Json NoteLink::to_json() const {
-  json::Json out = json::Json::object();
-  out["source"] = source;
-  out["target"] = target;
-  return out;
-}
-
-json::Json wiki_links_json(const std::vector<NoteLink>& links) {
-  json::Json out = json::Json::array();
-  for (const auto& link : links) out.push_back(link.to_json());
-  return out;
-}
 
 std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& vault_root) {
   std::vector<NoteLink> links;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -12,15 +12,17 @@ namespace tessak {
 struct NoteLink {
   std::string source;
   std::string target;
+};
 
-  json::Json to_json() const;
+template <>
+struct json::Describe<NoteLink> {
+  static constexpr auto record = json::describe_record<NoteLink>(
+      "NoteLink", json::required("source", &NoteLink::source), json::required("target", &NoteLink::target));
 };
 
 // Every resolvable wiki link of every Markdown note in the vault, in walk order and, within a
 // note, in text order. Embeds ("![[…]]"), links to missing notes and links of a note to
 // itself are left out; the same pair may occur several times.
 std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& vault_root);
-
-json::Json wiki_links_json(const std::vector<NoteLink>& links);
 
 }  // namespace tessak

@@ -99,6 +99,9 @@ TEST_F(NotesCommands, ReadAndWriteNotes) {
             "io error: No such file or directory (os error 2)");
   EXPECT_EQ(error("notes_write", with_root({{"path", V + "/no/such/folder.md"}, {"content", ""}})),
             "io error: No such file or directory (os error 2)");
+  EXPECT_EQ(error("notes_write", with_root({{"path", V}, {"content", ""}})), "io error: Is a directory (os error 21)");
+  // home, data, tmp, vault, outside: no temporary file beside the vault.
+  EXPECT_EQ(std::distance(fs::directory_iterator(vault.parent_path()), fs::directory_iterator()), 5);
   // Nothing half-written is left beside the note.
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(vault)) left.push_back(entry.path().filename());
@@ -384,7 +387,7 @@ TEST_F(NotesCommands, ChangeListingLimits) {
                                             "parentHeads", "kind", "path", "objectId", "contentHash", "createdAt"}));
   EXPECT_EQ(newest["workspaceId"], "local-default");
   EXPECT_EQ(newest["authorMemberId"], "local-owner");
-  for (const Json bad : {Json(-1), Json(1.5), Json("5")}) {
+  for (const Json& bad : {Json(-1), Json(1.5), Json("5")}) {
     EXPECT_TRUE(error("notebook_changes", {{"limit", bad}}).starts_with("invalid args `limit` for command `notebook_changes`: "))
         << bad.dump();
   }

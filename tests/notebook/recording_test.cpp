@@ -147,6 +147,18 @@ TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
   EXPECT_EQ(listed.error().kind(), ErrorKind::Other);
 }
 
+// The workspace may be a folder shared with others: a link planted where a notebook folder
+// belongs does not carry the log's writes out of it.
+TEST_F(Recording, PlantedLinksAreNotFollowed) {
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(notebook_dir(context.workspace_root));
+  fs::create_symlink(dir_ / "elsewhere", notebook_objects_dir(context.workspace_root));
+  const auto change = record_notebook_change(context, vault, vault / "a.md", NotebookChangeKind::NoteUpsert, "x");
+  ASSERT_FALSE(change);
+  EXPECT_EQ(change.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(fs::directory_iterator(dir_ / "elsewhere"), fs::directory_iterator());
+}
+
 TEST(NotebookChangeRecord, ReadsContentIdsAsOptionalAndRefusesFaults) {
   const std::string base =
       R"("format":"x","changeId":"chg_1","workspaceId":"ws","deviceId":"dev","authorMemberId":"m",)"
