@@ -1,0 +1,43 @@
+#include <exception>
+
+#include "commands/register_commands.hpp"
+#include "notebook/incoming_note.hpp"
+#include "notes/notes_root.hpp"
+#include "sync/relay_probe.hpp"
+
+namespace tessak {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Runs network and disk work on the blocking pool, away from the command workers.
+template <class Work>
+Result<json::Json> on_blocking_pool(CommandContext& context, Work work) {
+  auto task = context.runtime.spawn_blocking(std::move(work));
+  try {
+    return task.get();
+  } catch (const std::exception& error) {
+    return fail(AppError::other(error.what()));
+  }
+}
+
+}  // namespace
+
+void register_sync_commands(CommandRegistry& registry) {
+  registry.add("relay_validate_config", [](const Arguments& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args.text("url")]() -> Result<json::Json> {
+      return TRY(relay_validate_config(url)).to_json();
+    });
+  });
+
+  registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto root = TRY(resolve_notes_root(args.text("root")));
+    const auto outcome = TRY(write_note_with_conflict_copy(root, args.text("path"), bytes_of(args.text("content")),
+                                                           args.text("deviceLabel"), std::nullopt));
+    return outcome.to_json();
+  });
+}
+
+}  // namespace tessak
