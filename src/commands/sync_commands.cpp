@@ -28,7 +28,7 @@ Result<json::Json> on_blocking_pool(CommandContext& context, Work work) {
 void register_sync_commands(CommandRegistry& registry) {
   registry.add("relay_validate_config", [](const Arguments& args, CommandContext& context) {
     return on_blocking_pool(context, [url = args.text("url")]() -> Result<json::Json> {
-      return TRY(relay_validate_config(url)).to_json();
+      return json::write(TRY(relay_validate_config(url)));
     });
   });
 
@@ -36,7 +36,7 @@ void register_sync_commands(CommandRegistry& registry) {
     const auto root = TRY(resolve_notes_root(args.text("root")));
     const auto outcome = TRY(write_note_with_conflict_copy(root, args.text("path"), bytes_of(args.text("content")),
                                                            args.text("deviceLabel"), std::nullopt));
-    return outcome.to_json();
+    return json::write(outcome);
   });
 }
 

@@ -46,13 +46,6 @@ std::string candidate_name(const std::string& first_stem, const std::string& ext
 
 }  // namespace
 
-json::Json NoteWriteOutcome::to_json() const {
-  json::Json out = json::Json::object();
-  out["action"] = action;
-  out["conflictCopyPath"] = conflict_copy_path ? json::Json(*conflict_copy_path) : json::Json(nullptr);
-  return out;
-}
-
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
   const std::string trimmed = trim_path_separators(trim_white_space(path));
   const auto invalid = [&] { return fail(AppError::other("invalid note path " + std::string(path))); };

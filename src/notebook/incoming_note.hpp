@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -16,9 +16,6 @@ namespace tessak {
 struct NoteWriteOutcome {
   std::string action;
   std::optional<std::string> conflict_copy_path;
-
-  // The answer of notebook_apply_incoming_note: `action`, `conflictCopyPath`.
-  json::Json to_json() const;
 };
 
 // The notes root joined with the path, which may not be empty or hold an empty, "." or ".."
@@ -46,3 +43,13 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
                                                        const std::optional<std::string>& stamp);
 
 }  // namespace tessak
+
+namespace tessak::json {
+// Written as the answer of notebook_apply_incoming_note.
+template <>
+struct Describe<NoteWriteOutcome> {
+  static constexpr auto record = describe_record<NoteWriteOutcome>(
+      "IncomingNoteResult", required("action", &NoteWriteOutcome::action),
+      optional("conflictCopyPath", &NoteWriteOutcome::conflict_copy_path, WhenAbsent::null));
+};
+}  // namespace tessak::json

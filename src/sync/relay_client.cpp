@@ -1,6 +1,6 @@
 #include "sync/relay_client.hpp"
 
-#include "common/json/read.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 #include "sync/relay_url.hpp"
 
@@ -9,14 +9,21 @@ namespace {
 
 struct ChangesList {
   std::vector<std::string> changes;
-
-  static json::ReadResult<ChangesList> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"changes"};
-    if (!value.is_object()) return std::unexpected(json::invalid_type(value, "struct ChangesList"));
-    const auto r = TRY(json::RecordReader::open(value, "ChangesList", fields));
-    return ChangesList{TRY(r.required<std::vector<std::string>>("changes"))};
-  }
 };
+
+}  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<ChangesList> {
+  static constexpr auto record =
+      describe_record<ChangesList>("ChangesList", required("changes", &ChangesList::changes));
+};
+}  // namespace tessak::json
+
+namespace tessak {
+namespace {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "common/json/read.hpp"
 #include "platform/http/http_client.hpp"
 #include "sync/relay_url.hpp"
 
@@ -15,31 +14,24 @@ namespace {
 
 constexpr std::chrono::milliseconds kProbeTimeout{5'000};
 
+// The version document of a relay.
 struct RelayVersion {
   std::string protocol;
   std::string version;
-
-  static json::ReadResult<RelayVersion> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"protocol", "version"};
-    if (!value.is_object()) return std::unexpected(json::invalid_type(value, "struct RelayVersion"));
-    const auto r = TRY(json::RecordReader::open(value, "RelayVersion", fields));
-    RelayVersion out;
-    out.protocol = TRY(r.required<std::string>("protocol"));
-    out.version = TRY(r.required<std::string>("version"));
-    return out;
-  }
 };
 
 }  // namespace
+}  // namespace tessak
 
-json::Json RelayCheck::to_json() const {
-  json::Json out = json::Json::object();
-  out["reachable"] = reachable;
-  out["compatible"] = compatible;
-  out["protocol"] = protocol;
-  out["version"] = version;
-  return out;
-}
+namespace tessak::json {
+template <>
+struct Describe<RelayVersion> {
+  static constexpr auto record = describe_record<RelayVersion>(
+      "RelayVersion", required("protocol", &RelayVersion::protocol), required("version", &RelayVersion::version));
+};
+}  // namespace tessak::json
+
+namespace tessak {
 
 bool relay_version_compatible(std::string_view protocol, std::string_view version) {
   if (protocol != "tessak.relay") return false;

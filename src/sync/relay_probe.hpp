@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -14,8 +14,6 @@ struct RelayCheck {
   bool compatible = false;
   std::string protocol;
   std::string version;
-
-  json::Json to_json() const;
 };
 
 // True for protocol "tessak.relay" with major version 1 ("1", "1.4.2", "01.2", "+1").
@@ -26,3 +24,12 @@ bool relay_version_compatible(std::string_view protocol, std::string_view versio
 Result<RelayCheck> relay_validate_config(std::string_view url);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RelayCheck> {
+  static constexpr auto record = describe_record<RelayCheck>(
+      "RelayCheck", required("reachable", &RelayCheck::reachable), required("compatible", &RelayCheck::compatible),
+      required("protocol", &RelayCheck::protocol), required("version", &RelayCheck::version));
+};
+}  // namespace tessak::json

@@ -6,7 +6,6 @@
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
-#include "common/json/read.hpp"
 #include "workspace/device_identity.hpp"
 
 namespace tessak {
@@ -19,27 +18,29 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The envelope of one change as the relay stores it.
 struct EncryptedChange {
   std::string format;
   std::string change_id;
   std::uint32_t epoch = 0;
   std::string nonce;
   std::string ciphertext;
-
-  static json::ReadResult<EncryptedChange> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"format", "changeId", "epoch", "nonce", "ciphertext"};
-    const auto r = TRY(json::RecordReader::open(value, "EncryptedChange", fields));
-    EncryptedChange out;
-    out.format = TRY(r.required<std::string>("format"));
-    out.change_id = TRY(r.required<std::string>("changeId"));
-    out.epoch = TRY(r.required<std::uint32_t>("epoch"));
-    out.nonce = TRY(r.required<std::string>("nonce"));
-    out.ciphertext = TRY(r.required<std::string>("ciphertext"));
-    return out;
-  }
 };
 
 }  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<EncryptedChange> {
+  static constexpr auto record = describe_record<EncryptedChange>(
+      "EncryptedChange", required("format", &EncryptedChange::format),
+      required("changeId", &EncryptedChange::change_id), required("epoch", &EncryptedChange::epoch),
+      required("nonce", &EncryptedChange::nonce), required("ciphertext", &EncryptedChange::ciphertext));
+};
+}  // namespace tessak::json
+
+namespace tessak {
 
 Result<AesGcmNonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key,
                                       std::span<const std::uint8_t> plaintext, std::string_view label) {
@@ -78,13 +79,9 @@ Result<std::string> seal_change_envelope(std::span<const std::uint8_t> workspace
                                          std::uint32_t epoch, std::string_view payload) {
   const auto nonce = TRY(derive_sync_nonce(workspace_key, bytes_of(payload), kChangeNonceLabel));
   const auto ciphertext = TRY(aes_gcm_encrypt_with_nonce(workspace_key, nonce, bytes_of(payload)));
-  json::Json envelope = json::Json::object();
-  envelope["format"] = kEnvelopeFormat;
-  envelope["changeId"] = change_id;
-  envelope["epoch"] = epoch;
-  envelope["nonce"] = encode_base64(nonce);
-  envelope["ciphertext"] = encode_base64(ciphertext);
-  return json::to_compact(envelope);
+  const EncryptedChange envelope{std::string(kEnvelopeFormat), std::string(change_id), epoch, encode_base64(nonce),
+                                 encode_base64(ciphertext)};
+  return json::to_compact(json::write(envelope));
 }
 
 Result<OpenedEnvelope> open_change_envelope(std::span<const std::uint8_t> workspace_key, std::string_view envelope) {
@@ -103,27 +100,16 @@ Result<OpenedEnvelope> open_change_envelope(std::span<const std::uint8_t> worksp
 }
 
 json::Json SignedRelayHead::signed_members() const {
-  json::Json out = json::Json::object();
-  out["format"] = kHeadFormat;
-  out["workspaceId"] = workspace_id;
-  out["deviceId"] = device_id;
-  out["epoch"] = epoch;
-  out["seq"] = seq;
-  out["headChange"] = head_change;
-  out["issuedAt"] = issued_at;
-  return out;
-}
-
-json::Json SignedRelayHead::to_json() const {
-  auto out = signed_members();
-  out["signature"] = signature;
-  return out;
+  auto members = json::write(*this);
+  members.erase("signature");
+  return members;
 }
 
 Result<SignedRelayHead> build_signed_head(std::string_view workspace_id, const Ed25519SigningKey& signing_key,
                                           std::uint32_t epoch, std::uint64_t seq, std::string_view head_change,
                                           std::string_view issued_at) {
   SignedRelayHead head;
+  head.format = kHeadFormat;
   head.workspace_id = workspace_id;
   head.device_id = device_id_for_key(signing_key.public_key());
   head.epoch = epoch;

@@ -8,7 +8,7 @@
 #include "common/crypto/aes_gcm.hpp"
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
@@ -64,6 +64,7 @@ Result<OpenedEnvelope> open_change_envelope(std::span<const std::uint8_t> worksp
 // The signed head of a device: the seven members in order, then the Ed25519 signature over
 // their compact JSON.
 struct SignedRelayHead {
+  std::string format = "tessak.head.v1";
   std::string workspace_id;
   std::string device_id;
   std::uint32_t epoch = 0;
@@ -74,7 +75,6 @@ struct SignedRelayHead {
 
   // The seven members without the signature: exactly what is signed.
   json::Json signed_members() const;
-  json::Json to_json() const;
 };
 
 Result<SignedRelayHead> build_signed_head(std::string_view workspace_id, const Ed25519SigningKey& signing_key,
@@ -82,3 +82,15 @@ Result<SignedRelayHead> build_signed_head(std::string_view workspace_id, const E
                                           std::string_view issued_at);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<SignedRelayHead> {
+  static constexpr auto record = describe_record<SignedRelayHead>(
+      "SignedRelayHead", required("format", &SignedRelayHead::format),
+      required("workspaceId", &SignedRelayHead::workspace_id), required("deviceId", &SignedRelayHead::device_id),
+      required("epoch", &SignedRelayHead::epoch), required("seq", &SignedRelayHead::seq),
+      required("headChange", &SignedRelayHead::head_change), required("issuedAt", &SignedRelayHead::issued_at),
+      required("signature", &SignedRelayHead::signature));
+};
+}  // namespace tessak::json

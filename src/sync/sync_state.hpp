@@ -6,8 +6,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -19,9 +18,6 @@ struct SyncStateFile {
   std::optional<std::string> pull_marker;
   std::uint64_t head_seq = 0;
   std::string updated_at;  // empty until the first save
-
-  static json::ReadResult<SyncStateFile> read_json(const json::Value& value);
-  json::Json to_json() const;
 };
 
 // .tessak/notebook/sync/state.json under the workspace root.
@@ -36,3 +32,14 @@ Result<SyncStateFile> load_sync_state(const std::filesystem::path& workspace_roo
 Status save_sync_state(const std::filesystem::path& workspace_root, SyncStateFile& state);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<SyncStateFile> {
+  static constexpr auto record = describe_record<SyncStateFile>(
+      "SyncStateFile", required("format", &SyncStateFile::format),
+      optional("pushMarker", &SyncStateFile::push_marker, WhenAbsent::null),
+      optional("pullMarker", &SyncStateFile::pull_marker, WhenAbsent::null),
+      required("headSeq", &SyncStateFile::head_seq), required("updatedAt", &SyncStateFile::updated_at));
+};
+}  // namespace tessak::json

@@ -164,7 +164,7 @@ TEST(RelayVersionRule, MajorVersionOneOfTheTessakRelay) {
 TEST_F(RelayClientTest, ProbeReadsTheVersionDocument) {
   const auto check = relay_validate_config(" " + relay_.url() + "/ ");
   ASSERT_TRUE(check) << check.error().text();
-  EXPECT_EQ(json::to_compact(check->to_json()),
+  EXPECT_EQ(json::to_compact(json::write(*check)),
             R"({"reachable":true,"compatible":true,"protocol":"tessak.relay","version":"1.3.0"})");
   EXPECT_EQ(relay_.requests().at(0).path, "/v1/version");
   EXPECT_EQ(relay_.requests().at(0).authorization, "");

@@ -104,7 +104,7 @@ TEST(SyncCrypto, HeadIsSignedOverTheSevenMembersInOrder) {
   const std::string signed_text = R"({"format":"tessak.head.v1","workspaceId":"ws_1","deviceId":")" + device_id +
                                   R"(","epoch":3,"seq":12,"headChange":"chg_9","issuedAt":"2026-12-14T10:00:00+00:00"})";
   EXPECT_EQ(json::to_compact(head.signed_members()), signed_text);
-  const std::string body = json::to_compact(head.to_json());
+  const std::string body = json::to_compact(json::write(head));
   EXPECT_EQ(body, signed_text.substr(0, signed_text.size() - 1) + R"(,"signature":")" + head.signature + "\"}");
   const auto signature = decode_base64(head.signature).value();
   EXPECT_TRUE(ed25519_verify(key.public_key(), bytes(signed_text), signature));

@@ -15,7 +15,7 @@ using testing::TempDir;
 TEST(SyncState, MissingFileIsTheInitialState) {
   TempDir root;
   const auto state = load_sync_state(root.path()).value();
-  EXPECT_EQ(json::to_compact(state.to_json()),
+  EXPECT_EQ(json::to_compact(json::write(state)),
             R"({"format":"tessak.sync.state.v1","pushMarker":null,"pullMarker":null,"headSeq":0,"updatedAt":""})");
 }
 
