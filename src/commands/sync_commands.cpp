@@ -1,9 +1,15 @@
 #include <exception>
 
 #include "commands/register_commands.hpp"
+#include "common/secret_text.hpp"
 #include "notebook/incoming_note.hpp"
+#include "notebook/notebook_snapshot.hpp"
+#include "notebook/recording.hpp"
 #include "notes/notes_root.hpp"
 #include "sync/relay_probe.hpp"
+#include "sync/sync_engine.hpp"
+#include "sync/sync_status.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -30,6 +36,27 @@ void register_sync_commands(CommandRegistry& registry) {
     return on_blocking_pool(context, [url = args.text("url")]() -> Result<json::Json> {
       return json::write(TRY(relay_validate_config(url)));
     });
+  });
+
+  registry.add("notebook_sync_run", [](const Arguments& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token"))]() mutable
+                            -> Result<json::Json> {
+      return json::write(TRY(notebook_sync_task(url, std::move(token))));
+    });
+  });
+
+  registry.add("notebook_sync_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return json::write(TRY(notebook_sync_status(TRY(open_active_workspace()).root)));
+  });
+
+  registry.add("notebook_snapshot", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    return json::write(TRY(take_notebook_snapshot(TRY(open_notebook_context()), vault_root)));
+  });
+
+  registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    return json::write(TRY(rebuild_notebook_index(TRY(open_notebook_context()), vault_root)));
   });
 
   registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {

@@ -1,36 +1,21 @@
 #include "notebook/incoming_note.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "common/files.hpp"
+#include "common/real_path.hpp"
 #include "common/time.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "notes/notes_root.hpp"
+#include "notes/vault_names.hpp"
 
 namespace tessak {
 namespace {
 
 std::string_view text_of(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-bool is_markdown_name(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.empty()) return false;
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".md" || extension == ".markdown";
-}
-
-bool is_under(const std::filesystem::path& path, const std::filesystem::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // the trailing separator of a root
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
 }
 
 // Reads the file and compares; a missing file is "not the same" for the caller to handle.
@@ -69,7 +54,7 @@ Status check_inside_notes_root(const std::filesystem::path& notes_root, const st
   // A link that leads nowhere is refused too: what it would name is not known to lie inside.
   const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)) &&
                         !std::filesystem::exists(std::filesystem::status(target, error));
-  if (dangling || !is_under(resolved, root)) return fail(AppError::other("notebook path is outside the notes root"));
+  if (dangling || !path_is_within(resolved, root)) return fail(AppError::other("notebook path is outside the notes root"));
   return {};
 }
 
@@ -97,7 +82,7 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
                                                        std::string_view device_label,
                                                        const std::optional<std::string>& stamp) {
   const std::string now_stamp = file_stamp_dashed(now());
-  if (!is_markdown_name(std::filesystem::path(std::string(path))))
+  if (!is_markdown_path(std::filesystem::path(std::string(path))))
     return fail(AppError::other("conflict copies only apply to Markdown notes"));
   const auto target = TRY(resolve_note_path(notes_root, path));
   TRY_STATUS(check_inside_notes_root(notes_root, target));

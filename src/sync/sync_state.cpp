@@ -4,11 +4,12 @@
 
 #include "common/files.hpp"
 #include "common/time.hpp"
+#include "notebook/notebook_paths.hpp"
 
 namespace tessak {
 
 std::filesystem::path sync_state_path(const std::filesystem::path& workspace_root) {
-  return workspace_root / ".tessak" / "notebook" / "sync" / "state.json";
+  return notebook_dir(workspace_root) / "sync" / "state.json";
 }
 
 Result<SyncStateFile> load_sync_state(const std::filesystem::path& workspace_root) {
