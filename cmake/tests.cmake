@@ -20,5 +20,8 @@ file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp
 find_package(benchmark QUIET)
 if(TESSAK_BENCH_SOURCES AND benchmark_FOUND)
   add_executable(tessak_bench ${TESSAK_BENCH_SOURCES})
-  target_link_libraries(tessak_bench PRIVATE tessak_core benchmark::benchmark benchmark::benchmark_main)
+  # The sync benchmark runs against the loopback test relay of the tests.
+  target_include_directories(tessak_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(tessak_bench PRIVATE tessak_core benchmark::benchmark benchmark::benchmark_main
+                        PkgConfig::HTTPLIB)
 endif()

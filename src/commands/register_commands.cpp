@@ -16,6 +16,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_notes_commands(registry);
   register_notebook_commands(registry);
   register_ai_commands(registry);
+  register_sync_commands(registry);
 }
 
 }  // namespace tessak

@@ -1,0 +1,70 @@
+#include <exception>
+
+#include "commands/register_commands.hpp"
+#include "common/secret_text.hpp"
+#include "notebook/incoming_note.hpp"
+#include "notebook/notebook_snapshot.hpp"
+#include "notebook/recording.hpp"
+#include "notes/notes_root.hpp"
+#include "sync/relay_probe.hpp"
+#include "sync/sync_engine.hpp"
+#include "sync/sync_status.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Runs network and disk work on the blocking pool, away from the command workers.
+template <class Work>
+Result<json::Json> on_blocking_pool(CommandContext& context, Work work) {
+  auto task = context.runtime.spawn_blocking(std::move(work));
+  try {
+    return task.get();
+  } catch (const std::exception& error) {
+    return fail(AppError::other(error.what()));
+  }
+}
+
+}  // namespace
+
+void register_sync_commands(CommandRegistry& registry) {
+  registry.add("relay_validate_config", [](const Arguments& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args.text("url")]() -> Result<json::Json> {
+      return json::write(TRY(relay_validate_config(url)));
+    });
+  });
+
+  registry.add("notebook_sync_run", [](const Arguments& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token"))]() mutable
+                            -> Result<json::Json> {
+      return json::write(TRY(notebook_sync_task(url, std::move(token))));
+    });
+  });
+
+  registry.add("notebook_sync_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+    return json::write(TRY(notebook_sync_status(TRY(open_active_workspace()).root)));
+  });
+
+  registry.add("notebook_snapshot", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    return json::write(TRY(take_notebook_snapshot(TRY(open_notebook_context()), vault_root)));
+  });
+
+  registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    return json::write(TRY(rebuild_notebook_index(TRY(open_notebook_context()), vault_root)));
+  });
+
+  registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto root = TRY(resolve_notes_root(args.text("root")));
+    const auto outcome = TRY(write_note_with_conflict_copy(root, args.text("path"), bytes_of(args.text("content")),
+                                                           args.text("deviceLabel"), std::nullopt));
+    return json::write(outcome);
+  });
+}
+
+}  // namespace tessak

@@ -1,0 +1,112 @@
+#include "notebook/incoming_note.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "common/files.hpp"
+#include "common/real_path.hpp"
+#include "common/time.hpp"
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+#include "notes/notes_root.hpp"
+#include "notes/vault_names.hpp"
+
+namespace tessak {
+namespace {
+
+std::string_view text_of(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Reads the file and compares; a missing file is "not the same" for the caller to handle.
+Result<bool> holds_bytes(const std::filesystem::path& path, std::string_view content) {
+  const auto existing = TRY(read_file_text(path));
+  return existing == content;
+}
+
+std::string candidate_name(const std::string& first_stem, const std::string& extension, int n) {
+  if (n == 1) return first_stem + extension;
+  return first_stem + " (" + std::to_string(n) + ")" + extension;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
+  const std::string trimmed = trim_path_separators(trim_white_space(path));
+  const auto invalid = [&] { return fail(AppError::other("invalid note path " + std::string(path))); };
+  if (trimmed.empty()) return invalid();
+  std::size_t start = 0;
+  while (start <= trimmed.size()) {
+    const auto end = std::min(trimmed.find_first_of("/\\", start), trimmed.size());
+    const std::string_view component(trimmed.data() + start, end - start);
+    if (component.empty() || component == "." || component == "..") return invalid();
+    start = end + 1;
+  }
+  return notes_root / trimmed;
+}
+
+Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
+  std::error_code error;
+  const auto root = std::filesystem::canonical(notes_root, error);
+  if (error) return fail(app_error_from_io(error));
+  const auto resolved = std::filesystem::weakly_canonical(target, error);
+  if (error) return fail(app_error_from_io(error));
+  // A link that leads nowhere is refused too: what it would name is not known to lie inside.
+  const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)) &&
+                        !std::filesystem::exists(std::filesystem::status(target, error));
+  if (dangling || !path_is_within(resolved, root)) return fail(AppError::other("notebook path is outside the notes root"));
+  return {};
+}
+
+std::string sanitize_name_part(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = std::max<std::size_t>(1, utf8_sequence_length(text.substr(at)));
+    const bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1_control || std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '-';
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  const std::string_view trimmed = trim_white_space(out);
+  return trimmed.empty() ? std::string("unknown") : std::string(trimmed);
+}
+
+Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
+                                                       std::span<const std::uint8_t> content,
+                                                       std::string_view device_label,
+                                                       const std::optional<std::string>& stamp) {
+  const std::string now_stamp = file_stamp_dashed(now());
+  if (!is_markdown_path(std::filesystem::path(std::string(path))))
+    return fail(AppError::other("conflict copies only apply to Markdown notes"));
+  const auto target = TRY(resolve_note_path(notes_root, path));
+  TRY_STATUS(check_inside_notes_root(notes_root, target));
+  const std::string_view bytes = text_of(content);
+
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+    TRY_STATUS(write_file_atomic(target, bytes));
+    return NoteWriteOutcome{"written", std::nullopt};
+  }
+  if (TRY(holds_bytes(target, bytes))) return NoteWriteOutcome{"unchanged", std::nullopt};
+
+  const auto folder = target.parent_path();
+  const std::string extension = target.extension().string();
+  const std::string first_stem = target.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
+                                 " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
+  std::filesystem::path copy;
+  for (int n = 1;; ++n) {
+    copy = folder / candidate_name(first_stem, extension, n);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(copy, error))) break;
+    if (TRY(holds_bytes(copy, bytes))) break;
+  }
+  TRY_STATUS(write_file_atomic(copy, bytes));
+  return NoteWriteOutcome{"conflict_copy", path_text(copy.lexically_relative(notes_root).generic_string())};
+}
+
+}  // namespace tessak

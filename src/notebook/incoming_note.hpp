@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/json/record.hpp"
+
+namespace tessak {
+
+// What writing one incoming note did: "written", "unchanged" or "conflict_copy" (with the
+// copy's path relative to the notes root, "/" between components).
+struct NoteWriteOutcome {
+  std::string action;
+  std::optional<std::string> conflict_copy_path;
+};
+
+// The notes root joined with the path, which may not be empty or hold an empty, "." or ".."
+// component (Other "invalid note path {path}"); surrounding blanks and separators are dropped,
+// so a leading "/" never makes it absolute.
+Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path);
+
+// Refuses a resolved path whose existing part leads outside the notes root through a symbolic
+// link: Other "notebook path is outside the notes root". Content from another device is
+// written only after this check.
+Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target);
+
+// The text with the characters that file names or terminals do not take replaced by "-",
+// trimmed; "unknown" when nothing is left.
+std::string sanitize_name_part(std::string_view text);
+
+// Writes a note that came from elsewhere without ever overwriting a different local note: a
+// missing note is written, an identical one left alone, and different content goes to the
+// first conflict copy "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…)
+// that is missing or already holds it. Without a stamp the current time is used. Markdown
+// notes only: Other "conflict copies only apply to Markdown notes".
+Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
+                                                       std::span<const std::uint8_t> content,
+                                                       std::string_view device_label,
+                                                       const std::optional<std::string>& stamp);
+
+}  // namespace tessak
+
+namespace tessak::json {
+// Written as the answer of notebook_apply_incoming_note.
+template <>
+struct Describe<NoteWriteOutcome> {
+  static constexpr auto record = describe_record<NoteWriteOutcome>(
+      "IncomingNoteResult", required("action", &NoteWriteOutcome::action),
+      optional("conflictCopyPath", &NoteWriteOutcome::conflict_copy_path, WhenAbsent::null));
+};
+}  // namespace tessak::json

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/crypto/ed25519.hpp"
+#include "common/error.hpp"
+#include "common/json/record.hpp"
+#include "sync/relay_client.hpp"
+
+namespace tessak {
+
+// What one sync run needs of the active workspace; the signing key's secret is zeroed with it.
+struct NotebookSyncContext {
+  Ed25519SigningKey signing_key;
+  std::filesystem::path workspace_root;
+  std::filesystem::path notes_dir;
+  std::string workspace_id;
+  std::string notebook_device_id;  // "dev_" and 32 hex digits: the id in this device's changes
+  std::string device_label;
+  std::uint32_t key_epoch = 0;
+};
+
+struct NotebookSyncReport {
+  std::string state = "scanning";
+  std::uint64_t pushed_changes = 0;
+  std::uint64_t pushed_objects = 0;
+  std::uint64_t pulled_changes = 0;
+  std::uint64_t applied_notes = 0;
+  std::vector<std::string> conflicts;
+  std::optional<std::string> message;
+};
+
+// Pushes this device's changes after the push marker with their objects, puts a signed head,
+// then pulls and applies the other devices' changes after the pull marker, saving the state
+// after every step. A relay failure ends the run with a report in a relay state; local
+// failures fail it. A pulled change that can never apply here (sealed under another key,
+// refused by the checks of relay content, a path the notes folder does not take) is skipped
+// and named in the report's message instead of stopping every later change.
+Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
+                                             std::span<const std::uint8_t> workspace_key, RelayClient& relay);
+
+// Writes a pulled file of a kind other than notes, replacing what is there: the path must
+// resolve inside the notes folder.
+Status write_pulled_file(const std::filesystem::path& notes_dir, std::string_view path,
+                         std::span<const std::uint8_t> content);
+
+// Builds the context, key and relay client of the active workspace and runs the sync; the
+// keys are zeroed when it returns, whatever the outcome.
+Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token);
+
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<NotebookSyncReport> {
+  static constexpr auto record = describe_record<NotebookSyncReport>(
+      "NotebookSyncReport", required("state", &NotebookSyncReport::state),
+      required("pushedChanges", &NotebookSyncReport::pushed_changes),
+      required("pushedObjects", &NotebookSyncReport::pushed_objects),
+      required("pulledChanges", &NotebookSyncReport::pulled_changes),
+      required("appliedNotes", &NotebookSyncReport::applied_notes),
+      required("conflicts", &NotebookSyncReport::conflicts),
+      optional("message", &NotebookSyncReport::message, WhenAbsent::null));
+};
+}  // namespace tessak::json

@@ -1,0 +1,174 @@
+// The sync engine against the loopback test relay, with content that only a holder of the
+// workspace key could seal: what a pull refuses, skips and applies.
+#include "sync/sync_engine.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/device_id.hpp"
+#include "notebook/notebook_paths.hpp"
+#include "notebook/objects.hpp"
+#include "notebook/recording.hpp"
+#include "support/temp_dir.hpp"
+#include "sync/sync_crypto.hpp"
+#include "sync/sync_state.hpp"
+#include "sync/test_relay.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::TestRelay;
+
+constexpr std::string_view kWorkspaceId = "ws_00112233445566778899aabbccddeeff";
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+SecretBytes test_key(std::uint8_t seed) {
+  SecretBytes key(32);
+  for (std::size_t i = 0; i < 32; ++i) key.data()[i] = static_cast<std::uint8_t>(seed + i);
+  return key;
+}
+
+Ed25519SigningKey signing_key() {
+  SecretBytes seed(32);
+  for (std::size_t i = 0; i < 32; ++i) seed.data()[i] = static_cast<std::uint8_t>(7 * i);
+  return Ed25519SigningKey::from_seed(std::move(seed)).value();
+}
+
+// One installation: its workspace folder, notes folder and notebook device id.
+struct Device {
+  TempDir dir;
+  fs::path root = fs::canonical(dir.path());
+  fs::path notes = root / "notes";
+  NotebookSyncContext context;
+
+  Device() : context{signing_key(), root, notes, std::string(kWorkspaceId), "", "box", 1} {
+    fs::create_directories(notes);
+    context.notebook_device_id = notebook_device_id(root).value();
+  }
+  NotebookContext notebook() const { return {root, std::string(kWorkspaceId), "mem_owner"}; }
+
+  NotebookChange write(const std::string& path, const std::string& text) {
+    EXPECT_TRUE(write_file_atomic(notes / path, text));
+    return record_notebook_change(notebook(), notes, notes / path, NotebookChangeKind::NoteUpsert, std::string_view(text))
+        .value();
+  }
+  std::vector<std::string> change_ids() {
+    std::vector<std::string> ids;
+    const auto changes = list_local_changes(root).value();
+    for (const auto& change : changes) ids.push_back(change.change_id);
+    return ids;
+  }
+};
+
+class SyncEngine : public ::testing::Test {
+ protected:
+  TestRelay relay_;
+  SecretBytes key_ = test_key(1);
+
+  Result<NotebookSyncReport> run(Device& device, std::chrono::milliseconds timeout = kRelayRequestTimeout) {
+    auto client = RelayClient::create(relay_.url(), std::string(kWorkspaceId), SecretText("secret-token"), timeout);
+    return run_notebook_sync(device.context, key_.view(), *client);
+  }
+
+  // An envelope sealed with the workspace key around a change record of our making.
+  std::string sealed(const nlohmann::ordered_json& change, const std::optional<std::string>& object_hash,
+                     const SecretBytes& key) {
+    nlohmann::ordered_json payload{{"change", change}, {"objectHash", object_hash ? nlohmann::ordered_json(*object_hash) : nullptr}};
+    return seal_change_envelope(key.view(), change["changeId"].get<std::string>(), 1, payload.dump()).value();
+  }
+  nlohmann::ordered_json change(const std::string& id, const std::string& kind, const std::string& path,
+                                const std::string& content, const std::string& device = "dev_0123456789abcdef0123456789abcdef") {
+    const std::string hex = sha256_hex(content);
+    return {{"format", "tessak.notebook.change.v1"}, {"changeId", id}, {"workspaceId", kWorkspaceId},
+            {"deviceId", device}, {"authorMemberId", "mem_other"}, {"parentHeads", nlohmann::json::array()},
+            {"kind", kind}, {"path", path}, {"objectId", "obj_" + hex}, {"contentHash", "sha256:" + hex},
+            {"createdAt", "2026-01-02T03:04:05.678+00:00"}};
+  }
+  // Stores a sealed change and its object on the relay.
+  void offer(const nlohmann::ordered_json& record, const std::string& content, const SecretBytes& key,
+             std::optional<std::string> object_hash_override = std::nullopt) {
+    auto store = relay_.store(std::string(kWorkspaceId));
+    const auto object = seal_object_blob(key.view(), bytes(content)).value();
+    store.objects[object.relay_id] = object.blob;
+    const auto hash = object_hash_override.value_or(object.relay_id);
+    store.changes.emplace_back(record["changeId"], sealed(record, hash, key));
+    relay_.replace_store(std::string(kWorkspaceId), store);
+  }
+};
+
+std::string id(int n) { return fmt::format("chg_20260102030405{:03}_{:032x}", n, n); }
+
+TEST_F(SyncEngine, PullSkipsWhatCanNeverApplyAndGoesOn) {
+  Device device;
+  TempDir outside;
+  offer(change(id(1), "note.upsert", "../escape.md", "x"), "x", key_);
+  offer(change(id(2), "note.upsert", "notes.txt", "x"), "x", key_);
+  offer(change(id(3), "note.upsert", "a.md", "old key"), "old key", test_key(9));
+  offer(change(id(4), "attachment.upsert", "a/../../b.png", "x"), "x", key_);
+  offer(change(id(5), "note.upsert", "a.md", "x", "../../heads/evil"), "x", key_);
+  auto wrong_hash = change(id(6), "note.upsert", "a.md", "claimed");
+  offer(wrong_hash, "substituted", key_);
+  offer(change(id(7), "note.upsert", "good.md", "applied"), "applied", key_);
+
+  const auto report = run(device).value();
+  EXPECT_EQ(report.state, "idle");
+  EXPECT_EQ(report.applied_notes, 1u);
+  ASSERT_TRUE(report.message);
+  EXPECT_TRUE(report.message->starts_with("skipped 6 pulled changes that cannot apply here: ")) << *report.message;
+  EXPECT_NE(report.message->find("invalid note path ../escape.md"), std::string::npos) << *report.message;
+  EXPECT_NE(report.message->find("conflict copies only apply to Markdown notes"), std::string::npos);
+  EXPECT_NE(report.message->find("change decrypt failed (wrong key or tampered)"), std::string::npos);
+  EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
+  EXPECT_EQ(device.change_ids(), std::vector<std::string>{id(7)});
+  EXPECT_FALSE(fs::exists(device.notes / "a.md"));
+  EXPECT_FALSE(fs::exists(device.root / "escape.md"));
+  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(7));
+}
+
+TEST_F(SyncEngine, PulledDeleteKeepsTheFileAndOtherKindsReplace) {
+  Device device;
+  ASSERT_TRUE(write_file_atomic(device.notes / "keep.md", "local"));
+  ASSERT_TRUE(write_file_atomic(device.notes / "attachments/pic.png", "old"));
+  auto deleted = change(id(1), "note.delete", "keep.md", "");
+  deleted["objectId"] = nullptr;
+  deleted["contentHash"] = nullptr;
+  auto store = relay_.store(std::string(kWorkspaceId));
+  store.changes.emplace_back(id(1), sealed(deleted, std::nullopt, key_));
+  relay_.replace_store(std::string(kWorkspaceId), store);
+  offer(change(id(2), "attachment.upsert", "attachments/pic.png", "new"), "new", key_);
+
+  const auto report = run(device).value();
+  EXPECT_EQ(report.pulled_changes, 2u);
+  EXPECT_EQ(report.applied_notes, 1u);
+  EXPECT_EQ(read_file_text(device.notes / "keep.md").value(), "local");
+  EXPECT_EQ(read_file_text(device.notes / "attachments/pic.png").value(), "new");
+  EXPECT_EQ(device.change_ids(), (std::vector<std::string>{id(1), id(2)}));
+  EXPECT_TRUE(fs::exists(notebook_heads_dir(device.root) / "dev_0123456789abcdef0123456789abcdef.json"));
+}
+
+TEST_F(SyncEngine, ARelayThatDoesNotAnswerInTimeEndsTheRunOffline) {
+  Device device;
+  device.write("a.md", "a");
+  relay_.set_hook([](const std::string& label, const TestRelay::Request&) {
+    if (label == "post change") std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return std::optional<TestRelay::Reply>();
+  });
+  const auto report = run(device, std::chrono::milliseconds(200)).value();
+  EXPECT_EQ(report.state, "offline");
+  EXPECT_EQ(report.pushed_objects, 1u);
+  EXPECT_EQ(report.pushed_changes, 0u);
+  EXPECT_TRUE(report.message->starts_with("relay offline: ")) << *report.message;
+  EXPECT_FALSE(fs::exists(sync_state_path(device.root)));
+}
+
+}  // namespace
+}  // namespace tessak

@@ -1,0 +1,64 @@
+#include "sync/sync_state.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+using testing::TempDir;
+
+TEST(SyncState, MissingFileIsTheInitialState) {
+  TempDir root;
+  const auto state = load_sync_state(root.path()).value();
+  EXPECT_EQ(json::to_compact(json::write(state)),
+            R"({"format":"tessak.sync.state.v1","pushMarker":null,"pullMarker":null,"headSeq":0,"updatedAt":""})");
+}
+
+TEST(SyncState, SavesPrettyWithStampAndReadsBack) {
+  TempDir root;
+  SyncStateFile state;
+  state.push_marker = "chg_2";
+  state.head_seq = 4;
+  ASSERT_TRUE(save_sync_state(root.path(), state));
+  EXPECT_FALSE(state.updated_at.empty());
+  const auto text = read_file_text(root / ".tessak/notebook/sync/state.json").value();
+  EXPECT_EQ(text, "{\n  \"format\": \"tessak.sync.state.v1\",\n  \"pushMarker\": \"chg_2\",\n  \"pullMarker\": null,\n"
+                  "  \"headSeq\": 4,\n  \"updatedAt\": \"" + state.updated_at + "\"\n}");
+  const auto loaded = load_sync_state(root.path()).value();
+  EXPECT_EQ(loaded.push_marker, "chg_2");
+  EXPECT_EQ(loaded.pull_marker, std::nullopt);
+  EXPECT_EQ(loaded.head_seq, 4u);
+  EXPECT_EQ(loaded.updated_at, state.updated_at);
+}
+
+TEST(SyncState, DamagedFilesReadAsTheInitialState) {
+  TempDir root;
+  const auto path = root / ".tessak/notebook/sync/state.json";
+  for (const std::string text :
+       {"not json", R"({"format":"f","headSeq":1})", R"({"format":"f","headSeq":-1,"updatedAt":""})",
+        R"({"format":"f","headSeq":1,"updatedAt":"","pushMarker":5})", R"({"format":"f","headSeq":1,"updatedAt":""} x)",
+        R"({"format":"f","headSeq":1,"updatedAt":"","headSeq":2})"}) {
+    ASSERT_TRUE(write_file_atomic(path, text));
+    const auto state = load_sync_state(root.path()).value();
+    EXPECT_EQ(state.head_seq, 0u) << text;
+    EXPECT_EQ(state.updated_at, "") << text;
+  }
+  ASSERT_TRUE(write_file_atomic(path, R"({"format":"other","headSeq":3,"updatedAt":"t","extra":1})"));
+  const auto kept = load_sync_state(root.path()).value();
+  EXPECT_EQ(kept.head_seq, 3u);
+  EXPECT_EQ(kept.push_marker, std::nullopt);
+}
+
+TEST(SyncState, UnreadableFileIsAnIoError) {
+  TempDir root;
+  std::filesystem::create_directories(root / ".tessak/notebook/sync/state.json");
+  EXPECT_TRUE(load_sync_state(root.path()).error().text().starts_with("io error: "));
+}
+
+}  // namespace
+}  // namespace tessak

@@ -1,0 +1,282 @@
+// The notebook sync through the test host against the loopback test relay: what the relay
+// receives, the signed head, pulls into a fresh vault, conflict copies, resuming, refusals and
+// a relay that lies.
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/crypto/ed25519.hpp"
+#include "common/encoding/base64.hpp"
+#include "common/files.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
+#include "sync/test_relay.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using testing::TempDir;
+using testing::TesthostProcess;
+using testing::TestRelay;
+
+class SyncTesthost : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::vector<std::string> env_ = with_loopback(testing::isolated_environment(dir_));
+  TestRelay relay_;
+  TesthostProcess host_{env_};
+
+  static std::vector<std::string> with_loopback(std::vector<std::string> env) {
+    env.push_back("TESSAK_LOOPBACK_ONLY=1");
+    env.push_back("HOSTNAME=laptop-a");
+    return env;
+  }
+
+  fs::path workspace() const { return dir_ / "data" / "Tessak"; }
+  fs::path notebook() const { return workspace() / ".tessak" / "notebook"; }
+  fs::path notes() const { return dir_ / "home" / "Tessak Notes"; }
+
+  std::string workspace_id() {
+    const auto info = host_.call("workspace_info", R"({"notesVaultPath":null})");
+    return info.value["id"].get<std::string>();
+  }
+
+  void write_note(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(write_file_atomic(notes() / path, text));
+  }
+  std::string read_note(const std::string& path) { return read_file_text(notes() / path).value_or("<missing>"); }
+
+  ordered_json snapshot() {
+    const auto reply = host_.call("notebook_snapshot", R"({"root":""})");
+    EXPECT_TRUE(reply.ok) << reply.raw;
+    return reply.value;
+  }
+
+  TesthostProcess::Reply sync(const std::string& token = "secret-token") {
+    return host_.call("notebook_sync_run",
+                      ordered_json{{"relayUrl", relay_.url()}, {"token", token}}.dump());
+  }
+  ordered_json synced() {
+    const auto reply = sync();
+    EXPECT_TRUE(reply.ok) << reply.raw;
+    return reply.value;
+  }
+
+  ordered_json state() { return ordered_json::parse(read_file_text(notebook() / "sync" / "state.json").value()); }
+
+  std::vector<std::string> change_files() {
+    std::vector<std::string> names;
+    if (!fs::exists(notebook() / "changes")) return names;
+    for (const auto& entry : fs::directory_iterator(notebook() / "changes")) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names;
+  }
+
+  // Puts this installation's notebook history and notes aside, so that the next run behaves
+  // like a second device of the same workspace pulling into an empty vault.
+  void become_fresh_device(const std::string& aside) {
+    fs::rename(notebook(), dir_ / (aside + "-notebook"));
+    fs::rename(notes(), dir_ / (aside + "-notes"));
+    fs::create_directories(notes());
+  }
+};
+
+std::string report(int pushed, int objects, int pulled, int applied, const std::string& state = "idle") {
+  return ordered_json{{"state", state},           {"pushedChanges", pushed}, {"pushedObjects", objects},
+                      {"pulledChanges", pulled},  {"appliedNotes", applied}, {"conflicts", ordered_json::array()},
+                      {"message", nullptr}}
+      .dump();
+}
+
+TEST_F(SyncTesthost, PushSendsOnlySealedContentInOrderAndASignedHead) {
+  write_note("ops/db.md", "the database password lives in the vault");
+  write_note("runbook.md", "restart the frobnicator");
+  EXPECT_EQ(snapshot()["added"], 2);
+  const auto changes = change_files();
+  ASSERT_EQ(changes.size(), 2u);
+
+  EXPECT_EQ(synced().dump(), report(2, 2, 0, 0));
+  const std::string ws = "/v1/workspaces/" + workspace_id();
+  const auto lines = relay_.request_lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_TRUE(lines[0].starts_with("PUT " + ws + "/objects/sha256:")) << lines[0];
+  EXPECT_EQ(lines[1], "POST " + ws + "/changes");
+  EXPECT_TRUE(lines[2].starts_with("PUT " + ws + "/objects/sha256:")) << lines[2];
+  EXPECT_EQ(lines[3], "POST " + ws + "/changes");
+  EXPECT_TRUE(lines[4].starts_with("PUT " + ws + "/heads/dev_")) << lines[4];
+  EXPECT_EQ(lines[4].size(), ("PUT " + ws + "/heads/dev_").size() + 16);
+  EXPECT_EQ(lines[5], "GET " + ws + "/changes");
+  for (const auto& request : relay_.requests()) {
+    for (const std::string clear : {"database password", "frobnicator", "ops/db.md", "runbook.md", "note.upsert"}) {
+      EXPECT_EQ(request.body.find(clear), std::string::npos) << request.path;
+      EXPECT_EQ(request.path.find(clear), std::string::npos) << request.path;
+    }
+    EXPECT_EQ(request.authorization, "Bearer secret-token");
+  }
+  const auto posted = ordered_json::parse(relay_.requests()[1].body);
+  EXPECT_EQ(posted["format"], "tessak.sync.change.v1");
+  EXPECT_EQ(posted["changeId"].get<std::string>() + ".json", changes[0]);
+
+  // The head verifies with the device's published signing key over its seven members.
+  const auto store = relay_.store(workspace_id());
+  ASSERT_EQ(store.heads.size(), 1u);
+  const auto& [device_id, head_text] = *store.heads.begin();
+  auto head = ordered_json::parse(head_text);
+  EXPECT_EQ(head["seq"], 1);
+  EXPECT_EQ(head["headChange"].get<std::string>() + ".json", changes[1]);
+  const auto identity =
+      ordered_json::parse(read_file_text(workspace() / ".tessak" / "devices" / (device_id + ".json")).value());
+  const auto public_key = decode_base64(identity["signingPublicKey"].get<std::string>()).value();
+  const auto signature = decode_base64(head["signature"].get<std::string>()).value();
+  head.erase("signature");
+  const std::string signed_text = head.dump();
+  EXPECT_TRUE(ed25519_verify(public_key, {reinterpret_cast<const std::uint8_t*>(signed_text.data()), signed_text.size()},
+                             signature));
+
+  const auto saved = state();
+  EXPECT_EQ(saved["pushMarker"].get<std::string>() + ".json", changes[1]);
+  EXPECT_EQ(saved["pullMarker"], saved["pushMarker"]);
+  EXPECT_EQ(saved["headSeq"], 1);
+  const auto status = host_.call("notebook_sync_status").value;
+  EXPECT_EQ(status["pendingLocalChanges"], 0);
+  EXPECT_EQ(status["lastSyncedAt"], saved["updatedAt"]);
+
+  // Nothing new: nothing posted, the head put again with the next number.
+  relay_.clear_requests();
+  EXPECT_EQ(synced().dump(), report(0, 0, 0, 0));
+  EXPECT_EQ(relay_.request_lines().size(), 2u);
+  EXPECT_EQ(state()["headSeq"], 2);
+}
+
+TEST_F(SyncTesthost, PullIntoAFreshVaultAndConflictCopies) {
+  write_note("ops/db.md", "from laptop a");
+  write_note("b.md", "second note");
+  snapshot();
+  synced();
+  const auto pushed_first = change_files().front();
+
+  become_fresh_device("device-a");
+  write_note("ops/db.md", "edited here first");
+  const auto pulled = synced();
+  EXPECT_EQ(pulled["state"], "conflicted");
+  EXPECT_EQ(pulled["pulledChanges"], 2);
+  EXPECT_EQ(pulled["appliedNotes"], 2);
+  ASSERT_EQ(pulled["conflicts"].size(), 1u);
+  const std::string copy = pulled["conflicts"][0];
+  EXPECT_TRUE(copy.starts_with("ops/db (conflict from laptop-a at ")) << copy;
+  EXPECT_EQ(copy.find(':'), std::string::npos);
+  EXPECT_EQ(read_note("ops/db.md"), "edited here first");
+  EXPECT_EQ(read_note(copy), "from laptop a");
+  EXPECT_EQ(read_note("b.md"), "second note");
+  // The pulled changes join the log under the other device's id and are never pushed back.
+  EXPECT_EQ(change_files().size(), 2u);
+  EXPECT_EQ(change_files().front(), pushed_first);
+  EXPECT_EQ(host_.call("notebook_sync_status").value["pendingLocalChanges"], 0);
+  EXPECT_EQ(synced().dump(), report(0, 0, 0, 0));
+}
+
+TEST_F(SyncTesthost, ARunStoppedHalfWayResumesWithoutPostingTwice) {
+  for (int i = 0; i < 3; ++i) write_note("n" + std::to_string(i) + ".md", "note " + std::to_string(i));
+  snapshot();
+  relay_.fail_after("post change", 1, 503);
+  const auto stopped = synced();
+  EXPECT_EQ(stopped["state"], "offline");
+  EXPECT_EQ(stopped["message"], "relay offline: post change: HTTP 503");
+  EXPECT_EQ(stopped["pushedChanges"], 1);
+  EXPECT_EQ(state()["pushMarker"].get<std::string>() + ".json", change_files()[0]);
+  EXPECT_EQ(host_.call("notebook_sync_status").value["pendingLocalChanges"], 2);
+
+  relay_.clear_failures();
+  relay_.clear_requests();
+  EXPECT_EQ(synced().dump(), report(2, 2, 0, 0));
+  const auto posts = std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.starts_with("POST"); });
+  EXPECT_EQ(posts, 2);
+  EXPECT_EQ(relay_.store(workspace_id()).changes.size(), 3u);
+}
+
+TEST_F(SyncTesthost, RefusalsAndRelayStates) {
+  const auto run = [&](const std::string& url, const std::string& token) {
+    return host_.call("notebook_sync_run", ordered_json{{"relayUrl", url}, {"token", token}}.dump()).error();
+  };
+  EXPECT_EQ(run("relay.example", "t"), "network error: relay error: relay URL must start with http:// or https://");
+  EXPECT_EQ(run("http://a", "t"), "network error: relay error: relay URL is missing a host");
+  EXPECT_EQ(run(relay_.url(), "secret\r\nX-Injected: 1"), "network error: relay error: relay token must not contain line breaks");
+  EXPECT_EQ(host_.call("notebook_sync_run", R"({"relayUrl":"http://x"})").error(),
+            "invalid args `token` for command `notebook_sync_run`: command notebook_sync_run missing required key token");
+  EXPECT_TRUE(relay_.requests().empty());
+
+  const auto denied = sync("wrong");
+  EXPECT_EQ(denied.value["state"], "auth_required");
+  EXPECT_EQ(denied.value["message"], "relay auth required: list changes: HTTP 401");
+  EXPECT_FALSE(fs::exists(notebook() / "sync" / "state.json"));
+
+  relay_.refuse_heads = true;
+  write_note("a.md", "a");
+  snapshot();
+  EXPECT_EQ(synced().dump(), report(1, 1, 0, 0));
+  EXPECT_EQ(state()["headSeq"], 0);
+
+  const auto incoming = host_.call("notebook_apply_incoming_note",
+                                   R"({"root":"","path":"in/x.md","content":"hi","deviceLabel":"box"})");
+  EXPECT_EQ(incoming.value.dump(), R"({"action":"written","conflictCopyPath":null})");
+  EXPECT_EQ(read_note("in/x.md"), "hi");
+
+  const auto probe = host_.call("relay_validate_config", ordered_json{{"url", relay_.url()}}.dump());
+  EXPECT_EQ(probe.value.dump(), R"({"reachable":true,"compatible":true,"protocol":"tessak.relay","version":"1.3.0"})");
+  EXPECT_EQ(host_.call("relay_validate_config", R"({"url":"https://"})").error(), "relay URL is missing a host");
+}
+
+TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
+  write_note("ops/db.md", "the real content");
+  snapshot();
+  synced();
+  const auto ws = workspace_id();
+  const auto honest = relay_.store(ws);
+  ASSERT_EQ(honest.changes.size(), 1u);
+  const auto [id, envelope] = honest.changes[0];
+  const auto object_id = honest.objects.begin()->first;
+  become_fresh_device("device-a");
+
+  const auto flip = [](std::string text, std::size_t at) {
+    text[at] = text[at] == 'A' ? 'B' : 'A';
+    return text;
+  };
+  auto renamed_envelope = ordered_json::parse(envelope);
+  renamed_envelope["changeId"] = "chg_20260101000000000_0123456789abcdef0123456789abcdef";
+  const std::string other_id = renamed_envelope["changeId"];
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string object;
+  };
+  const std::vector<Case> cases = {
+      {"hostile ids", {{"../../../outside", envelope}, {"chg_x/../../y", envelope}}, honest.objects.begin()->second},
+      {"listed id differs from the envelope", {{other_id, envelope}}, honest.objects.begin()->second},
+      {"envelope claims another id", {{other_id, renamed_envelope.dump()}}, honest.objects.begin()->second},
+      {"tampered envelope", {{id, flip(envelope, envelope.size() - 10)}}, honest.objects.begin()->second},
+      {"tampered object", {{id, envelope}}, flip(honest.objects.begin()->second, 20)},
+      {"truncated object", {{id, envelope}}, honest.objects.begin()->second.substr(0, 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(notebook());
+    TestRelay::Store lying;
+    lying.changes = c.changes;
+    lying.objects[object_id] = c.object;
+    relay_.replace_store(ws, lying);
+    const auto result = synced();
+    EXPECT_EQ(result["state"], "idle");
+    EXPECT_EQ(result["appliedNotes"], 0);
+    EXPECT_TRUE(result["message"].get<std::string>().starts_with("skipped ")) << result.dump();
+    EXPECT_TRUE(fs::is_empty(notes()));
+    EXPECT_TRUE(change_files().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "outside"));
+  }
+}
+
+}  // namespace
+}  // namespace tessak
