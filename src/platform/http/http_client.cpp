@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -63,8 +62,9 @@ struct CurlSlist {
 };
 
 struct Transfer {
+  CURL* curl = nullptr;
   HttpResponse response;
-  const HttpChunkSink* sink = nullptr;
+  const HttpStatusChunkSink* sink = nullptr;
   const CancelToken* cancel = nullptr;
   bool stopped = false;
 };
@@ -86,8 +86,10 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  if (transfer->sink && transfer->response.status >= 200 && transfer->response.status <= 299) {
-    if (!(*transfer->sink)(std::string_view(data, length))) {
+  if (transfer->sink) {
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!(*transfer->sink)(status, std::string_view(data, length))) {
       transfer->stopped = true;
       return CURL_WRITEFUNC_ERROR;
     }
@@ -104,8 +106,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
     transfer->response.headers.clear();
-    const auto space = line.find(' ');
-    transfer->response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     return length;
   }
   const auto colon = line.find(':');
@@ -190,10 +190,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request,
                                                 const HttpChunkSink& sink) {
+  const HttpStatusChunkSink pieces = [&sink](long, std::string_view chunk) { return sink(chunk); };
+  return perform(request, &pieces);
+}
+
+Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request, const HttpStatusChunkSink& sink) {
   return perform(request, &sink);
 }
 
-Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpChunkSink* sink) {
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpStatusChunkSink* sink) {
   CURL* curl = handle_->curl;
   curl_easy_reset(curl);
 
@@ -212,6 +217,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   if (request.cancel.cancelled()) return fail(stopped_error());
 
   Transfer transfer;
+  transfer.curl = curl;
   transfer.sink = sink;
   transfer.cancel = &request.cancel;
   char error_text[CURL_ERROR_SIZE] = {0};

@@ -50,9 +50,9 @@ class LoopbackServer : public ::testing::Test {
         return true;
       });
     });
-    server_.http.Get("/refused", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 429;
-      response.set_content(R"({"error":"slow down"})", "application/json");
+    server_.http.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content(R"({"error":"no"})", "application/json");
     });
     ASSERT_TRUE(server_.start());
   }
@@ -135,24 +135,26 @@ TEST_F(LoopbackServer, StreamsTheBodyPieceByPiece) {
   EXPECT_GE(pieces, 1);
 }
 
+TEST_F(LoopbackServer, StreamedPiecesComeWithTheReplyStatus) {
+  auto http = client();
+  for (const auto& [path, status] : {std::pair{"/chunks", 200L}, std::pair{"/missing", 404L}}) {
+    std::vector<long> seen;
+    const auto response = http.send_streaming({.url = url(path)}, [&](long s, std::string_view) {
+      seen.push_back(s);
+      return true;
+    });
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, status);
+    ASSERT_FALSE(seen.empty()) << path;
+    EXPECT_EQ(seen, std::vector<long>(seen.size(), status)) << path;
+  }
+}
+
 TEST_F(LoopbackServer, StreamCanBeStopped) {
   auto http = client();
   const auto response = http.send_streaming({.url = url("/chunks")}, [](std::string_view) { return false; });
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().text(), "network error: request stopped");
-}
-
-TEST_F(LoopbackServer, RefusedReplyKeepsItsBodyInsteadOfStreamingIt) {
-  auto http = client();
-  int pieces = 0;
-  const auto response = http.send_streaming({.url = url("/refused")}, [&](std::string_view) {
-    ++pieces;
-    return true;
-  });
-  ASSERT_TRUE(response) << response.error().text();
-  EXPECT_EQ(response->status, 429);
-  EXPECT_EQ(response->body, R"({"error":"slow down"})");
-  EXPECT_EQ(pieces, 0);
 }
 
 // A cancel token ends a transfer while the peer has not answered at all, and the connection
