@@ -39,14 +39,9 @@ Result<json::Value> send_provider_request(HttpClient& client, const HttpRequest&
 }
 
 Status stream_provider_request(HttpClient& client, const HttpRequest& request, const HttpChunkSink& sink) {
-  std::string refusal;
-  const HttpStatusChunkSink pieces = [&](long status, std::string_view piece) {
-    if (is_success(status)) return sink(piece);
-    refusal.append(piece);  // kept whole for the error reader
-    return true;
-  };
-  const auto response = TRY(client.send_streaming(request, pieces));
-  if (!is_success(response.status)) return fail(provider_error(response.status, refusal));
+  // Only a success is streamed; the client keeps any other reply's body whole for the error.
+  const auto response = TRY(client.send_streaming(request, sink));
+  if (!is_success(response.status)) return fail(provider_error(response.status, response.body));
   return {};
 }
 

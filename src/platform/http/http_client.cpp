@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
+
+#include "platform/net/loopback.hpp"
 
 namespace tessak {
 namespace {
@@ -62,9 +65,8 @@ struct CurlSlist {
 };
 
 struct Transfer {
-  CURL* curl = nullptr;
   HttpResponse response;
-  const HttpStatusChunkSink* sink = nullptr;
+  const HttpChunkSink* sink = nullptr;
   const CancelToken* cancel = nullptr;
   bool stopped = false;
 };
@@ -86,10 +88,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  if (transfer->sink) {
-    long status = 0;
-    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (!(*transfer->sink)(status, std::string_view(data, length))) {
+  if (transfer->sink && transfer->response.status >= 200 && transfer->response.status <= 299) {
+    if (!(*transfer->sink)(std::string_view(data, length))) {
       transfer->stopped = true;
       return CURL_WRITEFUNC_ERROR;
     }
@@ -106,6 +106,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
     transfer->response.headers.clear();
+    const auto space = line.find(' ');
+    transfer->response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     return length;
   }
   const auto colon = line.find(':');
@@ -145,6 +147,21 @@ CURLcode run_transfer(CURL* curl, CURLM* multi, Transfer& transfer) {
   // cache, so an abandoned request does not linger until its time-out.
   curl_multi_remove_handle(multi, curl);
   return result;
+}
+
+// The host exactly as the transfer would read it from the URL; none when curl cannot parse it.
+std::optional<std::string> url_host(const std::string& url) {
+  CURLU* parts = curl_url();
+  if (!parts) return std::nullopt;
+  std::optional<std::string> host;
+  char* text = nullptr;
+  if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(parts, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) {
+    host = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(parts);
+  return host;
 }
 
 }  // namespace
@@ -190,15 +207,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request,
                                                 const HttpChunkSink& sink) {
-  const HttpStatusChunkSink pieces = [&sink](long, std::string_view chunk) { return sink(chunk); };
-  return perform(request, &pieces);
-}
-
-Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request, const HttpStatusChunkSink& sink) {
   return perform(request, &sink);
 }
 
-Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpStatusChunkSink* sink) {
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpChunkSink* sink) {
   CURL* curl = handle_->curl;
   curl_easy_reset(curl);
 
@@ -215,9 +227,17 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpS
     return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
 
   if (request.cancel.cancelled()) return fail(stopped_error());
+  const bool loopback = loopback_only();
+  if (loopback) {
+    const auto host = url_host(request.url);
+    if (!host || !is_loopback_host(*host)) {
+      return fail(AppError::network(fmt::format(
+          "error sending request for url ({}): only loopback addresses may be reached ({}=1)", request.url,
+          kLoopbackOnlyVariable)));
+    }
+  }
 
   Transfer transfer;
-  transfer.curl = curl;
   transfer.sink = sink;
   transfer.cancel = &request.cancel;
   char error_text[CURL_ERROR_SIZE] = {0};
@@ -226,6 +246,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpS
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy from the environment would carry the request off the machine.
+  if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

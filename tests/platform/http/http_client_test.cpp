@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/loopback_server.hpp"
 #include "support/silent_server.hpp"
+#include "support/scoped_env.hpp"
 
 #include <future>
 #include <string>
@@ -50,9 +51,9 @@ class LoopbackServer : public ::testing::Test {
         return true;
       });
     });
-    server_.http.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 404;
-      response.set_content(R"({"error":"no"})", "application/json");
+    server_.http.Get("/refused", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 429;
+      response.set_content(R"({"error":"slow down"})", "application/json");
     });
     ASSERT_TRUE(server_.start());
   }
@@ -135,26 +136,24 @@ TEST_F(LoopbackServer, StreamsTheBodyPieceByPiece) {
   EXPECT_GE(pieces, 1);
 }
 
-TEST_F(LoopbackServer, StreamedPiecesComeWithTheReplyStatus) {
-  auto http = client();
-  for (const auto& [path, status] : {std::pair{"/chunks", 200L}, std::pair{"/missing", 404L}}) {
-    std::vector<long> seen;
-    const auto response = http.send_streaming({.url = url(path)}, [&](long s, std::string_view) {
-      seen.push_back(s);
-      return true;
-    });
-    ASSERT_TRUE(response) << response.error().text();
-    EXPECT_EQ(response->status, status);
-    ASSERT_FALSE(seen.empty()) << path;
-    EXPECT_EQ(seen, std::vector<long>(seen.size(), status)) << path;
-  }
-}
-
 TEST_F(LoopbackServer, StreamCanBeStopped) {
   auto http = client();
   const auto response = http.send_streaming({.url = url("/chunks")}, [](std::string_view) { return false; });
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().text(), "network error: request stopped");
+}
+
+TEST_F(LoopbackServer, RefusedReplyKeepsItsBodyInsteadOfStreamingIt) {
+  auto http = client();
+  int pieces = 0;
+  const auto response = http.send_streaming({.url = url("/refused")}, [&](std::string_view) {
+    ++pieces;
+    return true;
+  });
+  ASSERT_TRUE(response) << response.error().text();
+  EXPECT_EQ(response->status, 429);
+  EXPECT_EQ(response->body, R"({"error":"slow down"})");
+  EXPECT_EQ(pieces, 0);
 }
 
 // A cancel token ends a transfer while the peer has not answered at all, and the connection
@@ -216,6 +215,35 @@ TEST_F(LoopbackServer, ConnectionFailureIsANetworkError) {
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind(), ErrorKind::Network);
   EXPECT_NE(response.error().message().find("127.0.0.1"), std::string::npos);
+}
+
+// 0.0.0.0 reaches the loopback server on Linux without being a loopback address, so it tells
+// whether the switch looks at the address rather than at where the packets happen to go.
+TEST_F(LoopbackServer, LoopbackOnlySwitchRefusesEveryOtherHostBeforeConnecting) {
+  const std::string other = "http://0.0.0.0:" + std::to_string(server_.port()) + "/target";
+  auto http = client();
+  {
+    testing::ScopedEnv env;
+    env.unset("TESSAK_LOOPBACK_ONLY");
+    ASSERT_TRUE(http.send({.url = other})) << "0.0.0.0 does not reach 127.0.0.1 here";
+  }
+  testing::ScopedEnv env;
+  env.set("TESSAK_LOOPBACK_ONLY", "1").set("http_proxy", "http://192.0.2.1:9").set("HTTP_PROXY", "http://192.0.2.1:9");
+  const int hits = target_hits_;
+  for (const std::string& url : {other, std::string("http://example.invalid/"), std::string("https://192.0.2.1/"),
+                                 std::string("http://127.0.0.1@192.0.2.1/"), std::string("192.0.2.1/target")}) {
+    const auto response = http.send({.url = url});
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().text(), "network error: error sending request for url (" + url +
+                                           "): only loopback addresses may be reached (TESSAK_LOOPBACK_ONLY=1)");
+  }
+  EXPECT_EQ(target_hits_, hits);
+  // Loopback addresses stay reachable, past a proxy the environment names.
+  for (const std::string& host : {"127.0.0.1", "localhost"}) {
+    const auto response = http.send({.url = "http://" + host + ":" + std::to_string(server_.port()) + "/target"});
+    ASSERT_TRUE(response) << host << ": " << response.error().text();
+    EXPECT_EQ(response->body, "target");
+  }
 }
 
 }  // namespace
