@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "ai/provider_config.hpp"
-#include "application/app_state.hpp"
 #include "common/error.hpp"
+#include "common/guarded.hpp"
 #include "common/secret_text.hpp"
+#include "common/sqlite/connection.hpp"
+#include "infrastructure/vault/vault_key.hpp"
 
 namespace tessak {
 
