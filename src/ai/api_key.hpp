@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "ai/provider_config.hpp"
+#include "common/error.hpp"
 #include "common/guarded.hpp"
+#include "common/secret_text.hpp"
 #include "common/sqlite/connection.hpp"
 #include "infrastructure/vault/vault_key.hpp"
-#include "common/error.hpp"
-#include "common/secret_text.hpp"
 
 namespace tessak {
 

@@ -9,13 +9,6 @@
 
 namespace tessak {
 
-json::Json model_discovery_json(const ModelDiscovery& discovery) {
-  json::Json object = json::Json::object();
-  object["provider"] = discovery.provider;
-  object["models"] = discovery.models;
-  return object;
-}
-
 Result<SecretText> discovery_key(const std::string& api_key, std::string_view secret_id,
                                  const StoredKeyReader& read_stored) {
   if (!is_blank(api_key)) return SecretText(api_key);

@@ -8,7 +8,7 @@
 #include "ai/api_key.hpp"
 #include "common/error.hpp"
 #include "common/json/value.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_text.hpp"
 
 namespace tessak {
@@ -18,8 +18,6 @@ struct ModelDiscovery {
   std::string provider;
   std::vector<std::string> models;  // ascending by bytes, no repeats, never empty
 };
-
-json::Json model_discovery_json(const ModelDiscovery& discovery);
 
 // The key of a listing: the typed key when it is not blank, else the stored one when the
 // secret id is not blank, else none. No kind's key rule applies.
@@ -42,3 +40,11 @@ std::vector<std::string> model_names(const json::Value& reply);
 Result<ModelDiscovery> discover_models(std::string_view base_url, const SecretText& key);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<ModelDiscovery> {
+  static constexpr auto record = describe_record<ModelDiscovery>(
+      "ModelDiscovery", required("provider", &ModelDiscovery::provider), required("models", &ModelDiscovery::models));
+};
+}  // namespace tessak::json

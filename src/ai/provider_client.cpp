@@ -39,6 +39,7 @@ Result<json::Value> send_provider_request(HttpClient& client, const HttpRequest&
 }
 
 Status stream_provider_request(HttpClient& client, const HttpRequest& request, const HttpChunkSink& sink) {
+  // Only a success is streamed; the client keeps any other reply's body whole for the error.
   const auto response = TRY(client.send_streaming(request, sink));
   if (!is_success(response.status)) return fail(provider_error(response.status, response.body));
   return {};

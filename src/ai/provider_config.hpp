@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json/read.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -20,11 +20,13 @@ struct ProviderConfig {
   std::optional<std::string> base_url;
 };
 
-namespace json {
-template <>
-struct Reader<ProviderConfig> {
-  static ReadResult<ProviderConfig> read(const Value& value);
-};
-}  // namespace json
-
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<ProviderConfig> {
+  static constexpr auto record = describe_record<ProviderConfig>(
+      "ProviderConfig", required("kind", &ProviderConfig::kind), required("model", &ProviderConfig::model),
+      optional("baseUrl", &ProviderConfig::base_url));
+};
+}  // namespace tessak::json

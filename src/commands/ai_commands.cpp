@@ -50,7 +50,7 @@ Result<json::Json> provider_models_discover(const Arguments& args, CommandContex
     TRY_STATUS(require_role(gate_action(CommandGate::UseSecrets), role_may_operate));
   }
   const SecretText key = TRY(discovery_key(api_key, secret_id, vault_key_reader(context.state)));
-  return model_discovery_json(TRY(discover_models(args.text("baseUrl"), key)));
+  return json::write(TRY(discover_models(args.text("baseUrl"), key)));
 }
 
 }  // namespace
