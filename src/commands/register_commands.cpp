@@ -12,6 +12,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_terminal_commands(registry);
   register_host_probe_commands(registry);
   register_update_commands(registry);
+  register_docgen_commands(registry);
 }
 
 }  // namespace tessak

@@ -14,6 +14,7 @@ void register_activity_commands(CommandRegistry& registry);
 void register_terminal_commands(CommandRegistry& registry);
 void register_host_probe_commands(CommandRegistry& registry);
 void register_update_commands(CommandRegistry& registry);
+void register_docgen_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
