@@ -1,5 +1,4 @@
 #include "ai/api_key.hpp"
-#include "ai/docgen/docgen_events.hpp"
 #include "ai/docgen/generate_runbook.hpp"
 #include "ai/docgen/redaction_preview.hpp"
 #include "ai/docgen/transcript.hpp"
@@ -9,6 +8,17 @@
 
 namespace tessak {
 namespace {
+
+constexpr std::string_view kDocgenChunkEvent = "docgen://chunk";
+constexpr std::string_view kDocgenDoneEvent = "docgen://done";
+constexpr std::string_view kDocgenErrorEvent = "docgen://error";
+
+// Emits {"text": text} under the event name to every listener of the page.
+void emit_docgen_event(EventSink& events, std::string_view name, std::string_view text) {
+  json::Json payload = json::Json::object();
+  payload["text"] = text;
+  events.emit(std::string(name), std::move(payload));
+}
 
 // The role gate has passed before this body runs; a refused key ends the call before any event.
 Result<json::Json> docgen_generate(const Arguments& args, CommandContext& context) {
