@@ -37,4 +37,8 @@ Result<SecretText> resolve_api_key(const ProviderConfig& provider, std::string_v
   return key;
 }
 
+StoredKeyReader vault_stored_key_reader(Guarded<sqlite::Connection>& db, SharedGuarded<VaultKey>& vault_key) {
+  return [&db, &vault_key](std::string_view secret_id) { return read_stored_api_key(db, vault_key, secret_id); };
+}
+
 }  // namespace tessak

@@ -21,6 +21,9 @@ using StoredKeyReader = std::function<Result<SecretText>(std::string_view secret
 Result<SecretText> read_stored_api_key(Guarded<sqlite::Connection>& db, SharedGuarded<VaultKey>& vault_key,
                                        std::string_view secret_id);
 
+// Reads stored keys from the state's vault with `read_stored_api_key`.
+StoredKeyReader vault_stored_key_reader(Guarded<sqlite::Connection>& db, SharedGuarded<VaultKey>& vault_key);
+
 // The key of a chat call: none needed for an "openai_compatible" profile with a blank secret
 // id (the vault is then not touched), else the stored key checked by the kind's rule. Keys are
 // used exactly as stored, never trimmed.

@@ -16,7 +16,7 @@ bool is_success(long status) { return status >= 200 && status <= 299; }
 
 Result<HttpClient> ai_http_client() { return HttpClient::create({.timeout = kProviderTimeout}); }
 
-AppError provider_error(long status, std::string_view body_bytes) {
+std::string provider_error_message(std::string_view body_bytes) {
   const std::string body = to_valid_utf8(body_bytes);
   std::string message = body;
   if (const auto parsed = json::parse(body)) {
@@ -27,7 +27,11 @@ AppError provider_error(long status, std::string_view body_bytes) {
       message = error->text;
     }
   }
-  return AppError::network(fmt::format("provider returned {}: {}", status_line_text(status), message));
+  return message;
+}
+
+AppError provider_error(long status, std::string_view body) {
+  return AppError::network(fmt::format("provider returned {}: {}", status_line_text(status), provider_error_message(body)));
 }
 
 Result<json::Value> send_provider_request(HttpClient& client, const HttpRequest& request) {

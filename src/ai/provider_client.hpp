@@ -15,8 +15,11 @@ inline constexpr std::chrono::seconds kProviderTimeout{600};
 // A new client for every provider call.
 Result<HttpClient> ai_http_client();
 
-// "provider returned {status} {reason}: {message}" (Network), the message taken from the
-// body's "/error/message" or "error" text, else the body as it stands.
+// The message of a provider's error body: its "/error/message" or "error" text, else the body as
+// it stands (bytes that are not UTF-8 replaced).
+std::string provider_error_message(std::string_view body);
+
+// "provider returned {status} {reason}: {message}" (Network), with the message above.
 AppError provider_error(long status, std::string_view body);
 
 // Sends one provider request and reads a 2xx body as JSON; any other status becomes

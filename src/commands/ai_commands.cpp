@@ -10,10 +10,6 @@
 namespace tessak {
 namespace {
 
-StoredKeyReader vault_key_reader(AppState& state) {
-  return [&state](std::string_view secret_id) { return read_stored_api_key(state.db, state.vault_key, secret_id); };
-}
-
 // Removes the request's own registry entry however its call ends; a newer request that reused
 // the id keeps its entry.
 class RegisteredRequest {
@@ -36,7 +32,7 @@ Result<json::Json> terminal_ai_ask(const Arguments& args, CommandContext& contex
   AppState& state = context.state;
   const auto& provider = args.record<ProviderConfig>("provider");
   const auto& request = args.record<TerminalAiRequest>("request");
-  const SecretText key = TRY(resolve_api_key(provider, args.text("secretId"), vault_key_reader(state)));
+  const SecretText key = TRY(resolve_api_key(provider, args.text("secretId"), vault_stored_key_reader(state.db, state.vault_key)));
   if (!request.request_id) return json::Json(TRY(ask_terminal_copilot(provider, key, request)));
   const RegisteredRequest registered(state.ai_request_cancels, *request.request_id);
   return json::Json(TRY(ask_terminal_copilot(provider, key, request, registered.cancel())));
@@ -49,7 +45,8 @@ Result<json::Json> provider_models_discover(const Arguments& args, CommandContex
   if (is_blank(api_key) && !is_blank(secret_id)) {
     TRY_STATUS(require_role(gate_action(CommandGate::UseSecrets), role_may_operate));
   }
-  const SecretText key = TRY(discovery_key(api_key, secret_id, vault_key_reader(context.state)));
+  const SecretText key =
+      TRY(discovery_key(api_key, secret_id, vault_stored_key_reader(context.state.db, context.state.vault_key)));
   return json::write(TRY(discover_models(args.text("baseUrl"), key)));
 }
 

@@ -17,6 +17,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_notebook_commands(registry);
   register_ai_commands(registry);
   register_sync_commands(registry);
+  register_docgen_commands(registry);
 }
 
 }  // namespace tessak

@@ -19,6 +19,7 @@ void register_notes_commands(CommandRegistry& registry);
 void register_notebook_commands(CommandRegistry& registry);
 void register_ai_commands(CommandRegistry& registry);
 void register_sync_commands(CommandRegistry& registry);
+void register_docgen_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

@@ -18,3 +18,12 @@ struct RedactionPreview {
 RedactionPreview redaction_preview(const TranscriptInput& transcript);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RedactionPreview> {
+  static constexpr auto record = describe_record<RedactionPreview>(
+      "RedactionPreview", required("steps", &RedactionPreview::steps),
+      required("redactions", &RedactionPreview::redactions), required("redacted", &RedactionPreview::redacted));
+};
+}  // namespace tessak::json

@@ -23,6 +23,9 @@ class RunbookStream {
   // False once the provider reported an error: nothing after it is read.
   bool feed(std::string_view piece);
 
+  // Whether the provider reported an error inside the stream (which is why reading stopped).
+  bool provider_reported_error() const { return error_.has_value(); }
+
   // The whole text once the provider's end marker arrived. An error event, or a body that ended
   // before the end marker, fails: a cut-off runbook must not pass for a finished one.
   Result<std::string> finish() &&;

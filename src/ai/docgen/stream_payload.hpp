@@ -19,8 +19,4 @@ struct StreamPayload {
 // Payloads that are not JSON (other than the end marker) say nothing.
 StreamPayload read_stream_payload(StreamForm form, std::string_view payload);
 
-// The message of a provider's error object: "/error/message" when it is text, else "error"
-// when it is text, else the whole text as received.
-std::string provider_error_message(std::string_view body);
-
 }  // namespace tessak

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json/record.hpp"
+
 namespace tessak {
 
 struct QualityReport {
@@ -29,3 +31,16 @@ std::optional<std::string> parse_heading(std::string_view line);
 QualityReport analyze_quality(std::string_view markdown);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<QualityReport> {
+  static constexpr auto record = describe_record<QualityReport>(
+      "QualityReport", required("score", &QualityReport::score),
+      required("presentSections", &QualityReport::present_sections),
+      required("missingSections", &QualityReport::missing_sections), required("warnings", &QualityReport::warnings),
+      required("commandCount", &QualityReport::command_count),
+      required("explainedCommandRatio", &QualityReport::explained_command_ratio),
+      required("possibleSecretLeak", &QualityReport::possible_secret_leak));
+};
+}  // namespace tessak::json

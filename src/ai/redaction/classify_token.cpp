@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ai/provider_endpoints.hpp"
+
 namespace tessak {
 namespace {
 
@@ -54,6 +56,12 @@ bool is_github_token(std::string_view t) {
          (t.size() > 10 && t.starts_with("github_pat_"));
 }
 
+// The same vendor prefix as the key-form check of Anthropic profiles, followed by a hyphen.
+bool is_anthropic_key(std::string_view t) {
+  return t.starts_with(kAnthropicKeyPrefix) && t.size() > kAnthropicKeyPrefix.size() &&
+         t[kAnthropicKeyPrefix.size()] == '-';
+}
+
 bool is_slack_token(std::string_view t) { return starts_with_any(t, {"xoxb-", "xoxp-", "xapp-", "xoxe-"}); }
 
 }  // namespace
@@ -65,7 +73,7 @@ std::optional<SecretKind> classify_token(std::string_view token) {
   if (is_jwt(t)) return SecretKind::Jwt;
   if (is_github_token(t)) return SecretKind::GithubToken;
   if (is_slack_token(t)) return SecretKind::SlackToken;
-  if (t.starts_with("sk-ant-")) return SecretKind::AnthropicKey;
+  if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
   if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
   if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
   return std::nullopt;

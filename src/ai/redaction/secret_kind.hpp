@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json/record.hpp"
+
 namespace tessak {
 
 // What a redaction replaced. The order of the enumerators is the byte order of their names,
@@ -49,3 +51,11 @@ class RedactionTally {
 };
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RedactionCount> {
+  static constexpr auto record = describe_record<RedactionCount>(
+      "RedactionCount", required("kind", &RedactionCount::kind), required("count", &RedactionCount::count));
+};
+}  // namespace tessak::json

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,28 @@ template <class T>
 Json write(const T& value) {
   return Writer<T>::write(value);
 }
+
+// A 32-bit float is written as the shortest decimal that reads back as the same float (2/3 as
+// 0.6666667), not as the digits of the double it widens to.
+template <>
+struct Writer<float> {
+  static Json write(float value) {
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    double shortest = 0;
+    std::from_chars(digits.data(), end, shortest);
+    return Json(shortest);
+  }
+};
+
+template <>
+struct Reader<float> {
+  static ReadResult<float> read(const Value& value) {
+    auto number = json::read<double>(value);
+    if (!number) return std::unexpected(std::move(number).error());
+    return static_cast<float>(*number);
+  }
+};
 
 template <class T>
 struct Writer<std::optional<T>> {

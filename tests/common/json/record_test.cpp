@@ -101,3 +101,16 @@ TEST(JsonRecord, RefusalsNameTheFirstFailingFieldAfterDuplicates) {
 
 }  // namespace
 }  // namespace tessak::json
+
+namespace tessak::json {
+namespace {
+
+TEST(JsonRecord, FloatsAreWrittenAsTheirShortestDecimal) {
+  EXPECT_EQ(to_compact(write(2.0f / 3.0f)), "0.6666667");
+  EXPECT_EQ(to_compact(write(1.0f / 3.0f)), "0.33333334");
+  EXPECT_EQ(to_compact(write(0.5f)), "0.5");
+  EXPECT_EQ(to_compact(write(0.0f)), "0.0");
+}
+
+}  // namespace
+}  // namespace tessak::json

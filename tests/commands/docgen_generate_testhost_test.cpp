@@ -1,0 +1,276 @@
+// Runbook generation through the test host against fake providers on 127.0.0.1: the request
+// of each form, streamed and buffered answers with their events, and every way a call fails.
+#include <fstream>
+#include <mutex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/files.hpp"
+#include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::TempDir;
+using tessak::testing::TesthostProcess;
+using Json = nlohmann::ordered_json;
+
+std::string sse(const std::vector<std::string>& payloads, std::string_view line_end = "\n") {
+  std::string body;
+  for (const auto& p : payloads) body += "data: " + p + std::string(line_end) + std::string(line_end);
+  return body;
+}
+
+std::string anthropic_delta(const std::string& text) {
+  return R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)" + Json(text).dump() + "}}";
+}
+
+std::string chat_delta(const std::string& text) {
+  return R"({"choices":[{"index":0,"delta":{"content":)" + Json(text).dump() + "}}]}";
+}
+
+// Answers by the model the request names: "ok" succeeds, "error-event" reports an error inside
+// the stream, "cut" ends the stream without its end marker, "busy" refuses with 429, "refusal"
+// is a model that declines. Streamed bodies go out one byte per write.
+class FakeProvider {
+ public:
+  FakeProvider() {
+    server_.http.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      const Json body = Json::parse(request.body);
+      {
+        std::lock_guard lock(mutex_);
+        last_ = {request.path, request.headers, body};
+      }
+      const bool anthropic = request.path.ends_with("/v1/messages");
+      const std::string model = body["model"];
+      if (model == "busy") {
+        response.status = 429;
+        response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
+        return;
+      }
+      if (!body["stream"].get<bool>()) {
+        if (anthropic) {
+          response.set_content(model == "refusal" ? R"({"content":[],"stop_reason":"refusal"})"
+                                                  : R"({"content":[{"type":"thinking","thinking":"hm"},)"
+                                                    R"({"type":"text","text":"# Run"},{"type":"text","text":"book"}]})",
+                               "application/json");
+        } else {
+          response.set_content(R"({"choices":[{"message":{"content":"# Chat runbook"}}]})", "application/json");
+        }
+        return;
+      }
+      std::string stream;
+      if (anthropic) {
+        stream = "event: message_start\n" + sse({R"({"type":"message_start","message":{}})",
+                                                  R"({"type":"content_block_delta","delta":{"type":"thinking_delta","thinking":"hm"}})",
+                                                  anthropic_delta("# \u041e\u0442"), R"({"type":"ping"})",
+                                                  anthropic_delta("\u043a\u0430\u0442\n")},
+                                                 "\r\n");
+        if (model == "error-event") stream += "event: error\n" + sse({R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
+        stream += sse({anthropic_delta("done")});
+        if (model != "cut") stream += sse({R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})",
+                                           R"({"type":"message_stop"})"});
+      } else {
+        stream = sse({chat_delta(""), chat_delta("a"), chat_delta("\u0416")});
+        if (model == "error-event") stream += sse({R"({"error":{"message":"quota"}})"});
+        if (model != "cut") stream += sse({R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", "[DONE]"});
+      }
+      response.set_chunked_content_provider("text/event-stream", [stream](size_t offset, httplib::DataSink& sink) {
+        if (offset >= stream.size()) {
+          sink.done();
+          return true;
+        }
+        sink.write(stream.data() + offset, 1);
+        return true;
+      });
+    });
+    server_.start();
+  }
+
+  std::string url() const { return server_.url(); }
+
+  struct Seen {
+    std::string path;
+    httplib::Headers headers;
+    Json body;
+    std::string header(const char* name) const {
+      const auto it = headers.find(name);
+      return it == headers.end() ? "(none)" : it->second;
+    }
+  };
+  Seen last() {
+    std::lock_guard lock(mutex_);
+    return last_;
+  }
+
+ private:
+  testing::LoopbackServer server_;
+  std::mutex mutex_;
+  Seen last_;
+};
+
+const std::string kTranscript =
+    R"({"title":"Rotate","kind":"ssh","redact":true,"language":"russian","size":"detailed","steps":[)"
+    R"({"command":" export TOKEN=abc ","output":"ok\n\n","timestamp":"2026-12-14T19:00:00Z"}]})";
+
+class DocgenGenerateTesthost : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  FakeProvider provider_;
+  std::vector<std::string> env_ = [this] {
+    auto env = tessak::testing::isolated_environment(dir_);
+    env.push_back("TESSAK_LOOPBACK_ONLY=1");
+    env.push_back("TESSAK_ANTHROPIC_API_URL=" + provider_.url());
+    env.push_back("TESSAK_NVIDIA_NIM_API_URL=" + provider_.url() + "/nim/v1");
+    return env;
+  }();
+
+  static std::string args(const std::string& kind, const std::string& model, bool stream,
+                          const std::string& secret_id = "ant", const std::string& transcript = kTranscript) {
+    return R"({"provider":{"kind":")" + kind + R"(","model":")" + model + R"(","baseUrl":")" + "BASE" +
+           R"("},"secretId":")" + secret_id + R"(","transcript":)" + transcript +
+           R"(,"stream":)" + (stream ? "true" : "false") + "}";
+  }
+  std::string with_base(std::string text) const {
+    text.replace(text.find("BASE"), 4, provider_.url() + "/v1/");
+    return text;
+  }
+
+  void unlocked_vault_with_key(TesthostProcess& host) {
+    // A later host on the same workspace finds the vault made by an earlier one.
+    if (!host.call("init_vault", R"({"master":"pw"})").ok) {
+      ASSERT_EQ(host.call("unlock_vault", R"({"master":"pw"})").value, true);
+    }
+    ASSERT_TRUE(host.call("save_secret",
+                          R"({"secret":{"id":"ant","name":"n","category":"api_key","value":"sk-ant-api03-k","tags":[],)"
+                          R"("createdAt":"2026-01-01T00:00:00+00:00","updatedAt":"2026-01-01T00:00:00+00:00"}})")
+                    .ok);
+  }
+
+  static std::vector<std::string> texts(TesthostProcess& host, const std::string& event) {
+    std::vector<std::string> out;
+    for (const auto& payload : host.events_named(event)) out.push_back(payload["text"]);
+    return out;
+  }
+};
+
+TEST_F(DocgenGenerateTesthost, StreamedAnthropicEmitsEveryPieceThenDone) {
+  TesthostProcess host(env_);
+  unlocked_vault_with_key(host);
+  const auto reply = host.call("docgen_generate", with_base(args("anthropic", "ok", true)));
+  ASSERT_TRUE(reply.ok) << reply.raw;
+  const std::string answer = "# \u041e\u0442\u043a\u0430\u0442\ndone";
+  EXPECT_EQ(reply.value, answer);
+  EXPECT_EQ(texts(host, "docgen://chunk"),
+            (std::vector<std::string>{"# \u041e\u0442", "\u043a\u0430\u0442\n", "done"}));
+  EXPECT_EQ(texts(host, "docgen://done"), std::vector<std::string>{answer});
+  EXPECT_TRUE(host.events_named("docgen://error").empty());
+
+  const auto seen = provider_.last();
+  EXPECT_EQ(seen.path, "/v1/messages");
+  EXPECT_EQ(seen.header("x-api-key"), "sk-ant-api03-k");
+  EXPECT_EQ(seen.header("anthropic-version"), "2023-06-01");
+  EXPECT_EQ(seen.body["max_tokens"], 32000);
+  EXPECT_EQ(seen.body["thinking"], Json::parse(R"({"type":"adaptive"})"));
+  EXPECT_EQ(seen.body["stream"], true);
+  const std::string message = seen.body["messages"][0]["content"];
+  EXPECT_NE(message.find("Required output language: Russian\nDetail level: DETAILED."), std::string::npos);
+  EXPECT_TRUE(message.ends_with("--- Step 1 @ 2026-12-14T19:00:00Z ---\n$ export TOKEN=[REDACTED]\nok\n\n"))
+      << message;
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(DocgenGenerateTesthost, StreamedChatFormWithoutKeyEmitsTheEmptyPieceToo) {
+  TesthostProcess host(env_);
+  const auto reply = host.call("docgen_generate", with_base(args("openai_compatible", "ok", true, "  ")));
+  ASSERT_TRUE(reply.ok) << reply.raw;
+  EXPECT_EQ(reply.value, "a\u0416");
+  EXPECT_EQ(texts(host, "docgen://chunk"), (std::vector<std::string>{"", "a", "\u0416"}));
+  EXPECT_EQ(texts(host, "docgen://done"), std::vector<std::string>{"a\u0416"});
+  const auto seen = provider_.last();
+  EXPECT_EQ(seen.path, "/v1/chat/completions");
+  EXPECT_EQ(seen.header("Authorization"), "(none)");
+  EXPECT_EQ(seen.body["messages"][0]["role"], "system");
+  EXPECT_EQ(seen.body["max_tokens"], 32000);
+  EXPECT_FALSE(seen.body.contains("thinking"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(DocgenGenerateTesthost, BufferedGenerationEmitsNothing) {
+  TesthostProcess host(env_);
+  unlocked_vault_with_key(host);
+  EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "ok", false))).value, "# Runbook");
+  EXPECT_EQ(host.call("docgen_generate", with_base(args("nvidia_nim", "ok", false))).value, "# Chat runbook");
+  EXPECT_EQ(provider_.last().path, "/nim/v1/chat/completions");
+  EXPECT_EQ(provider_.last().body["max_tokens"], 16384);
+  EXPECT_EQ(provider_.last().header("Authorization"), "Bearer sk-ant-api03-k");
+  EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "refusal", false))).error(),
+            "the model declined to generate documentation for this session");
+  EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "busy", false))).error(),
+            "network error: provider returned 429 Too Many Requests: slow down");
+  for (const char* event : {"docgen://chunk", "docgen://done", "docgen://error"}) {
+    EXPECT_TRUE(host.events_named(event).empty()) << event;
+  }
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(DocgenGenerateTesthost, StreamedFailuresEndWithOneErrorEvent) {
+  struct Case {
+    std::string kind, model, error;
+    std::size_t chunks;
+  };
+  const std::vector<Case> cases = {
+      {"anthropic", "error-event", "network error: provider reported an error in the stream: Overloaded", 2},
+      {"openai_compatible", "error-event", "network error: provider reported an error in the stream: quota", 3},
+      {"anthropic", "cut", "network error: provider stream ended before the runbook was complete", 3},
+      {"openai_compatible", "cut", "network error: provider stream ended before the runbook was complete", 3},
+      {"anthropic", "busy", "network error: provider returned 429 Too Many Requests: slow down", 0},
+      {"custom", "ok", "unknown provider: custom", 0},
+  };
+  for (const Case& c : cases) {
+    TesthostProcess host(env_);
+    unlocked_vault_with_key(host);
+    const auto reply = host.call("docgen_generate", with_base(args(c.kind, c.model, true)));
+    EXPECT_EQ(reply.error(), c.error) << c.kind << " " << c.model;
+    EXPECT_EQ(host.events_named("docgen://chunk").size(), c.chunks) << c.kind << " " << c.model;
+    EXPECT_EQ(texts(host, "docgen://error"), std::vector<std::string>{c.error}) << c.kind << " " << c.model;
+    EXPECT_TRUE(host.events_named("docgen://done").empty());
+    EXPECT_EQ(host.finish(), 0);
+  }
+}
+
+TEST_F(DocgenGenerateTesthost, RefusalsBeforeTheRequestEmitNothing) {
+  {
+    TesthostProcess host(env_);
+    ASSERT_TRUE(host.call("init_vault", R"({"master":"pw"})").ok);
+    ASSERT_TRUE(host.call("lock_vault").ok);
+    EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "ok", true))).error(), "vault is locked");
+    EXPECT_TRUE(host.call("unlock_vault", R"({"master":"pw"})").ok);
+    EXPECT_EQ(host.call("docgen_generate", with_base(args("nvidia_nim", "ok", true, " "))).error(),
+              "no NVIDIA API key configured for this model profile");
+    EXPECT_EQ(host.call("docgen_generate", R"({"provider":{"kind":"anthropic","model":"m"},"secretId":"","stream":true})")
+                  .error(),
+              "invalid args `transcript` for command `docgen_generate`: command docgen_generate missing required key "
+              "transcript");
+    EXPECT_TRUE(host.events_named("docgen://error").empty());
+    EXPECT_EQ(host.finish(), 0);
+  }
+  // The local member becomes a reader: the role gate refuses before the key is looked at.
+  const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
+  auto text = read_file_text(manifest_path).value();
+  const auto at = text.find("\"role\": \"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 9, text.find('"', at + 9) - at - 9, "reader");
+  std::ofstream(manifest_path, std::ios::trunc) << text;
+  TesthostProcess host(env_);
+  EXPECT_EQ(host.call("docgen_generate", with_base(args("openai_compatible", "ok", true, ""))).error(),
+            "workspace role Reader cannot edit the Notebook");
+  EXPECT_TRUE(host.events_named("docgen://error").empty());
+  EXPECT_EQ(host.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tessak
