@@ -1,7 +1,6 @@
 #include "commands/register_commands.hpp"
 #include "notes/notes_root.hpp"
 #include "runbooks/runbook_folder.hpp"
-#include "runbooks/runbook_json.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "runbooks/runbook_walk.hpp"
 
@@ -16,7 +15,7 @@ void register_runbook_commands(CommandRegistry& registry) {
   registry.add("runbooks_search", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     const auto root = TRY(vault_root(args));
     const auto folder = TRY(runbooks_folder(root, args.text("folder")));
-    return runbook_hits_json(search_runbooks(collect_runbooks(root, folder), args.text("query")));
+    return json::write(search_runbooks(collect_runbooks(root, folder), args.text("query")));
   });
 }
 

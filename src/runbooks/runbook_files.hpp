@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -41,3 +42,13 @@ Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& f
 Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RunbookDocument> {
+  static constexpr auto record = describe_record<RunbookDocument>(
+      "RunbookDocument", required("id", &RunbookDocument::id), required("relPath", &RunbookDocument::rel_path),
+      required("title", &RunbookDocument::title), optional("date", &RunbookDocument::date, WhenAbsent::null),
+      required("tags", &RunbookDocument::tags), required("content", &RunbookDocument::content));
+};
+}  // namespace tessak::json
