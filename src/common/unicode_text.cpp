@@ -7,8 +7,6 @@
 namespace tessak {
 namespace {
 
-// Decodes the well-formed sequence at the start of `bytes`; its length is 0 when there is
-// none.
 char32_t decode_first(std::string_view bytes, std::size_t& length) {
   length = utf8_sequence_length(bytes);
   if (length == 0) return 0;

@@ -86,7 +86,7 @@ FrontMatter parse_front_matter(std::string_view raw) {
   for (std::size_t i = 1; i < close; ++i) {
     const auto colon = lines[i].find(':');
     if (colon == std::string_view::npos) continue;
-    auto key = to_unicode_lower(trim_unicode_white_space(lines[i].substr(0, colon)));
+    auto key = unicode_lower(trim_unicode_white_space(lines[i].substr(0, colon)));
     const auto value = trim_unicode_white_space(lines[i].substr(colon + 1));
     if (key == "tags") {
       // The last "tags" key wins, whichever form it takes.

@@ -169,7 +169,7 @@ void add_word_entities(std::vector<RunbookEntity>& entities, std::string_view te
   if (pos > start) take(text.substr(start));
 }
 
-std::string normalise_word(std::string_view word) { return to_unicode_lower(trim_entity_token(word)); }
+std::string normalise_word(std::string_view word) { return unicode_lower(trim_entity_token(word)); }
 
 void add_code_line_entities(std::vector<RunbookEntity>& entities, std::string_view code) {
   const auto raw_words = split_unicode_white_space(code);
@@ -274,7 +274,7 @@ std::vector<RunbookEntity> extract_entities(std::string_view title, const std::v
   }
   text += '\n';
   text += body;
-  const auto lowered = to_unicode_lower(text);
+  const auto lowered = unicode_lower(text);
 
   std::vector<RunbookEntity> entities;
   add_word_entities(entities, lowered);

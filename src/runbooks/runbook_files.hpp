@@ -26,6 +26,8 @@ inline constexpr std::string_view kUntitledRunbook = "Untitled runbook";
 // Reads a runbook at a path that has passed the vault guard (links followed for its time).
 Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
                                               const std::filesystem::path& guarded);
+// The same for an id from the page, which must lie inside the vault.
+Result<RunbookDocument> load_runbook(const std::filesystem::path& vault_root, std::string_view id);
 
 // The starter text of a new runbook.
 std::string new_runbook_text(std::string_view title, std::string_view day);

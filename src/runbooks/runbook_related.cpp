@@ -36,7 +36,7 @@ std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& r
     target_entities.insert(entity_key(entity));
   }
   std::unordered_set<std::string> target_tags;
-  for (const auto& tag : target->tags) target_tags.insert(to_unicode_lower(tag));
+  for (const auto& tag : target->tags) target_tags.insert(unicode_lower(tag));
 
   std::vector<std::optional<RankedRelated>> slots(records.size());
   parallel_for(records.size(), [&](std::size_t i) {
@@ -50,7 +50,7 @@ std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& r
       shared.push_back(std::move(entity));
     }
     for (const auto& tag : record.tags) {
-      if (target_tags.contains(to_unicode_lower(tag))) score += 2;
+      if (target_tags.contains(unicode_lower(tag))) score += 2;
     }
     if (!(score > 0)) return;
     std::stable_sort(shared.begin(), shared.end(), [](const RunbookEntity& a, const RunbookEntity& b) {
@@ -61,7 +61,7 @@ std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& r
     });
     if (shared.size() > kMaxSharedEntities) shared.resize(kMaxSharedEntities);
     slots[i] = RankedRelated{{record.id, record.rel_path, record.title, record.date, score, std::move(shared)},
-                             parse_sort_timestamp(record.date), to_unicode_lower(record.title)};
+                             parse_sort_timestamp(record.date), unicode_lower(record.title)};
   });
 
   std::vector<RankedRelated> ranked;

@@ -52,7 +52,7 @@ LoweredRecord lower_record(const RunbookRecord& record) {
     if (!tags.empty()) tags += ' ';
     tags += tag;
   }
-  return {to_unicode_lower(record.title), to_unicode_lower(tags), to_unicode_lower(record.body)};
+  return {unicode_lower(record.title), unicode_lower(tags), unicode_lower(record.body)};
 }
 
 float score_record(const LoweredRecord& lowered, const std::vector<std::string>& terms, std::string_view phrase) {
@@ -113,7 +113,7 @@ std::string solution_of(std::string_view body) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!is_heading(lines[i])) continue;
     const auto heading =
-        to_unicode_lower(trim_unicode_white_space(strip_leading(trim_start_unicode_white_space(lines[i]), '#')));
+        unicode_lower(trim_unicode_white_space(strip_leading(trim_start_unicode_white_space(lines[i]), '#')));
     if (std::any_of(kSolutionHeadings.begin(), kSolutionHeadings.end(),
                     [&](std::string_view name) { return contains(heading, name); })) {
       start = i + 1;
@@ -260,7 +260,7 @@ bool ranks_before(const RankedHit& a, const RankedHit& b) {
 std::vector<std::string> split_query_terms(std::string_view query) {
   std::vector<std::string> terms;
   const auto add = [&](std::string_view piece) {
-    auto term = to_unicode_lower(trim_unicode_white_space(piece));
+    auto term = unicode_lower(trim_unicode_white_space(piece));
     if (term.empty()) return;
     if (first_chars(term, 1).size() == term.size() && !(term.size() == 1 && is_digit(term[0]))) return;
     terms.push_back(std::move(term));
@@ -308,7 +308,7 @@ std::int64_t parse_sort_timestamp(const std::optional<std::string>& date) {
 
 std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& records, std::string_view query) {
   const auto terms = split_query_terms(query);
-  const auto phrase = to_unicode_lower(trim_unicode_white_space(query));
+  const auto phrase = unicode_lower(trim_unicode_white_space(query));
 
   std::vector<std::optional<RankedHit>> slots(records.size());
   parallel_for(records.size(), [&](std::size_t i) {
@@ -325,7 +325,7 @@ std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& record
     ranked.hit = {record.id, record.rel_path, record.title, record.date, record.tags, score,
                   snippet_of(record.body, lowered_body, terms), solution_of(record.body)};
     ranked.date_key = parse_sort_timestamp(record.date);
-    ranked.lowered_title = to_unicode_lower(record.title);
+    ranked.lowered_title = unicode_lower(record.title);
     slots[i] = std::move(ranked);
   });
 
