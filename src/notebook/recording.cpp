@@ -58,10 +58,11 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
 
 }  // namespace
 
-Result<NotebookContext> open_notebook_context() {
-  const auto workspace = TRY(open_active_workspace());
+NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
   return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace)};
 }
+
+Result<NotebookContext> open_notebook_context() { return notebook_context_of(TRY(open_active_workspace())); }
 
 Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
   const auto resolved = TRY(resolve_real_path(path));

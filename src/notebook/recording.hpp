@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "notebook/notebook_change.hpp"
+#include "workspace/workspace_info.hpp"
 
 namespace tessak {
 
@@ -20,6 +21,10 @@ struct NotebookContext {
   std::string workspace_id;
   std::string author_member_id;  // the local member, else the team's recorded creator
 };
+
+// The context of an opened workspace: another workspace's log is written with that
+// workspace's own id and local member.
+NotebookContext notebook_context_of(const WorkspaceContext& workspace);
 
 // The active workspace's context.
 Result<NotebookContext> open_notebook_context();

@@ -46,35 +46,6 @@ Result<CommentThreads> save_and_answer(const std::filesystem::path& vault_root, 
 
 }  // namespace
 
-json::ReadResult<RunbookCommentMessage> RunbookCommentMessage::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"id", "author", "body", "createdAt"};
-  const auto r = TRY(json::RecordReader::open(value, "RunbookCommentMessage", fields));
-  RunbookCommentMessage message;
-  message.id = TRY(r.required<std::string>("id"));
-  message.author = TRY(r.required<std::string>("author"));
-  message.body = TRY(r.required<std::string>("body"));
-  message.created_at = TRY(r.required<std::string>("createdAt"));
-  return message;
-}
-
-json::ReadResult<RunbookCommentThread> RunbookCommentThread::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"id",       "runbookId", "anchorText", "anchorLine", "anchorPrefix",
-                                                "anchorSuffix", "resolved", "createdAt", "updatedAt", "messages"};
-  const auto r = TRY(json::RecordReader::open(value, "RunbookCommentThread", fields));
-  RunbookCommentThread thread;
-  thread.id = TRY(r.required<std::string>("id"));
-  thread.runbook_id = TRY(r.required<std::string>("runbookId"));
-  thread.anchor_text = TRY(r.required<std::string>("anchorText"));
-  thread.anchor_line = TRY(r.optional<std::uint64_t>("anchorLine"));
-  thread.anchor_prefix = TRY(r.optional<std::string>("anchorPrefix"));
-  thread.anchor_suffix = TRY(r.optional<std::string>("anchorSuffix"));
-  thread.resolved = TRY(r.required<bool>("resolved"));
-  thread.created_at = TRY(r.required<std::string>("createdAt"));
-  thread.updated_at = TRY(r.required<std::string>("updatedAt"));
-  thread.messages = TRY(r.required<std::vector<RunbookCommentMessage>>("messages"));
-  return thread;
-}
-
 std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
   auto relative = vault_relative_text(vault_root, document);
   std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -95,35 +66,7 @@ Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_r
 
 Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
                             const CommentThreads& threads) {
-  return json::write_pretty_file(comment_file_path(vault_root, document), comment_threads_json(threads));
-}
-
-json::Json comment_threads_json(const CommentThreads& threads) {
-  auto array = json::Json::array();
-  for (const auto& thread : threads) {
-    auto messages = json::Json::array();
-    for (const auto& message : thread.messages) {
-      json::Json m = json::Json::object();
-      m["id"] = message.id;
-      m["author"] = message.author;
-      m["body"] = message.body;
-      m["createdAt"] = message.created_at;
-      messages.push_back(std::move(m));
-    }
-    json::Json t = json::Json::object();
-    t["id"] = thread.id;
-    t["runbookId"] = thread.runbook_id;
-    t["anchorText"] = thread.anchor_text;
-    t["anchorLine"] = thread.anchor_line ? json::Json(*thread.anchor_line) : json::Json(nullptr);
-    t["anchorPrefix"] = thread.anchor_prefix ? json::Json(*thread.anchor_prefix) : json::Json(nullptr);
-    t["anchorSuffix"] = thread.anchor_suffix ? json::Json(*thread.anchor_suffix) : json::Json(nullptr);
-    t["resolved"] = thread.resolved;
-    t["createdAt"] = thread.created_at;
-    t["updatedAt"] = thread.updated_at;
-    t["messages"] = std::move(messages);
-    array.push_back(std::move(t));
-  }
-  return array;
+  return json::write_pretty_file(comment_file_path(vault_root, document), json::write(threads));
 }
 
 Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_root, const std::filesystem::path& document,

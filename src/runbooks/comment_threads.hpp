@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -17,8 +16,6 @@ struct RunbookCommentMessage {
   std::string author;
   std::string body;
   std::string created_at;
-
-  static json::ReadResult<RunbookCommentMessage> read_json(const json::Value& value);
 };
 
 struct RunbookCommentThread {
@@ -32,8 +29,6 @@ struct RunbookCommentThread {
   std::string created_at;
   std::string updated_at;
   std::vector<RunbookCommentMessage> messages;
-
-  static json::ReadResult<RunbookCommentThread> read_json(const json::Value& value);
 };
 
 using CommentThreads = std::vector<RunbookCommentThread>;
@@ -48,8 +43,6 @@ Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_r
                                             const std::filesystem::path& document);
 Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
                             const CommentThreads& threads);
-
-json::Json comment_threads_json(const CommentThreads& threads);
 
 // Where a new thread points in the document's text, as the reviewer's selection gave it.
 struct CommentAnchor {
@@ -74,3 +67,25 @@ Result<CommentThreads> delete_comment_thread(const std::filesystem::path& vault_
                                              const std::filesystem::path& document, const std::string& thread_id);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RunbookCommentMessage> {
+  static constexpr auto record = describe_record<RunbookCommentMessage>(
+      "RunbookCommentMessage", required("id", &RunbookCommentMessage::id),
+      required("author", &RunbookCommentMessage::author), required("body", &RunbookCommentMessage::body),
+      required("createdAt", &RunbookCommentMessage::created_at));
+};
+template <>
+struct Describe<RunbookCommentThread> {
+  static constexpr auto record = describe_record<RunbookCommentThread>(
+      "RunbookCommentThread", required("id", &RunbookCommentThread::id),
+      required("runbookId", &RunbookCommentThread::runbook_id),
+      required("anchorText", &RunbookCommentThread::anchor_text),
+      optional("anchorLine", &RunbookCommentThread::anchor_line, WhenAbsent::null),
+      optional("anchorPrefix", &RunbookCommentThread::anchor_prefix, WhenAbsent::null),
+      optional("anchorSuffix", &RunbookCommentThread::anchor_suffix, WhenAbsent::null),
+      required("resolved", &RunbookCommentThread::resolved), required("createdAt", &RunbookCommentThread::created_at),
+      required("updatedAt", &RunbookCommentThread::updated_at), required("messages", &RunbookCommentThread::messages));
+};
+}  // namespace tessak::json

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json/record.hpp"
+
 namespace tessak {
 
 // What an incident touched: kind "error", "service", "kube", "host" or "command"; the value is
@@ -32,3 +34,11 @@ bool is_valid_kube_name(std::string_view text);
 float entity_weight(std::string_view kind);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RunbookEntity> {
+  static constexpr auto record = describe_record<RunbookEntity>("RunbookEntity", required("kind", &RunbookEntity::kind),
+                                                                required("value", &RunbookEntity::value));
+};
+}  // namespace tessak::json

@@ -1,16 +1,14 @@
 #include "runbooks/runbook_files.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "common/files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
+#include "notes/path_guard.hpp"
+#include "notes/vault_files.hpp"
+#include "notes/vault_names.hpp"
 #include "runbooks/comment_threads.hpp"
 #include "runbooks/front_matter.hpp"
 #include "runbooks/runbook_record.hpp"
@@ -19,13 +17,6 @@ namespace tessak {
 namespace {
 
 bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// An entry exists when its own metadata can be read: a dangling link counts, so a new runbook
-// is never written through one.
-bool entry_exists(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
-}
 
 std::string utc_day(SystemTime time) {
   return fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(time));
@@ -46,6 +37,10 @@ Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault
   document.tags = std::move(front_matter.tags);
   document.content = std::move(content);
   return document;
+}
+
+Result<RunbookDocument> load_runbook(const std::filesystem::path& vault_root, std::string_view id) {
+  return read_runbook_document(vault_root, TRY(guard_runbook_path(vault_root, id)));
 }
 
 std::string new_runbook_text(std::string_view title, std::string_view day) {
@@ -82,7 +77,7 @@ Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& f
 
   auto path = folder / (slug + ".md");
   for (unsigned n = 1; entry_exists(path); ++n) path = folder / fmt::format("{}-{}.md", slug, n);
-  TRY_STATUS(write_file_atomic(path, new_runbook_text(title, day)));
+  TRY_STATUS(write_vault_file(path, new_runbook_text(title, day)));
   return path;
 }
 

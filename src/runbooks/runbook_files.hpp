@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -25,6 +26,8 @@ inline constexpr std::string_view kUntitledRunbook = "Untitled runbook";
 // Reads a runbook at a path that has passed the vault guard (links followed for its time).
 Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
                                               const std::filesystem::path& guarded);
+// The same for an id from the page, which must lie inside the vault.
+Result<RunbookDocument> load_runbook(const std::filesystem::path& vault_root, std::string_view id);
 
 // The starter text of a new runbook.
 std::string new_runbook_text(std::string_view title, std::string_view day);
@@ -41,3 +44,13 @@ Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& f
 Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RunbookDocument> {
+  static constexpr auto record = describe_record<RunbookDocument>(
+      "RunbookDocument", required("id", &RunbookDocument::id), required("relPath", &RunbookDocument::rel_path),
+      required("title", &RunbookDocument::title), optional("date", &RunbookDocument::date, WhenAbsent::null),
+      required("tags", &RunbookDocument::tags), required("content", &RunbookDocument::content));
+};
+}  // namespace tessak::json

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/real_path.hpp"
 #include "common/utf8.hpp"
 #include "workspace/notes_root.hpp"
 #include "runbooks/runbook_record.hpp"
@@ -39,7 +40,7 @@ Status require_within(const std::filesystem::path& path, const std::filesystem::
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(path, ec);
   if (ec) return fail(app_error_from_io(ec));
-  if (!path_within(canonical, vault_root)) return fail(outside_vault());
+  if (!path_is_within(canonical, vault_root)) return fail(outside_vault());
   return {};
 }
 
@@ -64,7 +65,7 @@ Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& vault
   if (ec) return fail(app_error_from_io(ec));
   auto canonical = std::filesystem::canonical(folder, ec);
   if (ec) return fail(app_error_from_io(ec));
-  if (!path_within(canonical, vault_root)) return fail(outside_vault());
+  if (!path_is_within(canonical, vault_root)) return fail(outside_vault());
   return canonical;
 }
 

@@ -33,7 +33,4 @@ std::optional<std::string> settle_date(const FrontMatter& front_matter, const st
 // as text with invalid bytes replaced.
 std::string vault_relative_text(const std::filesystem::path& vault_root, const std::filesystem::path& path);
 
-// True when `path` is `root` or lies under it, comparing whole components.
-bool path_within(const std::filesystem::path& path, const std::filesystem::path& root);
-
 }  // namespace tessak

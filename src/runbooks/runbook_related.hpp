@@ -27,3 +27,13 @@ inline constexpr std::size_t kMaxSharedEntities = 6;
 std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& records, std::string_view target_id);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RelatedRunbook> {
+  static constexpr auto record = describe_record<RelatedRunbook>(
+      "RelatedRunbook", required("id", &RelatedRunbook::id), required("relPath", &RelatedRunbook::rel_path),
+      required("title", &RelatedRunbook::title), optional("date", &RelatedRunbook::date, WhenAbsent::null),
+      required("score", &RelatedRunbook::score), required("shared", &RelatedRunbook::shared));
+};
+}  // namespace tessak::json

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json/record.hpp"
 #include "runbooks/runbook_record.hpp"
 
 namespace tessak {
@@ -39,3 +40,14 @@ std::int64_t parse_sort_timestamp(const std::optional<std::string>& date);
 std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& records, std::string_view query);
 
 }  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<RunbookHit> {
+  static constexpr auto record = describe_record<RunbookHit>(
+      "RunbookHit", required("id", &RunbookHit::id), required("relPath", &RunbookHit::rel_path),
+      required("title", &RunbookHit::title), optional("date", &RunbookHit::date, WhenAbsent::null),
+      required("tags", &RunbookHit::tags), required("score", &RunbookHit::score),
+      required("snippet", &RunbookHit::snippet), required("solution", &RunbookHit::solution));
+};
+}  // namespace tessak::json

@@ -12,21 +12,12 @@
 #include "common/parallel.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
+#include "notes/vault_names.hpp"
 
 namespace tessak {
 namespace {
 
 using FolderKey = std::pair<dev_t, ino_t>;
-
-// TEMPORARY until the vault's own helper lands.
-bool is_markdown_path(const std::filesystem::path& path) {
-  const auto name = path.filename().string();
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  auto ext = name.substr(dot + 1);
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "md" || ext == "markdown";
-}
 
 bool is_folder(const std::filesystem::path& path, unsigned char type) {
   if (type == DT_DIR) return true;

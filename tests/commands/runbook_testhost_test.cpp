@@ -1,5 +1,6 @@
 // The runbook commands through the test host, as the page calls them, over one vault of
 // runbook files written by the test.
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,212 @@ TEST_F(RunbookTesthost, SearchRanksSnippetsAndSolutions) {
   EXPECT_TRUE(fs::is_directory(vault_ / "Empty"));
   EXPECT_EQ(host.call("runbooks_search", R"({"root":"","folder":""})").error(),
             "invalid args `query` for command `runbooks_search`: command runbooks_search missing required key query");
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, EntitiesAndRelated) {
+  TesthostProcess host(env_);
+  const auto entities = host.call("runbooks_entities", args({{"id", path_of("redis-oom.md")}}));
+  ASSERT_TRUE(entities.ok) << entities.raw;
+  EXPECT_EQ(entities.value.dump(),
+            R"([{"kind":"service","value":"redis"},{"kind":"error","value":"oomkilled"},)"
+            R"({"kind":"kube","value":"ns/cache"},{"kind":"kube","value":"sts/redis"},)"
+            R"({"kind":"command","value":"kubectl"}])");
+
+  // Only the tag "db" (written "DB" in one of them) is shared with the Russian runbook.
+  const auto related = host.call("runbooks_related", args({{"folder", "Runbooks/./"}, {"id", path_of("redis-oom.md")}}));
+  ASSERT_TRUE(related.ok) << related.raw;
+  EXPECT_EQ(related.value.dump(),
+            Json::array({{{"id", path_of("Team/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.md")},
+                          {"relPath", "Runbooks/Team/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.md"},
+                          {"title", "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA \xD0\xB7\xD0\xB0\xD0\xBF\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB5\xD0\xBD db01.prod.internal"},
+                          {"date", "2024-05-01"},
+                          {"score", 2.0},
+                          {"shared", Json::array()}}})
+                .dump());
+  // An id the walk does not list answers nothing; one outside the vault is refused.
+  EXPECT_EQ(host.call("runbooks_related", args({{"folder", "Runbooks"}, {"id", path_of("notes.txt")}})).value, Json::array());
+  EXPECT_EQ(host.call("runbooks_related", args({{"folder", "Runbooks"}, {"id", (dir_ / "x.md").string()}})).error(),
+            "path is outside the vault");
+  EXPECT_EQ(host.call("runbooks_entities", args({{"id", path_of("missing.md")}})).error(),
+            "io error: No such file or directory (os error 2)");
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, CreateReadSaveDeleteAreRecorded) {
+  TesthostProcess host(env_);
+  const auto created =
+      host.call("runbooks_create", args({{"folder", " /Team/Books/ "}, {"title", "  Nginx 502: upstream / timeout!  "}}));
+  ASSERT_TRUE(created.ok) << created.raw;
+  const auto path = (vault_ / "Team" / "Books" / "nginx-502-upstream-timeout.md").string();
+  EXPECT_EQ(created.value, path);
+  EXPECT_EQ(host.call("runbooks_create", args({{"folder", "Team/Books"}, {"title", "Nginx 502 upstream timeout"}})).value,
+            (vault_ / "Team" / "Books" / "nginx-502-upstream-timeout-1.md").string());
+
+  const auto read = host.call("runbooks_read", args({{"id", path}}));
+  ASSERT_TRUE(read.ok) << read.raw;
+  EXPECT_EQ(read.value["relPath"], "Team/Books/nginx-502-upstream-timeout.md");
+  EXPECT_EQ(read.value["title"], "Nginx 502: upstream / timeout!");
+  EXPECT_EQ(read.value["tags"], Json::array());
+  const std::string day = read.value["date"];
+  EXPECT_EQ(read.value["content"], "---\ntitle: Nginx 502: upstream / timeout!\ndate: " + day +
+                                       "\ntags: []\n---\n\n# Nginx 502: upstream / timeout!\n\n## Problem\n\n\n"
+                                       "## What helped\n\n");
+
+  EXPECT_EQ(host.call("runbooks_save", args({{"id", path}, {"content", "# Saved\n"}})).value, nullptr);
+  EXPECT_EQ(host.call("runbooks_read", args({{"id", path}})).value["title"], "Saved");
+  EXPECT_EQ(host.call("runbooks_delete", args({{"id", path}})).value, nullptr);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(host.call("runbooks_delete", args({{"id", path}})).value, nullptr);
+
+  const auto changes = host.call("notebook_changes", R"({"limit":5})");
+  ASSERT_TRUE(changes.ok) << changes.raw;
+  std::vector<std::string> kinds;
+  for (const auto& change : changes.value) kinds.push_back(change["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"note.delete", "note.delete", "note.upsert", "note.upsert", "note.upsert"}));
+  EXPECT_EQ(changes.value[0]["path"], "Team/Books/nginx-502-upstream-timeout.md");
+
+  EXPECT_EQ(host.call("runbooks_create", args({{"folder", "a/../b"}, {"title", "x"}})).error(), "invalid runbooks folder");
+  EXPECT_EQ(host.call("runbooks_read", args({{"id", (dir_ / "outside.md").string()}})).error(), "path is outside the vault");
+  EXPECT_EQ(host.call("runbooks_save", args({{"id", vault_.string() + "/../x.md"}, {"content", ""}})).error(),
+            "path is outside the vault");
+  EXPECT_FALSE(fs::exists(dir_ / "x.md"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, CommentThreads) {
+  TesthostProcess host(env_);
+  const auto doc = (vault_ / "abc").string();
+  EXPECT_EQ(host.call("runbooks_comments", args({{"id", doc}})).value, Json::array());
+  EXPECT_FALSE(fs::exists(vault_ / ".tessak"));
+
+  const auto added = host.call("runbooks_comment_add", args({{"id", doc}, {"anchorText", " "}, {"anchorLine", 3},
+                                                             {"anchorPrefix", nullptr}, {"body", " Check this "},
+                                                             {"author", "Ann"}}));
+  ASSERT_TRUE(added.ok) << added.raw;
+  const auto file = vault_ / ".tessak" / "comments" / "runbooks" / "ef09e0f4895a251d.json";
+  ASSERT_TRUE(fs::exists(file));
+  const auto thread = added.value[0];
+  EXPECT_EQ(thread["runbookId"], doc);
+  EXPECT_EQ(thread["anchorText"], "Runbook");
+  EXPECT_EQ(thread["anchorLine"], 3);
+  EXPECT_EQ(thread["anchorPrefix"], nullptr);
+  EXPECT_EQ(thread["messages"][0]["body"], "Check this");
+  const std::string id = thread["id"];
+  EXPECT_EQ(read_file_text(file).value(), Json::parse(added.raw)["value"].dump(2));
+
+  EXPECT_EQ(host.call("runbooks_comment_reply", args({{"id", doc}, {"threadId", id}, {"body", "ok"}, {"author", ""}}))
+                .value[0]["messages"][1]["author"],
+            "Local reviewer");
+  EXPECT_EQ(host.call("runbooks_comment_resolve", args({{"id", doc}, {"threadId", id}, {"resolved", true}})).value[0]["resolved"], true);
+  EXPECT_EQ(host.call("runbooks_comment_resolve", args({{"id", doc}, {"threadId", id}, {"resolved", false}})).value[0]["resolved"], false);
+  EXPECT_EQ(host.call("runbooks_comment_resolve", args({{"id", doc}, {"threadId", id}, {"resolved", "yes"}})).error(),
+            "invalid args `resolved` for command `runbooks_comment_resolve`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(host.call("runbooks_comment_reply", args({{"id", doc}, {"body", "x"}})).error(),
+            "invalid args `threadId` for command `runbooks_comment_reply`: command runbooks_comment_reply missing required key threadId");
+  EXPECT_EQ(host.call("runbooks_comment_add", args({{"id", doc}, {"anchorText", "a"}, {"body", "b"}, {"author", nullptr}})).error(),
+            "invalid args `author` for command `runbooks_comment_add`: invalid type: null, expected a string");
+  EXPECT_EQ(host.call("runbooks_comment_reply", args({{"id", doc}, {"threadId", "nope"}, {"body", "x"}, {"author", ""}})).error(),
+            "not found: comment thread nope");
+  EXPECT_EQ(host.call("runbooks_comment_delete", args({{"id", doc}, {"threadId", id}})).value, Json::array());
+  EXPECT_EQ(read_file_text(file).value(), "[]");
+
+  const auto changes = host.call("notebook_changes", R"({"limit":10})").value;
+  ASSERT_EQ(changes.size(), 5u);
+  for (const auto& change : changes) {
+    EXPECT_EQ(change["kind"], "comment.upsert");
+    EXPECT_EQ(change["path"], ".tessak/comments/runbooks/ef09e0f4895a251d.json");
+  }
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
+  TesthostProcess host(env_);
+  const std::string home_id = host.call("workspace_info").value["id"];
+  const auto target = host.call("workspace_create", Json({{"name", "Target"}, {"rootPath", (dir_ / "target").string()}}).dump());
+  ASSERT_TRUE(target.ok) << target.raw;
+  const std::string target_id = target.value["id"];
+  const std::string target_notes = target.value["notesPath"];
+  ASSERT_TRUE(host.call("workspace_switch", Json({{"workspaceId", home_id}}).dump()).ok);
+
+  const auto share = [&](const std::string& id, const std::string& workspace) {
+    return host.call("runbooks_share_to_workspace",
+                     args({{"id", id}, {"targetWorkspaceId", workspace}, {"folder", "Runbooks"}}));
+  };
+  // The plain name is free in the target and still never used.
+  EXPECT_EQ(share(path_of("nginx-502.md"), target_id).value, target_notes + "/Runbooks/nginx-502-shared.md");
+  EXPECT_EQ(share(path_of("nginx-502.md"), target_id).value, target_notes + "/Runbooks/nginx-502-shared-1.md");
+  write(runbooks_ / "Notes.MD", "# n");
+  EXPECT_EQ(share(path_of("Notes.MD"), target_id).value, target_notes + "/Runbooks/Notes-shared.MD");
+  EXPECT_EQ(read_file_text(target_notes + "/Runbooks/nginx-502-shared.md").value(),
+            read_file_text(path_of("nginx-502.md")).value());
+
+  // Recorded in the target's own log, with its id.
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(dir_ / "target" / ".tessak" / "notebook" / "changes")) {
+    const auto change = Json::parse(read_file_text(entry.path()).value());
+    EXPECT_EQ(change["workspaceId"], target_id);
+    EXPECT_EQ(change["kind"], "note.upsert");
+    paths.push_back(change["path"]);
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"Runbooks/Notes-shared.MD", "Runbooks/nginx-502-shared-1.md",
+                                             "Runbooks/nginx-502-shared.md"}));
+
+  EXPECT_EQ(share(path_of("nginx-502.md"), "nope").error(), "not found: workspace nope");
+  for (const auto& id : {path_of("notes.txt"), path_of("missing.md"), runbooks_.string()}) {
+    EXPECT_EQ(share(id, target_id).error(), "only Markdown runbooks can be shared") << id;
+  }
+  // The target may be the active workspace itself.
+  const std::string home_notes = host.call("workspace_info").value["notesPath"];
+  EXPECT_EQ(share(path_of("nginx-502.md"), home_id).value, home_notes + "/Runbooks/nginx-502-shared.md");
+  EXPECT_EQ(host.finish(), 0);
+
+  // A reader of the target cannot write into it from another workspace.
+  const auto manifest_path = dir_ / "target" / "tessak.workspace.json";
+  auto manifest = read_file_text(manifest_path).value();
+  const auto at = manifest.find("\"role\": \"owner\"");
+  ASSERT_NE(at, std::string::npos);
+  manifest.replace(at, 15, "\"role\": \"reader\"");
+  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+  TesthostProcess again(env_);
+  EXPECT_EQ(again.call("runbooks_share_to_workspace",
+                       args({{"id", path_of("nginx-502.md")}, {"targetWorkspaceId", target_id}, {"folder", "Runbooks"}}))
+                .error(),
+            "workspace role Reader cannot edit the Notebook");
+  EXPECT_FALSE(fs::exists(target_notes + "/Runbooks/nginx-502-shared-2.md"));
+  EXPECT_EQ(again.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, ReadersReadButCannotChange) {
+  {
+    TesthostProcess host(env_);
+    ASSERT_TRUE(host.call("workspace_info").ok);
+    EXPECT_EQ(host.finish(), 0);
+  }
+  const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
+  auto manifest = read_file_text(manifest_path).value();
+  const auto at = manifest.find("\"role\": \"owner\"");
+  ASSERT_NE(at, std::string::npos);
+  manifest.replace(at, 15, "\"role\": \"reader\"");
+  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+
+  TesthostProcess host(env_);
+  const auto refused = "workspace role Reader cannot edit the Notebook";
+  const auto doc = path_of("nginx-502.md");
+  EXPECT_TRUE(host.call("runbooks_read", args({{"id", doc}})).ok);
+  EXPECT_TRUE(host.call("runbooks_comments", args({{"id", doc}})).ok);
+  EXPECT_EQ(host.call("runbooks_save", args({{"id", doc}, {"content", ""}})).error(), refused);
+  EXPECT_EQ(host.call("runbooks_create", args({{"folder", ""}, {"title", "x"}})).error(), refused);
+  EXPECT_EQ(host.call("runbooks_delete", args({{"id", doc}})).error(), refused);
+  EXPECT_EQ(host.call("runbooks_comment_add", args({{"id", doc}, {"anchorText", ""}, {"body", "b"}, {"author", ""}})).error(),
+            refused);
+  EXPECT_EQ(host.call("runbooks_comment_delete", args({{"id", doc}, {"threadId", "t"}})).error(), refused);
+  EXPECT_EQ(host.call("runbooks_share_to_workspace",
+                      args({{"id", doc}, {"targetWorkspaceId", "x"}, {"folder", ""}})).error(),
+            refused);
+  EXPECT_FALSE(fs::exists(vault_ / ".tessak"));
+  EXPECT_TRUE(fs::exists(doc));
   EXPECT_EQ(host.finish(), 0);
 }
 

@@ -74,7 +74,7 @@ TEST_F(CommentThreads, StoredFormAndOptionalAnchors) {
   const auto threads = load_comment_threads(root_, doc_).value();
   ASSERT_EQ(threads.size(), 1u);
   EXPECT_EQ(threads[0].anchor_line, std::nullopt);
-  EXPECT_EQ(json::to_pretty(comment_threads_json(threads)),
+  EXPECT_EQ(json::to_pretty(json::write(threads)),
             "[\n  {\n    \"id\": \"t\",\n    \"runbookId\": \"r\",\n    \"anchorText\": \"x\",\n"
             "    \"anchorLine\": null,\n    \"anchorPrefix\": null,\n    \"anchorSuffix\": null,\n"
             "    \"resolved\": false,\n    \"createdAt\": \"c\",\n    \"updatedAt\": \"u\",\n    \"messages\": [\n"

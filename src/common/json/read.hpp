@@ -81,6 +81,15 @@ template <>
 struct Reader<double> {
   static ReadResult<double> read(const Value& value);
 };
+// Scores and other 32-bit numbers: read as a double, then narrowed.
+template <>
+struct Reader<float> {
+  static ReadResult<float> read(const Value& value) {
+    auto number = Reader<double>::read(value);
+    if (!number) return std::unexpected(std::move(number).error());
+    return static_cast<float>(*number);
+  }
+};
 
 namespace detail {
 ReadResult<std::uint64_t> read_unsigned(const Value& value, std::uint64_t max, std::string_view name);

@@ -1,0 +1,85 @@
+#include "runbooks/runbook_share.hpp"
+
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "common/paths.hpp"
+#include "common/utf8.hpp"
+#include "notebook/recording.hpp"
+#include "notes/notes_root.hpp"
+#include "notes/path_guard.hpp"
+#include "notes/vault_names.hpp"
+#include "runbooks/runbook_folder.hpp"
+#include "workspace/app_data_dir.hpp"
+#include "workspace/registry.hpp"
+#include "workspace/workspace_open.hpp"
+#include "workspace/workspace_role.hpp"
+
+namespace tessak {
+namespace {
+
+Result<WorkspaceRegistryEntry> registry_entry(const std::string& workspace_id) {
+  const auto registry = TRY(load_registry());
+  for (const auto& entry : registry.workspaces) {
+    if (entry.id == workspace_id) return entry;
+  }
+  return fail(AppError::not_found("workspace " + workspace_id));
+}
+
+// The active workspace's gate says nothing about the target: a reader there must not be able
+// to write into its notebook from here.
+Status require_notebook_editor(const WorkspaceInfo& target) {
+  if (role_may_operate(target.current_user_role)) return {};
+  return fail(AppError::other(fmt::format("workspace role {} cannot edit the Notebook",
+                                          role_display_name(target.current_user_role))));
+}
+
+// "{stem}-shared.{ext}", else "{stem}-shared-1.{ext}", ...: the plain source name is never
+// used, so a copy is always told apart from the runbook it came from.
+std::filesystem::path free_shared_name(const std::filesystem::path& folder, const std::filesystem::path& source) {
+  const auto& stem_bytes = source.stem().native();
+  const auto& ext_bytes = source.extension().native();
+  const std::string stem = is_valid_utf8(stem_bytes) && !is_blank(stem_bytes) ? stem_bytes : "runbook";
+  const std::string ext = ext_bytes.size() > 1 && is_valid_utf8(ext_bytes) ? ext_bytes.substr(1) : "md";
+  auto candidate = folder / fmt::format("{}-shared.{}", stem, ext);
+  for (unsigned n = 1; entry_exists(candidate); ++n) candidate = folder / fmt::format("{}-shared-{}.{}", stem, n, ext);
+  return candidate;
+}
+
+// The copy goes into the target workspace's own log, with that workspace's id and author.
+Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_vault,
+                                    const std::filesystem::path& copy) {
+  const auto bytes = TRY(read_file_text(copy));
+  const auto entry = TRY(registry_entry(target_workspace_id));
+  const std::filesystem::path root = entry.root_path;
+  const auto app_data = TRY(app_data_dir());
+  const auto opened = same_path(root, app_data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
+  const WorkspaceContext workspace{root, opened.manifest, opened.manifest_path, opened.local_device_id};
+  TRY(record_notebook_change(notebook_context_of(workspace), target_vault, copy, NotebookChangeKind::NoteUpsert, bytes));
+  return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::path& source_vault,
+                                                         std::string_view id, const std::string& target_workspace_id,
+                                                         std::string_view folder) {
+  const auto entry = TRY(registry_entry(target_workspace_id));
+  const auto target = TRY(open_workspace_at(entry.root_path));
+  TRY_STATUS(require_notebook_editor(target));
+  const auto target_vault = TRY(resolve_notes_root(path_text(target.notes_path)));
+
+  const auto source = TRY(guard_runbook_path(source_vault, id));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec) || !is_markdown_path(source)) {
+    return fail(AppError::other("only Markdown runbooks can be shared"));
+  }
+  const auto target_folder = TRY(runbooks_folder(target_vault, folder));
+  const auto copy = free_shared_name(target_folder, source);
+  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_vault, copy));
+  return copy;
+}
+
+}  // namespace tessak
