@@ -105,11 +105,14 @@ describe("token usage", () => {
     const first = useTokenUsageStore.getState().recordRequest(input);
     expect(first).toMatchObject({ totalTokens: 14, workspaceId: "local", workspaceName: "Local workspace", workspaceUserId: "local-owner", workspaceUserDisplayName: "Local admin" });
     expect(first.id).toMatch(/^tok-[0-9a-z]{1,8}$/);
-    for (let i = 0; i < maxUsageRecords; i += 1) useTokenUsageStore.getState().recordRequest({ ...input, sessionTitle: `n${i}` });
+    const older = Array.from({ length: maxUsageRecords - 1 }, (_, i) => ({ ...first, id: `tok-old${i}` }));
+    useTokenUsageStore.setState({ records: [first, ...older] });
+    useTokenUsageStore.getState().recordRequest({ ...input, sessionTitle: "newest" });
     const records = useTokenUsageStore.getState().records;
     expect(records).toHaveLength(maxUsageRecords);
-    expect(records[0].sessionTitle).toBe(`n${maxUsageRecords - 1}`);
-    expect(records.some((record) => record.id === first.id)).toBe(false);
+    expect(records[0].sessionTitle).toBe("newest");
+    expect(records[1].id).toBe(first.id);
+    expect(records.at(-1)?.id).toBe(`tok-old${maxUsageRecords - 3}`);
     expect(JSON.parse(localStorage.getItem("tessak.tokenUsage.v1")!)).toHaveLength(maxUsageRecords);
     useTokenUsageStore.getState().clearUsage();
     expect(localStorage.getItem("tessak.tokenUsage.v1")).toBe("[]");

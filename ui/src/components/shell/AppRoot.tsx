@@ -54,8 +54,16 @@ function usePaletteShortcut() {
   }, [setPaletteOpen]);
 }
 
+// The moment the first real screen is on the page, for the start-up benchmark.
+function useFirstScreenMark(booting: boolean) {
+  useEffect(() => {
+    if (!booting && performance.getEntriesByName("tessak:first-screen").length === 0) performance.mark("tessak:first-screen");
+  }, [booting]);
+}
+
 function Screen() {
   const booting = useAppStore((state) => state.booting);
+  useFirstScreenMark(booting);
   const needsOnboarding = useAppStore((state) => state.workspaceOnboarding?.needsOnboarding === true);
   const hasUnlocked = useAppStore((state) => state.hasUnlocked);
   const locked = useAppStore((state) => state.locked);
