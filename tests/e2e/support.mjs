@@ -128,19 +128,41 @@ export class Desktop {
     return until(title, () => visibleWindows(title).find((id) => id !== this.mainWindow));
   }
 
-  // Answers a native picker by typing the path into its location field; null cancels it.
-  async answerPicker(title, path) {
+  // Answers a native picker by typing the path into its location field (the name field of a
+  // save picker); null cancels it. The chooser is given time to settle before keys arrive.
+  async answerPicker(title, path, { save = false, folder = true } = {}) {
     const picker = await this.nativeWindow(title);
-    await sleep(300);
+    await sleep(1000);
     if (path === null) {
       this.pressKeys(["Escape"], picker);
-    } else {
+    } else if (save) {
       this.pressKeys(["ctrl+a"], picker);
       this.typeText(path, picker);
-      await sleep(200);
+      await sleep(500);
       this.pressKeys(["Return"], picker);
+    } else {
+      // The chooser may open on its "Recent" list, where a typed folder cannot be chosen: start
+      // from the home folder. A typed folder is then either chosen at once or entered; once
+      // entered, Return with an empty field chooses it.
+      this.pressKeys(["alt+Home"], picker);
+      await sleep(500);
+      this.pressKeys(["ctrl+l"], picker);
+      await sleep(300);
+      this.pressKeys(["ctrl+a"], picker);
+      this.typeText(path, picker);
+      await sleep(500);
+      this.pressKeys(["Return"], picker);
+      await sleep(1000);
+      if (folder && visibleWindows(title).includes(picker)) {
+        this.pressKeys(["ctrl+l"], picker);
+        await sleep(300);
+        this.pressKeys(["ctrl+a", "BackSpace", "Return"], picker);
+      }
     }
-    await until(`${title} to close`, () => !visibleWindows(title).includes(picker));
+    await until(`${title} to close`, () => !visibleWindows(title).includes(picker)).catch((error) => {
+      execFileSync("import", ["-window", "root", join(artifacts, "picker-stuck.png")]);
+      throw error;
+    });
   }
 
   // Runs a call through the page's own primitive.

@@ -69,7 +69,8 @@ test("a cancelled picker does nothing; a chosen folder opens as a new workspace"
   await app.createVault("second pass");
   await app.skipTour();
   assert.ok(existsSync(join(second, "tessak.workspace.json")));
-  assert.match(await app.text("[data-testid=workspace-switcher]"), /^SecondStored in your folder$/);
+  // A folder adopted without a manifest is named "Workspace".
+  assert.match(await app.text("[data-testid=workspace-switcher]"), /^WorkspaceStored in your folder$/);
 });
 
 test("the delete dialog needs the exact name, case included", async () => {
@@ -78,9 +79,9 @@ test("the delete dialog needs the exact name, case included", async () => {
   assert.equal(items["Delete active folder"], false);
   await app.clickText("Delete active folder", "[role=menuitem]");
   await app.waitFor("[data-testid=workspace-dialog-delete]");
-  await app.fill("[data-testid=workspace-dialog-delete] input", "second");
+  await app.fill("[data-testid=workspace-dialog-delete] input", "workspace");
   assert.equal(await app.isDisabled("Delete folder"), true);
-  await app.fill("[data-testid=workspace-dialog-delete] input", "Second");
+  await app.fill("[data-testid=workspace-dialog-delete] input", "Workspace");
   assert.equal(await app.isDisabled("Delete folder"), false);
   await app.clickText("Cancel");
   await app.waitGone("[data-testid=workspace-dialog-delete]");
@@ -92,7 +93,7 @@ test("export asks for a destination and a password of eight characters, not coun
   await app.clickText("Export encrypted backup", "[role=menuitem]");
   const picker = await app.nativeWindow("^Export encrypted workspace backup$");
   assert.ok(picker);
-  await app.answerPicker("^Export encrypted workspace backup$", backup);
+  await app.answerPicker("^Export encrypted workspace backup$", backup, { save: true });
   await app.waitFor("[data-testid=workspace-dialog-export]");
   assert.ok((await app.text("[data-testid=workspace-dialog-export]")).includes(backup));
   await app.fill("#backup-password", "1234567   ");
@@ -109,7 +110,7 @@ test("restore picks the backup and an empty folder, then opens the copy", async 
   mkdirSync(restored, { recursive: true });
   await openMenu();
   await app.clickText("Restore from backup", "[role=menuitem]");
-  await app.answerPicker("^Restore Tessak workspace backup$", backup);
+  await app.answerPicker("^Restore Tessak workspace backup$", backup, { folder: false });
   await app.answerPicker("^Choose empty restore folder$", restored);
   await app.waitFor("[data-testid=workspace-dialog-restore]");
   await app.fill("#backup-password", "wrong password");
