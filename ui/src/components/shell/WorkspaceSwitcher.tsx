@@ -67,9 +67,8 @@ export function WorkspaceSwitcher() {
   };
   const exportBackup = async () => {
     if (!info) return;
-    const home = info.rootPath.replace(/[\\/][^\\/]*$/, "");
     const name = `${safeWorkspaceName(info.name)}.${backupExtension}`;
-    const destPath = await apiBridge.saveFile("Export encrypted workspace backup", home ? `${home}/${name}` : name, [backupExtension]);
+    const destPath = await apiBridge.saveFile("Export encrypted workspace backup", name, [backupExtension]);
     if (destPath) setPending({ kind: "export", destPath });
   };
   const restoreBackup = async () => {
