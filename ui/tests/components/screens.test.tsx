@@ -90,3 +90,32 @@ describe("VaultScreen", () => {
     expect((screen.getByLabelText("Master password") as HTMLInputElement).value).toBe("abcd");
   });
 });
+
+describe("OnboardingScreen", () => {
+  it("starts the fields over when the suggestions change and trims what it sends", async () => {
+    const { OnboardingScreen } = await import("../../src/screens/OnboardingScreen");
+    const create = vi.fn(async () => true);
+    const status = { needsOnboarding: true, reason: null, suggestedName: "Personal", suggestedRootPath: "/h/Tessak/Personal", legacyRootPath: "/d" };
+    useAppStore.setState({ workspaceOnboarding: status, completeWorkspaceOnboardingCreate: create });
+    render(<OnboardingScreen />);
+    const folder = screen.getByLabelText("Workspace folder") as HTMLInputElement;
+    const name = screen.getByLabelText("Workspace name") as HTMLInputElement;
+    fireEvent.change(folder, { target: { value: "   " } });
+    expect((screen.getByText("Use this workspace") as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(name, { target: { value: "edited" } });
+    await act(async () => {
+      useAppStore.setState({
+        workspaceOnboarding: { ...status, reason: "missing_workspace_root", suggestedRootPath: "/h/Other" },
+      });
+    });
+    expect(folder.value).toBe("/h/Other");
+    expect(name.value).toBe("Personal");
+    expect(screen.getByText("The active workspace folder is missing")).toBeTruthy();
+    fireEvent.change(name, { target: { value: "   " } });
+    fireEvent.change(folder, { target: { value: "  /h/Ops  " } });
+    await act(async () => {
+      fireEvent.click(screen.getByText("Use this workspace"));
+    });
+    expect(create).toHaveBeenCalledWith("Personal", "/h/Ops");
+  });
+});
