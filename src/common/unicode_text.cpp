@@ -84,20 +84,25 @@ std::size_t unicode_white_space_prefix(std::string_view text) {
   return length > 0 && is_unicode_white_space(c) ? length : 0;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_start_unicode_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const std::size_t length = unicode_white_space_prefix(text.substr(begin));
     if (length == 0) break;
     begin += length;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  text = trim_start_unicode_white_space(text);
   std::size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     const std::size_t start = white_space_suffix_start(text, end);
     if (start == end) break;
     end = start;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
 }
 
 std::vector<std::string_view> split_unicode_white_space(std::string_view text) {

@@ -18,6 +18,7 @@ bool is_unicode_white_space(char32_t c);
 
 // Trim and split on Unicode white space; bytes that are not valid UTF-8 count as text.
 std::string_view trim_unicode_white_space(std::string_view text);
+std::string_view trim_start_unicode_white_space(std::string_view text);
 std::vector<std::string_view> split_unicode_white_space(std::string_view text);
 
 // The byte length of the white-space character at the start of `text`, or 0 when `text`

@@ -62,8 +62,9 @@ struct CurlSlist {
 };
 
 struct Transfer {
+  CURL* curl = nullptr;
   HttpResponse response;
-  const HttpChunkSink* sink = nullptr;
+  const HttpStatusChunkSink* sink = nullptr;
   bool stopped_by_sink = false;
 };
 
@@ -71,7 +72,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
   if (transfer->sink) {
-    if (!(*transfer->sink)(std::string_view(data, length))) {
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!(*transfer->sink)(status, std::string_view(data, length))) {
       transfer->stopped_by_sink = true;
       return CURL_WRITEFUNC_ERROR;
     }
@@ -135,10 +138,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request,
                                                 const HttpChunkSink& sink) {
+  const HttpStatusChunkSink pieces = [&sink](long, std::string_view chunk) { return sink(chunk); };
+  return perform(request, &pieces);
+}
+
+Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request, const HttpStatusChunkSink& sink) {
   return perform(request, &sink);
 }
 
-Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpChunkSink* sink) {
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpStatusChunkSink* sink) {
   CURL* curl = handle_->curl;
   curl_easy_reset(curl);
 
@@ -153,6 +161,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
     return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
 
   Transfer transfer;
+  transfer.curl = curl;
   transfer.sink = sink;
   char error_text[CURL_ERROR_SIZE] = {0};
 

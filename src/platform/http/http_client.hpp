@@ -40,6 +40,9 @@ struct HttpClientOptions {
 // Receives each piece of a streamed body as it arrives; answering false stops the transfer,
 // which then fails with "network error: request stopped".
 using HttpChunkSink = std::function<bool(std::string_view chunk)>;
+// The same with the reply's status, known before the first piece arrives, so that an error
+// reply can be kept whole while a success is handled piece by piece.
+using HttpStatusChunkSink = std::function<bool(long status, std::string_view chunk)>;
 
 // The one HTTPS client of the program. Only http and https are spoken; redirects are
 // answered to the caller rather than followed; certificates are verified against the
@@ -57,11 +60,12 @@ class HttpClient {
   Result<HttpResponse> send(const HttpRequest& request);
   // Like send, but the body goes to `sink` piece by piece instead of into the response.
   Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpChunkSink& sink);
+  Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpStatusChunkSink& sink);
 
  private:
   struct Handle;
   HttpClient(std::unique_ptr<Handle> handle, HttpClientOptions options);
-  Result<HttpResponse> perform(const HttpRequest& request, const HttpChunkSink* sink);
+  Result<HttpResponse> perform(const HttpRequest& request, const HttpStatusChunkSink* sink);
 
   std::unique_ptr<Handle> handle_;
   HttpClientOptions options_;

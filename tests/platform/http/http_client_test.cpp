@@ -34,6 +34,10 @@ class LoopbackServer : public ::testing::Test {
         return true;
       });
     });
+    server_.http.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content(R"({"error":"no"})", "application/json");
+    });
     ASSERT_TRUE(server_.start());
   }
 
@@ -105,6 +109,21 @@ TEST_F(LoopbackServer, StreamsTheBodyPieceByPiece) {
   EXPECT_TRUE(response->body.empty());
   EXPECT_EQ(received, std::string(4096, 'a') + std::string(4096, 'b') + std::string(4096, 'c'));
   EXPECT_GE(pieces, 1);
+}
+
+TEST_F(LoopbackServer, StreamedPiecesComeWithTheReplyStatus) {
+  auto http = client();
+  for (const auto& [path, status] : {std::pair{"/chunks", 200L}, std::pair{"/missing", 404L}}) {
+    std::vector<long> seen;
+    const auto response = http.send_streaming({.url = url(path)}, [&](long s, std::string_view) {
+      seen.push_back(s);
+      return true;
+    });
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, status);
+    ASSERT_FALSE(seen.empty()) << path;
+    EXPECT_EQ(seen, std::vector<long>(seen.size(), status)) << path;
+  }
 }
 
 TEST_F(LoopbackServer, StreamCanBeStopped) {
