@@ -28,7 +28,7 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 Status check_workspace_gate(CommandGate gate) {
   switch (gate) {
     case CommandGate::None: return {};
-    case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()).manifest);
+    case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()));
     case CommandGate::ReadAuditActivity: return require_role(gate_action(gate), role_may_audit);
     case CommandGate::OpenTerminalSessions:
     case CommandGate::EditNotebook:

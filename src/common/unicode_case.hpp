@@ -5,8 +5,11 @@
 
 namespace tessak {
 
-// Full Unicode lower-casing, locale-independent (so "ẞ" becomes "ß", the Kelvin sign "k", and
-// a final capital sigma "ς"). Bytes that are not valid UTF-8 are kept as they are.
-std::string to_unicode_lower(std::string_view text);
+// The full Unicode lower-case mapping of UTF-8 text, independent of any locale (so "İ"
+// becomes "i̇" and a final capital sigma "ς").
+std::string unicode_lower(std::string_view text);
+
+// The Alphabetic property, or a numeric general category (Nd, Nl, No).
+bool is_unicode_alphanumeric(char32_t c);
 
 }  // namespace tessak

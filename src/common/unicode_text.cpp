@@ -7,8 +7,6 @@
 namespace tessak {
 namespace {
 
-// Decodes the well-formed sequence at the start of `bytes`; its length is 0 when there is
-// none.
 char32_t decode_first(std::string_view bytes, std::size_t& length) {
   length = utf8_sequence_length(bytes);
   if (length == 0) return 0;
@@ -35,6 +33,8 @@ std::size_t white_space_suffix_start(std::string_view text, std::size_t end) {
 }
 
 }  // namespace
+
+char32_t decode_code_point(std::string_view bytes, std::size_t& length) { return decode_first(bytes, length); }
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -94,8 +94,7 @@ std::string_view trim_start_unicode_white_space(std::string_view text) {
   return text.substr(begin);
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
-  text = trim_start_unicode_white_space(text);
+std::string_view trim_end_unicode_white_space(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     const std::size_t start = white_space_suffix_start(text, end);
@@ -103,6 +102,10 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     end = start;
   }
   return text.substr(0, end);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  return trim_end_unicode_white_space(trim_start_unicode_white_space(text));
 }
 
 std::vector<std::string_view> split_unicode_white_space(std::string_view text) {

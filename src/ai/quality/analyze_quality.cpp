@@ -105,7 +105,7 @@ std::optional<std::string> parse_heading(std::string_view line) {
   text = first == std::string_view::npos ? std::string_view{} : text.substr(first, text.find_last_not_of("`*") - first + 1);
   text = trim_unicode_white_space(text);
   if (text.empty()) return std::nullopt;
-  return to_unicode_lower(text);
+  return unicode_lower(text);
 }
 
 QualityReport analyze_quality(std::string_view markdown) {

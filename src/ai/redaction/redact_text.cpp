@@ -44,7 +44,7 @@ class LoweredKey {
       out.size_ = key.size();
       return out;
     }
-    const std::string lower = to_unicode_lower(key);
+    const std::string lower = unicode_lower(key);
     if (lower.empty() || lower.size() > kMaxKeyBytes) return std::nullopt;
     std::copy(lower.begin(), lower.end(), out.bytes_.begin());
     out.size_ = lower.size();
@@ -94,7 +94,7 @@ std::size_t first_white_space(std::string_view text) {
 // "Bearer" and "Basic" name the scheme of an Authorization value; they stay readable.
 bool is_auth_scheme(std::string_view word) {
   if (word.size() > 3 * 6) return false;
-  const std::string lower = to_unicode_lower(word);
+  const std::string lower = unicode_lower(word);
   return lower == "basic" || lower == "bearer";
 }
 
@@ -114,7 +114,7 @@ struct LowerLine {
   // without five of them in a row cannot hold a key marker and is never lower-cased.
   static std::optional<LowerLine> of_marker_candidate(std::string_view line) {
     if (line.find("-----") == std::string_view::npos) return std::nullopt;
-    return LowerLine{to_unicode_lower(line)};
+    return LowerLine{unicode_lower(line)};
   }
 };
 

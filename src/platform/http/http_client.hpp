@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cancel_signal.hpp"
 #include "common/error.hpp"
 
 namespace tessak {
@@ -20,6 +21,10 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::string body;
+  // Watched at every stage of the transfer (connecting, waiting for the status, reading the
+  // body): once it fires the transfer is abandoned within a fraction of a second, its
+  // connection closed, and the send fails with "network error: request stopped".
+  CancelToken cancel;
 };
 
 struct HttpResponse {
@@ -40,9 +45,6 @@ struct HttpClientOptions {
 // Receives each piece of a streamed body as it arrives; answering false stops the transfer,
 // which then fails with "network error: request stopped".
 using HttpChunkSink = std::function<bool(std::string_view chunk)>;
-// The same with the reply's status, known before the first piece arrives, so that an error
-// reply can be kept whole while a success is handled piece by piece.
-using HttpStatusChunkSink = std::function<bool(long status, std::string_view chunk)>;
 
 // The one HTTPS client of the program. Only http and https are spoken; redirects are
 // answered to the caller rather than followed; certificates are verified against the
@@ -58,14 +60,14 @@ class HttpClient {
   ~HttpClient();
 
   Result<HttpResponse> send(const HttpRequest& request);
-  // Like send, but the body goes to `sink` piece by piece instead of into the response.
+  // Like send, but the body of a 2xx reply goes to `sink` piece by piece instead of into the
+  // response; any other reply keeps its body in the response, whole, for the error reader.
   Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpChunkSink& sink);
-  Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpStatusChunkSink& sink);
 
  private:
   struct Handle;
   HttpClient(std::unique_ptr<Handle> handle, HttpClientOptions options);
-  Result<HttpResponse> perform(const HttpRequest& request, const HttpStatusChunkSink* sink);
+  Result<HttpResponse> perform(const HttpRequest& request, const HttpChunkSink* sink);
 
   std::unique_ptr<Handle> handle_;
   HttpClientOptions options_;
