@@ -59,9 +59,7 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
 
 Result<NotebookContext> open_notebook_context() {
   const auto workspace = TRY(open_active_workspace());
-  const WorkspaceMember* member = current_member(workspace.manifest);
-  return NotebookContext{workspace.root, workspace.manifest.id,
-                         member ? member->id : workspace.manifest.team.created_by};
+  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace)};
 }
 
 Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
