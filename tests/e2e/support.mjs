@@ -302,18 +302,19 @@ export class Desktop {
     await this.fill("#master-password", password);
     await this.fill("#master-confirm", password);
     await this.clickText("Create vault");
-    await this.waitFor("[data-testid=main-shell]");
+    // The key derivation is deliberately slow, more so on a busy machine.
+    await this.waitFor("[data-testid=main-shell]", 60000);
   }
 
   async unlock(password = "correct horse", selector = "[data-testid=vault-screen]") {
     await this.waitFor(selector);
     await this.fill("#master-password", password);
     await this.clickText("Unlock");
-    await this.waitGone(selector);
+    await this.waitGone(selector, 60000);
   }
 
   async skipTour() {
-    await this.waitFor("[data-testid=tour-welcome]");
+    await this.waitFor("[data-testid=tour-welcome]", 30000);
     await this.clickText("Skip for now");
     await this.waitGone("[data-testid=tour-welcome]");
   }
