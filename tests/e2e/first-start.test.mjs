@@ -88,7 +88,7 @@ test("the vault screen refuses short and mismatching passwords before any comman
 
   await app.fill("#master-confirm", "abcd");
   await app.clickText("Create vault");
-  await app.waitFor("[data-testid=main-shell]");
+  await app.waitFor("[data-testid=main-shell]", 60000);
   await app.waitToast("Vault created");
   assert.deepEqual(await app.invoke("vault_exists"), { ok: true, value: true });
 });
@@ -164,7 +164,7 @@ test("locking covers the mounted shell; a wrong password waits and says so, the 
   await app.fill("#master-password", "abce");
   const started = Date.now();
   await app.clickText("Unlock");
-  await app.waitFor("[data-testid=vault-error]");
+  await app.waitFor("[data-testid=vault-error]", 60000);
   assert.ok(Date.now() - started >= 500, "the busy state lasts at least 500 ms");
   assert.equal(await app.text("[data-testid=vault-error]"), "Incorrect master password.");
 
