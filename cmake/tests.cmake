@@ -25,3 +25,10 @@ if(TESSAK_BENCH_SOURCES AND benchmark_FOUND)
   target_link_libraries(tessak_bench PRIVATE tessak_core benchmark::benchmark benchmark::benchmark_main
                         PkgConfig::HTTPLIB)
 endif()
+
+# The interface's pure logic and stores, tested with Vitest under jsdom (desktop builds only).
+if(TARGET tessak)
+  add_test(NAME UiVitest
+    COMMAND ${TESSAK_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
+endif()

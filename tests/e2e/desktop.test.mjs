@@ -18,6 +18,8 @@ const binary = join(buildDir, "tessak");
 const sandbox = process.env.TESSAK_E2E_HOME;
 const artifacts = join(buildDir, "e2e");
 const openedLog = join(sandbox, "opened.txt");
+// Hash routing may add its own fragment; the page itself never changes.
+const pageUrl = /^tessak:\/\/localhost\/index\.html(#.*)?$/;
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -142,7 +144,7 @@ before(async () => {
 
   const driverPort = await freePort();
   driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`, "--host=127.0.0.1"], {
-    env: { ...process.env, TESSAK_RELEASE_API_URL: `http://127.0.0.1:${webPort}` },
+    env: { ...process.env, TESSAK_LOOPBACK_ONLY: "1", TESSAK_RELEASE_API_URL: `http://127.0.0.1:${webPort}` },
     stdio: ["ignore", "inherit", "inherit"],
   });
   await until("WebKitWebDriver", async () => {
@@ -166,10 +168,9 @@ before(async () => {
     },
   });
   mainWindow = await until("the main window", () => visibleWindows("^Tessak$")[0]);
-  await until("the status line", async () => {
-    const state = await browser.execute(() => document.getElementById("status-line")?.dataset.state);
-    return state && state !== "loading";
-  });
+  await until("the first screen", () =>
+    browser.execute(() => document.querySelector("[data-testid=onboarding-screen]") !== null),
+  );
 });
 
 after(async () => {
@@ -182,15 +183,11 @@ after(async () => {
   web.close();
 });
 
-test("the page loads from the app's scheme and shows a real status line", async () => {
-  assert.equal(await browser.getUrl(), "tessak://localhost/index.html");
-  const status = await browser.execute(() => ({
-    state: document.getElementById("status-line").dataset.state,
-    text: document.getElementById("status-line").textContent,
-  }));
-  assert.equal(status.state, "ok", status.text);
-  // A first start makes the application-data workspace, named "Personal".
-  assert.equal(status.text, "Workspace: Personal");
+test("the page loads from the app's scheme and boots into the first-start screen", async () => {
+  assert.match(await browser.getUrl(), pageUrl);
+  // A first start offers the suggested workspace, named "Personal".
+  const name = await browser.execute(() => document.getElementById("workspace-name")?.value);
+  assert.equal(name, "Personal");
 });
 
 test("a command through the page's primitive resolves with its value", async () => {
@@ -341,7 +338,7 @@ test("navigation to another origin is refused", async () => {
     window.location.href = `http://127.0.0.1:${port}/navigated`;
   }, webPort);
   await sleep(1000);
-  assert.equal(await browser.getUrl(), "tessak://localhost/index.html");
+  assert.match(await browser.getUrl(), pageUrl);
   assert.equal(await browser.execute(() => typeof window.__TESSAK__), "object");
   assert.deepEqual(hits, []);
   assert.deepEqual(opened(), [], "a script's navigation is not handed to the opener");
@@ -360,7 +357,7 @@ test("a clicked web link opens with the system's handler, not in the window", as
   await (await browser.$("#outside-link")).click();
   await until("the opener", () => opened().length >= 1);
   assert.deepEqual(opened(), [`http://127.0.0.1:${webPort}/clicked`]);
-  assert.equal(await browser.getUrl(), "tessak://localhost/index.html");
+  assert.match(await browser.getUrl(), pageUrl);
   assert.deepEqual(hits, []);
 });
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the desktop program's browser tests under Xvfb, in a throw-away home, and fails when
-# any of them fails. Screenshots are kept in build/e2e/.
+# Runs the desktop program's browser tests under Xvfb. Every test file gets a fresh throw-away
+# home (HOME and the XDG folders) and its own X server, so no state leaks between files; the run
+# fails when any of them fails. Screenshots are kept in build/e2e/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${TESSAK_BUILD_DIR:-build}
@@ -9,15 +10,21 @@ if [ ! -x "$build_dir/tessak" ]; then
   exit 1
 fi
 
-sandbox=$(mktemp -d)
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/cache" "$sandbox/config" "$sandbox/runtime"
-chmod 700 "$sandbox/runtime"
+files=("$@")
+[ ${#files[@]} -gt 0 ] || files=(tests/e2e/*.test.mjs)
 
-env -i PATH="$PATH" \
-  HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_CACHE_HOME="$sandbox/cache" \
-  XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox" \
-  TESSAK_KEYSTORE=file TESSAK_E2E_HOME="$sandbox" TESSAK_BUILD_DIR="$build_dir" \
-  GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=C.UTF-8 \
-  xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
-  node --test --test-concurrency=1 --test-reporter=spec tests/e2e/desktop.test.mjs
+status=0
+for file in "${files[@]}"; do
+  sandbox=$(mktemp -d)
+  mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/cache" "$sandbox/config" "$sandbox/runtime"
+  chmod 700 "$sandbox/runtime"
+  env -i PATH="$PATH" \
+    HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_CACHE_HOME="$sandbox/cache" \
+    XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox" \
+    TESSAK_KEYSTORE=file TESSAK_E2E_HOME="$sandbox" TESSAK_BUILD_DIR="$build_dir" TESSAK_LOOPBACK_ONLY=1 \
+    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=C.UTF-8 \
+    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+    node --test --test-concurrency=1 --test-reporter=spec "$file" || status=1
+  rm -rf "$sandbox"
+done
+exit $status

@@ -1,0 +1,355 @@
+// Shared pieces of the browser tests: the program under WebKitWebDriver in this file's sandbox,
+// a loopback release listing, keys and pickers answered with xdotool, the clipboard through
+// xclip, and helpers that walk through onboarding and the vault. Only loopback is contacted.
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { createServer as createNetServer } from "node:net";
+import { join, resolve } from "node:path";
+import { remote } from "webdriverio";
+
+export const root = resolve(import.meta.dirname, "../..");
+export const buildDir = resolve(root, process.env.TESSAK_BUILD_DIR ?? "build");
+export const binary = join(buildDir, "tessak");
+export const sandbox = process.env.TESSAK_E2E_HOME;
+export const artifacts = join(buildDir, "e2e");
+export const appDataDir = join(sandbox, "data", "Tessak");
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export async function freePort() {
+  const server = createNetServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  return port;
+}
+
+export async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// The release listing the update check reads; tests change `releases` before the shell mounts.
+export function startReleaseListing(releases = []) {
+  const listing = { releases, hits: [], other: [] };
+  listing.server = createServer((request, response) => {
+    if (request.url.startsWith("/repos/")) {
+      listing.hits.push(request.url);
+      response.setHeader("content-type", "application/json");
+      response.end(JSON.stringify(listing.releases));
+      return;
+    }
+    listing.other.push(request.url);
+    response.end("<!doctype html><title>elsewhere</title><p>elsewhere</p>");
+  });
+  listing.server.listen(0, "127.0.0.1");
+  return once(listing.server, "listening").then(() => {
+    listing.port = listing.server.address().port;
+    listing.url = `http://127.0.0.1:${listing.port}`;
+    return listing;
+  });
+}
+
+export function visibleWindows(title) {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", title]).toString().trim().split("\n").filter(Boolean);
+  } catch {
+    return []; // xdotool fails when nothing matches
+  }
+}
+
+export class Desktop {
+  constructor(browser, driverProcess, mainWindow) {
+    this.browser = browser;
+    this.driverProcess = driverProcess;
+    this.mainWindow = mainWindow;
+  }
+
+  // Starts WebKitWebDriver and the program; `releaseUrl` is where the update check looks.
+  static async start({ releaseUrl, env = {} }) {
+    mkdirSync(artifacts, { recursive: true });
+    const driverPort = await freePort();
+    const driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`, "--host=127.0.0.1"], {
+      env: { ...process.env, TESSAK_LOOPBACK_ONLY: "1", TESSAK_RELEASE_API_URL: releaseUrl, ...env },
+      stdio: ["ignore", "inherit", "inherit"],
+    });
+    await until("WebKitWebDriver", async () => {
+      try {
+        return (await fetch(`http://127.0.0.1:${driverPort}/status`)).ok;
+      } catch {
+        return false;
+      }
+    });
+    const browser = await remote({
+      hostname: "127.0.0.1",
+      port: driverPort,
+      logLevel: "warn",
+      capabilities: {
+        browserName: "Tessak",
+        "wdio:enforceWebDriverClassic": true,
+        unhandledPromptBehavior: "ignore",
+        "webkitgtk:browserOptions": { binary, args: [] },
+      },
+    });
+    const mainWindow = await until("the main window", () => visibleWindows("^Tessak$")[0]);
+    return new Desktop(browser, driverProcess, mainWindow);
+  }
+
+  async stop() {
+    try {
+      await this.browser?.deleteSession();
+    } catch {
+      // The program ends itself when its window closes.
+    }
+    this.driverProcess?.kill();
+  }
+
+  // Keys go to the focused X window, as a person's would; WebDriver's key actions only reach
+  // the page, never the program's accelerators or its native dialogs.
+  pressKeys(keys, windowId = this.mainWindow) {
+    execFileSync("xdotool", ["windowfocus", "--sync", windowId]);
+    execFileSync("xdotool", ["key", "--clearmodifiers", ...keys]);
+  }
+
+  typeText(text, windowId = this.mainWindow) {
+    execFileSync("xdotool", ["windowfocus", "--sync", windowId]);
+    execFileSync("xdotool", ["type", "--delay", "20", "--clearmodifiers", text]);
+  }
+
+  async nativeWindow(title) {
+    return until(title, () => visibleWindows(title).find((id) => id !== this.mainWindow));
+  }
+
+  // Answers a native picker by typing the path into its location field (the name field of a
+  // save picker); null cancels it. The chooser is given time to settle before keys arrive.
+  async answerPicker(title, path, { save = false, folder = true } = {}) {
+    const picker = await this.nativeWindow(title);
+    await sleep(1000);
+    if (path === null) {
+      this.pressKeys(["Escape"], picker);
+    } else if (save) {
+      this.pressKeys(["ctrl+a"], picker);
+      this.typeText(path, picker);
+      await sleep(500);
+      this.pressKeys(["Return"], picker);
+    } else {
+      // The chooser may open on its "Recent" list, where a typed folder cannot be chosen: start
+      // from the home folder. A typed folder is then either chosen at once or entered; once
+      // entered, Return with an empty field chooses it.
+      this.pressKeys(["alt+Home"], picker);
+      await sleep(500);
+      this.pressKeys(["ctrl+l"], picker);
+      await sleep(300);
+      this.pressKeys(["ctrl+a"], picker);
+      this.typeText(path, picker);
+      await sleep(500);
+      this.pressKeys(["Return"], picker);
+      await sleep(1000);
+      if (folder && visibleWindows(title).includes(picker)) {
+        this.pressKeys(["ctrl+l"], picker);
+        await sleep(300);
+        this.pressKeys(["ctrl+a", "BackSpace", "Return"], picker);
+      }
+    }
+    await until(`${title} to close`, () => !visibleWindows(title).includes(picker)).catch((error) => {
+      execFileSync("import", ["-window", "root", join(artifacts, "picker-stuck.png")]);
+      throw error;
+    });
+  }
+
+  // Runs a call through the page's own primitive.
+  async invoke(name, args) {
+    return this.browser.executeAsync(
+      (name, args, done) => {
+        window.__TESSAK__.invoke(name, args).then(
+          (value) => done({ ok: true, value }),
+          (reason) => done({ ok: false, reason: String(reason) }),
+        );
+      },
+      name,
+      args,
+    );
+  }
+
+  storage(key) {
+    return this.browser.execute((key) => window.localStorage.getItem(key), key);
+  }
+
+  setStorage(key, value) {
+    return this.browser.execute((key, value) => window.localStorage.setItem(key, value), key, value);
+  }
+
+  clipboard() {
+    try {
+      return execFileSync("xclip", ["-selection", "clipboard", "-o"]).toString();
+    } catch {
+      return "";
+    }
+  }
+
+  $(selector) {
+    return this.browser.$(selector);
+  }
+
+  exists(selector) {
+    return this.browser.execute((selector) => document.querySelector(selector) !== null, selector);
+  }
+
+  text(selector) {
+    return this.browser.execute((selector) => document.querySelector(selector)?.textContent ?? null, selector);
+  }
+
+  waitFor(selector, timeoutMs) {
+    return until(selector, () => this.exists(selector), timeoutMs);
+  }
+
+  waitGone(selector, timeoutMs) {
+    return until(`${selector} to go`, async () => !(await this.exists(selector)), timeoutMs);
+  }
+
+  // Clicks the first button (or menu item, link) whose visible text is exactly `label`.
+  async clickText(label, selector = "button, [role=menuitem], a") {
+    await until(`"${label}"`, () =>
+      this.browser.execute(
+        (label, selector) => {
+          document.querySelectorAll("[data-e2e-target]").forEach((element) => element.removeAttribute("data-e2e-target"));
+          const match = [...document.querySelectorAll(selector)].find(
+            (element) => element.textContent.trim() === label && !element.closest("[inert]"),
+          );
+          if (!match) return false;
+          match.scrollIntoView({ block: "center" });
+          match.setAttribute("data-e2e-target", "");
+          return true;
+        },
+        label,
+        selector,
+      ),
+    );
+    await (await this.$("[data-e2e-target]")).click();
+  }
+
+  async isDisabled(label, selector = "button, [role=menuitem]") {
+    return this.browser.execute(
+      (label, selector) => {
+        const match = [...document.querySelectorAll(selector)].find((element) => element.textContent.trim() === label);
+        if (!match) return null;
+        return match.disabled === true || match.getAttribute("aria-disabled") === "true" || match.hasAttribute("data-disabled");
+      },
+      label,
+      selector,
+    );
+  }
+
+  // Sets a React-bound field as typing would.
+  async fill(selector, value) {
+    const element = await this.$(selector);
+    await element.waitForExist();
+    await element.click();
+    await this.browser.execute(
+      (selector, value) => {
+        const field = document.querySelector(selector);
+        const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+        Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      selector,
+      value,
+    );
+  }
+
+  toasts() {
+    return this.browser.execute(() =>
+      [...document.querySelectorAll("[role=status] .toast-title")].map((element) => element.textContent),
+    );
+  }
+
+  async waitToast(title, timeoutMs) {
+    return until(`toast "${title}"`, async () => (await this.toasts()).includes(title), timeoutMs);
+  }
+
+  hash() {
+    return this.browser.execute(() => window.location.hash);
+  }
+
+  async go(path) {
+    await this.browser.execute((path) => {
+      window.location.hash = path;
+    }, path);
+    await sleep(150);
+  }
+
+  async screenshot(name) {
+    await this.browser.saveScreenshot(join(artifacts, `${name}.png`));
+  }
+
+  // First start: the application-data workspace, then a new vault with `password`.
+  async continueLocallyAndCreateVault(password = "correct horse") {
+    await this.waitFor("[data-testid=onboarding-screen]");
+    await this.clickText("Continue locally");
+    await this.createVault(password);
+  }
+
+  async createVault(password = "correct horse") {
+    await this.waitFor("[data-testid=vault-screen]");
+    await this.fill("#master-password", password);
+    await this.fill("#master-confirm", password);
+    await this.clickText("Create vault");
+    // The key derivation is deliberately slow, more so on a busy machine.
+    await this.waitFor("[data-testid=main-shell]", 60000);
+  }
+
+  async unlock(password = "correct horse", selector = "[data-testid=vault-screen]") {
+    await this.waitFor(selector);
+    await this.fill("#master-password", password);
+    await this.clickText("Unlock");
+    await this.waitGone(selector, 60000);
+  }
+
+  async skipTour() {
+    await this.waitFor("[data-testid=tour-welcome]", 30000);
+    await this.clickText("Skip for now");
+    await this.waitGone("[data-testid=tour-welcome]");
+  }
+}
+
+export function writeCrashReport(report) {
+  mkdirSync(appDataDir, { recursive: true });
+  writeFileSync(join(appDataDir, "crash-last.json"), JSON.stringify(report, null, 2));
+}
+
+// The system's handler for web addresses and folders, replaced by one that writes down what
+// it was asked to open, so "open" actions can be checked without a browser or file manager.
+export function installFakeOpener() {
+  const log = join(sandbox, "opened.txt");
+  const script = join(sandbox, "record-open.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  execFileSync("chmod", ["755", script]);
+  const applications = join(sandbox, "data", "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "tessak-e2e-opener.desktop"),
+    ["[Desktop Entry]", "Type=Application", "Name=Recorder", `Exec=${script} %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;", "NoDisplay=true", ""].join("\n"),
+  );
+  mkdirSync(join(sandbox, "config"), { recursive: true });
+  writeFileSync(
+    join(sandbox, "config", "mimeapps.list"),
+    ["[Default Applications]", "x-scheme-handler/http=tessak-e2e-opener.desktop",
+      "x-scheme-handler/https=tessak-e2e-opener.desktop", "inode/directory=tessak-e2e-opener.desktop", ""].join("\n"),
+  );
+  return () => {
+    try {
+      return execFileSync("cat", [log]).toString().split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+}

@@ -1,0 +1,15 @@
+import { cn } from "../../lib/utils";
+
+// The terminal workspace's layer: mounted for the whole life of the shell so that sessions and
+// scroll-back survive navigation; off /terminal it stays but cannot be seen, reached or clicked.
+export function TerminalLayer({ visible }: { visible: boolean }) {
+  return (
+    <div
+      data-testid="terminal-layer"
+      aria-hidden={!visible}
+      // React 18 does not know "inert" as a boolean prop; an empty string sets it.
+      {...(!visible ? { inert: "" } : {})}
+      className={cn("absolute inset-0", visible ? "z-10 bg-background" : "pointer-events-none opacity-0")}
+    />
+  );
+}

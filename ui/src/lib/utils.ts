@@ -1,0 +1,22 @@
+import { clsx, type ClassValue } from "clsx";
+import { twMerge } from "tailwind-merge";
+
+// Class names joined with clsx and de-duplicated so that a caller's class wins over a default.
+export function cn(...inputs: ClassValue[]): string {
+  return twMerge(clsx(inputs));
+}
+
+// Up to 8 base-36 characters from a random fraction: short enough for ids a person may read.
+export function shortId(): string {
+  return Math.random().toString(36).slice(2, 10);
+}
+
+export function nowIso(): string {
+  return new Date().toISOString();
+}
+
+// The page's platform check; on Linux this finds no "mac" and takes the Ctrl forms.
+export function isMacPlatform(): boolean {
+  const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ?? navigator.platform ?? "";
+  return platform.toLowerCase().includes("mac");
+}
