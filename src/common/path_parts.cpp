@@ -1,5 +1,8 @@
 #include "common/path_parts.hpp"
 
+#include "common/ascii.hpp"
+#include "common/utf8.hpp"
+
 namespace tessak {
 namespace {
 
@@ -49,6 +52,14 @@ std::string_view name_stem(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return name;
   return name.substr(0, dot);
+}
+
+bool is_markdown_path(const std::filesystem::path& path) {
+  const auto name = final_name(path);
+  if (!name) return false;
+  const auto extension = name_extension(*name);
+  if (!extension || utf8_error(*extension)) return false;
+  return equals_ignoring_ascii_case(*extension, "md") || equals_ignoring_ascii_case(*extension, "markdown");
 }
 
 }  // namespace tessak

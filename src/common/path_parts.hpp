@@ -25,4 +25,7 @@ std::optional<std::string_view> name_extension(std::string_view name);
 // The name without its extension and the "." before it.
 std::string_view name_stem(std::string_view name);
 
+// Whether the path's final name ends in ".md" or ".markdown", in any letter case.
+bool is_markdown_path(const std::filesystem::path& path);
+
 }  // namespace tessak

@@ -8,8 +8,8 @@
 #include "common/time.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
-#include "notes/notes_root.hpp"
-#include "notes/vault_names.hpp"
+#include "workspace/notes_root.hpp"
+#include "common/path_parts.hpp"
 
 namespace tessak {
 namespace {

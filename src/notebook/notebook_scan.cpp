@@ -9,7 +9,7 @@
 
 #include "common/utf8.hpp"
 #include "common/real_path.hpp"
-#include "notes/vault_names.hpp"
+#include "common/path_parts.hpp"
 
 namespace tessak {
 namespace {

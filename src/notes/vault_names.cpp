@@ -10,14 +10,6 @@
 
 namespace tessak {
 
-bool is_markdown_path(const std::filesystem::path& path) {
-  const auto name = final_name(path);
-  if (!name) return false;
-  const auto extension = name_extension(*name);
-  if (!extension || utf8_error(*extension)) return false;
-  return equals_ignoring_ascii_case(*extension, "md") || equals_ignoring_ascii_case(*extension, "markdown");
-}
-
 bool entry_exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/path_parts.hpp"
+
 namespace tessak {
 
-// True for a final name with the extension "md" or "markdown" in any ASCII letter case.
-bool is_markdown_path(const std::filesystem::path& path);
 
 // Free names for new items, which never overwrite an existing one.
 

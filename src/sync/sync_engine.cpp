@@ -71,7 +71,7 @@ namespace {
 
 std::string remote_change_payload(const NotebookChange& change, const std::optional<std::string>& object_hash) {
   json::Json payload = json::Json::object();
-  payload["change"] = change.to_json();
+  payload["change"] = json::write(change);
   payload["objectHash"] = object_hash ? json::Json(*object_hash) : json::Json(nullptr);
   return json::to_compact(payload);
 }

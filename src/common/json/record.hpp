@@ -122,15 +122,6 @@ struct Writer<float> {
   }
 };
 
-template <>
-struct Reader<float> {
-  static ReadResult<float> read(const Value& value) {
-    auto number = json::read<double>(value);
-    if (!number) return std::unexpected(std::move(number).error());
-    return static_cast<float>(*number);
-  }
-};
-
 template <class T>
 struct Writer<std::optional<T>> {
   static Json write(const std::optional<T>& value) { return value ? json::write(*value) : Json(nullptr); }

@@ -97,7 +97,9 @@ TEST_F(Vault, TamperedRows) {
   ASSERT_TRUE(init_vault(*state_.db.lock(), state_.vault_key, "pw"));
   clear_vault_key(state_.vault_key);
 
-  run("UPDATE vault_meta SET verifier_ct = CAST(X'00' || substr(verifier_ct, 2) AS BLOB)");
+  // The first byte always changes, whatever the random ciphertext began with.
+  run("UPDATE vault_meta SET verifier_ct = CAST(CASE WHEN substr(verifier_ct, 1, 1) = X'00' THEN X'01' ELSE X'00' END "
+      "|| substr(verifier_ct, 2) AS BLOB)");
   EXPECT_EQ(unlock_vault(*state_.db.lock(), state_.vault_key, "pw"), false);
   run("UPDATE vault_meta SET verifier_nonce = X'0102'");
   EXPECT_EQ(unlock_vault(*state_.db.lock(), state_.vault_key, "pw"), false);
