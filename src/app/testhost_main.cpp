@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "application/app_state.hpp"
 #include "application/menu.hpp"
@@ -82,6 +86,15 @@ std::string reply_line(const std::string& id_text, bool ok, const std::string& j
   return "{\"id\":" + id_text + (ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"error\":") + json_text + "}";
 }
 
+// A request that names a key twice is ambiguous: which `cmd` or `id` was meant?
+std::optional<std::string> repeated_key(const json::Value& request) {
+  std::set<std::string_view> seen;
+  for (const auto& [key, value] : request.members) {
+    if (!seen.insert(key).second) return key;
+  }
+  return std::nullopt;
+}
+
 int run_stdio() {
   LineWriter out;
   StdoutEvents events(out);
@@ -105,8 +118,14 @@ int run_stdio() {
       out.write(reply_line("null", false, json::to_compact(message)));
       continue;
     }
+    if (const auto repeated = repeated_key(*request)) {
+      out.write(reply_line("null", false, json::to_compact(fmt::format("duplicate field `{}`", *repeated))));
+      continue;
+    }
+    // The id goes back exactly as written: a number converted on the way could come back
+    // rounded, or as null.
     const json::Value* id = request->find("id");
-    const std::string id_text = id ? json::to_compact(json::to_ordered_json(*id)) : "null";
+    const std::string id_text = id ? line.substr(id->offset, id->length) : "null";
     auto reply = [&out, &outstanding, id_text](bool ok, std::string json_text) {
       out.write(reply_line(id_text, ok, json_text));
       outstanding.done();

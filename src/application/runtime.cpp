@@ -1,6 +1,9 @@
 #include "application/runtime.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <asio/post.hpp>
@@ -8,10 +11,19 @@
 
 namespace tessak {
 
+// Counts the dedicated threads still running; shared with them so that it outlives a runtime
+// that stops waiting.
+struct DedicatedThreads {
+  std::mutex mutex;
+  std::condition_variable none_left;
+  std::size_t running = 0;
+};
+
 struct Runtime::Pools {
   Pools(std::size_t workers, std::size_t blocking) : workers(workers), blocking(blocking) {}
   asio::thread_pool workers;
   asio::thread_pool blocking;
+  std::shared_ptr<DedicatedThreads> dedicated = std::make_shared<DedicatedThreads>();
 };
 
 Runtime::Runtime() : Runtime(std::max<std::size_t>(4, std::thread::hardware_concurrency()), 32) {}
@@ -21,9 +33,36 @@ Runtime::Runtime(std::size_t workers, std::size_t blocking) : pools_(std::make_u
 Runtime::~Runtime() {
   pools_->workers.join();
   pools_->blocking.join();
+  auto& dedicated = *pools_->dedicated;
+  std::unique_lock lock(dedicated.mutex);
+  dedicated.none_left.wait(lock, [&] { return dedicated.running == 0; });
 }
 
 void Runtime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+
+void Runtime::spawn_dedicated(std::function<void()> task) {
+  auto dedicated = pools_->dedicated;
+  {
+    std::lock_guard lock(dedicated->mutex);
+    ++dedicated->running;
+  }
+  auto shared_task = std::make_shared<std::function<void()>>(std::move(task));
+  try {
+    std::thread([dedicated, shared_task] {
+      (*shared_task)();
+      std::lock_guard lock(dedicated->mutex);
+      --dedicated->running;
+      dedicated->none_left.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the task still runs, on the worker pool.
+    {
+      std::lock_guard lock(dedicated->mutex);
+      --dedicated->running;
+    }
+    spawn(std::move(*shared_task));
+  }
+}
 
 void Runtime::post_blocking(std::function<void()> work) { asio::post(pools_->blocking, std::move(work)); }
 

@@ -21,6 +21,11 @@ class Runtime {
   // Runs the task detached on a worker; nothing waits for it.
   void spawn(std::function<void()> task);
 
+  // Runs the task on a thread of its own, for tasks that may wait minutes on a peer (an AI
+  // provider's answer): however many of them wait, the worker pool stays free for the others.
+  // The runtime's end waits for these threads too.
+  void spawn_dedicated(std::function<void()> task);
+
   // Runs blocking work on the blocking pool and hands back its result.
   template <class F>
   auto spawn_blocking(F work) -> std::future<std::invoke_result_t<F>> {

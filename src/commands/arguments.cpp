@@ -37,6 +37,14 @@ json::ReadResult<Arguments::Entry> read_one(const ArgSpec& arg, const json::Valu
   return std::unexpected(json::ReadError{"unknown argument kind", {}});
 }
 
+bool holds_nul(const Arguments::Entry& entry) {
+  if (const auto* text = std::get_if<std::string>(&entry)) return text->find('\0') != std::string::npos;
+  if (const auto* text = std::get_if<std::optional<std::string>>(&entry)) {
+    return *text && (*text)->find('\0') != std::string::npos;
+  }
+  return false;
+}
+
 bool may_be_absent(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalU64; }
 
 }  // namespace
@@ -64,6 +72,7 @@ Result<Arguments> read_arguments(const CommandSpec& spec, const json::Value& arg
       const auto error = arg.secret ? json::without_value(entry.error(), *value) : entry.error();
       return fail(invalid_args(spec, arg.key, error.message));
     }
+    if (arg.path && holds_nul(*entry)) return fail(AppError::io("file name contained an unexpected NUL byte"));
     out.add(arg.key, std::move(*entry));
   }
   return out;

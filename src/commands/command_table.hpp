@@ -28,6 +28,9 @@ struct ArgSpec {
   // Passwords, keys, tokens and terminal input: a refusal names the value's kind, never the
   // value.
   bool secret = false;
+  // A file-system path: a NUL in it would cut the path short, so that the path checked is not
+  // the path used.
+  bool path = false;
 };
 
 // The role check a command passes before it changes or lists anything. The action texts are

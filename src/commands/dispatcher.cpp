@@ -40,10 +40,16 @@ void answer(ReplyOnce& reply, const Result<json::Json>& outcome) {
 
 }  // namespace
 
-void CommandRegistry::add(std::string_view name, CommandBody body) {
+void CommandRegistry::add(std::string_view name, CommandBody body, CommandLaunch launch) {
   const auto* spec = find_command(name);
   if (!spec) throw std::logic_error("not a command: " + std::string(name));
   bodies_[spec->name] = std::move(body);
+  launches_[spec->name] = launch;
+}
+
+CommandLaunch CommandRegistry::launch(std::string_view name) const {
+  const auto it = launches_.find(name);
+  return it == launches_.end() ? CommandLaunch::Worker : it->second;
 }
 
 const CommandBody* CommandRegistry::body(std::string_view name) const {
@@ -86,6 +92,8 @@ bool Dispatcher::dispatch(CommandCall call) {
   };
   if (spec->mode == CommandMode::Sync) {
     run_call();
+  } else if (registry_.launch(spec->name) == CommandLaunch::OwnThread) {
+    context_.runtime.spawn_dedicated(std::move(run_call));
   } else {
     context_.runtime.spawn(std::move(run_call));
   }

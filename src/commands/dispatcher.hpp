@@ -22,13 +22,17 @@ struct CommandContext {
 };
 
 using CommandBody = std::function<Result<json::Json>(const Arguments&, CommandContext&)>;
+
+// Where an asynchronous command runs: on the runtime's worker pool, or on a thread of its own
+// when it may wait minutes on a peer and must not hold a pool thread that long.
+enum class CommandLaunch { Worker, OwnThread };
 using GateCheck = std::function<Status(CommandGate)>;
 
 // Where each family of handlers registers its bodies, the readers of its record arguments and,
 // for the workspace family, the role gate.
 class CommandRegistry {
  public:
-  void add(std::string_view name, CommandBody body);
+  void add(std::string_view name, CommandBody body, CommandLaunch launch = CommandLaunch::Worker);
   template <class T>
   void add_record_type(std::string_view type_name) {
     record_parsers_[type_name] = RecordParser::of<T>();
@@ -36,11 +40,13 @@ class CommandRegistry {
   void set_gate_check(GateCheck check) { gate_check_ = std::move(check); }
 
   const CommandBody* body(std::string_view name) const;
+  CommandLaunch launch(std::string_view name) const;
   const RecordParsers& record_parsers() const { return record_parsers_; }
   Status check_gate(CommandGate gate) const;
 
  private:
   std::unordered_map<std::string_view, CommandBody> bodies_;
+  std::unordered_map<std::string_view, CommandLaunch> launches_;
   RecordParsers record_parsers_;
   GateCheck gate_check_;
 };

@@ -12,6 +12,10 @@ void register_all_commands(CommandRegistry& registry) {
   register_terminal_commands(registry);
   register_host_probe_commands(registry);
   register_update_commands(registry);
+  register_runbook_commands(registry);
+  register_notes_commands(registry);
+  register_notebook_commands(registry);
+  register_ai_commands(registry);
 }
 
 }  // namespace tessak

@@ -14,6 +14,10 @@ void register_activity_commands(CommandRegistry& registry);
 void register_terminal_commands(CommandRegistry& registry);
 void register_host_probe_commands(CommandRegistry& registry);
 void register_update_commands(CommandRegistry& registry);
+void register_runbook_commands(CommandRegistry& registry);
+void register_notes_commands(CommandRegistry& registry);
+void register_notebook_commands(CommandRegistry& registry);
+void register_ai_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

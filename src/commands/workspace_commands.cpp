@@ -28,7 +28,7 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 Status check_workspace_gate(CommandGate gate) {
   switch (gate) {
     case CommandGate::None: return {};
-    case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()).manifest);
+    case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()));
     case CommandGate::ReadAuditActivity: return require_role(gate_action(gate), role_may_audit);
     case CommandGate::OpenTerminalSessions:
     case CommandGate::EditNotebook:
@@ -105,7 +105,7 @@ void register_workspace_commands(CommandRegistry& registry) {
   registry.add("workspace_delete_folder", [](const Arguments& args, CommandContext& context) {
     return workspace_info_response(delete_workspace_folder(args.text("workspaceId"), args.text("expectedName"),
                                                            args.optional_text("notesVaultPath"),
-                                                           make_current_in(context.state)));
+                                                           context.state.db, make_current_in(context.state)));
   });
 
   registry.add("workspace_copy_current", [](const Arguments& args, CommandContext& context) {

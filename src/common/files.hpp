@@ -20,4 +20,13 @@ Result<std::string> read_file_text(const std::filesystem::path& path);
 Status write_file_atomic(const std::filesystem::path& path, std::string_view content,
                          std::optional<mode_t> mode = std::nullopt);
 
+// The same, for the entry `name` of the open folder `dir_fd`: the temporary file and the
+// rename stay inside that folder whatever its path has become meanwhile.
+Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content,
+                            std::optional<mode_t> mode = std::nullopt);
+
+// Whether `name` is the temporary file of an atomic write: "." + the target's name + ".tmp-"
+// and 8 lower-case hex digits.
+bool is_atomic_write_temp_name(std::string_view name);
+
 }  // namespace tessak

@@ -6,6 +6,8 @@
 #include "common/error.hpp"
 #include "common/files.hpp"
 #include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -27,6 +29,22 @@ Result<std::optional<T>> read_record_file(const std::filesystem::path& path) {
   if (ec || status.type() == std::filesystem::file_type::not_found) return std::optional<T>{};
   const auto text = TRY(read_utf8_file(path));
   return std::optional<T>(TRY(json::read_text<T>(text)));
+}
+
+// A record file below a workspace root, reached without following a link (a folder shared
+// with others may hold one): none when missing, otherwise as read_record_file.
+template <class T>
+Result<std::optional<T>> read_record_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto text = TRY(read_file_below(root, relative));
+  if (!text) return std::optional<T>{};
+  if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  return std::optional<T>(TRY(json::read_text<T>(*text)));
+}
+
+// Writes a record file below a workspace root: pretty, atomically, never through a link.
+inline Status write_record_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                 const json::Json& record) {
+  return write_file_below(root, relative, json::to_pretty(record));
 }
 
 }  // namespace tessak

@@ -7,8 +7,6 @@
 namespace tessak {
 namespace {
 
-// Decodes the well-formed sequence at the start of `bytes`; its length is 0 when there is
-// none.
 char32_t decode_first(std::string_view bytes, std::size_t& length) {
   length = utf8_sequence_length(bytes);
   if (length == 0) return 0;
@@ -35,6 +33,8 @@ std::size_t white_space_suffix_start(std::string_view text, std::size_t end) {
 }
 
 }  // namespace
+
+char32_t decode_code_point(std::string_view bytes, std::size_t& length) { return decode_first(bytes, length); }
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -84,20 +84,28 @@ std::size_t unicode_white_space_prefix(std::string_view text) {
   return length > 0 && is_unicode_white_space(c) ? length : 0;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_start_unicode_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const std::size_t length = unicode_white_space_prefix(text.substr(begin));
     if (length == 0) break;
     begin += length;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_end_unicode_white_space(std::string_view text) {
   std::size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     const std::size_t start = white_space_suffix_start(text, end);
     if (start == end) break;
     end = start;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  return trim_end_unicode_white_space(trim_start_unicode_white_space(text));
 }
 
 std::vector<std::string_view> split_unicode_white_space(std::string_view text) {

@@ -12,6 +12,12 @@ std::string uuid_v4_simple() {
   return encode_hex(bytes);
 }
 
+std::string uuid_v4_hyphenated() {
+  const auto digits = uuid_v4_simple();
+  return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' + digits.substr(16, 4) +
+         '-' + digits.substr(20);
+}
+
 std::string new_prefixed_id(std::string_view prefix) { return std::string(prefix) + uuid_v4_simple(); }
 
 bool matches_hex_id(std::string_view id, std::string_view prefix, std::size_t digits) {

@@ -1,5 +1,6 @@
 #include "infrastructure/host_probe.hpp"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "common/unique_fd.hpp"
+#include "platform/net/loopback.hpp"
 
 namespace tessak {
 
@@ -28,6 +30,7 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 AddressList resolve(std::string_view host, std::uint16_t port) {
   // A NUL would cut the name short and probe some other host.
   if (host.find('\0') != std::string_view::npos) return nullptr;
+  if (loopback_only() && !is_loopback_host(host)) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -37,6 +40,19 @@ AddressList resolve(std::string_view host, std::uint16_t port) {
   const std::string service = std::to_string(port);
   if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) return nullptr;
   return AddressList(list);
+}
+
+bool is_loopback_address(const addrinfo& address) {
+  char text[INET6_ADDRSTRLEN] = {0};
+  if (address.ai_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address.ai_addr);
+    return inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) && is_loopback_host(text);
+  }
+  if (address.ai_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address.ai_addr);
+    return inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text) && is_loopback_host(text);
+  }
+  return false;
 }
 
 // True when the connection completed before `deadline`.
@@ -66,6 +82,7 @@ bool connect_before(const addrinfo& address, Clock::time_point deadline) {
 PingResult probe_host(std::string_view host, std::uint16_t port) {
   const AddressList addresses = resolve(host, port);
   for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
+    if (loopback_only() && !is_loopback_address(*address)) continue;
     const auto started = Clock::now();
     const bool connected = connect_before(*address, started + kAttemptLimit);
     if (connected) {

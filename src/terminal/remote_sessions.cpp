@@ -57,6 +57,10 @@ Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<
   const auto clusters = TRY(list_clusters(*db.lock()));
   const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
   if (cluster == clusters.end()) return fail(AppError::not_found("cluster " + cluster_id));
+  // kubectl would read such a value as an option of its own (--kubeconfig=…, --server=…).
+  if (cluster->context.starts_with('-') || cluster->namespace_name.starts_with('-')) {
+    return fail(AppError::terminal("a Kubernetes context or namespace must not begin with \"-\""));
+  }
 
   TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, kube_session_command(*cluster, default_shell()),
                                at_least_one(cols), at_least_one(rows)));

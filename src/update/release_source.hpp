@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/loopback.hpp"
+
 namespace tessak {
 
 // Where the update check reads the release listing. The defaults are settings of the build;
@@ -34,8 +36,5 @@ struct ReleaseSource {
 // The build's source, with the API base replaced by the override variable when that holds a
 // loopback http(s) address.
 ReleaseSource release_source_from_environment();
-
-// Whether `url` is an http or https address on 127.0.0.0/8, [::1] or localhost.
-bool is_loopback_http_url(std::string_view url);
 
 }  // namespace tessak

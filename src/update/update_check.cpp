@@ -1,10 +1,23 @@
 #include "update/update_check.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/http/http_client.hpp"
 #include "update/version.hpp"
 
 namespace tessak {
 namespace {
+
+constexpr std::size_t kMaxListingBytes = 1 << 20;
+
+bool is_web_url(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end + 3 == url.size()) return false;
+  std::string scheme(url.substr(0, scheme_end));
+  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme == "http" || scheme == "https";
+}
 
 UpdateInfo fallback(const ReleaseSource& source) {
   return {std::string(kCurrentVersion), std::nullopt, false, source.releases_page};
@@ -40,10 +53,16 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
       .url = source.listing_url(),
       .headers = {{"User-Agent", "Tessak"}, {"Accept", "application/vnd.github+json"}},
   };
-  const auto response = client->send(request);
+  // A listing of ten releases is a few kilobytes; a reply beyond the cap is not one.
+  std::string body;
+  const auto response = client->send_streaming(request, [&body](std::string_view piece) {
+    if (piece.size() > kMaxListingBytes - body.size()) return false;
+    body.append(piece);
+    return true;
+  });
   if (!response || response->status < 200 || response->status > 299) return fallback(source);
 
-  const auto releases = nlohmann::json::parse(response->body, nullptr, /*allow_exceptions=*/false);
+  const auto releases = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!releases.is_array()) return fallback(source);
   const nlohmann::json* chosen = newest_published(releases);
   if (!chosen) return fallback(source);
@@ -51,7 +70,10 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
   UpdateInfo info = fallback(source);
   if (const auto* tag = text_field(*chosen, "tag_name"); tag && !tag->get_ref<const std::string&>().empty())
     info.latest_version = tag->get<std::string>();
-  if (const auto* page = text_field(*chosen, "html_url")) info.url = page->get<std::string>();
+  // The page is opened for the user: only a web address may take the releases page's place.
+  if (const auto* page = text_field(*chosen, "html_url"); page && is_web_url(page->get_ref<const std::string&>())) {
+    info.url = page->get<std::string>();
+  }
   info.update_available = is_newer_version(parse_version(info.latest_version.value_or("")),
                                            parse_version(kCurrentVersion));
   return info;

@@ -8,12 +8,13 @@
 #include "common/crypto/password_key.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/json/parse.hpp"
 #include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/workspace_open.hpp"
@@ -160,7 +161,7 @@ json::ReadResult<BackupFile> BackupFile::read_json(const json::Value& value) {
 
 bool backup_excludes(const std::filesystem::path& path, std::string_view relative) {
   const std::string name = is_valid_utf8(path.filename().native()) ? path.filename().native() : std::string();
-  if (name.ends_with(".tessakbackup")) return true;
+  if (name.ends_with(".tessakbackup") || is_atomic_write_temp_name(name)) return true;
   if (std::find(kDatabaseNames.begin(), kDatabaseNames.end(), name) != kDatabaseNames.end()) return true;
   const std::string normal = slashed(std::string(relative));
   return std::any_of(kExcludedPrefixes.begin(), kExcludedPrefixes.end(),
@@ -169,24 +170,22 @@ bool backup_excludes(const std::filesystem::path& path, std::string_view relativ
 
 Status collect_backup_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                             std::vector<BackupFile>& files) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return fail(app_error_from_io(ec));
-    const auto& path = it->path();
-    const std::string relative = slashed(path_text(path.lexically_relative(root)));
-    const auto status = it->symlink_status(ec);
-    if (ec) return fail(app_error_from_io(ec));
-    if (backup_excludes(path, relative)) continue;
-    if (status.type() == std::filesystem::file_type::directory) {
+  const auto entries = TRY(list_below(root, folder));
+  if (!entries) return fail(app_error_from_errno(ENOENT));
+  for (const auto& entry : *entries) {
+    const auto path = folder / entry.name;
+    const std::string relative = slashed(path_text(path));
+    if (backup_excludes(root / path, relative)) continue;
+    if (entry.type == RootedEntryType::Folder) {
       TRY_STATUS(collect_backup_files(root, path, files));
-    } else if (status.type() == std::filesystem::file_type::regular) {
-      const auto content = TRY(read_file_text(path));
-      files.push_back({relative, encode_base64(bytes_of(content))});
+    } else if (entry.type == RootedEntryType::File) {
+      // A file replaced by a link meanwhile is refused, never read through.
+      auto content = TRY(read_file_below(root, path));
+      if (!content) continue;
+      files.push_back({relative, encode_base64(bytes_of(*content))});
+      wipe_text(*content);
     }
   }
-  if (ec) return fail(app_error_from_io(ec));
   return {};
 }
 
@@ -225,16 +224,7 @@ Status reset_restored_workspace(const std::filesystem::path& root) {
   manifest.crypto.epochs.clear();
   for (const char* stale : {".tessak/devices", ".tessak/team/grants", ".tessak/team/roster.json",
                             ".tessak/team/device-approvals"}) {
-    std::error_code ec;
-    const auto path = root / stale;
-    const auto status = std::filesystem::symlink_status(path, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) continue;
-    if (status.type() == std::filesystem::file_type::directory) {
-      std::filesystem::remove_all(path, ec);
-    } else {
-      std::filesystem::remove(path, ec);
-    }
-    if (ec) return fail(app_error_from_io(ec));
+    TRY_STATUS(remove_below(root, stale));
   }
   TRY(prepare_workspace(root, std::move(manifest)));
   return write_gitignore(root);
@@ -260,7 +250,7 @@ Status export_backup(std::string_view destination, std::string_view password,
     if (ec) return fail(app_error_from_io(ec));
   }
   std::vector<BackupFile> files;
-  TRY_STATUS(collect_backup_files(current.root_path, current.root_path, files));
+  TRY_STATUS(collect_backup_files(current.root_path, {}, files));
   {
     auto database = TRY(read_file_text(temp));
     files.push_back({database_entry_path(current), encode_base64(bytes_of(database))});
@@ -344,8 +334,9 @@ Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_vi
   for (const auto& file : payload->files) targets.push_back(TRY(restore_target_path(root, file.path)));
   for (std::size_t i = 0; i < targets.size(); ++i) {
     auto data = TRY(decode_or_other(payload->files[i].data));
-    const Status written = write_file_atomic(
-        targets[i], std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const Status written =
+        write_file_below(root, targets[i].lexically_relative(root),
+                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     std::fill(data.begin(), data.end(), 0);
     TRY_STATUS(written);
     wipe_text(payload->files[i].data);

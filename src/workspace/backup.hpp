@@ -23,11 +23,12 @@ struct BackupFile {
 };
 
 // True when the entry stays out of a backup: other backups, the live database and its
-// sidecars, caches, locks, exports and this device's secret files.
+// sidecars, temporary files of interrupted writes, caches, locks, exports and this device's
+// secret files.
 bool backup_excludes(const std::filesystem::path& path, std::string_view relative);
 
-// Appends every file under `folder` that the backup keeps, in listing order. Symbolic links
-// are never followed.
+// Appends every file under `folder` (relative to the root; empty for the root itself) that the
+// backup keeps, in listing order. Symbolic links are neither followed nor kept.
 Status collect_backup_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                             std::vector<BackupFile>& files);
 

@@ -89,41 +89,39 @@ Json device_approvals_json(const std::vector<DeviceApprovalRequest>& requests) {
   return out;
 }
 
+std::filesystem::path device_approvals_relative_dir() {
+  return std::filesystem::path(".tessak") / "team" / "device-approvals";
+}
+
 std::filesystem::path device_approvals_dir(const std::filesystem::path& root) {
-  return root / ".tessak" / "team" / "device-approvals";
+  return root / device_approvals_relative_dir();
 }
 
 Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id) {
   // Only a plain file name of the folder can be a request.
   if (!is_member_id(request_id)) return fail(approval_not_found(request_id));
-  auto request = TRY(read_record_file<DeviceApprovalRequest>(device_approvals_dir(root) / (std::string(request_id) + ".json")));
+  auto request = TRY(
+      read_record_below<DeviceApprovalRequest>(root, device_approvals_relative_dir() / (std::string(request_id) + ".json")));
   if (!request || !is_member_id(request->id)) return fail(approval_not_found(request_id));
   return std::move(*request);
 }
 
 Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request) {
   if (!is_member_id(request.id)) return fail(approval_not_found(request.id));
-  return json::write_pretty_file(device_approvals_dir(root) / (request.id + ".json"), request.to_json());
+  return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), request.to_json());
 }
 
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
   const auto context = TRY(open_active_workspace());
-  TRY_STATUS(require_member_manager(context.manifest));
-  const auto dir = device_approvals_dir(context.root);
-  std::error_code ec;
-  const auto status = std::filesystem::status(dir, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return std::vector<DeviceApprovalRequest>{};
-  std::filesystem::directory_iterator it(dir, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  TRY_STATUS(require_member_manager(context));
+  const auto entries = TRY(list_below(context.root, device_approvals_relative_dir()));
   std::vector<DeviceApprovalRequest> pending;
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return fail(app_error_from_io(ec));
-    if (it->path().extension() != ".json") continue;
-    const auto text = TRY(read_utf8_file(it->path()));
-    auto request = TRY(json::read_text<DeviceApprovalRequest>(text));
-    if (request.status == "pending") pending.push_back(std::move(request));
+  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
+    if (std::filesystem::path(entry.name).extension() != ".json") continue;
+    const auto request = TRY(read_record_below<DeviceApprovalRequest>(context.root,
+                                                                       device_approvals_relative_dir() / entry.name));
+    if (request && request->status == "pending") pending.push_back(std::move(*request));
   }
-  if (ec) return fail(app_error_from_io(ec));
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.requested_at < b.requested_at; });
   return pending;
 }
@@ -167,12 +165,12 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view reque
     const auto lock = lock_workspace_files();
     auto context = TRY(open_active_workspace());
     auto& manifest = context.manifest;
-    TRY_STATUS(require_member_manager(manifest));
+    TRY_STATUS(require_member_manager(context));
     auto record = TRY(load_device_approval(context.root, request_id));
     if (record.format != kApprovalFormat || record.status != "pending") {
       return fail(AppError::other("device request is not pending"));
     }
-    const SecretBytes workspace_key = TRY(load_workspace_key(context.root, manifest.team.created_by));
+    const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
     if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch"));
     const auto identity = identity_of(record.device_id, record.device_name, record.signing_public_key,
                                       record.encryption_public_key, record.requested_at);
@@ -211,7 +209,7 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view reque
 Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
   {
     const auto context = TRY(open_active_workspace());
-    TRY_STATUS(require_member_manager(context.manifest));
+    TRY_STATUS(require_member_manager(context));
     auto record = TRY(load_device_approval(context.root, request_id));
     if (record.status != "pending") return fail(AppError::other("device request is not pending"));
     record.status = "rejected";

@@ -46,6 +46,7 @@ struct NewDeviceApprovalRequest {
 
 json::Json device_approvals_json(const std::vector<DeviceApprovalRequest>& requests);
 
+std::filesystem::path device_approvals_relative_dir();
 std::filesystem::path device_approvals_dir(const std::filesystem::path& root);
 Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id);
 Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request);

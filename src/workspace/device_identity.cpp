@@ -61,11 +61,17 @@ std::string device_label() {
   return value;
 }
 
-std::filesystem::path device_dir(const std::filesystem::path& root) { return root / ".tessak" / "devices"; }
+std::filesystem::path devices_relative_dir() { return std::filesystem::path(".tessak") / "devices"; }
+
+std::filesystem::path device_dir(const std::filesystem::path& root) { return root / devices_relative_dir(); }
+
+Result<std::filesystem::path> device_identity_relative_path(std::string_view device_id) {
+  if (!is_device_id(device_id)) return fail(AppError::crypto("invalid device identity"));
+  return devices_relative_dir() / (std::string(device_id) + ".json");
+}
 
 Result<std::filesystem::path> device_identity_path(const std::filesystem::path& root, std::string_view device_id) {
-  if (!is_device_id(device_id)) return fail(AppError::crypto("invalid device identity"));
-  return device_dir(root) / (std::string(device_id) + ".json");
+  return root / TRY(device_identity_relative_path(device_id));
 }
 
 Status verify_device_identity(const DeviceIdentity& identity) {
@@ -82,16 +88,16 @@ Status import_device_identity(const std::filesystem::path& root, const DeviceIde
     return fail(AppError::crypto("invalid device identity"));
   }
   TRY_STATUS(verify_device_identity(identity));
-  return write_device_identity(TRY(device_identity_path(root, identity.device_id)), identity);
+  return write_device_identity(root, identity);
 }
 
 Result<std::optional<DeviceIdentity>> read_device_identity(const std::filesystem::path& root,
                                                            std::string_view device_id) {
-  return read_record_file<DeviceIdentity>(TRY(device_identity_path(root, device_id)));
+  return read_record_below<DeviceIdentity>(root, TRY(device_identity_relative_path(device_id)));
 }
 
-Status write_device_identity(const std::filesystem::path& path, const DeviceIdentity& identity) {
-  return json::write_pretty_file(path, identity.to_json());
+Status write_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity) {
+  return write_record_below(root, TRY(device_identity_relative_path(identity.device_id)), identity.to_json());
 }
 
 }  // namespace tessak

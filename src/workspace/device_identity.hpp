@@ -35,8 +35,11 @@ Result<std::string> device_fingerprint(std::string_view signing_public_key_base6
 // HOSTNAME (else COMPUTERNAME) when not blank, else "This device".
 std::string device_label();
 
+// .tessak/devices, below the workspace root.
+std::filesystem::path devices_relative_dir();
 std::filesystem::path device_dir(const std::filesystem::path& root);
 // Refuses an id that is not a device id before it becomes part of a path.
+Result<std::filesystem::path> device_identity_relative_path(std::string_view device_id);
 Result<std::filesystem::path> device_identity_path(const std::filesystem::path& root, std::string_view device_id);
 
 // Both keys decode to 32 bytes and the id is the signing key's.
@@ -44,6 +47,7 @@ Status verify_device_identity(const DeviceIdentity& identity);
 // Checks an identity that arrives from elsewhere (a device approval) and stores it.
 Status import_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity);
 Result<std::optional<DeviceIdentity>> read_device_identity(const std::filesystem::path& root, std::string_view device_id);
-Status write_device_identity(const std::filesystem::path& path, const DeviceIdentity& identity);
+// Writes the identity's own file, .tessak/devices/{deviceId}.json below the root.
+Status write_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity);
 
 }  // namespace tessak

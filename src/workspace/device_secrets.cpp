@@ -8,6 +8,8 @@
 #include "common/json/parse.hpp"
 #include "common/utf8.hpp"
 #include "platform/keystore/keystore.hpp"
+#include "workspace/device_identity.hpp"
+#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {
@@ -108,8 +110,10 @@ Json DeviceSecretFile::to_json() const {
   return out;
 }
 
+std::string device_secret_file_name(std::string_view device_id) { return "local-" + std::string(device_id) + ".json"; }
+
 std::filesystem::path device_secret_file_path(const std::filesystem::path& root, std::string_view device_id) {
-  return root / ".tessak" / "devices" / ("local-" + std::string(device_id) + ".json");
+  return device_dir(root) / device_secret_file_name(device_id);
 }
 
 std::string keychain_account(const std::filesystem::path& root, std::string_view device_id) {
@@ -163,19 +167,20 @@ Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base
   return DeviceKeys{std::move(signing), std::move(encryption)};
 }
 
-Status write_device_secret_file(const std::filesystem::path& path, const DeviceSecretFile& file) {
-  return json::write_pretty_file(path, file.to_json());
+Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,
+                                const DeviceSecretFile& file) {
+  return write_record_below(root, devices_relative_dir() / std::string(file_name), file.to_json());
 }
 
-Result<DeviceKeys> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file) {
+Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file) {
   const auto wrapping_key = TRY(read_device_wrapping_key(keychain_account(root, file.device_id)));
-  if (!wrapping_key) return fail(AppError::crypto("device wrapping key is missing from OS keychain"));
+  if (!wrapping_key) return std::optional<DeviceKeys>{};
   if (!file.nonce) return fail(AppError::crypto("device secret nonce is missing"));
   const auto nonce = TRY(decode_base64(*file.nonce));
   if (!file.ciphertext) return fail(AppError::crypto("device secret ciphertext is missing"));
   const auto ciphertext = TRY(decode_base64(*file.ciphertext));
   const SecretBytes plaintext = TRY(aes_gcm_decrypt(wrapping_key->view(), nonce, ciphertext));
-  return keys_from_payload(plaintext);
+  return std::optional<DeviceKeys>(TRY(keys_from_payload(plaintext)));
 }
 
 }  // namespace tessak

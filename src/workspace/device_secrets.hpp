@@ -45,6 +45,8 @@ struct DeviceSecretFile {
   json::Json to_json() const;
 };
 
+// "local-{deviceId}.json", in the devices folder.
+std::string device_secret_file_name(std::string_view device_id);
 std::filesystem::path device_secret_file_path(const std::filesystem::path& root, std::string_view device_id);
 
 // "device-" and 32 hex digits of the SHA-256 of the root's canonical path, a zero byte and the
@@ -62,9 +64,13 @@ Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& roo
 Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base64,
                                             std::string_view encryption_secret_base64);
 
-Status write_device_secret_file(const std::filesystem::path& path, const DeviceSecretFile& file);
+// Writes the file of that name in the workspace's devices folder.
+Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,
+                                const DeviceSecretFile& file);
 
-// The keys held by a protected file, unwrapped with the key from the key store.
-Result<DeviceKeys> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file);
+// The keys held by a protected file, unwrapped with the key from the key store; none when the
+// key store holds no wrapping key for the file's device (another installation's device).
+Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::path& root,
+                                                        const DeviceSecretFile& file);
 
 }  // namespace tessak

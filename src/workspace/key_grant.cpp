@@ -8,6 +8,7 @@
 #include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "workspace/local_device.hpp"
+#include "workspace/manifest.hpp"
 
 namespace tessak {
 
@@ -19,6 +20,22 @@ namespace {
 constexpr std::string_view kSealedBoxInfo = "tessak.sealed-box.v1";
 
 AppError open_failed() { return AppError::crypto("sealed-box open failed (wrong device or tampered)"); }
+
+AppError issuer_mismatch() { return AppError::crypto("grant issuer does not match the provided device"); }
+
+// Besides this device itself, a grant may come from the device of an active owner or admin:
+// approvals and key rotations seal the key to other members' devices. The manifest names the
+// member and the key its signature must verify with.
+const WorkspaceMember* trusted_issuer(const WorkspaceManifest& manifest, std::string_view issuer_device_id) {
+  for (const auto& member : manifest.team.members) {
+    if (member.device_id != issuer_device_id) continue;
+    if (!role_may_manage_members(member.role) || member.status != "active" || !member.signing_public_key) {
+      return nullptr;
+    }
+    return &member;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -151,32 +168,48 @@ bool is_member_id(std::string_view id) {
   return true;
 }
 
-Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
-                                             std::string_view device_id) {
+std::filesystem::path grants_dir() { return std::filesystem::path(".tessak") / "team" / "grants"; }
+
+Result<std::filesystem::path> key_grant_relative_path(std::string_view member_id, std::string_view device_id) {
   if (!is_member_id(member_id)) return fail(AppError::other("invalid member id"));
   if (!is_device_id(device_id)) return fail(AppError::crypto("invalid device identity"));
-  return root / ".tessak" / "team" / "grants" / std::string(member_id) / (std::string(device_id) + ".json");
+  return grants_dir() / std::string(member_id) / (std::string(device_id) + ".json");
+}
+
+Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
+                                             std::string_view device_id) {
+  return root / TRY(key_grant_relative_path(member_id, device_id));
 }
 
 Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant) {
-  return json::write_pretty_file(TRY(key_grant_path(root, grant.member_id, grant.device_id)), grant.to_json());
+  return write_record_below(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), grant.to_json());
 }
 
 Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
   const LocalDevice device = TRY(load_or_create_device(root, device_label(), now_rfc3339()));
-  const auto path = TRY(key_grant_path(root, member_id, device.identity.device_id));
-  const auto grant = TRY(read_record_file<WorkspaceKeyGrant>(path));
+  const auto path = TRY(key_grant_relative_path(member_id, device.identity.device_id));
+  const auto grant = TRY(read_record_below<WorkspaceKeyGrant>(root, path));
   if (!grant) return fail(AppError::other("no key grant for this device"));
   if (grant->format != "tessak.grant.v1") return fail(AppError::crypto("unsupported grant format"));
-  if (grant->issued_by_device != device.identity.device_id) {
-    return fail(AppError::crypto("grant issuer does not match the provided device"));
+  const bool self_issued = grant->issued_by_device == device.identity.device_id;
+  std::optional<WorkspaceManifest> manifest;
+  const WorkspaceMember* issuer = nullptr;
+  if (!self_issued) {
+    manifest = TRY(load_manifest(root));
+    if (manifest) issuer = trusted_issuer(*manifest, grant->issued_by_device);
+    if (!issuer) return fail(issuer_mismatch());
   }
   const std::string body = TRY(grant_signing_body(*grant));
   const auto signature = TRY(decode_base64(grant->signature));
   if (signature.size() != 64) return fail(AppError::crypto("grant signature must be 64 bytes"));
-  TRY_STATUS(verify_device_signature(device.identity.signing_public_key,
+  // Another device's grant is checked against the key the manifest records for its member,
+  // never against a key that arrives with the grant or a device file.
+  TRY_STATUS(verify_device_signature(self_issued ? device.identity.signing_public_key : *issuer->signing_public_key,
                                      std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
                                      signature));
+  if (!self_issued && (grant->device_id != device.identity.device_id || grant->workspace_id != manifest->id)) {
+    return fail(issuer_mismatch());
+  }
 
   const auto ephemeral_public = TRY(decode_key32(grant->sealed_key.ephemeral_public_key));
   const auto nonce = TRY(decode_base64(grant->sealed_key.nonce));

@@ -75,12 +75,17 @@ Status verify_device_signature(std::string_view signing_public_key_base64, std::
 
 // True for ids that may become one folder name: 1 to 128 of [A-Za-z0-9._-], not "." or "..".
 bool is_member_id(std::string_view id);
+// The folder of every member's grants, below the workspace root.
+std::filesystem::path grants_dir();
 // Refuses a member or device id that does not have its form before it becomes a path.
+Result<std::filesystem::path> key_grant_relative_path(std::string_view member_id, std::string_view device_id);
 Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
                                              std::string_view device_id);
 Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant);
 
-// This device's copy of the workspace key from the grant it issued to itself for the member.
+// This device's copy of the workspace key from its grant under the member: one it issued to
+// itself, or one issued to it for the workspace by the device of an active owner or admin of
+// the manifest at the root, signed with the key the manifest records for that member.
 Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
 
 }  // namespace tessak

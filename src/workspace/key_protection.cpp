@@ -5,7 +5,9 @@
 #include "common/encoding/base64.hpp"
 #include "common/record_files.hpp"
 #include "common/utf8.hpp"
+#include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
+#include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
@@ -65,11 +67,19 @@ Json KeyProtectionFile::to_json() const {
 }
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root) {
-  return root / ".tessak" / "devices" / "local-key-protection.json";
+  return device_dir(root) / "local-key-protection.json";
 }
 
+namespace {
+
+std::filesystem::path key_protection_relative_path() {
+  return devices_relative_dir() / "local-key-protection.json";
+}
+
+}  // namespace
+
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file) {
-  return json::write_pretty_file(key_protection_path(root), file.to_json());
+  return write_record_below(root, key_protection_relative_path(), file.to_json());
 }
 
 Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key) {
@@ -89,7 +99,7 @@ Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
   const auto context = TRY(open_active_workspace());
   const auto epoch = context.manifest.crypto.current_epoch;
   if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
-  const SecretBytes workspace_key = TRY(load_workspace_key(context.root, context.manifest.team.created_by));
+  const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
   const auto salt = random_salt();
   const SecretBytes password_key = TRY(derive_password_key(bytes_of(password), salt, kPasswordKeyParams));
   const auto sealed = TRY(aes_gcm_encrypt(password_key.view(), workspace_key.view()));
@@ -107,7 +117,7 @@ Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
 
 Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
   const auto context = TRY(open_active_workspace());
-  const auto file = TRY(read_record_file<KeyProtectionFile>(key_protection_path(context.root)));
+  const auto file = TRY(read_record_below<KeyProtectionFile>(context.root, key_protection_relative_path()));
   if (!file) return fail(AppError::not_found("local key protection"));
   if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
   const auto salt = TRY(decode_base64_exact(file->salt));

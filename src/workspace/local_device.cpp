@@ -6,36 +6,34 @@
 #include "common/json/read.hpp"
 #include "common/record_files.hpp"
 #include "common/utf8.hpp"
+#include "common/rooted_files.hpp"
 
 namespace tessak {
 namespace {
 
 struct FoundSecretFile {
-  std::filesystem::path path;
+  std::string name;
   DeviceSecretFile file;
 };
 
-// The first entry named "local-….json" that reads as a secret file of a well-formed device
-// id. Anything else (local-key-protection.json, a damaged file) is passed over.
-Result<std::optional<FoundSecretFile>> find_secret_file(const std::filesystem::path& dir) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return std::optional<FoundSecretFile>{};
-  std::filesystem::directory_iterator it(dir, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return fail(app_error_from_io(ec));
-    const std::string name = path_text(it->path().filename());
-    if (!name.starts_with("local-") || !name.ends_with(".json")) continue;
-    const auto text = TRY(read_utf8_file(it->path()));
-    auto file = json::read_text<DeviceSecretFile>(text);
-    if (!file || !is_device_id(file->device_id)) continue;
-    return std::optional<FoundSecretFile>(FoundSecretFile{it->path(), std::move(*file)});
+// A devices-folder entry that reads as a secret file of a well-formed device id; none for
+// anything else (local-key-protection.json, a damaged file, a link), which is passed over.
+Result<std::optional<FoundSecretFile>> read_candidate(const std::filesystem::path& root, const RootedEntry& entry) {
+  const std::string name = to_valid_utf8(entry.name);
+  if (entry.type != RootedEntryType::File || !name.starts_with("local-") || !name.ends_with(".json")) {
+    return std::optional<FoundSecretFile>{};
   }
-  if (ec) return fail(app_error_from_io(ec));
-  return std::optional<FoundSecretFile>{};
+  const auto text = TRY(read_file_below(root, devices_relative_dir() / entry.name));
+  if (!text) return std::optional<FoundSecretFile>{};
+  if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  auto file = json::read_text<DeviceSecretFile>(*text);
+  if (!file || !is_device_id(file->device_id)) return std::optional<FoundSecretFile>{};
+  return std::optional<FoundSecretFile>(FoundSecretFile{entry.name, std::move(*file)});
 }
 
-Result<DeviceKeys> keys_of_found_file(const std::filesystem::path& root, const FoundSecretFile& found) {
+// None when the file's wrapping key is not in this machine's key store: the device is another
+// installation's (the folder is shared) or its key was lost; either way not this one's to use.
+Result<std::optional<DeviceKeys>> keys_of_found_file(const std::filesystem::path& root, const FoundSecretFile& found) {
   const auto& file = found.file;
   if (file.is_protected) return unwrap_device_secrets(root, file);
   if (!file.signing_secret_key) return fail(AppError::crypto("device signing key is missing"));
@@ -43,8 +41,8 @@ Result<DeviceKeys> keys_of_found_file(const std::filesystem::path& root, const F
   auto keys = TRY(device_keys_from_secrets(*file.signing_secret_key, *file.encryption_secret_key));
   // A plain file is replaced by a wrapped one at the same path on its first load.
   const auto wrapped = TRY(protect_device_secrets(root, file.device_id, keys));
-  TRY_STATUS(write_device_secret_file(found.path, wrapped));
-  return keys;
+  TRY_STATUS(write_device_secret_file(root, found.name, wrapped));
+  return std::optional<DeviceKeys>(std::move(keys));
 }
 
 }  // namespace
@@ -63,27 +61,29 @@ Result<DeviceIdentity> new_device_identity(const DeviceKeys& keys, std::string l
 
 Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, const std::string& label,
                                           const std::string& created_at) {
-  const auto dir = device_dir(root);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  TRY_STATUS(create_folders_below(root, devices_relative_dir()));
 
-  if (auto found = TRY(find_secret_file(dir))) {
+  // The first candidate whose keys this machine holds wins; the rest are not opened.
+  const auto entries = TRY(list_below(root, devices_relative_dir()));
+  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
+    const auto found = TRY(read_candidate(root, entry));
+    if (!found) continue;
     auto keys = TRY(keys_of_found_file(root, *found));
+    if (!keys) continue;
     auto identity = TRY(read_device_identity(root, found->file.device_id));
     if (!identity) {
-      identity = TRY(new_device_identity(keys, label, created_at));
-      TRY_STATUS(write_device_identity(TRY(device_identity_path(root, identity->device_id)), *identity));
+      identity = TRY(new_device_identity(*keys, label, created_at));
+      TRY_STATUS(write_device_identity(root, *identity));
     }
-    return LocalDevice{std::move(*identity), std::move(keys)};
+    return LocalDevice{std::move(*identity), std::move(*keys)};
   }
 
   auto signing = TRY(Ed25519SigningKey::from_seed(os_random_secret(32)));
   DeviceKeys keys{std::move(signing), os_random_secret(32)};
   auto identity = TRY(new_device_identity(keys, label, created_at));
-  TRY_STATUS(write_device_identity(TRY(device_identity_path(root, identity.device_id)), identity));
+  TRY_STATUS(write_device_identity(root, identity));
   const auto secret_file = TRY(protect_device_secrets(root, identity.device_id, keys));
-  TRY_STATUS(write_device_secret_file(device_secret_file_path(root, identity.device_id), secret_file));
+  TRY_STATUS(write_device_secret_file(root, device_secret_file_name(identity.device_id), secret_file));
   return LocalDevice{std::move(identity), std::move(keys)};
 }
 

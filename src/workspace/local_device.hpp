@@ -19,7 +19,9 @@ struct LocalDevice {
 Result<DeviceIdentity> new_device_identity(const DeviceKeys& keys, std::string label, std::string created_at);
 
 // The workspace's local device, made on first use: the first readable secret file of the
-// devices folder wins; none makes a new device with fresh keys.
+// devices folder whose wrapping key is in this machine's key store wins; none makes a new
+// device with fresh keys. Secret files of other installations sharing the folder stay as
+// they are.
 Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, const std::string& label,
                                           const std::string& created_at);
 

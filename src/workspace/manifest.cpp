@@ -213,9 +213,8 @@ Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, 
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(app_error_from_io(ec));
-  const auto path = manifest_path(root);
-  TRY_STATUS(json::write_pretty_file(path, manifest.to_json()));
-  return path;
+  TRY_STATUS(write_record_below(root, std::string(kManifestFileName), manifest.to_json()));
+  return manifest_path(root);
 }
 
 }  // namespace tessak

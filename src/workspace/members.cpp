@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -14,25 +15,34 @@
 namespace tessak {
 namespace {
 
-// The member's grant folder, when its id can name one; the removal deletes only inside the
-// grants folder.
-std::optional<std::filesystem::path> grant_folder(const std::filesystem::path& root, std::string_view member_id) {
-  if (!is_member_id(member_id)) return std::nullopt;
-  const auto grants = root / ".tessak" / "team" / "grants";
-  auto folder = grants / std::string(member_id);
-  if (folder.parent_path() != grants) return std::nullopt;
-  return folder;
-}
+// A remaining member's device that receives the new epoch's grant.
+struct GrantRecipient {
+  const WorkspaceMember* member;
+  DeviceIdentity identity;
+};
 
-// Seals the new epoch's key to every remaining member device whose identity is on file.
-Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifest& manifest, std::uint32_t epoch,
-                       const SecretBytes& key, const LocalDevice& device, const std::string& now) {
+// Every remaining member device whose identity is on file, each id checked for the path it
+// will name: found before anything is written, so that a bad entry fails the removal while
+// grants and manifest still agree.
+Result<std::vector<GrantRecipient>> grant_recipients(const std::filesystem::path& root,
+                                                     const WorkspaceManifest& manifest) {
+  std::vector<GrantRecipient> recipients;
   for (const auto& member : manifest.team.members) {
     if (!member.device_id) continue;
-    const auto identity = TRY(read_device_identity(root, *member.device_id));
-    if (!identity) continue;
-    const auto grant = TRY(issue_key_grant(manifest.id, epoch, key.view(), member.id, *identity,
-                                           role_json_name(member.role), device.keys.signing, now));
+    TRY(key_grant_relative_path(member.id, *member.device_id));
+    auto identity = TRY(read_device_identity(root, *member.device_id));
+    if (identity) recipients.push_back({&member, std::move(*identity)});
+  }
+  return recipients;
+}
+
+// Seals the new epoch's key to every recipient.
+Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifest& manifest,
+                       const std::vector<GrantRecipient>& recipients, std::uint32_t epoch, const SecretBytes& key,
+                       const LocalDevice& device, const std::string& now) {
+  for (const auto& [member, identity] : recipients) {
+    const auto grant = TRY(issue_key_grant(manifest.id, epoch, key.view(), member->id, identity,
+                                           role_json_name(member->role), device.keys.signing, now));
     TRY_STATUS(write_key_grant(root, grant));
   }
   return {};
@@ -54,7 +64,7 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view displ
                                                           const std::optional<std::string>& email, WorkspaceRole role) {
   const auto lock = lock_workspace_files();
   auto context = TRY(open_active_workspace());
-  TRY_STATUS(require_member_manager(context.manifest));
+  TRY_STATUS(require_member_manager(context));
   if (role == WorkspaceRole::Owner) return fail(AppError::other("new members cannot be added as owner"));
   const std::string_view name = trim_white_space(display_name);
   if (name.empty()) return fail(AppError::other("member name cannot be empty"));
@@ -76,7 +86,7 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view displ
 Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role) {
   const auto lock = lock_workspace_files();
   auto context = TRY(open_active_workspace());
-  TRY_STATUS(require_member_manager(context.manifest));
+  TRY_STATUS(require_member_manager(context));
   if (role == WorkspaceRole::Owner) return fail(AppError::other("owner role cannot be assigned here"));
   auto& team = context.manifest.team;
   const auto found = std::find_if(team.members.begin(), team.members.end(),
@@ -94,28 +104,24 @@ Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view me
   const auto lock = lock_workspace_files();
   auto context = TRY(open_active_workspace());
   auto& manifest = context.manifest;
-  TRY_STATUS(require_member_manager(manifest));
+  TRY_STATUS(require_member_manager(context));
   const auto removed = std::erase_if(manifest.team.members, [&](const WorkspaceMember& member) {
     return member.id == member_id && member.role != WorkspaceRole::Owner;
   });
   if (removed == 0) return fail(AppError::other("member was not removed; owners cannot be removed"));
 
-  if (const auto folder = grant_folder(context.root, member_id)) {
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(*folder, ec);
-    if (!ec && status.type() != std::filesystem::file_type::not_found) {
-      std::filesystem::remove_all(*folder, ec);
-      if (ec) return fail(app_error_from_io(ec));
-    }
-  }
-
   const std::string now = now_rfc3339();
   const LocalDevice device = TRY(load_or_create_device(context.root, device_label(), now));
+  const auto recipients = TRY(grant_recipients(context.root, manifest));
+  // Only an id that can name one folder of the grants folder names the member's grants; the
+  // folder is removed without following a link anywhere on its way.
+  if (is_member_id(member_id)) TRY_STATUS(remove_below(context.root, grants_dir() / std::string(member_id)));
+
   const auto& current = manifest.crypto.current_epoch;
   const std::uint32_t number =
       !current ? 1 : (*current == std::numeric_limits<std::uint32_t>::max() ? *current : *current + 1);
   auto next = new_key_epoch(number, manifest.team.created_by, now, "member_removed");
-  TRY_STATUS(grant_new_epoch(context.root, manifest, number, next.workspace_key, device, now));
+  TRY_STATUS(grant_new_epoch(context.root, manifest, recipients, number, next.workspace_key, device, now));
   manifest.crypto.current_epoch = number;
   manifest.crypto.epochs.push_back(std::move(next.epoch));
   TRY(write_manifest(context.root, manifest));

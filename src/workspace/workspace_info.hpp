@@ -18,6 +18,8 @@ struct WorkspaceContext {
   std::filesystem::path root;
   WorkspaceManifest manifest;
   std::filesystem::path manifest_path;
+  // This installation's device in the workspace.
+  std::string local_device_id;
 };
 
 // A workspace as the workspace commands report it to the interface.

@@ -2,6 +2,7 @@
 
 #include "common/app_data_dir.hpp"
 #include "common/paths.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "workspace/file_updates.hpp"
@@ -55,6 +56,28 @@ Status check_deletable(const std::filesystem::path& root) {
       return fail(AppError::other("this folder cannot be deleted from Tessak: it is or holds the file-system root, "
                                   "the home folder or the application data"));
     }
+  }
+  return {};
+}
+
+// Deleting a folder that holds another registered workspace, or the database in use, would
+// pull the ground from under it: later writes would be answered as stored into a deleted
+// file. The workspace's own database is no obstacle: it is closed before the folder goes.
+Status check_holds_no_other_workspace(const std::filesystem::path& folder, std::string_view id,
+                                      const std::filesystem::path& own_database, const WorkspaceRegistry& registry,
+                                      Guarded<sqlite::Connection>& db) {
+  for (const auto& entry : registry.workspaces) {
+    if (entry.id != id && holds(folder, entry.root_path)) {
+      return fail(AppError::other("this folder cannot be deleted from Tessak: it holds the registered workspace " +
+                                  entry.name));
+    }
+  }
+  const auto open_database = db.lock()->file_path();
+  std::error_code ec;
+  const auto own = std::filesystem::weakly_canonical(own_database, ec);
+  const auto open = std::filesystem::weakly_canonical(open_database, ec);
+  if (!open_database.empty() && holds(folder, open_database) && (ec || open != own)) {
+    return fail(AppError::other("this folder cannot be deleted from Tessak: it holds the open workspace database"));
   }
   return {};
 }
@@ -163,7 +186,7 @@ Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::
 
 Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
                                               const std::optional<std::string>& notes_override,
-                                              const MakeCurrent& make_current) {
+                                              Guarded<sqlite::Connection>& db, const MakeCurrent& make_current) {
   const auto registry = TRY(load_registry());
   if (registry.workspaces.size() < 2) {
     return fail(AppError::other("the last registered workspace cannot be deleted from here"));
@@ -179,13 +202,13 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
     return fail(AppError::other("workspace name confirmation did not match"));
   }
   TRY_STATUS(check_deletable(info.root_path));
+  TRY_STATUS(check_holds_no_other_workspace(info.root_path, id, info.database_path, registry, db));
 
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
   auto after = TRY(after_unregistering(id, before.id, notes_override, make_current));
-  std::error_code ec;
-  std::filesystem::remove_all(info.root_path, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  // Links inside the folder are removed, never followed out of it.
+  TRY_STATUS(remove_below(info.root_path.parent_path(), info.root_path.filename()));
   return after;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/guarded.hpp"
+#include "common/sqlite/connection.hpp"
 #include "common/json/write.hpp"
 #include "workspace/workspace_info.hpp"
 
@@ -45,6 +47,6 @@ Result<WorkspaceInfo> workspace_remove_from_app(std::string_view id, const std::
                                                 const MakeCurrent& make_current);
 Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_view expected_name,
                                               const std::optional<std::string>& notes_override,
-                                              const MakeCurrent& make_current);
+                                              Guarded<sqlite::Connection>& db, const MakeCurrent& make_current);
 
 }  // namespace tessak

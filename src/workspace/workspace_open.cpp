@@ -1,11 +1,14 @@
 #include "workspace/workspace_open.hpp"
 
+#include <chrono>
+
 #include "common/app_data_dir.hpp"
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/paths.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"
@@ -43,6 +46,29 @@ Status create_folders(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(app_error_from_io(ec));
   return {};
+}
+
+// Older than any write in progress: an atomic write lasts milliseconds, so a temporary file
+// this old was left by a write that was cut short (a kill, a crash, a power cut).
+constexpr auto kStaleWriteAge = std::chrono::minutes(10);
+
+// Removes the temporary files of interrupted atomic writes from the workspace root. Young
+// ones are left alone: another thread or installation may be about to rename them.
+void remove_stale_write_temps(const std::filesystem::path& root) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(root, ec);
+  if (ec) return;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return;
+    const auto& path = it->path();
+    if (!is_atomic_write_temp_name(path.filename().native())) continue;
+    if (it->symlink_status(ec).type() != std::filesystem::file_type::regular) continue;
+    const auto modified = std::filesystem::last_write_time(path, ec);
+    if (ec || now - modified < kStaleWriteAge) continue;
+    // Best effort: a temporary file that cannot go does no harm to the opening.
+    [[maybe_unused]] const auto removed = remove_below(root, path.filename());
+  }
 }
 
 bool status_readable(const std::filesystem::path& path) {
@@ -84,7 +110,8 @@ Result<std::filesystem::path> active_workspace_root() {
 Result<WorkspaceContext> open_active_workspace() {
   const auto root = TRY(active_workspace_root());
   auto opened = TRY(open_by_root(root));
-  return WorkspaceContext{root, std::move(opened.manifest), std::move(opened.manifest_path)};
+  return WorkspaceContext{root, std::move(opened.manifest), std::move(opened.manifest_path),
+                          std::move(opened.local_device_id)};
 }
 
 Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root) {
@@ -101,6 +128,7 @@ Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& roo
 
 Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest) {
   const auto lock = lock_workspace_files();
+  remove_stale_write_temps(root);
   const std::string now = now_rfc3339();
   const LocalDevice device = TRY(load_or_create_device(root, device_label(), now));
 
@@ -128,7 +156,7 @@ Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, Wor
   }
 
   auto path = TRY(write_manifest(root, manifest));
-  return OpenedWorkspace{std::move(manifest), std::move(path)};
+  return OpenedWorkspace{std::move(manifest), std::move(path), device.identity.device_id};
 }
 
 Result<std::filesystem::path> canonical_workspace_root(std::string_view text) {
@@ -170,7 +198,7 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   const std::string& kind = manifest.storage.kind;
   const auto database = database_path(root, kind);
   TRY_STATUS(create_folders(database.parent_path()));
-  if (kind != kAppDataKind) TRY_STATUS(create_folders(root / ".tessak"));
+  if (kind != kAppDataKind) TRY_STATUS(create_folders_below(root, ".tessak"));
   auto notes = TRY(workspace_notes_dir(root, kind, notes_override));
 
   WorkspaceInfo info;
@@ -183,17 +211,17 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   info.database_path = database;
   info.notes_path = std::move(notes);
   info.secrets_encrypted = manifest.crypto.secrets_encrypted;
-  const WorkspaceMember* member = current_member(manifest);
-  info.current_user_role = member ? member->role : WorkspaceRole::Owner;
-  info.current_user_member_id = member ? member->id : manifest.team.created_by;
-  info.current_user_display_name = member ? member->display_name : "Local admin";
-  info.can_manage_members = role_may_manage_members(info.current_user_role);
-  info.current_key_epoch = manifest.crypto.current_epoch;
   // The device fields are informative: a device that cannot be loaded leaves them empty.
   if (auto device = load_or_create_device(root, device_label(), now_rfc3339())) {
     info.device_id = device->identity.device_id;
     info.device_fingerprint = device_fingerprint(device->identity.signing_public_key).value_or("");
   }
+  const WorkspaceMember* member = current_member(manifest, info.device_id);
+  info.current_user_role = member ? member->role : WorkspaceRole::Owner;
+  info.current_user_member_id = member ? member->id : manifest.team.created_by;
+  info.current_user_display_name = member ? member->display_name : "Local admin";
+  info.can_manage_members = role_may_manage_members(info.current_user_role);
+  info.current_key_epoch = manifest.crypto.current_epoch;
   return info;
 }
 
@@ -230,9 +258,11 @@ Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string
 }
 
 Status write_gitignore(const std::filesystem::path& root) {
-  const auto path = root / ".gitignore";
-  if (status_readable(path)) return {};
-  return write_file_atomic(path, kGitignore);
+  // Whatever is there already, a link included, is the user's.
+  std::error_code ec;
+  const auto existing = std::filesystem::symlink_status(root / ".gitignore", ec);
+  if (!ec && existing.type() != std::filesystem::file_type::not_found) return {};
+  return write_file_below(root, ".gitignore", kGitignore);
 }
 
 Status register_workspace(const WorkspaceInfo& info) {

@@ -15,6 +15,7 @@ namespace tessak {
 struct OpenedWorkspace {
   WorkspaceManifest manifest;
   std::filesystem::path manifest_path;
+  std::string local_device_id;
 };
 
 // The root of the registry's active entry (the first entry when none is marked active);

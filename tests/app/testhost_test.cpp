@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,33 @@ TEST_F(Testhost, DuplicateKeysReachTheStrictReader) {
   EXPECT_EQ(reply.error(), "invalid args `sessionId` for command `pty_resize`: duplicate field `sessionId`");
   EXPECT_EQ(host_.call("pty_resize", R"({"sessionId":"a","cols":"80","rows":1})").error(),
             "invalid args `cols` for command `pty_resize`: invalid type: string \"80\", expected u16");
+}
+
+TEST_F(Testhost, RequestIdsComeBackExactlyAsWritten) {
+  const std::string long_id = "123456789012345678901234567890";
+  const std::string huge_id(400, '7');
+  for (const auto& id : {long_id, huge_id, std::string("-0.50e+3"), std::string(R"({"a":[1,"x"]})")}) {
+    host_.send_raw(R"({"id":)" + id + R"(,"cmd":"delete_server","args":{"id":"none"}})");
+  }
+  // Which of two `cmd` keys was meant cannot be known: such a request runs nothing.
+  host_.send_raw(R"({"id":5,"cmd":"now_iso","cmd":"delete_server","args":{"id":"none"}})");
+  host_.send_raw(R"({"id":6,"id":7,"cmd":"now_iso"})");
+  EXPECT_TRUE(host_.wait_reply(host_.send("now_iso")).ok);
+  EXPECT_EQ(host_.reply_order().size(), 1u);
+  // Refusals are answered as the line arrives, replies once the command ran: compare unordered.
+  auto lines = host_.other_lines();
+  std::vector<std::string> expected{
+      R"({"ready":true})",
+      R"({"id":)" + long_id + R"(,"ok":true,"value":null})",
+      R"({"id":)" + huge_id + R"(,"ok":true,"value":null})",
+      R"({"id":-0.50e+3,"ok":true,"value":null})",
+      R"({"id":{"a":[1,"x"]},"ok":true,"value":null})",
+      R"({"id":null,"ok":false,"error":"duplicate field `cmd`"})",
+      R"({"id":null,"ok":false,"error":"duplicate field `id`"})",
+  };
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(Testhost, SynchronousCommandsAnswerInArrivalOrder) {

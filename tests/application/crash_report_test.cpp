@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "application/panic_hook.hpp"
 #include "common/files.hpp"
@@ -86,7 +87,10 @@ TEST_F(CrashReportTest, APanicPrintsItsLineAndStoresThePrettyReport) {
   EXPECT_TRUE(report.location.find("crash_report_test.cpp:") != std::string::npos) << report.location;
   const auto text = read_file_text(path).value();
   EXPECT_TRUE(text.starts_with("{\n  \"at\": \"")) << text;
-  EXPECT_TRUE(text.ends_with("\"\n}")) << text;
+  EXPECT_TRUE(text.ends_with("\"\n}")) << text;  const auto written = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"at", "version", "os", "location", "message"}));
 }
 
 TEST_F(CrashReportTest, EscapedExceptionsGoThroughThePanicPath) {

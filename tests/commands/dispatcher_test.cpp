@@ -191,6 +191,33 @@ TEST_F(DispatcherTest, AsynchronousCommandsReturnBeforeTheirBodyRuns) {
   EXPECT_EQ(answer.get(), R"("h")");
 }
 
+// The fixture's runtime has two workers; commands launched on threads of their own may wait
+// in any number without taking them.
+TEST_F(DispatcherTest, OwnThreadCommandsLeaveTheWorkersFree) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  dispatcher_.registry().add(
+      "check_for_update",
+      [released](const Arguments&, CommandContext&) -> Result<json::Json> {
+        released.wait();
+        return nullptr;
+      },
+      CommandLaunch::OwnThread);
+  dispatcher_.registry().add("ping_host", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return args.text("host");
+  });
+  auto answers = std::make_shared<std::vector<std::promise<std::string>>>(5);
+  std::vector<std::future<std::string>> held;
+  for (auto& promise : *answers) held.push_back(promise.get_future());
+  for (std::size_t i = 0; i < answers->size(); ++i) {
+    EXPECT_TRUE(dispatcher_.dispatch(
+        {"check_for_update", "{}", [answers, i](bool, std::string text) { (*answers)[i].set_value(text); }}));
+  }
+  EXPECT_EQ(call("ping_host", R"({"host":"h","port":1})").text, R"("h")");
+  release.set_value();
+  for (auto& answer : held) EXPECT_EQ(answer.get(), "null");
+}
+
 TEST_F(DispatcherTest, AsynchronousArgumentsAreReadInTheTask) {
   const auto answer = call("ping_host", R"({"host":"h","port":"22"})");
   EXPECT_EQ(answer.text, json::to_compact(std::string(

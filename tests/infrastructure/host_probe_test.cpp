@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.hpp"
+#include "support/scoped_env.hpp"
 
 namespace tessak {
 namespace {
@@ -61,6 +62,20 @@ TEST(HostProbe, ListenerThatNeverAcceptsIsOnlineWithItsLatency) {
     const auto json = ping_result_json(result);
     EXPECT_EQ(json.dump(), "{\"online\":true,\"latencyMs\":" + std::to_string(*result.latency_ms) + "}");
   }
+}
+
+// 0.0.0.0 reaches a 127.0.0.1 listener on Linux without being a loopback address.
+TEST(HostProbe, LoopbackOnlySwitchLeavesEveryOtherAddressOffline) {
+  const auto listener = listen_on(AF_INET, 16);
+  ASSERT_TRUE(listener);
+  tessak::testing::ScopedEnv env;
+  env.unset("TESSAK_LOOPBACK_ONLY");
+  ASSERT_TRUE(probe_host("0.0.0.0", listener->port).online) << "0.0.0.0 does not reach 127.0.0.1 here";
+  env.set("TESSAK_LOOPBACK_ONLY", "1");
+  for (const char* host : {"0.0.0.0", "example.invalid", "192.0.2.1"}) {
+    EXPECT_FALSE(probe_host(host, listener->port).online) << host;
+  }
+  for (const char* host : {"127.0.0.1", "localhost"}) EXPECT_TRUE(probe_host(host, listener->port).online) << host;
 }
 
 TEST(HostProbe, Ipv6LoopbackIsProbedDirectly) {

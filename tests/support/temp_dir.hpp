@@ -29,7 +29,7 @@ class TempDir {
 };
 
 // An isolated home for a test host: HOME, XDG_DATA_HOME, TMPDIR and the key store all point
-// inside one temporary folder.
+// inside one temporary folder; the host reaches no address but loopback.
 inline std::vector<std::string> isolated_environment(const TempDir& dir) {
   std::filesystem::create_directories(dir / "home");
   std::filesystem::create_directories(dir / "data");
@@ -39,6 +39,7 @@ inline std::vector<std::string> isolated_environment(const TempDir& dir) {
       "XDG_DATA_HOME=" + (dir / "data").string(),
       "TMPDIR=" + (dir / "tmp").string(),
       "TESSAK_KEYSTORE=file",
+      "TESSAK_LOOPBACK_ONLY=1",
   };
 }
 

@@ -197,10 +197,17 @@ TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {
   save(cluster("nul-context", std::string("c\0x", 3), "n", "/kc"));
   save(cluster("nul-namespace", "c", std::string("n\0x", 3), "/kc"));
   save(cluster("nul-kubeconfig", "c", "n", std::string("/kc\0x", 5)));
-  for (const auto* id : {"nul-context", "nul-namespace", "nul-kubeconfig"}) {
+  save(cluster("option-context", "--kubeconfig=/etc/passwd", "n", "/kc"));
+  save(cluster("option-namespace", "c", "-n", "/kc"));
+  const std::string nul = "terminal error: a value for the session contains a NUL byte";
+  const std::string option = "terminal error: a Kubernetes context or namespace must not begin with \"-\"";
+  const std::pair<const char*, std::string> cases[] = {{"nul-context", nul},      {"nul-namespace", nul},
+                                                       {"nul-kubeconfig", nul},   {"option-context", option},
+                                                       {"option-namespace", option}};
+  for (const auto& [id, expected] : cases) {
     const auto opened = open_kube_session(state_.db, state_.pty_sessions, events_, id, "kube", 80, 24);
     ASSERT_FALSE(opened) << id;
-    EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte") << id;
+    EXPECT_EQ(opened.error().text(), expected) << id;
   }
   const auto unknown = open_kube_session(state_.db, state_.pty_sessions, events_, "nope", "kube", 80, 24);
   ASSERT_FALSE(unknown);

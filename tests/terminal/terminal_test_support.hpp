@@ -107,6 +107,20 @@ inline bool wait_until_gone(pid_t pid) {
   return false;
 }
 
+// True once `pid` is stopped by a signal.
+inline bool wait_until_stopped(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + kEventTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    ::usleep(2000);
+  }
+  return false;
+}
+
 // True once `pid` has died: gone, or a zombie left for its new parent to reap.
 inline bool wait_until_dead(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + kEventTimeout;

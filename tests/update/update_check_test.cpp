@@ -122,10 +122,33 @@ TEST_F(ReleaseListing, BodiesThatAreNotAListGiveTheFallback) {
 
 TEST_F(ReleaseListing, MissingOrMistypedFieldsGiveNullOrTheReleasesPage) {
   EXPECT_EQ(check(R"([{"tag_name":"v1.0.1"}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}));
-  EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":""}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, ""}));
+  EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":""}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}));
   EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":7}])"), (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}));
   EXPECT_EQ(check(R"([{"tag_name":"","html_url":"https://x"}])"), (UpdateInfo{"1.0.0", std::nullopt, false, "https://x"}));
   EXPECT_EQ(check(R"([{"tag_name":2,"html_url":"https://x"}])"), (UpdateInfo{"1.0.0", std::nullopt, false, "https://x"}));
+}
+
+// The page is opened for the user, so only a web address may replace the releases page.
+TEST_F(ReleaseListing, OnlyWebAddressesReplaceTheReleasesPage) {
+  for (const char* url : {"https://example.org/r/1", "HTTP://example.org/r/1"}) {
+    EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":")" + std::string(url) + R"("}])"),
+              (UpdateInfo{"1.0.0", "v1.0.1", true, url}));
+  }
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "x-open://a", "https://", "example.org/r"}) {
+    EXPECT_EQ(check(R"([{"tag_name":"v1.0.1","html_url":")" + std::string(url) + R"("}])"),
+              (UpdateInfo{"1.0.0", "v1.0.1", true, kReleasesPage}))
+        << url;
+  }
+}
+
+TEST_F(ReleaseListing, AListingBeyondOneMebibyteGivesTheFallback) {
+  const std::string release = R"({"tag_name":"v9.0.0","html_url":"https://example.org/r"})";
+  auto listing_of_size = [&](std::size_t size) {
+    const std::string padding(size - release.size() - 2, ' ');
+    return "[" + release + padding + "]";
+  };
+  EXPECT_EQ(check(listing_of_size(1 << 20)), (UpdateInfo{"1.0.0", "v9.0.0", true, "https://example.org/r"}));
+  EXPECT_EQ(check(listing_of_size((1 << 20) + 1)), fallback());
 }
 
 TEST_F(ReleaseListing, SendsTheListingRequest) {

@@ -1,15 +1,18 @@
 #include "workspace/key_grant.hpp"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "common/encoding/base64.hpp"
+#include "common/encoding/hex.hpp"
 #include "common/files.hpp"
 #include "common/json/parse.hpp"
 #include "common/time.hpp"
 #include "support/isolated_home.hpp"
 #include "workspace/local_device.hpp"
+#include "workspace/manifest.hpp"
 
 namespace tessak {
 namespace {
@@ -54,6 +57,19 @@ class KeyGrantTest : public ::testing::Test {
   std::optional<LocalDevice> device;
   std::optional<NewKeyEpoch> epoch;
 };
+
+// Another build must derive the same key from the same inputs, or its grants would not open
+// here: the vector was computed outside the project, with
+//   openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt hexkey:11…11
+//     -kdfopt hexinfo:<hex of "tessak.sealed-box.v1">22…22 33…33 HKDF
+TEST(SealedBoxKey, MatchesAnHkdfVectorComputedOutsideTheProject) {
+  const std::vector<std::uint8_t> shared(32, 0x11);
+  const std::vector<std::uint8_t> ephemeral(32, 0x22);
+  const std::vector<std::uint8_t> recipient(32, 0x33);
+  const auto key = sealed_box_key(shared, ephemeral, recipient);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(encode_hex(key->view()), "33a2db92813682a3470fd4dbc1f5318a88765ad7873739bc4f29d72da53147e5");
+}
 
 TEST_F(KeyGrantTest, SelfGrantOpensToTheSealedKey) {
   const auto grant = self_grant();
@@ -123,6 +139,101 @@ TEST_F(KeyGrantTest, AGrantIssuedByAnotherDeviceIsRefused) {
                          .value();
   ASSERT_TRUE(write_key_grant(root, grant));
   EXPECT_EQ(load_error(), "crypto error: grant issuer does not match the provided device");
+}
+
+// Approvals and key rotations seal the key to this device from another member's device: such
+// a grant opens only when the manifest binds its issuer to an active owner or admin and its
+// signature verifies with the key the manifest records for that member.
+TEST_F(KeyGrantTest, GrantsFromAnotherDeviceOpenOnlyFromAnActiveManagerOfThisWorkspace) {
+  struct Issuer {
+    std::string member;
+    WorkspaceRole role;
+    std::string status;
+    DeviceKeys keys;
+    DeviceIdentity identity;
+  };
+  std::vector<Issuer> issuers;
+  auto add = [&](std::string member, WorkspaceRole role, std::string status, std::uint8_t seed) {
+    auto keys = fixed_keys(seed, seed + 1);
+    auto identity = new_device_identity(keys, member, "t").value();
+    issuers.push_back({std::move(member), role, std::move(status), std::move(keys), std::move(identity)});
+  };
+  add("adm", WorkspaceRole::Admin, "active", 3);
+  add("op", WorkspaceRole::Operator, "active", 5);
+  add("rd", WorkspaceRole::Reader, "active", 7);
+  add("au", WorkspaceRole::Auditor, "active", 9);
+  add("idle", WorkspaceRole::Admin, "suspended", 11);
+  const auto stranger = fixed_keys(13, 14);
+
+  auto manifest = new_manifest("Team");
+  manifest.id = "ws_1";
+  manifest.team.members.front().device_id = device->identity.device_id;
+  manifest.team.members.front().signing_public_key = device->identity.signing_public_key;
+  for (const auto& issuer : issuers) {
+    WorkspaceMember member;
+    member.id = issuer.member;
+    member.display_name = issuer.member;
+    member.role = issuer.role;
+    member.status = issuer.status;
+    member.added_at = "t";
+    member.device_id = issuer.identity.device_id;
+    member.signing_public_key = issuer.identity.signing_public_key;
+    manifest.team.members.push_back(std::move(member));
+  }
+  ASSERT_TRUE(write_manifest(root, manifest));
+
+  // A grant for this device under the local owner, issued by `from`, changed by `change`, then
+  // signed by `signer`.
+  auto grant_from = [&](const DeviceKeys& from, const DeviceKeys& signer,
+                        const std::function<void(WorkspaceKeyGrant&)>& change) {
+    auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", device->identity, "owner",
+                                 from.signing, "t")
+                     .value();
+    change(grant);
+    const auto body = grant_signing_body(grant).value();
+    grant.signature = encode_base64(
+        signer.signing.sign(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())).value());
+    return grant;
+  };
+  const auto& admin = issuers[0].keys;
+  const auto as_is = [](WorkspaceKeyGrant&) {};
+  const std::string issuer_text = "crypto error: grant issuer does not match the provided device";
+  const struct {
+    const char* name;
+    WorkspaceKeyGrant grant;
+    std::string expected;
+  } cases[] = {
+      {"active admin", grant_from(admin, admin, as_is), "opened"},
+      {"operator", grant_from(issuers[1].keys, issuers[1].keys, as_is), issuer_text},
+      {"reader", grant_from(issuers[2].keys, issuers[2].keys, as_is), issuer_text},
+      {"auditor", grant_from(issuers[3].keys, issuers[3].keys, as_is), issuer_text},
+      {"admin who is not active", grant_from(issuers[4].keys, issuers[4].keys, as_is), issuer_text},
+      {"unbound device", grant_from(stranger, stranger, as_is), issuer_text},
+      {"admin's name, another key's signature", grant_from(admin, stranger, as_is),
+       "crypto error: device signature verification failed"},
+      {"another workspace", grant_from(admin, admin, [](auto& g) { g.workspace_id = "ws_2"; }), issuer_text},
+      {"another device", grant_from(admin, admin, [](auto& g) { g.device_id = "dev_0011223344556677"; }),
+       issuer_text},
+      {"tampered sealed box",
+       grant_from(admin, admin,
+                  [](auto& g) {
+                    auto bytes = decode_base64(g.sealed_key.ciphertext).value();
+                    bytes[0] ^= 1;
+                    g.sealed_key.ciphertext = encode_base64(bytes);
+                  }),
+       "crypto error: sealed-box open failed (wrong device or tampered)"},
+  };
+  const auto grant_file = key_grant_path(root, "local-owner", device->identity.device_id).value();
+  std::filesystem::create_directories(grant_file.parent_path());
+  for (const auto& c : cases) {
+    // Filed under this device whatever device the grant names.
+    ASSERT_TRUE(write_file_atomic(grant_file, json::to_pretty(c.grant.to_json()))) << c.name;
+    const auto before = read_file_text(grant_file).value();
+    const auto manifest_before = read_file_text(manifest_path(root)).value();
+    EXPECT_EQ(load_error(), c.expected) << c.name;
+    EXPECT_EQ(read_file_text(grant_file).value(), before) << c.name;
+    EXPECT_EQ(read_file_text(manifest_path(root)).value(), manifest_before) << c.name;
+  }
 }
 
 TEST_F(KeyGrantTest, AGrantSealedToAnotherDeviceDoesNotOpen) {

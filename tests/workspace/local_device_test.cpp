@@ -1,6 +1,7 @@
 #include "workspace/local_device.hpp"
 
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -89,19 +90,31 @@ TEST_F(LocalDeviceTest, SecretFileIsWrappedAndItsKeyLivesOnlyInTheKeyStore) {
   }
 }
 
-TEST_F(LocalDeviceTest, MissingKeyStoreItemFailsWithoutMakingANewDevice) {
+TEST_F(LocalDeviceTest, DamagedKeyStoreItemsAreErrors) {
   const auto id = load().value().identity.device_id;
-  std::filesystem::remove_all(home.key_store());
-  auto again = load();
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text(), "crypto error: device wrapping key is missing from OS keychain");
-  EXPECT_EQ(files_under(device_dir(root)).size(), 2u);
-
-  std::filesystem::create_directories(key_store_items());
-  std::ofstream(key_store_items() / keychain_account(root, id)) << "not base64!";
+  std::ofstream(key_store_items() / keychain_account(root, id), std::ios::trunc) << "not base64!";
   EXPECT_TRUE(load().error().text().starts_with("crypto error: base64 decode failed: "));
   std::ofstream(key_store_items() / keychain_account(root, id), std::ios::trunc) << encode_base64(std::vector<std::uint8_t>(31, 1));
   EXPECT_EQ(load().error().text(), "crypto error: expected 32-byte key");
+  EXPECT_EQ(files_under(device_dir(root)).size(), 2u);
+}
+
+// A secret file whose wrapping key this machine's key store lacks is another installation's
+// (the folder is shared) or a lost one: it is passed over and left as it is.
+TEST_F(LocalDeviceTest, DevicesWhoseKeyStoreItemIsMissingHereArePassedOver) {
+  const auto first = load().value();
+  const auto files_before = files_under(device_dir(root));
+  std::map<std::filesystem::path, std::string> texts;
+  for (const auto& file : files_before) texts[file] = read_file_text(file).value();
+  std::filesystem::remove_all(home.key_store());
+
+  auto second = load();
+  ASSERT_TRUE(second) << second.error().text();
+  EXPECT_NE(second->identity.device_id, first.identity.device_id);
+  EXPECT_EQ(files_under(device_dir(root)).size(), 4u);
+  for (const auto& [file, text] : texts) EXPECT_EQ(read_file_text(file).value(), text) << file;
+  // From then on the new device is this machine's, whichever file the folder lists first.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(load().value().identity.device_id, second->identity.device_id);
 }
 
 TEST_F(LocalDeviceTest, PlainSecretFileIsRewrappedInPlaceKeepingItsIdentity) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files.hpp"
 #include "support/isolated_home.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
@@ -102,6 +103,29 @@ TEST_F(Members, RemovalRotatesTheKeyToTheRemainingBoundDevices) {
   const auto new_key = load_workspace_key(root, "local-owner");
   ASSERT_TRUE(new_key) << new_key.error().text();
   EXPECT_FALSE(*new_key == old_key);
+}
+
+TEST_F(Members, ARemovalThatCannotGrantEveryRemainingDeviceChangesNothing) {
+  const auto goes = add("Goes");
+  const DeviceKeys other{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 3))).value(),
+                         SecretBytes(std::vector<std::uint8_t>(32, 4))};
+  const auto other_identity = new_device_identity(other, "laptop", "t").value();
+  ASSERT_TRUE(import_device_identity(root, other_identity));
+  // A remaining member whose id cannot name a grant folder, listed after the owner.
+  auto m = manifest();
+  m.team.members.push_back(
+      {"mem_\"odd\"", "Odd", {}, WorkspaceRole::Reader, "active", "t", other_identity.device_id, {}});
+  save(m);
+  std::filesystem::create_directories(root / ".tessak/team/grants" / goes);
+  const auto owner_grant = key_grant_path(root, "local-owner", load_or_create_device(root, "box", "t")->identity.device_id);
+  const auto grant_before = read_file_text(owner_grant.value()).value();
+  const auto manifest_before = read_file_text(manifest_path(root)).value();
+
+  EXPECT_EQ(error_of(workspace_remove_member(goes)), "invalid member id");
+  EXPECT_EQ(read_file_text(owner_grant.value()).value(), grant_before);
+  EXPECT_EQ(read_file_text(manifest_path(root)).value(), manifest_before);
+  EXPECT_TRUE(std::filesystem::exists(root / ".tessak/team/grants" / goes));
+  EXPECT_TRUE(load_workspace_key(root, "local-owner"));
 }
 
 TEST_F(Members, RemovalRefusalsAndSharedIds) {

@@ -45,23 +45,48 @@ TEST_F(RoleGate, RefusalsNameTheRoleAndTheAction) {
 }
 
 TEST_F(RoleGate, MemberManagementIsForOwnersAndAdmins) {
-  auto manifest = load_manifest(home.app_data()).value().value();
+  WorkspaceContext context{home.app_data(), load_manifest(home.app_data()).value().value(), {}, {}};
+  auto& manifest = context.manifest;
   for (const auto role : {WorkspaceRole::Owner, WorkspaceRole::Admin}) {
     manifest.team.members[0].role = role;
-    EXPECT_TRUE(require_member_manager(manifest));
+    EXPECT_TRUE(require_member_manager(context));
   }
   for (const auto role : {WorkspaceRole::Operator, WorkspaceRole::Reader, WorkspaceRole::Auditor}) {
     manifest.team.members[0].role = role;
-    EXPECT_EQ(require_member_manager(manifest).error().text(), "only workspace owners and admins can manage members");
+    EXPECT_EQ(require_member_manager(context).error().text(), "only workspace owners and admins can manage members");
   }
   manifest.team.created_by = "mem_gone";
-  EXPECT_TRUE(require_member_manager(manifest));
-  EXPECT_EQ(current_role(manifest), WorkspaceRole::Owner);
+  EXPECT_TRUE(require_member_manager(context));
+  EXPECT_EQ(current_role(context), WorkspaceRole::Owner);
+}
+
+// Installations sharing a folder each act as the member bound to their own device.
+TEST_F(RoleGate, TheLocalMemberIsTheOneBoundToThisDeviceElseTheCreator) {
+  WorkspaceContext context{home.app_data(), load_manifest(home.app_data()).value().value(), {}, {}};
+  auto& team = context.manifest.team;
+  team.members[0].device_id = "dev_00000000000000aa";
+  team.members.push_back({"mem_b", "Bea", {}, WorkspaceRole::Reader, "active", "t", "dev_00000000000000bb", {}});
+  const struct {
+    const char* device;
+    const char* member;
+    WorkspaceRole role;
+  } cases[] = {{"dev_00000000000000bb", "mem_b", WorkspaceRole::Reader},
+               {"dev_00000000000000aa", "local-owner", WorkspaceRole::Owner},
+               {"dev_00000000000000cc", "local-owner", WorkspaceRole::Owner},
+               {"", "local-owner", WorkspaceRole::Owner}};
+  for (const auto& c : cases) {
+    context.local_device_id = c.device;
+    EXPECT_EQ(current_member_id(context), c.member) << c.device;
+    EXPECT_EQ(current_role(context), c.role) << c.device;
+  }
+  context.local_device_id = "dev_00000000000000bb";
+  EXPECT_EQ(require_member_manager(context).error().text(), "only workspace owners and admins can manage members");
 }
 
 TEST_F(RoleGate, ARosterWithoutTheLocalMemberPassesAsOwner) {
   auto manifest = load_manifest(home.app_data()).value().value();
   manifest.team.members[0].role = WorkspaceRole::Reader;
+  manifest.team.members[0].device_id.reset();
   manifest.team.created_by = "mem_gone";
   ASSERT_TRUE(write_manifest(home.app_data(), manifest));
   EXPECT_EQ(gate("edit the Notebook", role_may_operate), "allowed");

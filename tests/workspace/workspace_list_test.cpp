@@ -70,17 +70,17 @@ TEST_F(WorkspaceList, RemovingFromTheAppActivatesOnlyWhenTheCurrentOneGoes) {
 }
 
 TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) {
-  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, make_current_in(*state))),
+  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, state->db, make_current_in(*state))),
             "the last registered workspace cannot be deleted from here");
   const auto ops = make_current("Ops");
-  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, make_current_in(*state))),
+  EXPECT_EQ(error_of(delete_workspace_folder("local-default", "Personal", std::nullopt, state->db, make_current_in(*state))),
             "the legacy app-data workspace folder cannot be deleted from Tessak");
-  EXPECT_EQ(error_of(delete_workspace_folder(ops.id, "ops", std::nullopt, make_current_in(*state))),
+  EXPECT_EQ(error_of(delete_workspace_folder(ops.id, "ops", std::nullopt, state->db, make_current_in(*state))),
             "workspace name confirmation did not match");
-  EXPECT_EQ(error_of(delete_workspace_folder("ws_none", "x", std::nullopt, make_current_in(*state))),
+  EXPECT_EQ(error_of(delete_workspace_folder("ws_none", "x", std::nullopt, state->db, make_current_in(*state))),
             "not found: workspace ws_none");
 
-  auto after = delete_workspace_folder(ops.id, "  Ops  ", std::nullopt, make_current_in(*state));
+  auto after = delete_workspace_folder(ops.id, "  Ops  ", std::nullopt, state->db, make_current_in(*state));
   ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->id, "local-default");
   EXPECT_FALSE(std::filesystem::exists(ops.root_path));
@@ -91,7 +91,7 @@ TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) 
     auto registry = load_registry().value();
     registry.workspaces.push_back({"ws_guarded", "Workspace", guarded.string()});
     ASSERT_TRUE(save_registry(registry));
-    EXPECT_TRUE(error_of(delete_workspace_folder("ws_guarded", "Workspace", std::nullopt, make_current_in(*state)))
+    EXPECT_TRUE(error_of(delete_workspace_folder("ws_guarded", "Workspace", std::nullopt, state->db, make_current_in(*state)))
                     .starts_with("this folder cannot be deleted from Tessak"));
     EXPECT_TRUE(std::filesystem::exists(guarded));
     ASSERT_TRUE(unregister_workspace("ws_guarded"));

@@ -121,8 +121,10 @@ TEST_F(WorkspaceOpen, NotesFolderAndAbsentLocalMember) {
   EXPECT_EQ(custom->notes_path, home.dir() / "home" / "My Notes");
 
   auto manifest = load_manifest(home.app_data()).value().value();
+  // No member is the creator, and none is bound to this installation's device.
   manifest.team.created_by = "mem_gone";
   manifest.team.members[0].role = WorkspaceRole::Reader;
+  manifest.team.members[0].device_id.reset();
   ASSERT_TRUE(write_manifest(home.app_data(), manifest));
   auto info = current_workspace(std::nullopt).value();
   EXPECT_EQ(info.current_user_role, WorkspaceRole::Owner);

@@ -190,6 +190,24 @@ class RecordReader {
 
   bool has(std::string_view field) const { return lookup(field) != nullptr; }
 
+  // The same, through a given reader of the field's value.
+  template <class T>
+  ReadResult<T> required_with(std::string_view field, ReadResult<T> (*read_value)(const Value&)) const {
+    const Value* v = lookup(field);
+    if (!v) return std::unexpected(missing(field));
+    return read_value(*v);
+  }
+
+  template <class T>
+  ReadResult<std::optional<T>> optional_with(std::string_view field,
+                                             ReadResult<T> (*read_value)(const Value&)) const {
+    const Value* v = lookup(field);
+    if (!v || v->is_null()) return std::optional<T>{};
+    auto inner = read_value(*v);
+    if (!inner) return std::unexpected(std::move(inner).error());
+    return std::optional<T>(std::move(*inner));
+  }
+
  private:
   RecordReader(const Value& value, std::string_view name, std::span<const std::string_view> fields)
       : value_(&value), name_(name), fields_(fields) {}

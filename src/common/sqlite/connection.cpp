@@ -107,6 +107,11 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   return statement;
 }
 
+std::filesystem::path Connection::file_path() const {
+  const char* name = handle_ ? sqlite3_db_filename(handle_, "main") : nullptr;
+  return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }

@@ -33,6 +33,8 @@ class Connection {
   Connection& operator=(Connection&& other) noexcept;
 
   sqlite3* handle() const { return handle_; }
+  // The main database's file; empty for a database held in memory.
+  std::filesystem::path file_path() const;
 
   Status set_busy_timeout(std::chrono::milliseconds timeout);
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
+
+#include "platform/net/loopback.hpp"
 
 namespace tessak {
 namespace {
@@ -64,15 +67,30 @@ struct CurlSlist {
 struct Transfer {
   HttpResponse response;
   const HttpChunkSink* sink = nullptr;
-  bool stopped_by_sink = false;
+  const CancelToken* cancel = nullptr;
+  bool stopped = false;
 };
+
+// How long one wait for the socket may last before the cancel token is looked at again.
+constexpr int kCancelPollMs = 50;
+
+AppError stopped_error() { return AppError::network("request stopped"); }
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancel->cancelled()) {
+    transfer->stopped = true;
+    return 1;
+  }
+  return 0;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  if (transfer->sink) {
+  if (transfer->sink && transfer->response.status >= 200 && transfer->response.status <= 299) {
     if (!(*transfer->sink)(std::string_view(data, length))) {
-      transfer->stopped_by_sink = true;
+      transfer->stopped = true;
       return CURL_WRITEFUNC_ERROR;
     }
   } else {
@@ -88,6 +106,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
     transfer->response.headers.clear();
+    const auto space = line.find(' ');
+    transfer->response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     return length;
   }
   const auto colon = line.find(':');
@@ -98,11 +118,62 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+CURLcode run_transfer(CURL* curl, CURLM* multi, Transfer& transfer) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+      }
+      break;
+    }
+    if (transfer.cancel->cancelled()) {
+      transfer.stopped = true;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  // Removing an unfinished transfer closes its connection rather than returning it to the
+  // cache, so an abandoned request does not linger until its time-out.
+  curl_multi_remove_handle(multi, curl);
+  return result;
+}
+
+// The host exactly as the transfer would read it from the URL; none when curl cannot parse it.
+std::optional<std::string> url_host(const std::string& url) {
+  CURLU* parts = curl_url();
+  if (!parts) return std::nullopt;
+  std::optional<std::string> host;
+  char* text = nullptr;
+  if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(parts, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) {
+    host = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(parts);
+  return host;
+}
+
 }  // namespace
 
+// The easy handle runs inside a multi handle of its own so that the wait for the server can
+// be cut into short polls: a cancelled transfer then ends at once, even while the server has
+// sent nothing at all. The multi handle also keeps the client's connection cache.
 struct HttpClient::Handle {
   CURL* curl = nullptr;
+  CURLM* multi = nullptr;
   ~Handle() {
+    if (multi) curl_multi_cleanup(multi);
     if (curl) curl_easy_cleanup(curl);
   }
 };
@@ -125,7 +196,8 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
   init_curl_once();
   auto handle = std::make_unique<Handle>();
   handle->curl = curl_easy_init();
-  if (!handle->curl) return fail(AppError::network("failed to create the HTTP client"));
+  handle->multi = curl_multi_init();
+  if (!handle->curl || !handle->multi) return fail(AppError::network("failed to create the HTTP client"));
   return HttpClient(std::move(handle), std::move(options));
 }
 
@@ -148,18 +220,34 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
     if (!header_lines.append(fmt::format("{}: {}", header.first, header.second)))
       return fail(AppError::network("out of memory"));
   }
+  // Without this curl holds back a larger body for up to a second waiting for "100 Continue".
+  if (!header_lines.append("Expect:")) return fail(AppError::network("out of memory"));
   if (request.method.empty() ||
       !std::ranges::all_of(request.method, [](unsigned char c) { return is_token_char(c); }))
     return fail(AppError::network(fmt::format("invalid method: {}", debug_quote(request.method))));
 
+  if (request.cancel.cancelled()) return fail(stopped_error());
+  const bool loopback = loopback_only();
+  if (loopback) {
+    const auto host = url_host(request.url);
+    if (!host || !is_loopback_host(*host)) {
+      return fail(AppError::network(fmt::format(
+          "error sending request for url ({}): only loopback addresses may be reached ({}=1)", request.url,
+          kLoopbackOnlyVariable)));
+    }
+  }
+
   Transfer transfer;
   transfer.sink = sink;
+  transfer.cancel = &request.cancel;
   char error_text[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy from the environment would carry the request off the machine.
+  if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -172,6 +260,9 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
   if (request.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -186,12 +277,12 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = run_transfer(curl, handle_->multi, transfer);
   // The handle keeps pointers to these locals; drop them before they go out of scope.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (transfer.stopped) return fail(stopped_error());
   if (code != CURLE_OK) {
-    if (transfer.stopped_by_sink) return fail(AppError::network("request stopped"));
     const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);
     return fail(AppError::network(fmt::format("error sending request for url ({}): {}",
                                               request.url, trim(detail))));

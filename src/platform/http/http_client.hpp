@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cancel_signal.hpp"
 #include "common/error.hpp"
 
 namespace tessak {
@@ -20,6 +21,10 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::string body;
+  // Watched at every stage of the transfer (connecting, waiting for the status, reading the
+  // body): once it fires the transfer is abandoned within a fraction of a second, its
+  // connection closed, and the send fails with "network error: request stopped".
+  CancelToken cancel;
 };
 
 struct HttpResponse {
@@ -55,7 +60,8 @@ class HttpClient {
   ~HttpClient();
 
   Result<HttpResponse> send(const HttpRequest& request);
-  // Like send, but the body goes to `sink` piece by piece instead of into the response.
+  // Like send, but the body of a 2xx reply goes to `sink` piece by piece instead of into the
+  // response; any other reply keeps its body in the response, whole, for the error reader.
   Result<HttpResponse> send_streaming(const HttpRequest& request, const HttpChunkSink& sink);
 
  private:

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 namespace tessak::pty {
 
 namespace {
@@ -72,7 +74,13 @@ long PtyProcess::write_some(int fd, std::string_view data) {
 Status PtyProcess::write(std::string_view bytes) {
   if (bytes.empty()) return {};
   std::lock_guard lock(input_mutex_);
-  if (pending_offset_ < pending_input_.size()) {
+  const std::size_t queued = pending_input_.size() - pending_offset_;
+  if (bytes.size() > kMaxQueuedInput - queued) {
+    return fail(AppError::terminal(fmt::format("input refused: the session already holds {} bytes it has not taken "
+                                               "(at most {} may wait)",
+                                               queued, kMaxQueuedInput)));
+  }
+  if (queued > 0) {
     pending_input_.append(bytes);
     return {};
   }

@@ -24,6 +24,8 @@ namespace tessak::pty {
 // take it, and at the end ends and reaps the child.
 class PtyProcess {
  public:
+  static constexpr std::size_t kMaxQueuedInput = 16u << 20;
+
   static Result<std::shared_ptr<PtyProcess>> start(const ChildSpec& spec, WindowSize size);
 
   PtyProcess(const PtyProcess&) = delete;
@@ -33,6 +35,8 @@ class PtyProcess {
 
   // Owner side.
   // Writes what the terminal takes now and queues the rest, keeping the order of all input.
+  // A write that would leave more than kMaxQueuedInput waiting is refused whole, so that a
+  // child that stops reading cannot make the program hold input without end.
   Status write(std::string_view bytes);
   Status resize(WindowSize size);
   // Makes the reader stop reading and end the child's process group: SIGHUP first, SIGKILL

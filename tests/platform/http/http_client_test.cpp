@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include "support/loopback_server.hpp"
+#include "support/silent_server.hpp"
+#include "support/scoped_env.hpp"
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -34,11 +37,32 @@ class LoopbackServer : public ::testing::Test {
         return true;
       });
     });
+    server_.http.Get("/slow-stream", [this](const httplib::Request&, httplib::Response& response) {
+      // Not a text type, so that the server sends the first piece at once instead of holding it
+      // in a compressor.
+      response.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) {
+          sink.write("first", 5);
+          return true;
+        }
+        // Holds the rest of the body back until the test ends.
+        while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sink.done();
+        return true;
+      });
+    });
+    server_.http.Get("/refused", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 429;
+      response.set_content(R"({"error":"slow down"})", "application/json");
+    });
     ASSERT_TRUE(server_.start());
   }
 
   // Handlers reach members declared after the server: stop it before they go.
-  void TearDown() override { server_.stop(); }
+  void TearDown() override {
+    release_ = true;
+    server_.stop();
+  }
 
   std::string url(const char* path) const { return server_.url() + path; }
 
@@ -46,7 +70,12 @@ class LoopbackServer : public ::testing::Test {
 
   testing::LoopbackServer server_;
   std::atomic<int> target_hits_{0};
+  std::atomic<bool> release_{false};
 };
+
+// Bound on waiting for a stopped send: far below the client's own time-out, so a stop that
+// did not reach the transfer fails the test instead of hanging it.
+constexpr auto kStopBound = std::chrono::seconds(10);
 
 TEST_F(LoopbackServer, SendsBodyAndHeadersAndReadsTheReply) {
   auto http = client();
@@ -114,12 +143,107 @@ TEST_F(LoopbackServer, StreamCanBeStopped) {
   EXPECT_EQ(response.error().text(), "network error: request stopped");
 }
 
+TEST_F(LoopbackServer, RefusedReplyKeepsItsBodyInsteadOfStreamingIt) {
+  auto http = client();
+  int pieces = 0;
+  const auto response = http.send_streaming({.url = url("/refused")}, [&](std::string_view) {
+    ++pieces;
+    return true;
+  });
+  ASSERT_TRUE(response) << response.error().text();
+  EXPECT_EQ(response->status, 429);
+  EXPECT_EQ(response->body, R"({"error":"slow down"})");
+  EXPECT_EQ(pieces, 0);
+}
+
+// A cancel token ends a transfer while the peer has not answered at all, and the connection
+// is closed rather than left open until the time-out.
+TEST(HttpCancel, StopsATransferWaitingForAnAnswerAndClosesItsConnection) {
+  testing::SilentServer silent;
+  CancelSource stop;
+  auto sending = std::async(std::launch::async, [&] {
+    auto http = HttpClient::create({.timeout = std::chrono::seconds(600)}).value();
+    HttpRequest request{.method = "POST", .url = silent.url() + "/wait", .body = "{}"};
+    request.cancel = stop.token();
+    return http.send(request);
+  });
+  ASSERT_TRUE(silent.wait_for_requests(1));
+  stop.fire();
+  ASSERT_EQ(sending.wait_for(kStopBound), std::future_status::ready);
+  const auto response = sending.get();
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text(), "network error: request stopped");
+  EXPECT_TRUE(silent.wait_for_closed(1));
+}
+
+TEST_F(LoopbackServer, CancelStopsAStreamBetweenPieces) {
+  CancelSource stop;
+  std::string received;
+  auto http = HttpClient::create({.timeout = std::chrono::seconds(600)}).value();
+  HttpRequest request{.url = url("/slow-stream")};
+  request.cancel = stop.token();
+  auto sending = std::async(std::launch::async, [&] {
+    return http.send_streaming(request, [&](std::string_view piece) {
+      received.append(piece);
+      stop.fire();
+      return true;
+    });
+  });
+  ASSERT_EQ(sending.wait_for(kStopBound), std::future_status::ready);
+  const auto response = sending.get();
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text(), "network error: request stopped");
+  EXPECT_EQ(received, "first");
+}
+
+TEST(HttpCancel, AFiredTokenSendsNothing) {
+  testing::SilentServer silent;
+  CancelSource stop;
+  stop.fire();
+  auto http = HttpClient::create({}).value();
+  HttpRequest request{.url = silent.url()};
+  request.cancel = stop.token();
+  const auto response = http.send(request);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text(), "network error: request stopped");
+  EXPECT_FALSE(silent.wait_for_requests(1, std::chrono::milliseconds(200)));
+}
+
 TEST_F(LoopbackServer, ConnectionFailureIsANetworkError) {
   auto http = client();
   const auto response = http.send({.url = "http://127.0.0.1:1/"});
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind(), ErrorKind::Network);
   EXPECT_NE(response.error().message().find("127.0.0.1"), std::string::npos);
+}
+
+// 0.0.0.0 reaches the loopback server on Linux without being a loopback address, so it tells
+// whether the switch looks at the address rather than at where the packets happen to go.
+TEST_F(LoopbackServer, LoopbackOnlySwitchRefusesEveryOtherHostBeforeConnecting) {
+  const std::string other = "http://0.0.0.0:" + std::to_string(server_.port()) + "/target";
+  auto http = client();
+  {
+    testing::ScopedEnv env;
+    env.unset("TESSAK_LOOPBACK_ONLY");
+    ASSERT_TRUE(http.send({.url = other})) << "0.0.0.0 does not reach 127.0.0.1 here";
+  }
+  testing::ScopedEnv env;
+  env.set("TESSAK_LOOPBACK_ONLY", "1").set("http_proxy", "http://192.0.2.1:9").set("HTTP_PROXY", "http://192.0.2.1:9");
+  const int hits = target_hits_;
+  for (const std::string& url : {other, std::string("http://example.invalid/"), std::string("https://192.0.2.1/"),
+                                 std::string("http://127.0.0.1@192.0.2.1/"), std::string("192.0.2.1/target")}) {
+    const auto response = http.send({.url = url});
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().text(), "network error: error sending request for url (" + url +
+                                           "): only loopback addresses may be reached (TESSAK_LOOPBACK_ONLY=1)");
+  }
+  EXPECT_EQ(target_hits_, hits);
+  // Loopback addresses stay reachable, past a proxy the environment names.
+  for (const std::string& host : {"127.0.0.1", "localhost"}) {
+    const auto response = http.send({.url = "http://" + host + ":" + std::to_string(server_.port()) + "/target"});
+    ASSERT_TRUE(response) << host << ": " << response.error().text();
+    EXPECT_EQ(response->body, "target");
+  }
 }
 
 }  // namespace

@@ -167,6 +167,94 @@ TEST(PtyProcess, QueuedInputReachesTheChildCompleteAndInOrder) {
   process->wait_and_reap();
 }
 
+// Numbered lines, so that a lost or moved piece shows in the echo.
+std::string numbered_lines(std::size_t size, const std::string& tag) {
+  std::string out;
+  for (int line = 0; out.size() < size; ++line) out += tag + std::to_string(line) + "\n";
+  return out;
+}
+
+// Everything the child echoes until `expected_size` bytes have come, or the output ends.
+std::string read_echo(PtyProcess& process, std::string echoed, std::size_t expected_size) {
+  std::array<char, 8192> buffer;
+  while (echoed.size() < expected_size) {
+    const auto got = process.read(buffer);
+    if (got == 0) break;
+    echoed.append(buffer.data(), got);
+  }
+  return echoed;
+}
+
+TEST(PtyProcess, InputWrittenWhileEarlierInputIsStillQueuedFollowsIt) {
+  auto started = PtyProcess::start(shell_spec("stty raw -echo; echo ready; exec cat"), WindowSize{24, 80});
+  ASSERT_TRUE(started) << started.error().text();
+  auto process = *started;
+  const auto greeting = read_until(*process, "ready\n");
+  ASSERT_NE(greeting.find("ready\n"), std::string::npos);
+
+  // The first write is far more than the terminal takes at once, so most of it is queued when
+  // the tail arrives.
+  const std::string input = numbered_lines(1 << 20, "");
+  const std::string tail = "tail\n";
+  ASSERT_TRUE(process->write(input));
+  ASSERT_TRUE(process->write(tail));
+  const auto echoed = read_echo(*process, greeting.substr(greeting.find("ready\n") + 6), input.size() + tail.size());
+  EXPECT_TRUE(echoed == input + tail) << "echoed " << echoed.size() << " bytes, tail at "
+                                      << echoed.find(tail) << " of " << input.size();
+  process->terminate();
+  process->wait_and_reap();
+}
+
+TEST(PtyProcess, QueuedInputIsBoundedAndARefusedWriteLeavesTheQueueIntact) {
+  // The child stops itself before reading, so everything written waits in the queue.
+  auto started =
+      PtyProcess::start(shell_spec("stty raw -echo; echo ready; kill -STOP $$; exec cat"), WindowSize{24, 80});
+  ASSERT_TRUE(started) << started.error().text();
+  auto process = *started;
+  const auto greeting = read_until(*process, "ready\n");
+  ASSERT_NE(greeting.find("ready\n"), std::string::npos);
+  ASSERT_TRUE(tessak::testing::wait_until_stopped(process->pid()));
+
+  const std::string first = numbered_lines(8 << 20, "a");
+  const std::string second = numbered_lines((8 << 20) - (64 << 10), "b");
+  const std::string refused = numbered_lines(1 << 20, "c");
+  const std::string last = "last\n";
+  ASSERT_TRUE(process->write(first));
+  ASSERT_TRUE(process->write(second));
+  const auto refusal = process->write(refused);
+  ASSERT_FALSE(refusal);
+  EXPECT_EQ(refusal.error().kind(), ErrorKind::Terminal);
+  EXPECT_TRUE(refusal.error().text().starts_with("terminal error: input refused: the session already holds "))
+      << refusal.error().text();
+  ASSERT_TRUE(process->write(last));
+
+  ::kill(process->pid(), SIGCONT);
+  const std::string expected = first + second + last;
+  const auto echoed = read_echo(*process, greeting.substr(greeting.find("ready\n") + 6), expected.size());
+  EXPECT_TRUE(echoed == expected) << "echoed " << echoed.size() << " of " << expected.size() << " bytes";
+  process->terminate();
+  process->wait_and_reap();
+}
+
+TEST(PtyProcess, TerminateEndsBackgroundJobsThatIgnoreHangup) {
+  // The job inherits the ignored hangup, so only a kill of the whole group ends it.
+  auto started = PtyProcess::start(shell_spec("trap '' HUP; sleep 100 & echo \"job $! end\"; exec sleep 200"),
+                                   WindowSize{24, 80});
+  ASSERT_TRUE(started) << started.error().text();
+  auto process = *started;
+  const auto output = read_until(*process, " end");
+  const auto at = output.find("job ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const pid_t job = std::stoi(output.substr(at + 4));
+
+  process->terminate();
+  process->wait_and_reap();
+  EXPECT_TRUE(tessak::testing::wait_until_gone(process->pid()));
+  const bool ended = tessak::testing::wait_until_dead(job);
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(job, SIGKILL);
+}
+
 TEST(PtyProcess, TerminateEndsTheReaderAndTheGroupEvenWhenAnotherSessionHoldsTheTerminal) {
   // The escaped job is in a session of its own: the group kill cannot reach it, and it keeps
   // the terminal open, yet the reader must end.

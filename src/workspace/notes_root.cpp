@@ -1,4 +1,4 @@
-#include "notes/notes_root.hpp"
+#include "workspace/notes_root.hpp"
 
 #include "common/paths.hpp"
 #include "common/utf8.hpp"

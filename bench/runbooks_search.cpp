@@ -1,0 +1,120 @@
+// Runbook search and related runbooks over 10,000 generated runbooks of 2 to 4 KB (front
+// matter, incident headings, prose, fenced shell commands, host names and addresses), read
+// from a warm page cache. Each call walks the folder and reads, parses and scores every file,
+// as the commands do; nothing is cached between calls.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "runbooks/runbook_folder.hpp"
+#include "runbooks/runbook_related.hpp"
+#include "runbooks/runbook_search.hpp"
+#include "runbooks/runbook_walk.hpp"
+
+namespace {
+
+using namespace tessak;
+namespace fs = std::filesystem;
+
+constexpr int kRunbooks = 10'000;
+
+const std::vector<std::string> kServices = {"nginx", "redis", "postgres", "kafka", "etcd", "haproxy", "grafana",
+                                            "docker", "kubelet", "rabbitmq", "elasticsearch", "php-fpm"};
+const std::vector<std::string> kErrors = {"OOMKilled", "CrashLoopBackOff", "502", "503", "ECONNREFUSED",
+                                          "connection refused", "no space left on device", "too many open files"};
+const std::vector<std::string> kCommands = {"systemctl restart {}", "kubectl -n {} rollout restart deploy/api",
+                                            "journalctl -u {} --since today", "df -h /var/lib/{}",
+                                            "kubectl get pods -n {} -o wide", "docker logs {} --tail 200"};
+const std::vector<std::string> kProse = {
+    "The on-call engineer was paged after the error rate crossed the alert threshold.",
+    "Latency on the checkout path rose steadily for about twenty minutes before anyone noticed.",
+    "We checked the dashboards, the recent deploys and the load balancer health checks first.",
+    "The fix was rolled out to one zone, watched for ten minutes, then applied everywhere.",
+    "Customers saw intermittent failures; retries hid most of them from the status page.",
+    "Capacity planning had not accounted for the batch jobs that run at the top of the hour.",
+    "\xD0\x9F\xD0\xBE\xD1\x81\xD0\xBB\xD0\xB5 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA\xD0\xB0 "
+    "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB8\xD1\x81 \xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x83\xD0\xBB\xD1\x81\xD1\x8F.",
+};
+
+std::string runbook_text(std::mt19937& random, int index) {
+  const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  const auto& service = pick(kServices);
+  const auto& error = pick(kErrors);
+  const auto host = fmt::format("{}-{:02}.prod.example.com", service, index % 40);
+  const auto target = std::uniform_int_distribution<std::size_t>(2048, 4096)(random);
+
+  std::string text = fmt::format("---\ntitle: {} {} on {}\ndate: 2024-{:02}-{:02}\ntags: [{}, incident]\n---\n\n",
+                                 service, error, host, 1 + index % 12, 1 + index % 28, service);
+  text += fmt::format("# {} {} on {}\n\n## Problem\n\n", service, error, host);
+  text += fmt::format("Alerts fired for {} on {} (10.{}.{}.{}) with {}.\n\n", service, host, index % 250, index % 7,
+                      index % 200, error);
+  while (text.size() < target / 2) text += pick(kProse) + "\n";
+  text += "\n## What helped\n\n```\n";
+  for (int i = 0; i < 3; ++i) text += fmt::format(fmt::runtime(pick(kCommands)), service) + "\n";
+  text += "```\n\n";
+  while (text.size() < target) text += pick(kProse) + "\n";
+  return text;
+}
+
+struct Corpus {
+  fs::path root;
+  fs::path folder;
+  std::string some_id;
+};
+
+const Corpus& corpus() {
+  static const Corpus made = [] {
+    Corpus c;
+    c.root = fs::canonical(fs::temp_directory_path()) / fmt::format("tessak-bench-runbooks-{}", ::getpid());
+    c.folder = c.root / "Runbooks";
+    std::mt19937 random(20241214);
+    for (int i = 0; i < kRunbooks; ++i) {
+      const auto dir = c.folder / fmt::format("team-{}", i % 10);
+      fs::create_directories(dir);
+      std::ofstream(dir / fmt::format("incident-{:05}.md", i), std::ios::binary) << runbook_text(random, i);
+    }
+    c.some_id = (c.folder / "team-3" / "incident-00123.md").string();
+    std::atexit([] { fs::remove_all(corpus().root); });
+    // Warm the page cache.
+    benchmark::DoNotOptimize(collect_runbooks(c.root, c.folder));
+    return c;
+  }();
+  return made;
+}
+
+void BM_RunbooksSearch(benchmark::State& state, const char* query) {
+  const auto& c = corpus();
+  for (auto _ : state) {
+    const auto folder = runbooks_folder(c.root, "Runbooks");
+    auto hits = search_runbooks(collect_runbooks(c.root, *folder), query);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+void BM_RunbooksRelated(benchmark::State& state) {
+  const auto& c = corpus();
+  for (auto _ : state) {
+    const auto folder = runbooks_folder(c.root, "Runbooks");
+    auto related = related_runbooks(collect_runbooks(c.root, *folder), c.some_id);
+    benchmark::DoNotOptimize(related);
+  }
+}
+
+BENCHMARK_CAPTURE(BM_RunbooksSearch, two_terms, "nginx 502")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RunbooksSearch, russian, "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA")
+    ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace

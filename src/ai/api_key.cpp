@@ -1,0 +1,40 @@
+#include "ai/api_key.hpp"
+
+#include <fmt/format.h>
+
+#include "ai/provider_endpoints.hpp"
+#include "common/utf8.hpp"
+#include "infrastructure/secrets/secret_store.hpp"
+
+namespace tessak {
+
+Result<SecretText> read_stored_api_key(Guarded<sqlite::Connection>& db, SharedGuarded<VaultKey>& vault_key,
+                                       std::string_view secret_id) {
+  const auto db_access = db.lock();
+  const auto key_access = vault_key.read();
+  const VaultKey& key = *key_access;
+  if (!key) return fail(AppError::locked());
+  auto stored = TRY(read_secret_plaintext(*db_access, key->view(), secret_id));
+  return stored ? std::move(*stored) : SecretText();
+}
+
+Result<SecretText> resolve_api_key(const ProviderConfig& provider, std::string_view secret_id,
+                                   const StoredKeyReader& read_stored) {
+  if (provider.kind == kOpenAiCompatibleKind && is_blank(secret_id)) return SecretText();
+  auto key = TRY(read_stored(secret_id));
+  if (provider.kind == kNvidiaNimKind && key.empty()) {
+    return fail(AppError::other("no NVIDIA API key configured for this model profile"));
+  }
+  if (provider.kind == kAnthropicKind) {
+    if (key.empty()) return fail(AppError::other("no API key configured for the AI provider"));
+    if (!key.view().starts_with(kAnthropicKeyPrefix)) {
+      return fail(AppError::other(fmt::format(
+          "this API key is not an Anthropic key (those start with \"{}-\"). For DeepSeek / OpenAI / Ollama, set the "
+          "provider to \"OpenAI-compatible\" in Settings → Auto-documentation.",
+          kAnthropicKeyPrefix)));
+    }
+  }
+  return key;
+}
+
+}  // namespace tessak

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/json/value.hpp"
+#include "platform/http/http_client.hpp"
+
+namespace tessak {
+
+// The whole provider request, from connecting to the end of the body.
+inline constexpr std::chrono::seconds kProviderTimeout{600};
+
+// A new client for every provider call.
+Result<HttpClient> ai_http_client();
+
+// "provider returned {status} {reason}: {message}" (Network), the message taken from the
+// body's "/error/message" or "error" text, else the body as it stands.
+AppError provider_error(long status, std::string_view body);
+
+// Sends one provider request and reads a 2xx body as JSON; any other status becomes
+// `provider_error`, a body that is not JSON a Network error. The request's cancel token ends
+// the call at any stage with "network error: request stopped".
+Result<json::Value> send_provider_request(HttpClient& client, const HttpRequest& request);
+
+// The same with the body of a 2xx reply handed to `sink` piece by piece as it arrives.
+Status stream_provider_request(HttpClient& client, const HttpRequest& request, const HttpChunkSink& sink);
+
+}  // namespace tessak

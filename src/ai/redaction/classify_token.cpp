@@ -1,0 +1,74 @@
+#include "ai/redaction/classify_token.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace tessak {
+namespace {
+
+constexpr std::string_view kTokenWrapping = "\"'(),;[]`{}";
+
+std::string_view strip_wrapping(std::string_view token) {
+  const std::size_t first = token.find_first_not_of(kTokenWrapping);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = token.find_last_not_of(kTokenWrapping);
+  return token.substr(first, last - first + 1);
+}
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return text.starts_with(p); });
+}
+
+bool is_upper_or_digit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_base64url_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Long-term ("AKIA") and temporary ("ASIA") access key ids: four letters and sixteen capitals
+// or digits.
+bool is_aws_access_key(std::string_view t) {
+  return t.size() == 20 && starts_with_any(t, {"AKIA", "ASIA"}) &&
+         std::all_of(t.begin() + 4, t.end(), is_upper_or_digit);
+}
+
+// Every JSON Web Token starts with a base64url-encoded object whose first member name is
+// quoted: `{"` encodes as "eyJ".
+bool is_jwt(std::string_view t) {
+  if (!t.starts_with("eyJ")) return false;
+  int parts = 0;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = t.find('.', start);
+    const std::string_view part = t.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (part.empty() || !std::all_of(part.begin(), part.end(), is_base64url_char)) return false;
+    if (++parts > 3) return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts == 3;
+}
+
+bool is_github_token(std::string_view t) {
+  return starts_with_any(t, {"ghp_", "gho_", "ghu_", "ghs_", "ghr_"}) ||
+         (t.size() > 10 && t.starts_with("github_pat_"));
+}
+
+bool is_slack_token(std::string_view t) { return starts_with_any(t, {"xoxb-", "xoxp-", "xapp-", "xoxe-"}); }
+
+}  // namespace
+
+std::optional<SecretKind> classify_token(std::string_view token) {
+  const std::string_view t = strip_wrapping(token);
+  if (t.size() < 8) return std::nullopt;
+  if (is_aws_access_key(t)) return SecretKind::AwsAccessKey;
+  if (is_jwt(t)) return SecretKind::Jwt;
+  if (is_github_token(t)) return SecretKind::GithubToken;
+  if (is_slack_token(t)) return SecretKind::SlackToken;
+  if (t.starts_with("sk-ant-")) return SecretKind::AnthropicKey;
+  if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
+  if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
+  return std::nullopt;
+}
+
+}  // namespace tessak

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "ai/redaction/secret_kind.hpp"
+
+namespace tessak {
+
+// The credential form a single token has (an AWS access key id, a JSON Web Token, a GitHub,
+// Slack, Anthropic, OpenAI or Google key), judged by its published prefix and length after
+// quotes, brackets, commas, semicolons and backquotes around it are set aside; none for
+// anything else. Never "assignment" or "private_key".
+std::optional<SecretKind> classify_token(std::string_view token);
+
+}  // namespace tessak

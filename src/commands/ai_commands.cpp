@@ -1,0 +1,70 @@
+#include "ai/api_key.hpp"
+#include "ai/model_discovery.hpp"
+#include "ai/provider_config.hpp"
+#include "ai/terminal_ai_request.hpp"
+#include "ai/terminal_assistant.hpp"
+#include "commands/register_commands.hpp"
+#include "common/utf8.hpp"
+#include "workspace/team.hpp"
+
+namespace tessak {
+namespace {
+
+StoredKeyReader vault_key_reader(AppState& state) {
+  return [&state](std::string_view secret_id) { return read_stored_api_key(state.db, state.vault_key, secret_id); };
+}
+
+// Removes the request's own registry entry however its call ends; a newer request that reused
+// the id keeps its entry.
+class RegisteredRequest {
+ public:
+  RegisteredRequest(Guarded<AiRequestRegistry>& registry, std::string id)
+      : registry_(registry), id_(std::move(id)), registration_(registry_.lock()->register_request(id_)) {}
+  ~RegisteredRequest() { registry_.lock()->finish(id_, registration_.ticket); }
+  RegisteredRequest(const RegisteredRequest&) = delete;
+  RegisteredRequest& operator=(const RegisteredRequest&) = delete;
+
+  const CancelToken& cancel() const { return registration_.token; }
+
+ private:
+  Guarded<AiRequestRegistry>& registry_;
+  std::string id_;
+  AiRequestRegistry::Registration registration_;
+};
+
+Result<json::Json> terminal_ai_ask(const Arguments& args, CommandContext& context) {
+  AppState& state = context.state;
+  const auto& provider = args.record<ProviderConfig>("provider");
+  const auto& request = args.record<TerminalAiRequest>("request");
+  const SecretText key = TRY(resolve_api_key(provider, args.text("secretId"), vault_key_reader(state)));
+  if (!request.request_id) return json::Json(TRY(ask_terminal_copilot(provider, key, request)));
+  const RegisteredRequest registered(state.ai_request_cancels, *request.request_id);
+  return json::Json(TRY(ask_terminal_copilot(provider, key, request, registered.cancel())));
+}
+
+Result<json::Json> provider_models_discover(const Arguments& args, CommandContext& context) {
+  const std::string& api_key = args.text("apiKey");
+  const std::string& secret_id = args.text("secretId");
+  // Only a stored key is a vault secret; reading one takes the same role as every other reader.
+  if (is_blank(api_key) && !is_blank(secret_id)) {
+    TRY_STATUS(require_role(gate_action(CommandGate::UseSecrets), role_may_operate));
+  }
+  const SecretText key = TRY(discovery_key(api_key, secret_id, vault_key_reader(context.state)));
+  return model_discovery_json(TRY(discover_models(args.text("baseUrl"), key)));
+}
+
+}  // namespace
+
+void register_ai_commands(CommandRegistry& registry) {
+  registry.add_record_type<ProviderConfig>("ProviderConfig");
+  registry.add_record_type<TerminalAiRequest>("TerminalAiRequest");
+  // Provider calls may wait up to ten minutes: each gets a thread of its own.
+  registry.add("terminal_ai_ask", terminal_ai_ask, CommandLaunch::OwnThread);
+  registry.add("provider_models_discover", provider_models_discover, CommandLaunch::OwnThread);
+  registry.add("terminal_ai_cancel", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    context.state.ai_request_cancels.lock()->cancel(args.text("requestId"));
+    return nullptr;
+  });
+}
+
+}  // namespace tessak

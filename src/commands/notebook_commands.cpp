@@ -1,0 +1,31 @@
+#include <algorithm>
+
+#include "commands/register_commands.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/recording.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr std::uint64_t kDefaultChangeLimit = 100;
+constexpr std::uint64_t kMaxChangeLimit = 500;
+
+}  // namespace
+
+void register_notebook_commands(CommandRegistry& registry) {
+  registry.add("notebook_changes", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const std::uint64_t limit = std::clamp<std::uint64_t>(args.optional_u64("limit").value_or(kDefaultChangeLimit), 1,
+                                                          kMaxChangeLimit);
+    const auto context = TRY(open_notebook_context());
+    auto files = TRY(list_change_files(context.workspace_root));
+    // Newest first; older files beyond the limit are never opened, so a damaged old one does
+    // not matter here.
+    std::reverse(files.begin(), files.end());
+    if (files.size() > limit) files.resize(limit);
+    json::Json changes = json::Json::array();
+    for (const auto& file : files) changes.push_back(TRY(read_notebook_change_file(file)).to_json());
+    return changes;
+  });
+}
+
+}  // namespace tessak

@@ -1,0 +1,105 @@
+#include "commands/register_commands.hpp"
+#include "common/utf8.hpp"
+#include "notes/asset_data_url.hpp"
+#include "notes/documents.hpp"
+#include "notes/note_files.hpp"
+#include "notes/note_imports.hpp"
+#include "notes/note_moves.hpp"
+#include "workspace/notes_root.hpp"
+#include "notes/notes_tree.hpp"
+#include "notes/wiki_links.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+// Every notes command names its vault; the role gate has run by now, the vault is resolved
+// before anything else touches the disk.
+Result<std::filesystem::path> vault_of(const Arguments& args) {
+  return resolve_notes_root(std::optional<std::string>(args.text("root")));
+}
+
+// The five commands of one document kind, spelled out so that a search for a name finds them.
+struct DocumentCommandNames {
+  std::string_view list, read, write, create, remove;
+};
+
+void register_document_commands(CommandRegistry& registry, DocumentKind kind, const DocumentCommandNames& names) {
+  registry.add(names.list, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return document_summaries_json(TRY(list_documents(TRY(vault_of(args)), kind)));
+  });
+  registry.add(names.read, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(read_document(TRY(vault_of(args)), kind, args.text("id")));
+  });
+  registry.add(names.write, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    TRY_STATUS(write_document(TRY(vault_of(args)), kind, args.text("id"), args.text("content")));
+    return nullptr;
+  });
+  registry.add(names.create, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(create_document(TRY(vault_of(args)), kind, args.text("name")));
+  });
+  registry.add(names.remove, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    TRY_STATUS(delete_document(TRY(vault_of(args)), kind, args.text("id")));
+    return nullptr;
+  });
+}
+
+}  // namespace
+
+void register_notes_commands(CommandRegistry& registry) {
+  registry.add("notes_root", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    const auto workspace = TRY(open_active_workspace());
+    const auto folder =
+        TRY(workspace_notes_dir(workspace.root, workspace.manifest.storage.kind, args.optional_text("custom")));
+    return path_text(folder);
+  });
+  registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return notes_tree_json(TRY(walk_notes_tree(TRY(vault_of(args)))));
+  });
+  registry.add("notes_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(read_note(TRY(vault_of(args)), args.text("path")));
+  });
+  registry.add("notes_write", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    TRY_STATUS(write_note(TRY(vault_of(args)), args.text("path"), args.text("content")));
+    return nullptr;
+  });
+  registry.add("notes_create", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(create_note(TRY(vault_of(args)), args.text("parent"), args.text("name")));
+  });
+  registry.add("notes_create_folder", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(create_note_folder(TRY(vault_of(args)), args.text("parent"), args.text("name")));
+  });
+  registry.add("notes_rename", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(rename_note_path(TRY(vault_of(args)), args.text("path"), args.text("newName")));
+  });
+  registry.add("notes_move", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(move_note_path(TRY(vault_of(args)), args.text("path"), args.text("destDir")));
+  });
+  registry.add("notes_delete", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    TRY_STATUS(delete_note_path(TRY(vault_of(args)), args.text("path")));
+    return nullptr;
+  });
+  registry.add("notes_import", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(import_note_file(TRY(vault_of(args)), args.text("srcPath"), args.optional_text("destDir")));
+  });
+  registry.add("notes_import_image", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(import_note_image(TRY(vault_of(args)), args.text("srcPath")));
+  });
+  registry.add("notes_save_image", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(save_note_image(TRY(vault_of(args)), args.bytes("bytes"), args.text("ext")));
+  });
+  registry.add("notes_asset_data_url", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return TRY(asset_data_url(TRY(vault_of(args)), args.text("src")));
+  });
+  registry.add("notes_links", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+    return wiki_links_json(collect_wiki_links(TRY(vault_of(args))));
+  });
+  register_document_commands(registry, DocumentKind::Graph,
+                             {"notes_graphs_list", "notes_graph_read", "notes_graph_write", "notes_graph_create",
+                              "notes_graph_delete"});
+  register_document_commands(registry, DocumentKind::Diagram,
+                             {"notes_diagrams_list", "notes_diagram_read", "notes_diagram_write",
+                              "notes_diagram_create", "notes_diagram_delete"});
+}
+
+}  // namespace tessak

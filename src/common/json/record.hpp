@@ -1,0 +1,210 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+
+// A JSON record is described once, as a table of its fields in key order, and that one table
+// drives both the strict reader (accepting the record as an object or as an array of its field
+// values) and the ordered writer. A record opts in by specialising `Describe` next to its
+// struct:
+//
+//   template <>
+//   struct json::Describe<InfraLink> {
+//     static constexpr auto record = json::describe_record<InfraLink>(
+//         "InfraLink", json::required("label", &InfraLink::label), json::required("url", &InfraLink::url));
+//   };
+//
+// Then `json::read<InfraLink>(value)` reads it, `json::write(link)` writes it, and vectors and
+// optionals of it work on both sides. A field's type reads through `Reader<T>` and writes
+// through `Writer<T>`; specialise those for an enum or any other value with its own spelling.
+namespace tessak::json {
+
+template <class T>
+struct Describe;
+
+template <class T>
+concept DescribedRecord = requires { Describe<T>::record; };
+
+// How an absent optional field is written: left out, or as null.
+enum class WhenAbsent { omit, null };
+
+template <class T>
+using ReadFn = ReadResult<T> (*)(const Value&);
+
+// Present in every record; null is handed to the field's reader like any other value.
+template <class R, class M>
+struct RequiredField {
+  std::string_view key;
+  M R::*member;
+  ReadFn<M> reader;
+};
+
+// Absent and null both read as absent.
+template <class R, class T>
+struct OptionalField {
+  std::string_view key;
+  std::optional<T> R::*member;
+  WhenAbsent absent;
+  ReadFn<T> reader;
+};
+
+// Absent and null both read as the type's empty value; always written.
+template <class R, class M>
+struct DefaultedField {
+  std::string_view key;
+  M R::*member;
+  ReadFn<M> reader;
+};
+
+template <class R, class M>
+constexpr RequiredField<R, M> required(std::string_view key, M R::*member, ReadFn<M> reader = &json::read<M>) {
+  return {key, member, reader};
+}
+
+template <class R, class T>
+constexpr OptionalField<R, T> optional(std::string_view key, std::optional<T> R::*member,
+                                       WhenAbsent absent = WhenAbsent::omit, ReadFn<T> reader = &json::read<T>) {
+  return {key, member, absent, reader};
+}
+
+template <class R, class M>
+constexpr DefaultedField<R, M> defaulted(std::string_view key, M R::*member, ReadFn<M> reader = &json::read<M>) {
+  return {key, member, reader};
+}
+
+template <class R, class... Fields>
+struct RecordDescription {
+  std::string_view name;
+  std::tuple<Fields...> fields;
+  std::array<std::string_view, sizeof...(Fields)> keys;
+};
+
+template <class R, class... Fields>
+constexpr RecordDescription<R, Fields...> describe_record(std::string_view name, Fields... fields) {
+  return {name, std::tuple<Fields...>{fields...}, {fields.key...}};
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+template <class T>
+struct Writer {
+  static Json write(const T& value)
+    requires std::is_constructible_v<Json, const T&>
+  {
+    return Json(value);
+  }
+};
+
+template <class T>
+Json write(const T& value) {
+  return Writer<T>::write(value);
+}
+
+template <class T>
+struct Writer<std::optional<T>> {
+  static Json write(const std::optional<T>& value) { return value ? json::write(*value) : Json(nullptr); }
+};
+
+template <class T>
+struct Writer<std::vector<T>> {
+  static Json write(const std::vector<T>& items) {
+    Json array = Json::array();
+    for (const auto& item : items) array.push_back(json::write(item));
+    return array;
+  }
+};
+
+namespace detail {
+
+template <class R, class M>
+void write_field(Json& object, const RequiredField<R, M>& field, const R& record) {
+  object[std::string(field.key)] = json::write(record.*field.member);
+}
+
+template <class R, class M>
+void write_field(Json& object, const DefaultedField<R, M>& field, const R& record) {
+  object[std::string(field.key)] = json::write(record.*field.member);
+}
+
+template <class R, class T>
+void write_field(Json& object, const OptionalField<R, T>& field, const R& record) {
+  const auto& value = record.*field.member;
+  if (value) {
+    object[std::string(field.key)] = json::write(*value);
+  } else if (field.absent == WhenAbsent::null) {
+    object[std::string(field.key)] = nullptr;
+  }
+}
+
+template <class R, class M>
+bool read_field(const RecordReader& reader, const RequiredField<R, M>& field, R& out,
+                std::optional<ReadError>& error) {
+  auto value = reader.required_with<M>(field.key, field.reader);
+  if (!value) return error = std::move(value).error(), false;
+  out.*field.member = std::move(*value);
+  return true;
+}
+
+template <class R, class T>
+bool read_field(const RecordReader& reader, const OptionalField<R, T>& field, R& out,
+                std::optional<ReadError>& error) {
+  auto value = reader.optional_with<T>(field.key, field.reader);
+  if (!value) return error = std::move(value).error(), false;
+  out.*field.member = std::move(*value);
+  return true;
+}
+
+template <class R, class M>
+bool read_field(const RecordReader& reader, const DefaultedField<R, M>& field, R& out,
+                std::optional<ReadError>& error) {
+  auto value = reader.optional_with<M>(field.key, field.reader);
+  if (!value) return error = std::move(value).error(), false;
+  out.*field.member = *value ? std::move(**value) : M{};
+  return true;
+}
+
+}  // namespace detail
+
+template <DescribedRecord R>
+Json write_record(const R& record) {
+  Json object = Json::object();
+  std::apply([&](const auto&... field) { (detail::write_field(object, field, record), ...); },
+             Describe<R>::record.fields);
+  return object;
+}
+
+template <DescribedRecord R>
+struct Writer<R> {
+  static Json write(const R& record) { return write_record(record); }
+};
+
+// ---- reading ------------------------------------------------------------------------------
+
+// Reads in field order: a repeated key is reported first, then the first field that fails.
+template <DescribedRecord R>
+ReadResult<R> read_record(const Value& value) {
+  const auto& description = Describe<R>::record;
+  auto reader = RecordReader::open(value, description.name, description.keys);
+  if (!reader) return std::unexpected(std::move(reader).error());
+  R out{};
+  std::optional<ReadError> error;
+  std::apply([&](const auto&... field) { (detail::read_field(*reader, field, out, error) && ...); },
+             description.fields);
+  if (error) return std::unexpected(std::move(*error));
+  return out;
+}
+
+template <DescribedRecord R>
+struct Reader<R> {
+  static ReadResult<R> read(const Value& value) { return read_record<R>(value); }
+};
+
+}  // namespace tessak::json

@@ -1,0 +1,54 @@
+#include "common/path_parts.hpp"
+
+namespace tessak {
+namespace {
+
+// The path's text without trailing separators and trailing "." components, keeping a lone
+// root.
+std::string_view without_trailing_noise(std::string_view text) {
+  while (text.size() > 1) {
+    if (text.back() == '/') {
+      text.remove_suffix(1);
+    } else if (text.ends_with("/.")) {
+      text.remove_suffix(2);
+      if (text.empty()) text = "/";
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::filesystem::path, std::string>> split_final_name(const std::filesystem::path& path) {
+  const std::string_view text = without_trailing_noise(path.native());
+  const auto slash = text.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (slash == std::string_view::npos) return std::pair{std::filesystem::path(), std::string(name)};
+  std::string_view parent = text.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  if (parent.empty()) parent = "/";
+  return std::pair{std::filesystem::path(std::string(parent)), std::string(name)};
+}
+
+std::optional<std::string> final_name(const std::filesystem::path& path) {
+  auto parts = split_final_name(path);
+  if (!parts) return std::nullopt;
+  return std::move(parts->second);
+}
+
+std::optional<std::string_view> name_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string_view name_stem(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
+}  // namespace tessak

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+// Where a path really leads, in canonical form: an existing path is canonicalised; for one
+// that does not exist, its parent folder (which must exist) is canonicalised and the final name
+// appended. A final name that is a dangling symbolic link is followed to where its target would
+// be, since a write through it lands there. None when the path has no parent or no final name;
+// Io when the parent cannot be resolved or links loop.
+Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesystem::path& path);
+
+// True when the path begins, component by component, with the root ("/vault-other" is not
+// inside "/vault"); the root itself counts as inside. Both must be canonical.
+bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
+}  // namespace tessak

@@ -1,0 +1,201 @@
+#include "common/rooted_files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/files.hpp"
+#include "common/unique_fd.hpp"
+#include "common/utf8.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The components of a path below the root; Io for anything that would leave it.
+Result<std::vector<std::string>> components_of(const std::filesystem::path& relative) {
+  std::vector<std::string> parts;
+  if (relative.is_absolute()) return fail(AppError::io("invalid path below the workspace: " + path_text(relative)));
+  for (const auto& part : relative) {
+    const std::string& name = part.native();
+    if (name.empty()) continue;
+    if (name == "." || name == ".." || name.find('\0') != std::string::npos) {
+      return fail(AppError::io("invalid path below the workspace: " + path_text(relative)));
+    }
+    parts.push_back(name);
+  }
+  if (parts.empty()) return fail(AppError::io("invalid path below the workspace: " + path_text(relative)));
+  return parts;
+}
+
+std::filesystem::path joined(const std::filesystem::path& root, const std::vector<std::string>& parts,
+                             std::size_t count) {
+  auto path = root;
+  for (std::size_t i = 0; i < count; ++i) path /= parts[i];
+  return path;
+}
+
+AppError link_refused(const std::filesystem::path& path) {
+  return AppError::io("refusing to follow the symbolic link " + path_text(path));
+}
+
+// Why opening `name` in `dir_fd` without following it failed: a link is named as such.
+AppError open_error(int dir_fd, const std::string& name, int error, const std::filesystem::path& path) {
+  struct stat info {};
+  if ((error == ELOOP || error == ENOTDIR) && ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(info.st_mode)) {
+    return link_refused(path);
+  }
+  return app_error_from_errno(error);
+}
+
+Result<UniqueFd> open_root(const std::filesystem::path& root) {
+  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return fail(app_error_from_errno(errno));
+  return fd;
+}
+
+// Opens the folder made of the first `count` parts, creating missing ones when asked; none
+// when one is missing and nothing is created.
+Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, const std::vector<std::string>& parts,
+                                            std::size_t count, bool create) {
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  } else if (std::error_code ec; !std::filesystem::exists(root, ec)) {
+    return std::optional<UniqueFd>{};
+  }
+  UniqueFd current = TRY(open_root(root));
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& name = parts[i];
+    UniqueFd next(::openat(current.get(), name.c_str(), kFolderFlags));
+    if (!next && errno == ENOENT) {
+      if (!create) return std::optional<UniqueFd>{};
+      if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
+      next.reset(::openat(current.get(), name.c_str(), kFolderFlags));
+    }
+    if (!next) return fail(open_error(current.get(), name, errno, joined(root, parts, i + 1)));
+    current = std::move(next);
+  }
+  return std::optional<UniqueFd>(std::move(current));
+}
+
+RootedEntryType entry_type(int dir_fd, const char* name) {
+  struct stat info {};
+  if (::fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return RootedEntryType::Other;
+  if (S_ISLNK(info.st_mode)) return RootedEntryType::Link;
+  if (S_ISDIR(info.st_mode)) return RootedEntryType::Folder;
+  if (S_ISREG(info.st_mode)) return RootedEntryType::File;
+  return RootedEntryType::Other;
+}
+
+Result<std::vector<RootedEntry>> entries_of(int dir_fd) {
+  // The listing gets a descriptor of its own: closedir closes it.
+  const int listing_fd = ::dup(dir_fd);
+  if (listing_fd < 0) return fail(app_error_from_errno(errno));
+  DIR* listing = ::fdopendir(listing_fd);
+  if (!listing) {
+    const int error = errno;
+    ::close(listing_fd);
+    return fail(app_error_from_errno(error));
+  }
+  std::vector<RootedEntry> entries;
+  int error = 0;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (!entry) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), entry_type(dir_fd, entry->d_name)});
+  }
+  ::closedir(listing);
+  if (error != 0) return fail(app_error_from_errno(error));
+  return entries;
+}
+
+// Empties the open folder, depth first, without following any link inside it.
+Status empty_folder(int dir_fd) {
+  for (const auto& entry : TRY(entries_of(dir_fd))) {
+    if (entry.type == RootedEntryType::Folder) {
+      UniqueFd child(::openat(dir_fd, entry.name.c_str(), kFolderFlags));
+      if (!child) return fail(app_error_from_errno(errno));
+      TRY_STATUS(empty_folder(child.get()));
+      if (::unlinkat(dir_fd, entry.name.c_str(), AT_REMOVEDIR) != 0) return fail(app_error_from_errno(errno));
+    } else if (::unlinkat(dir_fd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+      return fail(app_error_from_errno(errno));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parts = TRY(components_of(relative));
+  TRY(open_folder(root, parts, parts.size(), true));
+  return {};
+}
+
+Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode) {
+  const auto parts = TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true));
+  const std::string& name = parts.back();
+  if (entry_type(folder->get(), name.c_str()) == RootedEntryType::Link) return fail(link_refused(root / relative));
+  return write_file_atomic_at(folder->get(), name, content, mode);
+}
+
+Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
+                                                   const std::filesystem::path& relative) {
+  const auto parts = TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
+  if (!folder) return std::optional<std::string>{};
+  UniqueFd fd(::openat(folder->get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd && errno == ENOENT) return std::optional<std::string>{};
+  if (!fd) return fail(open_error(folder->get(), parts.back(), errno, root / relative));
+  std::string out;
+  char buffer[65536];
+  while (true) {
+    const auto got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(app_error_from_errno(errno));
+    if (got == 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::optional<std::string>(std::move(out));
+}
+
+Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
+                                                           const std::filesystem::path& relative) {
+  const auto parts = relative.empty() ? std::vector<std::string>{} : TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size(), false));
+  if (!folder) return std::optional<std::vector<RootedEntry>>{};
+  return std::optional<std::vector<RootedEntry>>(TRY(entries_of(folder->get())));
+}
+
+Status remove_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parts = TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
+  if (!folder) return {};
+  const std::string& name = parts.back();
+  UniqueFd target(::openat(folder->get(), name.c_str(), kFolderFlags));
+  if (target) {
+    TRY_STATUS(empty_folder(target.get()));
+    if (::unlinkat(folder->get(), name.c_str(), AT_REMOVEDIR) != 0) return fail(app_error_from_errno(errno));
+    return {};
+  }
+  // Not a folder (a file, a link, or nothing): the entry itself goes.
+  if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) return fail(app_error_from_errno(errno));
+  return {};
+}
+
+}  // namespace tessak

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+// Files below a root folder whose contents others may shape: a workspace folder shared
+// through git or a network share. Every component below the root is opened relative to its
+// parent's descriptor and never followed when it is a symbolic link, so that a link planted
+// anywhere below the root cannot carry a write or a delete out of it: such a path is refused
+// with an Io error naming the link. The root itself is the caller's: it is opened as given, and
+// made (with its parents) by the operations that create.
+//
+// `relative` is a path below the root: neither absolute nor holding "." or ".." components.
+
+enum class RootedEntryType { File, Folder, Link, Other };
+
+struct RootedEntry {
+  std::string name;
+  RootedEntryType type = RootedEntryType::Other;
+};
+
+// Creates the folder and its missing parents below the root.
+Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Replaces the file atomically (see write_file_atomic), creating missing parent folders.
+Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode = std::nullopt);
+
+// The file's bytes; none when it or a folder above it is missing.
+Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
+                                                   const std::filesystem::path& relative);
+
+// The folder's entries in the order the file system lists them, without "." and ".."; none
+// when the folder is missing. An empty `relative` lists the root.
+Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
+                                                           const std::filesystem::path& relative);
+
+// Removes a file, a link (the link itself) or a folder with everything in it; links met
+// inside the folder are removed, never followed. A missing entry is no error.
+Status remove_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+}  // namespace tessak

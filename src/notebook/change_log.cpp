@@ -1,0 +1,60 @@
+#include "notebook/change_log.hpp"
+
+#include <algorithm>
+
+#include "common/folder_listing.hpp"
+#include "common/utf8.hpp"
+#include "notebook/notebook_paths.hpp"
+#include "common/path_parts.hpp"
+#include "common/record_files.hpp"
+
+namespace tessak {
+namespace {
+
+// The change-file names of the folder, or none when the folder does not exist.
+Result<std::optional<std::vector<std::string>>> change_file_names(const std::filesystem::path& workspace_root) {
+  const auto folder = notebook_changes_dir(workspace_root);
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return std::optional<std::vector<std::string>>{};
+  auto names = TRY(list_folder_names(folder));
+  std::erase_if(names, [](const std::string& name) { return name_extension(name) != "json"; });
+  std::sort(names.begin(), names.end());
+  return std::optional(std::move(names));
+}
+
+}  // namespace
+
+Result<std::vector<std::filesystem::path>> list_change_files(const std::filesystem::path& workspace_root) {
+  const auto names = TRY(change_file_names(workspace_root));
+  std::vector<std::filesystem::path> files;
+  if (!names) return files;
+  const auto folder = notebook_changes_dir(workspace_root);
+  for (const auto& name : *names) files.push_back(folder / name);
+  return files;
+}
+
+Result<std::optional<std::string>> newest_change_id(const std::filesystem::path& workspace_root) {
+  const auto names = TRY(change_file_names(workspace_root));
+  std::optional<std::string> newest;
+  if (!names) return newest;
+  // Compared without ".json": "a-b.json" sorts before "a.json" although "a" < "a-b".
+  for (const auto& name : *names) {
+    const std::string_view stem = name_stem(name);
+    if (is_valid_utf8(stem) && (!newest || stem > *newest)) newest = std::string(stem);
+  }
+  return newest;
+}
+
+Result<NotebookChange> read_notebook_change_file(const std::filesystem::path& path) {
+  return parse_notebook_change(TRY(read_utf8_file(path)));
+}
+
+Result<std::vector<NotebookChange>> list_local_changes(const std::filesystem::path& workspace_root) {
+  std::vector<NotebookChange> changes;
+  for (const auto& file : TRY(list_change_files(workspace_root))) {
+    changes.push_back(TRY(read_notebook_change_file(file)));
+  }
+  return changes;
+}
+
+}  // namespace tessak

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+inline constexpr std::string_view kDeviceHeadFormat = "tessak.notebook.head.v1";
+
+// The newest change known from one notebook device; kept locally, never sent, never read back.
+struct DeviceHeadFile {
+  std::string change_id;
+  std::string device_id;
+  std::string updated_at;
+};
+
+// Writes heads/{deviceId}.json compact with its keys in alphabetical order, replacing the
+// device's earlier head.
+Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head);
+
+// The head of a change just recorded or pulled, stamped with the time of writing.
+Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
+                         const std::string& change_id);
+
+}  // namespace tessak

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+namespace tessak {
+
+// 64 lower-case hex digits of the SHA-256 of the bytes.
+std::string sha256_hex(std::string_view bytes);
+
+struct StoredObject {
+  std::string object_id;     // "obj_" + hex
+  std::string content_hash;  // "sha256:" + hex
+};
+
+// Keeps the bytes, unencrypted, under objects/obj_{hex}; equal content shares one file.
+Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes);
+
+}  // namespace tessak

@@ -1,0 +1,115 @@
+#include "notebook/recording.hpp"
+
+#include <algorithm>
+
+#include "common/files.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/device_head.hpp"
+#include "notebook/device_id.hpp"
+#include "notebook/notebook_paths.hpp"
+#include "notebook/objects.hpp"
+#include "common/real_path.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+struct LogPosition {
+  std::string device_id;
+  std::vector<std::string> parent_heads;
+};
+
+Result<LogPosition> log_position(const NotebookContext& context) {
+  LogPosition position;
+  position.device_id = TRY(notebook_device_id(context.workspace_root));
+  if (auto newest = TRY(newest_change_id(context.workspace_root))) position.parent_heads.push_back(std::move(*newest));
+  return position;
+}
+
+Result<NotebookChange> write_change(const NotebookContext& context, LogPosition position, std::string relative_path,
+                                    NotebookChangeKind kind, std::optional<std::string_view> content) {
+  NotebookChange change;
+  if (content) {
+    auto object = TRY(store_notebook_object(context.workspace_root, *content));
+    change.object_id = std::move(object.object_id);
+    change.content_hash = std::move(object.content_hash);
+  }
+  change.format = kNotebookChangeFormat;
+  change.change_id = "chg_" + change_id_stamp(now()) + "_" + uuid_v4_simple();
+  change.workspace_id = context.workspace_id;
+  change.device_id = std::move(position.device_id);
+  change.author_member_id = context.author_member_id;
+  change.parent_heads = std::move(position.parent_heads);
+  change.kind = change_kind_text(kind);
+  change.path = std::move(relative_path);
+  // Read after the id's stamp, so that createdAt never precedes the id's time.
+  change.created_at = now_rfc3339();
+
+  TRY_STATUS(write_file_atomic(notebook_changes_dir(context.workspace_root) / (change.change_id + ".json"),
+                               notebook_change_file_text(change)));
+  TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
+  return change;
+}
+
+}  // namespace
+
+Result<NotebookContext> open_notebook_context() {
+  const auto workspace = TRY(open_active_workspace());
+  const WorkspaceMember* member = current_member(workspace);
+  return NotebookContext{workspace.root, workspace.manifest.id,
+                         member ? member->id : workspace.manifest.team.created_by};
+}
+
+Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
+  const auto resolved = TRY(resolve_real_path(path));
+  if (!resolved) return fail(AppError::other("invalid notebook path"));
+  if (!path_is_within(*resolved, vault_root)) return fail(AppError::other("notebook path is outside the notes root"));
+  std::string relative;
+  auto component = resolved->begin();
+  for (auto skip = vault_root.begin(); skip != vault_root.end(); ++skip) ++component;
+  for (; component != resolved->end(); ++component) {
+    if (!relative.empty()) relative += '/';
+    relative += path_text(*component);
+  }
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return relative;
+}
+
+Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& path, NotebookChangeKind kind,
+                                              std::optional<std::string_view> content) {
+  auto position = TRY(log_position(context));
+  auto relative = TRY(vault_relative_path(vault_root, path));
+  return write_change(context, std::move(position), std::move(relative), kind, content);
+}
+
+Result<NotebookChange> record_notebook_relative_change(const NotebookContext& context, std::string relative_path,
+                                                       NotebookChangeKind kind,
+                                                       std::optional<std::string_view> content) {
+  auto position = TRY(log_position(context));
+  return write_change(context, std::move(position), std::move(relative_path), kind, content);
+}
+
+Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
+                                                   const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
+  const std::string bytes = TRY(read_file_text(path));
+  return record_notebook_change(context, vault_root, path, kind, bytes);
+}
+
+Result<NotebookChange> record_notebook_file_change(const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
+  const std::string bytes = TRY(read_file_text(path));
+  return record_notebook_change(TRY(open_notebook_context()), vault_root, path, kind, bytes);
+}
+
+Result<NotebookChange> record_notebook_path_change(const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
+  return record_notebook_change(TRY(open_notebook_context()), vault_root, path, kind, std::nullopt);
+}
+
+}  // namespace tessak

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "notebook/notebook_change.hpp"
+
+namespace tessak {
+
+// The recording call: every write, rename, move and delete in the notes vault is recorded
+// here after the change on disk (never before), so that snapshots and the sync learn of it. A
+// failure to record fails the caller's command; the change on disk stays.
+
+// What a recording needs of the workspace whose log it writes.
+struct NotebookContext {
+  std::filesystem::path workspace_root;
+  std::string workspace_id;
+  std::string author_member_id;  // the local member, else the team's recorded creator
+};
+
+// The active workspace's context.
+Result<NotebookContext> open_notebook_context();
+
+// The path relative to the (canonical) vault root, "/" between components; the root itself is
+// "". A path that no longer exists counts by its parent folder, which must still exist.
+// Other "invalid notebook path" or "notebook path is outside the notes root".
+Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path);
+
+// Records one change of the file at `path` (for a delete or the old side of a move, where it
+// was): the content, when given, is stored as an object; the newest change of the log is the
+// parent; the device's head file follows.
+Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& path, NotebookChangeKind kind,
+                                              std::optional<std::string_view> content);
+
+// The same for a path already made relative to the vault, for files whose folder is gone by
+// the time they are recorded (the notes inside a folder that was renamed or deleted).
+Result<NotebookChange> record_notebook_relative_change(const NotebookContext& context, std::string relative_path,
+                                                       NotebookChangeKind kind,
+                                                       std::optional<std::string_view> content);
+
+// After writes, creations, imports and saves: records the file's current bytes.
+Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
+                                                   const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind);
+Result<NotebookChange> record_notebook_file_change(const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind);
+
+// After deletes and for the old side of renames and moves: records the path without content.
+Result<NotebookChange> record_notebook_path_change(const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind);
+
+}  // namespace tessak

@@ -1,0 +1,157 @@
+#include "notes/documents.hpp"
+
+#include <algorithm>
+
+#include "common/ascii.hpp"
+#include "common/files.hpp"
+#include "common/folder_listing.hpp"
+#include "common/json/parse.hpp"
+#include "common/unicode_case.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "notebook/recording.hpp"
+#include "common/path_parts.hpp"
+#include "notes/vault_files.hpp"
+#include "notes/vault_names.hpp"
+#include "common/record_files.hpp"
+
+namespace tessak {
+namespace {
+
+struct KindInfo {
+  std::string_view folder;
+  NotebookChangeKind change;
+  std::string_view default_name;
+};
+
+KindInfo info_of(DocumentKind kind) {
+  if (kind == DocumentKind::Graph) return {"graphs", NotebookChangeKind::GraphUpsert, "Untitled Graph"};
+  return {"diagrams", NotebookChangeKind::DiagramUpsert, "Untitled Diagram"};
+}
+
+Result<std::filesystem::path> document_folder(const std::filesystem::path& vault_root, DocumentKind kind) {
+  const auto folder = vault_root / ".tessak" / info_of(kind).folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return folder;
+}
+
+// Each run of characters other than ASCII letters and digits becomes one "-".
+std::string slug(std::string_view name) {
+  std::string out;
+  bool after_other = false;
+  for (const char32_t c : decode_utf8(name).value_or(std::vector<char32_t>{})) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum) {
+      out += ascii_lower(static_cast<char>(c));
+    } else if (!after_other) {
+      out += '-';
+    }
+    after_other = !alnum;
+  }
+  const auto first = out.find_first_not_of('-');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of('-') - first + 1);
+}
+
+// Keys in alphabetical order, as the page's own documents are written.
+std::string starter_content(DocumentKind kind, const std::string& name) {
+  json::Json doc = json::Json::object();
+  doc["edges"] = json::Json::array();
+  doc["name"] = name;
+  doc["nodes"] = json::Json::array();
+  if (kind == DocumentKind::Graph) doc["settings"] = json::Json{{"showAutoLinks", true}};
+  doc["version"] = 1;
+  return json::to_pretty(doc);
+}
+
+std::string document_name(std::string_view content, const std::string& id) {
+  const auto parsed = json::parse(content);
+  if (parsed && parsed->is_object()) {
+    const json::Value* name = parsed->find("name");
+    if (name && name->is_string() && !is_blank(name->text)) return name->text;
+  }
+  return id;
+}
+
+}  // namespace
+
+json::Json DocumentSummary::to_json() const {
+  json::Json out = json::Json::object();
+  out["id"] = id;
+  out["name"] = name;
+  out["modified"] = modified ? json::Json(*modified) : json::Json(nullptr);
+  return out;
+}
+
+json::Json document_summaries_json(const std::vector<DocumentSummary>& documents) {
+  json::Json out = json::Json::array();
+  for (const auto& document : documents) out.push_back(document.to_json());
+  return out;
+}
+
+Result<std::filesystem::path> document_path(const std::filesystem::path& vault_root, DocumentKind kind,
+                                            std::string_view id) {
+  const std::string_view trimmed = trim_white_space(id);
+  if (trimmed.empty() || trimmed.find_first_of("/\\") != std::string_view::npos ||
+      trimmed.find("..") != std::string_view::npos) {
+    return fail(AppError::other("invalid id"));
+  }
+  return TRY(document_folder(vault_root, kind)) / (std::string(trimmed) + ".json");
+}
+
+Result<std::string> read_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
+  return read_utf8_file(TRY(document_path(vault_root, kind, id)));
+}
+
+Status write_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id,
+                      std::string_view content) {
+  const auto file = TRY(document_path(vault_root, kind, id));
+  TRY_STATUS(write_vault_file(file, content));
+  TRY(record_notebook_file_change(vault_root, file, info_of(kind).change));
+  return {};
+}
+
+Result<std::string> create_document(const std::filesystem::path& vault_root, DocumentKind kind,
+                                    std::string_view name) {
+  const auto folder = TRY(document_folder(vault_root, kind));
+  const std::string_view trimmed = trim_white_space(name);
+  const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
+  std::string base = slug(trimmed);
+  if (base.empty()) base = "graph-" + uuid_v4_simple();
+  const std::string id = unique_dashed_id(folder, base, ".json");
+  const auto file = folder / (id + ".json");
+  TRY_STATUS(write_vault_file(file, starter_content(kind, title)));
+  TRY(record_notebook_file_change(vault_root, file, info_of(kind).change));
+  return id;
+}
+
+Status delete_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
+  const auto file = TRY(document_path(vault_root, kind, id));
+  if (!entry_exists(file)) return {};
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return {};
+}
+
+Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& vault_root, DocumentKind kind) {
+  const auto folder = TRY(document_folder(vault_root, kind));
+  std::vector<std::pair<std::string, DocumentSummary>> keyed;
+  for (const auto& file_name : TRY(list_folder_names(folder))) {
+    if (name_extension(file_name) != "json") continue;
+    const std::string id(name_stem(file_name));
+    if (!is_valid_utf8(id)) continue;
+    const auto path = folder / file_name;
+    const std::string content = read_utf8_file(path).value_or(std::string());
+    DocumentSummary summary{id, document_name(content, id), modification_time_text(path)};
+    keyed.emplace_back(unicode_lower(summary.name), std::move(summary));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<DocumentSummary> documents;
+  for (auto& [key, summary] : keyed) documents.push_back(std::move(summary));
+  return documents;
+}
+
+}  // namespace tessak

@@ -1,0 +1,112 @@
+#include "notes/note_imports.hpp"
+
+#include <sys/stat.h>
+
+#include "common/ascii.hpp"
+#include "common/files.hpp"
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "notebook/recording.hpp"
+#include "notes/path_guard.hpp"
+#include "common/path_parts.hpp"
+#include "notes/vault_files.hpp"
+#include "notes/vault_names.hpp"
+
+namespace tessak {
+namespace {
+
+bool is_ascii_alphanumeric(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A regular file (through links) with its permission bits, or none.
+std::optional<mode_t> regular_file_mode(std::string_view path) {
+  struct stat info {};
+  if (::stat(std::string(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info.st_mode & 07777;
+}
+
+// White space becomes "-"; then only ASCII letters, digits, "-", "." and "_" stay.
+std::string link_safe_name(std::string_view name) {
+  std::string out;
+  for (const char32_t c : decode_utf8(name).value_or(std::vector<char32_t>{})) {
+    const char32_t kept = is_unicode_white_space(c) ? U'-' : c;
+    if (is_ascii_alphanumeric(kept) || kept == '-' || kept == '.' || kept == '_') out += static_cast<char>(kept);
+  }
+  return out;
+}
+
+std::string random_image_name(std::string_view extension) {
+  return "image-" + uuid_v4_simple() + "." + std::string(extension);
+}
+
+Result<std::filesystem::path> copy_into(const std::filesystem::path& target, std::string_view src_path, mode_t mode) {
+  const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path)));
+  TRY_STATUS(write_vault_file(target, bytes, mode));
+  return target;
+}
+
+// Images are answered relative to the vault, as Markdown links them.
+Result<std::string> record_image(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
+  const std::string relative = "attachments/" + path_text(file.filename());
+  TRY(record_notebook_file_change(vault_root, vault_root / "attachments" / file.filename(),
+                                  NotebookChangeKind::AttachmentUpsert));
+  return relative;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> attachments_dir(const std::filesystem::path& vault_root) {
+  const auto folder = vault_root / "attachments";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return folder;
+}
+
+Result<std::string> import_note_file(const std::filesystem::path& vault_root, std::string_view src_path,
+                                     const std::optional<std::string>& dest_dir) {
+  const auto mode = regular_file_mode(src_path);
+  if (!mode) return fail(AppError::not_found("file " + std::string(src_path)));
+  const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(vault_root, *dest_dir)) : vault_root;
+  const auto name = final_name(std::filesystem::path(src_path));
+  if (!name) return fail(AppError::other("invalid source file"));
+  const auto target = TRY(copy_into(unique_child_path(destination / *name), src_path, *mode));
+  TRY(record_notebook_file_change(vault_root, target,
+                                  is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
+                                                           : NotebookChangeKind::AttachmentUpsert));
+  return path_text(target);
+}
+
+Result<std::string> import_note_image(const std::filesystem::path& vault_root, std::string_view src_path) {
+  const auto mode = regular_file_mode(src_path);
+  if (!mode) return fail(AppError::not_found("image " + std::string(src_path)));
+  const auto folder = TRY(attachments_dir(vault_root));
+  const auto source_name = final_name(std::filesystem::path(src_path));
+  const auto source_extension = source_name ? name_extension(*source_name) : std::nullopt;
+  const std::string extension =
+      source_extension && is_valid_utf8(*source_extension) ? std::string(*source_extension) : "png";
+  const std::string base = source_name && is_valid_utf8(*source_name) ? *source_name : "image";
+  std::string file_name = link_safe_name(base);
+  if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
+  const auto target = TRY(copy_into(unique_child_path(folder / file_name), src_path, *mode));
+  return record_image(vault_root, target);
+}
+
+Result<std::string> save_note_image(const std::filesystem::path& vault_root, std::span<const std::uint8_t> bytes,
+                                    std::string_view ext) {
+  const auto folder = TRY(attachments_dir(vault_root));
+  std::string_view trimmed = trim_white_space(ext);
+  while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
+  std::string extension;
+  for (const char c : trimmed) {
+    if (is_ascii_alphanumeric(static_cast<unsigned char>(c))) extension += ascii_lower(c);
+  }
+  if (extension.empty()) extension = "png";
+  const auto target = unique_child_path(folder / random_image_name(extension));
+  TRY_STATUS(write_vault_file(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  return record_image(vault_root, target);
+}
+
+}  // namespace tessak

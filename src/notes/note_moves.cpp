@@ -1,0 +1,137 @@
+#include "notes/note_moves.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "common/utf8.hpp"
+#include "notebook/recording.hpp"
+#include "notes/note_files.hpp"
+#include "notes/path_guard.hpp"
+#include "common/path_parts.hpp"
+#include "notes/vault_files.hpp"
+#include "notes/vault_names.hpp"
+
+namespace tessak {
+namespace {
+
+NotebookChangeKind delete_kind(bool markdown) {
+  return markdown ? NotebookChangeKind::NoteDelete : NotebookChangeKind::AttachmentDelete;
+}
+NotebookChangeKind upsert_kind(const std::filesystem::path& path) {
+  return is_markdown_path(path) ? NotebookChangeKind::NoteUpsert : NotebookChangeKind::AttachmentUpsert;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The notes of a folder that is about to move or go, taken while they are still where they
+// were: afterwards their old paths can no longer be resolved.
+struct FolderNotes {
+  std::string folder;              // relative to the vault
+  std::vector<std::string> notes;  // relative to the folder
+};
+
+Result<std::optional<FolderNotes>> notes_before_change(const std::filesystem::path& vault_root,
+                                                       const std::filesystem::path& source) {
+  if (!is_folder(source)) return std::optional<FolderNotes>{};
+  return std::optional(FolderNotes{TRY(vault_relative_path(vault_root, source)), notes_inside_folder(source)});
+}
+
+// The old side as the page named it, then the folder's notes at their old paths, then the new
+// side: the file itself, or the folder's notes at their new place.
+Status record_relocation(const std::filesystem::path& vault_root, std::string_view old_path, bool old_markdown,
+                         const std::optional<FolderNotes>& folder, const std::optional<std::filesystem::path>& target) {
+  const auto context = TRY(open_notebook_context());
+  TRY(record_notebook_change(context, vault_root, std::filesystem::path(old_path), delete_kind(old_markdown),
+                             std::nullopt));
+  if (folder) {
+    for (const auto& note : folder->notes) {
+      TRY(record_notebook_relative_change(context, folder->folder + "/" + note, NotebookChangeKind::NoteDelete,
+                                          std::nullopt));
+    }
+  }
+  if (!target) return {};
+  if (!is_folder(*target)) {
+    TRY(record_notebook_file_change(context, vault_root, *target, upsert_kind(*target)));
+  } else if (folder) {
+    for (const auto& note : folder->notes) {
+      TRY(record_notebook_file_change(context, vault_root, *target / note, NotebookChangeKind::NoteUpsert));
+    }
+  }
+  return {};
+}
+
+Status rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> rename_note_path(const std::filesystem::path& vault_root, std::string_view path,
+                                     std::string_view new_name) {
+  const bool was_markdown = is_markdown_path(std::filesystem::path(path));
+  const auto source = TRY(guard_notes_path(vault_root, path));
+  const auto parts = split_final_name(source);
+  if (source == vault_root || !parts) return fail(AppError::other("cannot rename the vault root"));
+  std::string name(trim_white_space(new_name));
+  if (name.empty()) return fail(AppError::other("name cannot be empty"));
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(source, ec) && !is_markdown_path(name)) name += ".md";
+  const auto target = TRY(place_new_item(vault_root, parts->first, name));
+
+  const auto folder = TRY(notes_before_change(vault_root, source));
+  TRY_STATUS(rename_path(source, target));
+  TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
+  return path_text(target);
+}
+
+Result<std::string> move_note_path(const std::filesystem::path& vault_root, std::string_view path,
+                                   std::string_view dest_dir) {
+  const bool was_markdown = is_markdown_path(std::filesystem::path(path));
+  const auto source = TRY(guard_notes_path(vault_root, path));
+  const auto destination = TRY(guard_notes_path(vault_root, dest_dir));
+  if (!is_folder(destination)) return fail(AppError::other("destination is not a folder"));
+  // Also refuses moving the vault root, since every destination lies inside it.
+  if (is_folder(source) && path_is_within(destination, source)) {
+    return fail(AppError::other("can't move a folder into itself"));
+  }
+  const auto name = final_name(source);
+  if (!name) return fail(AppError::other("invalid path"));
+
+  auto target = destination / *name;
+  const auto folder = TRY(notes_before_change(vault_root, source));
+  if (target != source) {
+    target = unique_child_path(target);
+    TRY_STATUS(rename_path(source, target));
+  }
+  TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
+  return path_text(target);
+}
+
+Status delete_note_path(const std::filesystem::path& vault_root, std::string_view path) {
+  const bool was_markdown = is_markdown_path(std::filesystem::path(path));
+  const auto target = TRY(guard_notes_path(vault_root, path));
+  if (target == vault_root) return fail(AppError::other("cannot delete the vault root"));
+
+  const auto folder = TRY(notes_before_change(vault_root, target));
+  if (folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(target, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  } else if (::unlink(target.c_str()) != 0) {
+    // Unlike std::filesystem::remove, a file that is not there is an error.
+    return fail(app_error_from_errno(errno));
+  }
+  return record_relocation(vault_root, path, was_markdown, folder, std::nullopt);
+}
+
+}  // namespace tessak

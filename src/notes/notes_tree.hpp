@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/json/write.hpp"
+
+namespace tessak {
+
+// One entry of the vault tree as the page shows it.
+struct NoteEntry {
+  std::string name;
+  std::string path;  // full path, starting with the vault root
+  bool is_dir = false;
+  std::vector<NoteEntry> children;   // a folder's visible entries, sorted
+  std::optional<std::string> modified;  // a note's modification time; none for folders
+
+  json::Json to_json() const;
+};
+
+// The visible entries of a folder, folders first, each group by Unicode lower-case name.
+// Hidden names (".…") and files other than Markdown notes are left out; symbolic links are
+// listed by their own name and never entered. A folder that cannot be listed, anywhere below,
+// fails the whole walk.
+Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder);
+
+json::Json notes_tree_json(const std::vector<NoteEntry>& entries);
+
+}  // namespace tessak

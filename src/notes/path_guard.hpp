@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/real_path.hpp"
+
+namespace tessak {
+
+// The one gate between paths that arrive from outside and the notes vault. Every command that
+// reads or changes something inside the vault passes its path through here first. A path is
+// taken to where it really leads (`resolve_real_path`: links followed, dangling ones included)
+// and compared with the vault root component by component (`path_is_within`).
+
+// The canonical form of a path that must lie inside the vault: Other "invalid path" for a
+// path without parent or final name, Io when its parent cannot be resolved, Other "path is
+// outside the notes vault" otherwise. The vault root itself passes.
+Result<std::filesystem::path> guard_notes_path(const std::filesystem::path& vault_root, std::string_view path);
+
+// The same rule for runbook ids and comment threads, refused with "path is outside the vault".
+Result<std::filesystem::path> guard_runbook_path(const std::filesystem::path& vault_root, std::string_view path);
+
+}  // namespace tessak

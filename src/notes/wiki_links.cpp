@@ -1,0 +1,92 @@
+#include "notes/wiki_links.hpp"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string_view>
+
+#include "common/utf8.hpp"
+#include "notes/path_guard.hpp"
+#include "common/path_parts.hpp"
+#include "notes/vault_names.hpp"
+#include "notes/vault_walk.hpp"
+#include "common/record_files.hpp"
+
+namespace tessak {
+namespace {
+
+// The link texts of a note, cut at "|" (alias) or "#" (heading) and trimmed.
+std::vector<std::string> link_texts(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = text.find("[[", at)) != std::string_view::npos) {
+    if (at > 0 && text[at - 1] == '!') {
+      at += 2;
+      continue;
+    }
+    const auto close = text.find("]]", at + 2);
+    if (close == std::string_view::npos) {
+      at += 1;
+      continue;
+    }
+    std::string_view inner = text.substr(at + 2, close - at - 2);
+    inner = inner.substr(0, inner.find_first_of("|#"));
+    inner = trim_white_space(inner);
+    if (!inner.empty()) out.emplace_back(inner);
+    at = close + 2;
+  }
+  return out;
+}
+
+bool is_regular_file_inside(const std::filesystem::path& path, const std::filesystem::path& vault_root) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(path, ec);
+  return !ec && path_is_within(canonical, vault_root);
+}
+
+std::optional<std::filesystem::path> resolve_link(const std::filesystem::path& vault_root, const std::string& text) {
+  const std::string note_name = is_markdown_path(text) ? text : text + ".md";
+  auto direct = vault_root / note_name;
+  // A link text that climbs out of the vault ("../x", "/etc/x") is looked up by name instead.
+  if (is_regular_file_inside(direct, vault_root)) return direct;
+  const auto name = final_name(std::filesystem::path(note_name));
+  if (!name || !is_valid_utf8(*name)) return std::nullopt;
+  return find_file_by_name(vault_root, *name);
+}
+
+}  // namespace
+
+json::Json NoteLink::to_json() const {
+  json::Json out = json::Json::object();
+  out["source"] = source;
+  out["target"] = target;
+  return out;
+}
+
+json::Json wiki_links_json(const std::vector<NoteLink>& links) {
+  json::Json out = json::Json::array();
+  for (const auto& link : links) out.push_back(link.to_json());
+  return out;
+}
+
+std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& vault_root) {
+  std::vector<NoteLink> links;
+  walk_vault(vault_root, std::nullopt, [&](const VaultFile& file) {
+    if (file.leads_outside || !is_markdown_path(file.path)) return false;
+    const auto text = read_utf8_file(file.path);
+    if (!text) return false;
+    const std::string source = path_text(file.path);
+    for (const auto& link : link_texts(*text)) {
+      const auto target = resolve_link(vault_root, link);
+      if (!target) continue;
+      std::string target_text = path_text(*target);
+      if (target_text != source) links.push_back({source, std::move(target_text)});
+    }
+    return false;
+  });
+  return links;
+}
+
+}  // namespace tessak

@@ -1,0 +1,178 @@
+#include "runbooks/comment_threads.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "common/crypto/siphash.hpp"
+#include "common/files.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
+#include "runbooks/runbook_record.hpp"
+#include "runbooks/runbook_text.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr std::size_t kAnchorTextChars = 240;
+constexpr std::size_t kAnchorContextChars = 120;
+
+std::optional<std::string> anchor_context(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(first_chars(trimmed, kAnchorContextChars));
+}
+
+Result<RunbookCommentMessage> new_comment_message(const std::string& author, const std::string& body) {
+  const auto trimmed_body = trim_white_space(body);
+  if (trimmed_body.empty()) return fail(AppError::other("comment body is required"));
+  const auto trimmed_author = trim_white_space(author);
+  return RunbookCommentMessage{uuid_v4_hyphenated(), trimmed_author.empty() ? "Local reviewer" : std::string(trimmed_author),
+                               std::string(trimmed_body), now_rfc3339()};
+}
+
+AppError unknown_thread(const std::string& thread_id) { return AppError::not_found("comment thread " + thread_id); }
+
+Result<CommentThreads> save_and_answer(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+                                       CommentThreads threads) {
+  TRY_STATUS(save_comment_threads(vault_root, document, threads));
+  return threads;
+}
+
+}  // namespace
+
+json::ReadResult<RunbookCommentMessage> RunbookCommentMessage::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"id", "author", "body", "createdAt"};
+  const auto r = TRY(json::RecordReader::open(value, "RunbookCommentMessage", fields));
+  RunbookCommentMessage message;
+  message.id = TRY(r.required<std::string>("id"));
+  message.author = TRY(r.required<std::string>("author"));
+  message.body = TRY(r.required<std::string>("body"));
+  message.created_at = TRY(r.required<std::string>("createdAt"));
+  return message;
+}
+
+json::ReadResult<RunbookCommentThread> RunbookCommentThread::read_json(const json::Value& value) {
+  static constexpr std::string_view fields[] = {"id",       "runbookId", "anchorText", "anchorLine", "anchorPrefix",
+                                                "anchorSuffix", "resolved", "createdAt", "updatedAt", "messages"};
+  const auto r = TRY(json::RecordReader::open(value, "RunbookCommentThread", fields));
+  RunbookCommentThread thread;
+  thread.id = TRY(r.required<std::string>("id"));
+  thread.runbook_id = TRY(r.required<std::string>("runbookId"));
+  thread.anchor_text = TRY(r.required<std::string>("anchorText"));
+  thread.anchor_line = TRY(r.optional<std::uint64_t>("anchorLine"));
+  thread.anchor_prefix = TRY(r.optional<std::string>("anchorPrefix"));
+  thread.anchor_suffix = TRY(r.optional<std::string>("anchorSuffix"));
+  thread.resolved = TRY(r.required<bool>("resolved"));
+  thread.created_at = TRY(r.required<std::string>("createdAt"));
+  thread.updated_at = TRY(r.required<std::string>("updatedAt"));
+  thread.messages = TRY(r.required<std::vector<RunbookCommentMessage>>("messages"));
+  return thread;
+}
+
+std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
+  auto relative = vault_relative_text(vault_root, document);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  // The hash of a text takes its bytes and one 0xFF byte, as the names already on disk were made.
+  relative += '\xFF';
+  return vault_root / ".tessak" / "comments" / "runbooks" / fmt::format("{:016x}.json", siphash13_zero_key(relative));
+}
+
+Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_root,
+                                            const std::filesystem::path& document) {
+  const auto file = comment_file_path(vault_root, document);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) return CommentThreads{};
+  const auto text = TRY(read_file_text(file));
+  if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  return json::read_text<CommentThreads>(text);
+}
+
+Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+                            const CommentThreads& threads) {
+  return json::write_pretty_file(comment_file_path(vault_root, document), comment_threads_json(threads));
+}
+
+json::Json comment_threads_json(const CommentThreads& threads) {
+  auto array = json::Json::array();
+  for (const auto& thread : threads) {
+    auto messages = json::Json::array();
+    for (const auto& message : thread.messages) {
+      json::Json m = json::Json::object();
+      m["id"] = message.id;
+      m["author"] = message.author;
+      m["body"] = message.body;
+      m["createdAt"] = message.created_at;
+      messages.push_back(std::move(m));
+    }
+    json::Json t = json::Json::object();
+    t["id"] = thread.id;
+    t["runbookId"] = thread.runbook_id;
+    t["anchorText"] = thread.anchor_text;
+    t["anchorLine"] = thread.anchor_line ? json::Json(*thread.anchor_line) : json::Json(nullptr);
+    t["anchorPrefix"] = thread.anchor_prefix ? json::Json(*thread.anchor_prefix) : json::Json(nullptr);
+    t["anchorSuffix"] = thread.anchor_suffix ? json::Json(*thread.anchor_suffix) : json::Json(nullptr);
+    t["resolved"] = thread.resolved;
+    t["createdAt"] = thread.created_at;
+    t["updatedAt"] = thread.updated_at;
+    t["messages"] = std::move(messages);
+    array.push_back(std::move(t));
+  }
+  return array;
+}
+
+Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+                                          const CommentAnchor& anchor, const std::string& body,
+                                          const std::string& author) {
+  auto threads = TRY(load_comment_threads(vault_root, document));
+  RunbookCommentThread thread;
+  thread.id = uuid_v4_hyphenated();
+  thread.runbook_id = path_text(document);
+  const auto anchor_text = trim_white_space(anchor.text);
+  thread.anchor_text = anchor_text.empty() ? "Runbook" : std::string(first_chars(anchor_text, kAnchorTextChars));
+  thread.anchor_line = anchor.line;
+  thread.anchor_prefix = anchor_context(anchor.prefix);
+  thread.anchor_suffix = anchor_context(anchor.suffix);
+  thread.created_at = now_rfc3339();
+  thread.updated_at = thread.created_at;
+  thread.messages.push_back(TRY(new_comment_message(author, body)));
+  threads.push_back(std::move(thread));
+  return save_and_answer(vault_root, document, std::move(threads));
+}
+
+Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& vault_root,
+                                               const std::filesystem::path& document, const std::string& thread_id,
+                                               const std::string& body, const std::string& author) {
+  auto threads = TRY(load_comment_threads(vault_root, document));
+  const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
+  if (thread == threads.end()) return fail(unknown_thread(thread_id));
+  thread->messages.push_back(TRY(new_comment_message(author, body)));
+  thread->updated_at = now_rfc3339();
+  return save_and_answer(vault_root, document, std::move(threads));
+}
+
+Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& document, const std::string& thread_id,
+                                              bool resolved) {
+  auto threads = TRY(load_comment_threads(vault_root, document));
+  const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
+  if (thread == threads.end()) return fail(unknown_thread(thread_id));
+  thread->resolved = resolved;
+  thread->updated_at = now_rfc3339();
+  return save_and_answer(vault_root, document, std::move(threads));
+}
+
+Result<CommentThreads> delete_comment_thread(const std::filesystem::path& vault_root,
+                                             const std::filesystem::path& document, const std::string& thread_id) {
+  auto threads = TRY(load_comment_threads(vault_root, document));
+  const auto removed = std::erase_if(threads, [&](const auto& t) { return t.id == thread_id; });
+  if (removed == 0) return fail(unknown_thread(thread_id));
+  return save_and_answer(vault_root, document, std::move(threads));
+}
+
+}  // namespace tessak

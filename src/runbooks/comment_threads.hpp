@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+
+namespace tessak {
+
+struct RunbookCommentMessage {
+  std::string id;
+  std::string author;
+  std::string body;
+  std::string created_at;
+
+  static json::ReadResult<RunbookCommentMessage> read_json(const json::Value& value);
+};
+
+struct RunbookCommentThread {
+  std::string id;
+  std::string runbook_id;
+  std::string anchor_text;
+  std::optional<std::uint64_t> anchor_line;
+  std::optional<std::string> anchor_prefix;
+  std::optional<std::string> anchor_suffix;
+  bool resolved = false;
+  std::string created_at;
+  std::string updated_at;
+  std::vector<RunbookCommentMessage> messages;
+
+  static json::ReadResult<RunbookCommentThread> read_json(const json::Value& value);
+};
+
+using CommentThreads = std::vector<RunbookCommentThread>;
+
+// Where the threads of a document live: ".tessak/comments/runbooks" of the vault, named by
+// the SipHash-1-3 of the document's vault-relative path (with "/" separators).
+std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document);
+
+// A missing file holds no threads. A file that does not read as threads is an error, so that a
+// later save can never replace the reviewers' comments with an empty list.
+Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_root,
+                                            const std::filesystem::path& document);
+Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+                            const CommentThreads& threads);
+
+json::Json comment_threads_json(const CommentThreads& threads);
+
+// Where a new thread points in the document's text, as the reviewer's selection gave it.
+struct CommentAnchor {
+  std::string text;
+  std::optional<std::uint64_t> line;
+  std::optional<std::string> prefix;
+  std::optional<std::string> suffix;
+};
+
+// Each operation loads the document's threads, changes them, saves the file and answers the
+// new list; a failure saves nothing.
+Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+                                          const CommentAnchor& anchor, const std::string& body,
+                                          const std::string& author);
+Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& vault_root,
+                                               const std::filesystem::path& document, const std::string& thread_id,
+                                               const std::string& body, const std::string& author);
+Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& document, const std::string& thread_id,
+                                              bool resolved);
+Result<CommentThreads> delete_comment_thread(const std::filesystem::path& vault_root,
+                                             const std::filesystem::path& document, const std::string& thread_id);
+
+}  // namespace tessak

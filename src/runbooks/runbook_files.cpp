@@ -1,0 +1,98 @@
+#include "runbooks/runbook_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "common/time.hpp"
+#include "common/utf8.hpp"
+#include "runbooks/comment_threads.hpp"
+#include "runbooks/front_matter.hpp"
+#include "runbooks/runbook_record.hpp"
+
+namespace tessak {
+namespace {
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// An entry exists when its own metadata can be read: a dangling link counts, so a new runbook
+// is never written through one.
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+std::string utc_day(SystemTime time) {
+  return fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(time));
+}
+
+}  // namespace
+
+Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& guarded) {
+  auto content = TRY(read_file_text(guarded));
+  if (!is_valid_utf8(content)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  auto front_matter = parse_front_matter(content);
+  RunbookDocument document;
+  document.id = path_text(guarded);
+  document.rel_path = vault_relative_text(vault_root, guarded);
+  document.title = settle_title(front_matter, guarded);
+  document.date = settle_date(front_matter, guarded, /*follow_links=*/true);
+  document.tags = std::move(front_matter.tags);
+  document.content = std::move(content);
+  return document;
+}
+
+std::string new_runbook_text(std::string_view title, std::string_view day) {
+  return fmt::format("---\ntitle: {0}\ndate: {1}\ntags: []\n---\n\n# {0}\n\n## Problem\n\n\n## What helped\n\n", title,
+                     day);
+}
+
+std::string runbook_slug(std::string_view title) {
+  std::string slug;
+  bool after_dash = false;
+  for (std::size_t pos = 0; pos < title.size();) {
+    const std::size_t length = std::max<std::size_t>(1, utf8_sequence_length(title.substr(pos)));
+    const char c = title[pos];
+    if (length == 1 && is_ascii_alnum(c)) {
+      slug += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      after_dash = false;
+    } else if (!after_dash) {
+      slug += '-';
+      after_dash = true;
+    }
+    pos += length;
+  }
+  const auto begin = slug.find_first_not_of('-');
+  if (begin == std::string::npos) return {};
+  return slug.substr(begin, slug.find_last_not_of('-') - begin + 1);
+}
+
+Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& folder, std::string_view title_text) {
+  const auto trimmed = trim_white_space(title_text);
+  const std::string title = trimmed.empty() ? std::string(kUntitledRunbook) : std::string(trimmed);
+  const auto day = utc_day(now());
+  auto slug = runbook_slug(title);
+  if (slug.empty()) slug = "runbook-" + file_stamp_compact(now());
+
+  auto path = folder / (slug + ".md");
+  for (unsigned n = 1; entry_exists(path); ++n) path = folder / fmt::format("{}-{}.md", slug, n);
+  TRY_STATUS(write_file_atomic(path, new_runbook_text(title, day)));
+  return path;
+}
+
+Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(guarded, ec))) return false;
+  std::filesystem::remove(guarded, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  std::filesystem::remove(comment_file_path(vault_root, guarded), ec);
+  return true;
+}
+
+}  // namespace tessak

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runbooks/front_matter.hpp"
+
+namespace tessak {
+
+// One runbook as the folder walk yields it.
+struct RunbookRecord {
+  std::string id;        // the file's full path
+  std::string rel_path;  // relative to the vault root
+  std::string title;
+  std::vector<std::string> tags;
+  std::string body;
+  std::optional<std::string> date;
+};
+
+// The front-matter title when it is not blank, else the body's first heading, else the file
+// name without its last extension.
+std::string settle_title(const FrontMatter& front_matter, const std::filesystem::path& file);
+
+// The front-matter date when it is not blank, else the modification time of the file (of the
+// link itself when `follow_links` is false) in RFC 3339; none when that cannot be read or shown.
+std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::filesystem::path& file,
+                                       bool follow_links);
+
+// The path relative to the vault root, or the whole path when it does not lie under the root;
+// as text with invalid bytes replaced.
+std::string vault_relative_text(const std::filesystem::path& vault_root, const std::filesystem::path& path);
+
+// True when `path` is `root` or lies under it, comparing whole components.
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
+}  // namespace tessak

@@ -1,0 +1,77 @@
+#include "runbooks/runbook_related.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/parallel.hpp"
+#include "common/unicode_case.hpp"
+#include "runbooks/runbook_search.hpp"
+
+namespace tessak {
+namespace {
+
+std::string entity_key(const RunbookEntity& entity) { return entity.kind + '\0' + entity.value; }
+
+struct RankedRelated {
+  RelatedRunbook related;
+  std::int64_t date_key = 0;
+  std::string lowered_title;
+};
+
+bool ranks_before(const RankedRelated& a, const RankedRelated& b) {
+  if (a.related.score > b.related.score) return true;
+  if (a.related.score < b.related.score) return false;
+  if (a.date_key != b.date_key) return a.date_key > b.date_key;
+  return a.lowered_title < b.lowered_title;
+}
+
+}  // namespace
+
+std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& records, std::string_view target_id) {
+  const auto target = std::find_if(records.begin(), records.end(), [&](const RunbookRecord& r) { return r.id == target_id; });
+  if (target == records.end()) return {};
+
+  std::unordered_set<std::string> target_entities;
+  for (const auto& entity : extract_entities(target->title, target->tags, target->body)) {
+    target_entities.insert(entity_key(entity));
+  }
+  std::unordered_set<std::string> target_tags;
+  for (const auto& tag : target->tags) target_tags.insert(unicode_lower(tag));
+
+  std::vector<std::optional<RankedRelated>> slots(records.size());
+  parallel_for(records.size(), [&](std::size_t i) {
+    const auto& record = records[i];
+    if (record.id == target_id) return;
+    std::vector<RunbookEntity> shared;
+    float score = 0;
+    for (auto& entity : extract_entities(record.title, record.tags, record.body)) {
+      if (!target_entities.contains(entity_key(entity))) continue;
+      score += entity_weight(entity.kind);
+      shared.push_back(std::move(entity));
+    }
+    for (const auto& tag : record.tags) {
+      if (target_tags.contains(unicode_lower(tag))) score += 2;
+    }
+    if (!(score > 0)) return;
+    std::stable_sort(shared.begin(), shared.end(), [](const RunbookEntity& a, const RunbookEntity& b) {
+      const auto wa = entity_weight(a.kind);
+      const auto wb = entity_weight(b.kind);
+      if (wa != wb) return wa > wb;
+      return a.value < b.value;
+    });
+    if (shared.size() > kMaxSharedEntities) shared.resize(kMaxSharedEntities);
+    slots[i] = RankedRelated{{record.id, record.rel_path, record.title, record.date, score, std::move(shared)},
+                             parse_sort_timestamp(record.date), unicode_lower(record.title)};
+  });
+
+  std::vector<RankedRelated> ranked;
+  for (auto& slot : slots) {
+    if (slot) ranked.push_back(std::move(*slot));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), ranks_before);
+  std::vector<RelatedRunbook> answer;
+  for (std::size_t i = 0; i < ranked.size() && i < kMaxRelatedRunbooks; ++i) answer.push_back(std::move(ranked[i].related));
+  return answer;
+}
+
+}  // namespace tessak

@@ -1,0 +1,49 @@
+#include "ai/redaction/classify_token.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessak {
+namespace {
+
+struct Case {
+  std::string token;
+  std::optional<SecretKind> kind;
+};
+
+TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
+  const std::vector<Case> cases = {
+      {"AKIAIOSFODNN7EXAMPLE", SecretKind::AwsAccessKey},
+      {"ASIAIOSFODNN7EXAMPLE", SecretKind::AwsAccessKey},
+      {"AKIAIOSFODNN7EXAMPLEX", std::nullopt},   // 21 bytes
+      {"AKIAiosfodnn7example", std::nullopt},    // lower case after the prefix
+      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln-_", SecretKind::Jwt},
+      {"eyJhbGciOiJIUzI1NiJ9..c2lnbmF0dXJl", std::nullopt},  // empty middle part
+      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0", std::nullopt},  // two parts
+      {"eyJhbGciOi.eyJzdWIi.c2ln.ZXh0cmE", std::nullopt},    // four parts
+      {"eyJhbGc+Oi.eyJzdWIi.c2ln", std::nullopt},           // not base64url
+      {"ghp_abcd", SecretKind::GithubToken},
+      {"gho_abcd", SecretKind::GithubToken},
+      {"ghu_abcd", SecretKind::GithubToken},
+      {"ghs_abcd", SecretKind::GithubToken},
+      {"ghr_abcd", SecretKind::GithubToken},
+      {"github_pat_", SecretKind::GithubToken},  // the prefix alone is already longer than 10 bytes
+      {"github_pat_1", SecretKind::GithubToken},
+      {"xoxb-123", SecretKind::SlackToken},
+      {"xoxp-123", SecretKind::SlackToken},
+      {"xapp-123", SecretKind::SlackToken},
+      {"xoxe-123", SecretKind::SlackToken},
+      {"sk-ant-x", SecretKind::AnthropicKey},
+      {"sk-ant-", std::nullopt},  // 7 bytes: never classified
+      {"sk-" + std::string(16, 'a'), std::nullopt},
+      {"sk-" + std::string(17, 'a'), SecretKind::OpenaiKey},
+      {"AIza" + std::string(25, 'b'), std::nullopt},
+      {"AIza" + std::string(26, 'b'), SecretKind::GoogleApiKey},
+      {"(\"[{`ghp_abcd`}]\");,", SecretKind::GithubToken},
+      {"'ghp_'", std::nullopt},  // too short once the quotes are set aside
+      {"ordinary", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_token(c.token), c.kind) << c.token;
+}
+
+}  // namespace
+}  // namespace tessak

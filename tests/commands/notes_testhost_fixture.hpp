@@ -1,0 +1,112 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/files.hpp"
+#include "notebook/objects.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
+
+namespace tessak::testing {
+
+using Json = nlohmann::ordered_json;
+
+// One change as the notebook log lists it: kind, vault-relative path and content hash (empty
+// for none).
+struct Recorded {
+  std::string kind;
+  std::string path;
+  std::string hash;
+  bool operator==(const Recorded&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Recorded& r) {
+  return out << "{" << r.kind << ", " << r.path << ", " << (r.hash.empty() ? "null" : r.hash) << "}";
+}
+
+inline std::string hash_of(std::string_view content) { return "sha256:" + sha256_hex(content); }
+
+// A test host on an isolated home with a notes vault in a temporary folder next to a folder
+// outside it; commands are called as the page calls them.
+class NotesHost : public ::testing::Test {
+ protected:
+  NotesHost() {
+    std::filesystem::create_directories(dir_ / "vault");
+    std::filesystem::create_directories(dir_ / "outside");
+    vault = std::filesystem::canonical(dir_ / "vault");
+    outside = std::filesystem::canonical(dir_ / "outside");
+    V = vault.string();
+  }
+
+  TesthostProcess::Reply call(const std::string& cmd, Json args = Json::object()) {
+    return host_.call(cmd, args.dump());
+  }
+  // The answer of a call that must succeed.
+  Json ok(const std::string& cmd, Json args = Json::object()) {
+    const auto reply = call(cmd, std::move(args));
+    EXPECT_TRUE(reply.ok) << cmd << ": " << reply.raw;
+    return reply.value;
+  }
+  std::string error(const std::string& cmd, Json args = Json::object()) {
+    const auto reply = call(cmd, std::move(args));
+    EXPECT_FALSE(reply.ok) << cmd << ": " << reply.raw;
+    return reply.ok ? "<ok>" : reply.error();
+  }
+  Json with_root(Json args) {
+    Json out = {{"root", V}};
+    for (auto& [key, value] : args.items()) out[key] = value;
+    return out;
+  }
+
+  // The changes recorded since the last look, oldest first.
+  std::vector<Recorded> recorded() {
+    const Json changes = ok("notebook_changes", {{"limit", 500}});
+    std::vector<Recorded> fresh;
+    for (std::size_t i = 0; i + seen_ < changes.size(); ++i) {
+      const auto& c = changes[i];
+      fresh.insert(fresh.begin(), {c["kind"], c["path"], c["contentHash"].is_null() ? "" : c["contentHash"]});
+    }
+    seen_ = changes.size();
+    return fresh;
+  }
+
+  void write(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string read(const std::filesystem::path& path) { return read_file_text(path).value_or("<missing>"); }
+
+  // Sets the local member's role in the active workspace's manifest.
+  void set_role(const std::string& role) {
+    const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
+    auto text = read_file_text(manifest_path).value();
+    const auto at = text.find("\"role\": \"");
+    ASSERT_NE(at, std::string::npos);
+    const auto end = text.find('"', at + 9);
+    text.replace(at + 9, end - at - 9, role);
+    std::ofstream(manifest_path, std::ios::trunc) << text;
+  }
+
+  TempDir dir_;
+  std::filesystem::path vault;
+  std::filesystem::path outside;
+  std::string V;
+
+ private:
+  std::vector<std::string> env() {
+    auto env = isolated_environment(dir_);
+    env.push_back("TESSAK_LOOPBACK_ONLY=1");
+    return env;
+  }
+
+  TesthostProcess host_{env()};
+  std::size_t seen_ = 0;
+};
+
+}  // namespace tessak::testing

@@ -1,0 +1,91 @@
+#include "common/rooted_files.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using tessak::testing::TempDir;
+
+class RootedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_ / "a" / "b");
+    fs::create_directories(outside_ / "b");
+    std::ofstream(outside_ / "b" / "secret.txt") << "outside";
+    std::ofstream(outside_ / "target.txt") << "outside";
+  }
+  std::string refusal(const fs::path& link) const {
+    return "io error: refusing to follow the symbolic link " + (root_ / link).string();
+  }
+  static std::string error_of(const Status& status) { return status ? "ok" : status.error().text(); }
+  template <class T>
+  static std::string error_of(const Result<T>& result) {
+    return result ? "ok" : result.error().text();
+  }
+
+  TempDir dir_;
+  fs::path root_ = dir_ / "root";
+  fs::path outside_ = dir_ / "outside";
+};
+
+TEST_F(RootedFiles, WritesReadsListsAndRemovesBelowTheRoot) {
+  ASSERT_TRUE(write_file_below(root_, "a/new/deep/file.json", "{}"));
+  EXPECT_EQ(read_file_below(root_, "a/new/deep/file.json").value(), "{}");
+  EXPECT_EQ(read_file_below(root_, "a/missing/file.json").value(), std::nullopt);
+  EXPECT_EQ(list_below(root_, "a/nowhere").value(), std::nullopt);
+  const auto listed = list_below(root_, "a/new").value().value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "deep");
+  EXPECT_EQ(listed[0].type, RootedEntryType::Folder);
+  ASSERT_TRUE(remove_below(root_, "a/new"));
+  EXPECT_FALSE(fs::exists(root_ / "a" / "new"));
+  EXPECT_TRUE(remove_below(root_, "a/new"));
+  for (const char* bad : {"/etc/passwd", "a/../../outside/target.txt", ".", "a/./b"}) {
+    EXPECT_TRUE(error_of(write_file_below(root_, bad, "x")).starts_with("io error: invalid path below the workspace"))
+        << bad;
+  }
+}
+
+TEST_F(RootedFiles, ALinkOnTheWayIsRefusedForEveryOperation) {
+  fs::remove_all(root_ / "a" / "b");
+  fs::create_directory_symlink(outside_ / "b", root_ / "a" / "b");
+  EXPECT_EQ(error_of(write_file_below(root_, "a/b/secret.txt", "replaced")), refusal("a/b"));
+  EXPECT_EQ(error_of(write_file_below(root_, "a/b/new/x.txt", "x")), refusal("a/b"));
+  EXPECT_EQ(error_of(read_file_below(root_, "a/b/secret.txt")), refusal("a/b"));
+  EXPECT_EQ(error_of(list_below(root_, "a/b")), refusal("a/b"));
+  EXPECT_EQ(error_of(remove_below(root_, "a/b/secret.txt")), refusal("a/b"));
+  EXPECT_EQ(error_of(create_folders_below(root_, "a/b/c")), refusal("a/b"));
+  EXPECT_EQ(read_file_text(outside_ / "b" / "secret.txt").value(), "outside");
+  EXPECT_FALSE(fs::exists(outside_ / "b" / "new"));
+  EXPECT_FALSE(fs::exists(outside_ / "b" / "c"));
+}
+
+TEST_F(RootedFiles, ALinkInTheFilesPlaceIsNeitherWrittenThroughNorReadThrough) {
+  fs::create_symlink(outside_ / "target.txt", root_ / "a" / "file.json");
+  EXPECT_EQ(error_of(write_file_below(root_, "a/file.json", "x")), refusal("a/file.json"));
+  EXPECT_EQ(error_of(read_file_below(root_, "a/file.json")), refusal("a/file.json"));
+  // Removing it removes the link alone.
+  ASSERT_TRUE(remove_below(root_, "a/file.json"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "a" / "file.json")));
+  EXPECT_EQ(read_file_text(outside_ / "target.txt").value(), "outside");
+}
+
+TEST_F(RootedFiles, RemovingAFolderRemovesTheLinksInItButNothingTheyPointAt) {
+  fs::create_directory_symlink(outside_, root_ / "a" / "b" / "to-outside");
+  fs::create_symlink(outside_ / "target.txt", root_ / "a" / "b" / "to-file");
+  std::ofstream(root_ / "a" / "b" / "own.txt") << "mine";
+  ASSERT_TRUE(remove_below(root_, "a"));
+  EXPECT_FALSE(fs::exists(root_ / "a"));
+  EXPECT_EQ(read_file_text(outside_ / "target.txt").value(), "outside");
+  EXPECT_EQ(read_file_text(outside_ / "b" / "secret.txt").value(), "outside");
+}
+
+}  // namespace
+}  // namespace tessak

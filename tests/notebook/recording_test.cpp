@@ -1,0 +1,180 @@
+#include "notebook/recording.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "common/uuid.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/device_id.hpp"
+#include "notebook/notebook_paths.hpp"
+#include "notebook/objects.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::TempDir;
+namespace fs = std::filesystem;
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "workspace");
+    fs::create_directories(dir_ / "vault" / "ops");
+    vault = fs::canonical(dir_ / "vault");
+    context = {dir_ / "workspace", "ws_0123", "mem_42"};
+  }
+
+  NotebookChange record(const std::string& relative, NotebookChangeKind kind, std::optional<std::string> content) {
+    auto change = record_notebook_change(context, vault, vault / relative, kind, content);
+    EXPECT_TRUE(change) << change.error().text();
+    return change.value_or(NotebookChange{});
+  }
+  std::string notebook_file(const fs::path& relative) {
+    return read_file_text(notebook_dir(context.workspace_root) / relative).value_or("<missing>");
+  }
+  std::size_t count(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+
+  TempDir dir_;
+  fs::path vault;
+  NotebookContext context;
+};
+
+TEST_F(Recording, WritesTheChangeItsObjectAndTheDeviceHead) {
+  EXPECT_FALSE(fs::exists(notebook_dir(context.workspace_root)));
+  const auto first = record("ops/db.md", NotebookChangeKind::NoteUpsert, "hello");
+
+  const std::string device = notebook_file("local-device-id");
+  EXPECT_TRUE(matches_hex_id(device, "dev_", 32)) << device;
+  EXPECT_EQ(first.device_id, device);
+  EXPECT_EQ(first.change_id.size(), 54u);
+  EXPECT_TRUE(first.change_id.starts_with("chg_"));
+  EXPECT_EQ(first.change_id[21], '_');
+  EXPECT_TRUE(first.parent_heads.empty());
+  EXPECT_EQ(first.path, "ops/db.md");
+  const std::string hex = sha256_hex("hello");
+  EXPECT_EQ(hex, "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824");
+  EXPECT_EQ(first.object_id, "obj_" + hex);
+  EXPECT_EQ(first.content_hash, "sha256:" + hex);
+  EXPECT_EQ(notebook_file("objects/obj_" + hex), "hello");
+
+  EXPECT_EQ(notebook_file("changes/" + first.change_id + ".json"),
+            "{\n"
+            "  \"format\": \"tessak.notebook.change.v1\",\n"
+            "  \"changeId\": \"" + first.change_id + "\",\n"
+            "  \"workspaceId\": \"ws_0123\",\n"
+            "  \"deviceId\": \"" + device + "\",\n"
+            "  \"authorMemberId\": \"mem_42\",\n"
+            "  \"parentHeads\": [],\n"
+            "  \"kind\": \"note.upsert\",\n"
+            "  \"path\": \"ops/db.md\",\n"
+            "  \"objectId\": \"obj_" + hex + "\",\n"
+            "  \"contentHash\": \"sha256:" + hex + "\",\n"
+            "  \"createdAt\": \"" + first.created_at + "\"\n"
+            "}");
+  const std::string head = notebook_file("heads/" + device + ".json");
+  EXPECT_TRUE(head.starts_with("{\"changeId\":\"" + first.change_id + "\",\"deviceId\":\"" + device +
+                               "\",\"format\":\"tessak.notebook.head.v1\",\"updatedAt\":\""))
+      << head;
+  EXPECT_TRUE(head.ends_with("+00:00\"}")) << head;
+
+  // The same content again: a second change naming the first as parent, one shared object.
+  const auto second = record("ops/db.md", NotebookChangeKind::NoteUpsert, "hello");
+  EXPECT_EQ(second.parent_heads, std::vector<std::string>{first.change_id});
+  EXPECT_EQ(second.object_id, first.object_id);
+  EXPECT_EQ(count(notebook_objects_dir(context.workspace_root)), 1u);
+  EXPECT_NE(notebook_file("changes/" + second.change_id + ".json").find("  \"parentHeads\": [\n    \"" +
+                                                                        first.change_id + "\"\n  ],\n"),
+            std::string::npos);
+  EXPECT_NE(notebook_file("heads/" + device + ".json").find(second.change_id), std::string::npos);
+
+  // Without content: both ids null, no new object.
+  const auto removed = record("ops/db.md", NotebookChangeKind::NoteDelete, std::nullopt);
+  EXPECT_FALSE(removed.object_id);
+  EXPECT_FALSE(removed.content_hash);
+  EXPECT_EQ(removed.kind, "note.delete");
+  EXPECT_EQ(list_local_changes(context.workspace_root).value().size(), 3u);
+}
+
+TEST_F(Recording, RelativePathsOfLiveGoneAndOutsidePaths) {
+  std::ofstream(vault / "ops" / "db.md") << "x";
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_symlink(dir_ / "elsewhere", vault / "link-out");
+  const auto relative = [&](const fs::path& path) {
+    auto result = vault_relative_path(vault, path);
+    return result ? *result : "error: " + result.error().text();
+  };
+  EXPECT_EQ(relative(vault / "ops" / "db.md"), "ops/db.md");
+  EXPECT_EQ(relative(vault / "ops" / "gone.md"), "ops/gone.md");
+  EXPECT_EQ(relative(vault / "ops" / ".." / "ops" / "db.md"), "ops/db.md");
+  EXPECT_EQ(relative(vault), "");
+  EXPECT_EQ(relative(vault / "gone-folder" / "gone.md"), "error: io error: No such file or directory (os error 2)");
+  EXPECT_EQ(relative(vault / "link-out" / "x.md"), "error: notebook path is outside the notes root");
+  EXPECT_EQ(relative(vault / "ops" / "missing" / ".."), "error: invalid notebook path");
+}
+
+TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
+  const fs::path file = notebook_dir(context.workspace_root) / "local-device-id";
+  const std::string made = notebook_device_id(context.workspace_root).value();
+  EXPECT_EQ(notebook_device_id(context.workspace_root).value(), made);
+  ASSERT_TRUE(write_file_atomic(file, "  dev_custom\n"));
+  EXPECT_EQ(notebook_device_id(context.workspace_root).value(), "dev_custom");
+  ASSERT_TRUE(write_file_atomic(file, " \n\t"));
+  const std::string renewed = notebook_device_id(context.workspace_root).value();
+  EXPECT_TRUE(matches_hex_id(renewed, "dev_", 32));
+  EXPECT_NE(renewed, made);
+  EXPECT_EQ(read_file_text(file).value(), renewed);
+}
+
+TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
+  const fs::path changes = notebook_changes_dir(context.workspace_root);
+  fs::create_directories(changes);
+  std::ofstream(changes / "zzz.JSON") << "{}";
+  std::ofstream(changes / ".json") << "{}";
+  const auto first = record("a.md", NotebookChangeKind::NoteDelete, std::nullopt);
+  EXPECT_TRUE(first.parent_heads.empty());
+  EXPECT_EQ(list_change_files(context.workspace_root).value().size(), 1u);
+
+  std::ofstream(changes / "zzz.json") << "not a change";
+  const auto second = record("a.md", NotebookChangeKind::NoteDelete, std::nullopt);
+  EXPECT_EQ(second.parent_heads, std::vector<std::string>{"zzz"});
+  const auto listed = list_local_changes(context.workspace_root);
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().kind(), ErrorKind::Other);
+}
+
+TEST(NotebookChangeRecord, ReadsContentIdsAsOptionalAndRefusesFaults) {
+  const std::string base =
+      R"("format":"x","changeId":"chg_1","workspaceId":"ws","deviceId":"dev","authorMemberId":"m",)"
+      R"("parentHeads":[],"kind":"note.delete","path":"a.md","createdAt":"t")";
+  const auto change = parse_notebook_change("{" + base + R"(,"extra":1})");
+  ASSERT_TRUE(change) << change.error().text();
+  EXPECT_FALSE(change->object_id);
+  EXPECT_FALSE(change->content_hash);
+  EXPECT_EQ(serialize_notebook_change(*change),
+            "{" + base.substr(0, base.find(R"("createdAt")")) + R"("objectId":null,"contentHash":null,"createdAt":"t"})");
+
+  const struct {
+    std::string text;
+    std::string error_start;
+  } faults[] = {
+      {R"({"format":"x"})", "missing field `changeId`"},
+      {"{" + base + R"(,"path":"b.md"})", "duplicate field `path`"},
+      {"{" + base.substr(0, base.find(R"("parentHeads")")) + R"("parentHeads":"p","kind":"k","path":"a","createdAt":"t"})",
+       "invalid type: string \"p\", expected a sequence"},
+      {"", "EOF while parsing a value"},
+  };
+  for (const auto& fault : faults) {
+    const auto parsed = parse_notebook_change(fault.text);
+    ASSERT_FALSE(parsed) << fault.text;
+    EXPECT_EQ(parsed.error().kind(), ErrorKind::Other);
+    EXPECT_TRUE(parsed.error().text().starts_with(fault.error_start)) << parsed.error().text();
+  }
+}
+
+}  // namespace
+}  // namespace tessak

@@ -1,0 +1,110 @@
+#include "runbooks/runbook_walk.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "runbooks/runbook_folder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using tessak::testing::TempDir;
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class RunbookWalk : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  fs::path root_ = fs::canonical(dir_.path());
+};
+
+TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
+  const auto folder = root_ / "Runbooks";
+  write(folder / "disk-full.md", "no heading here");
+  write(folder / "Team" / "a.MARKDOWN", "---\ntitle: A\ndate: 2024-01-01\ntags: [x]\n---\nbody");
+  write(folder / "Team" / ".hidden.md", "# hidden");
+  write(folder / ".drafts" / "d.md", "# hidden too");
+  write(folder / "notes.txt", "# not markdown");
+  write(folder / "latin1.md", "caf\xE9");
+  fs::create_directories(folder / "folder.md");
+  // A link back to an ancestor must not make the walk endless.
+  fs::create_directory_symlink(folder, folder / "Team" / "loop");
+
+  auto records = collect_runbooks(root_, folder);
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.rel_path < b.rel_path; });
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].rel_path, "Runbooks/Team/a.MARKDOWN");
+  EXPECT_EQ(records[0].id, (folder / "Team" / "a.MARKDOWN").string());
+  EXPECT_EQ(records[0].title, "A");
+  EXPECT_EQ(records[0].date, "2024-01-01");
+  EXPECT_EQ(records[0].tags, std::vector<std::string>{"x"});
+  EXPECT_EQ(records[1].title, "disk-full");
+  ASSERT_TRUE(records[1].date.has_value());
+  EXPECT_TRUE(records[1].date->ends_with("+00:00"));
+  EXPECT_TRUE(collect_runbooks(root_, root_ / "missing").empty());
+}
+
+TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
+  const auto folder = root_ / "Runbooks";
+  for (int i = 0; i < 400; ++i) write(folder / ("r" + std::to_string(i) + ".md"), "# Title " + std::to_string(i) + "\nbody");
+  std::vector<std::string> listing;
+  for (const auto& entry : fs::directory_iterator(folder)) listing.push_back(entry.path().string());
+
+  const auto records = collect_runbooks(root_, folder);
+  ASSERT_EQ(records.size(), listing.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].id, listing[i]);
+    EXPECT_EQ("# " + records[i].title + "\nbody", "# Title " + fs::path(listing[i]).stem().string().substr(1) + "\nbody");
+  }
+}
+
+TEST_F(RunbookWalk, FolderResolution) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  ", "Runbooks"},
+      {"/Team/Runbooks/ ", "Team/Runbooks"},
+      {"Runbooks/./", "Runbooks"},
+      {"a//b", "a/b"},
+      {"x/...", "x/..."},
+  };
+  for (const auto& [text, relative] : cases) {
+    const auto folder = runbooks_folder(root_, text);
+    ASSERT_TRUE(folder) << text;
+    EXPECT_EQ(*folder, root_ / relative) << text;
+    EXPECT_TRUE(fs::is_directory(*folder)) << text;
+  }
+  for (const auto* text : {"a/../b", "..\\x", ".."}) {
+    const auto folder = runbooks_folder(root_, text);
+    ASSERT_FALSE(folder) << text;
+    EXPECT_EQ(folder.error().text(), "invalid runbooks folder");
+  }
+}
+
+TEST_F(RunbookWalk, FolderLinkLeadingOutOfTheVaultIsRefused) {
+  TempDir outside;
+  const auto vault = root_ / "vault";
+  fs::create_directories(vault);
+  fs::create_directory_symlink(outside.path(), vault / "Runbooks");
+  fs::create_directory_symlink(outside.path(), vault / "Out");
+  const auto direct = runbooks_folder(vault, "");
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().text(), "path is outside the vault");
+  const auto below = runbooks_folder(vault, "Out/New");
+  ASSERT_FALSE(below);
+  EXPECT_EQ(below.error().text(), "path is outside the vault");
+  EXPECT_FALSE(fs::exists(outside.path() / "New"));
+
+  // A link that stays inside the vault resolves to the folder it names.
+  fs::create_directories(vault / "Team" / "Books");
+  fs::create_directory_symlink(vault / "Team" / "Books", vault / "Linked");
+  EXPECT_EQ(runbooks_folder(vault, "Linked").value(), vault / "Team" / "Books");
+}
+
+}  // namespace
+}  // namespace tessak

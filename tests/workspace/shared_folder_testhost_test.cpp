@@ -1,0 +1,151 @@
+// Two installations, each with its own home and key store, on one workspace folder that a
+// file-sync tool shares between them: each has its own device in the folder, and a device
+// approved by the other side receives the workspace key.
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/files.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testhost_process.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::TempDir;
+using tessak::testing::TesthostProcess;
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& path) { return nlohmann::json(path.string()).dump(); }
+
+// The files under `folder` with their content.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) out[entry.path().lexically_relative(folder).string()] = read_file_text(entry.path()).value();
+  }
+  return out;
+}
+
+class SharedFolderTesthost : public ::testing::Test {
+ protected:
+  nlohmann::ordered_json info(TesthostProcess& host) {
+    const auto reply = host.call("workspace_info", R"({"notesVaultPath":null})");
+    EXPECT_TRUE(reply.ok) << reply.raw;
+    return reply.value;
+  }
+
+  std::string add_member(TesthostProcess& host, const std::string& name, const std::string& role) {
+    const auto members = host.call("workspace_add_member", R"({"displayName":")" + name + R"(","email":null,"role":")" +
+                                                               role + R"("})");
+    EXPECT_TRUE(members.ok) << members.raw;
+    return members.ok ? members.value.back()["id"].get<std::string>() : std::string();
+  }
+
+  TempDir dir_a_;
+  TempDir dir_b_;
+  TempDir shared_;
+  std::vector<std::string> env_a_ = tessak::testing::isolated_environment(dir_a_);
+  std::vector<std::string> env_b_ = tessak::testing::isolated_environment(dir_b_);
+  fs::path root_ = shared_ / "team";
+};
+
+TEST_F(SharedFolderTesthost, EachInstallationGetsItsOwnDeviceAndLeavesTheOtherOnesFilesAlone) {
+  std::string device_a;
+  {
+    TesthostProcess a(env_a_);
+    ASSERT_TRUE(a.call("workspace_create", R"({"name":"Team","rootPath":)" + quoted(root_) + "}").ok);
+    device_a = info(a).value("deviceId", "");
+    EXPECT_EQ(a.finish(), 0);
+  }
+  const auto devices_before = files_under(root_ / ".tessak" / "devices");
+  const auto grants_before = files_under(root_ / ".tessak" / "team" / "grants");
+
+  TesthostProcess b(env_b_);
+  const auto opened = b.call("workspace_open", R"({"rootPath":)" + quoted(root_) + "}");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  const std::string device_b = opened.value["deviceId"];
+  EXPECT_NE(device_b, device_a);
+  EXPECT_EQ(opened.value["currentUserMemberId"], "local-owner");
+  // A's device, secret file and grants are as A left them; B added its own two files.
+  auto devices_after = files_under(root_ / ".tessak" / "devices");
+  EXPECT_EQ(devices_after.size(), devices_before.size() + 2);
+  for (const auto& [name, text] : devices_before) EXPECT_EQ(devices_after[name], text) << name;
+  EXPECT_EQ(files_under(root_ / ".tessak" / "team" / "grants"), grants_before);
+  EXPECT_EQ(b.finish(), 0);
+
+  // A finds its own device again, whichever secret file the folder lists first.
+  TesthostProcess a(env_a_);
+  EXPECT_EQ(info(a)["deviceId"], device_a);
+  EXPECT_EQ(a.finish(), 0);
+}
+
+TEST_F(SharedFolderTesthost, ALostKeyStoreEntryGivesANewDeviceInsteadOfAFailedStart) {
+  std::string device;
+  {
+    TesthostProcess a(env_a_);
+    device = info(a)["deviceId"];
+    EXPECT_EQ(a.finish(), 0);
+  }
+  fs::remove_all(dir_a_ / "data" / "tessak-keystore");
+  TesthostProcess a(env_a_);
+  const auto again = info(a);
+  EXPECT_TRUE(again["deviceId"].is_string());
+  EXPECT_NE(again["deviceId"], device);
+  EXPECT_EQ(a.finish(), 0);
+}
+
+TEST_F(SharedFolderTesthost, ADeviceApprovedByTheOwnerOpensTheKeyAndEveryRotationOfIt) {
+  TesthostProcess a(env_a_);
+  ASSERT_TRUE(a.call("workspace_create", R"({"name":"Team","rootPath":)" + quoted(root_) + "}").ok);
+  const std::string bea = add_member(a, "Bea", "reader");
+  const std::string cy = add_member(a, "Cy", "operator");
+
+  TesthostProcess b(env_b_);
+  const auto opened = b.call("workspace_open", R"({"rootPath":)" + quoted(root_) + "}");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  const std::string device_b = opened.value["deviceId"];
+  const auto identity = nlohmann::json::parse(read_file_text(root_ / ".tessak/devices" / (device_b + ".json")).value());
+  const nlohmann::json request = {{"memberId", bea},
+                                  {"deviceId", device_b},
+                                  {"deviceName", "Bea's laptop"},
+                                  {"signingPublicKey", identity["signingPublicKey"]},
+                                  {"encryptionPublicKey", identity["encryptionPublicKey"]},
+                                  {"requestedRole", "admin"},
+                                  {"inviteSource", "chat"}};
+  const auto requested = b.call("workspace_request_device_approval", nlohmann::json{{"request", request}}.dump());
+  ASSERT_TRUE(requested.ok) << requested.raw;
+  // Unbound, B has no key of its own yet.
+  EXPECT_EQ(b.call("workspace_protect_keys", R"({"password":"correct horse"})").error(), "no key grant for this device");
+
+  const auto approved = a.call("workspace_approve_device", R"({"requestId":")" + requested.value["id"].get<std::string>() + R"("})");
+  ASSERT_TRUE(approved.ok) << approved.raw;
+  EXPECT_EQ(approved.value.size(), 0u);
+
+  // B acts as the member it was approved for, with that member's role, and uses the key.
+  const auto acting = info(b);
+  EXPECT_EQ(acting["currentUserMemberId"], bea);
+  EXPECT_EQ(acting["currentUserRole"], "admin");
+  EXPECT_EQ(acting["currentUserDisplayName"], "Bea");
+  EXPECT_EQ(acting["canManageMembers"], true);
+  const auto protect = b.call("workspace_protect_keys", R"({"password":"correct horse"})");
+  ASSERT_TRUE(protect.ok) << protect.raw;
+  EXPECT_EQ(protect.value, 1);
+  EXPECT_EQ(b.call("workspace_unlock_keys", R"({"password":"correct horse"})").value, 1);
+  // A is still the owner on its side.
+  EXPECT_EQ(info(a)["currentUserRole"], "owner");
+
+  // The removal of a third member rotates the key; B opens the new epoch's grant from A.
+  ASSERT_TRUE(a.call("workspace_remove_member", R"({"memberId":")" + cy + R"("})").ok);
+  const auto rotated = b.call("workspace_protect_keys", R"({"password":"correct horse"})");
+  ASSERT_TRUE(rotated.ok) << rotated.raw;
+  EXPECT_EQ(rotated.value, 2);
+  EXPECT_EQ(b.call("workspace_unlock_keys", R"({"password":"correct horse"})").value, 2);
+  EXPECT_EQ(a.call("workspace_protect_keys", R"({"password":"correct horse"})").value, 2);
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tessak
