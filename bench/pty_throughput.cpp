@@ -28,11 +28,14 @@ using namespace tessak;
 
 constexpr std::size_t kDataSize = 100u << 20;
 
-// 100 MB of terminal-like text: lines of ASCII with some multi-byte characters.
-const std::filesystem::path& data_file() {
-  static const std::filesystem::path path = [] {
-    auto file = std::filesystem::temp_directory_path() / ("tessak-bench-pty-" + std::to_string(::getpid()));
-    std::ofstream out(file, std::ios::binary);
+// 100 MB of terminal-like text: lines of ASCII with some multi-byte characters. The file
+// goes with the program: it is removed when its static owner is destroyed at exit.
+struct DataFile {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tessak-bench-pty-" + std::to_string(::getpid()));
+
+  DataFile() {
+    std::ofstream out(path, std::ios::binary);
     const std::string line = "2024-05-01T12:00:00Z pod/api-7f9c ready \xE2\x9C\x93 latency=12ms status=200 OK\n";
     std::size_t written = 0;
     while (written < kDataSize) {
@@ -40,10 +43,18 @@ const std::filesystem::path& data_file() {
       out.write(line.data(), static_cast<std::streamsize>(part));
       written += part;
     }
-    std::atexit([] { std::filesystem::remove(data_file()); });
-    return file;
-  }();
-  return path;
+  }
+  ~DataFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+};
+
+const std::filesystem::path& data_file() {
+  static const DataFile file;
+  return file.path;
 }
 
 class CountingEvents final : public EventSink {

@@ -173,5 +173,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tessak-testhost --stdio\n");
     return 2;
   }
+  // Requests are read through std::cin and replies written with C stdio: unsynchronised, the
+  // stream reads its input in blocks rather than a character at a time.
+  std::ios::sync_with_stdio(false);
   return tessak::run_stdio();
 }

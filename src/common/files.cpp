@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 
 #include <fmt/format.h>
 
+#include "common/crypto/random.hpp"
+#include "common/encoding/hex.hpp"
 #include "common/unique_fd.hpp"
 
 namespace tessak {
@@ -69,11 +70,10 @@ Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view 
     forced_mode = existing.st_mode & 07777;
   }
 
-  std::random_device random;
   std::string temp_name;
   UniqueFd fd;
   for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    temp_name = fmt::format(".{}.tmp-{:08x}", target, random());
+    temp_name = fmt::format(".{}.tmp-{}", target, encode_hex(random_array<4>()));
     fd.reset(::openat(dir_fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       forced_mode.value_or(0666)));
     if (!fd && errno != EEXIST) return fail(app_error_from_errno(errno));

@@ -1,21 +1,20 @@
 #include "common/secret_bytes.hpp"
 
-#include <openssl/crypto.h>
+#include "common/crypto/constant_time.hpp"
 
 namespace tessak {
 
 void SecretBytes::wipe() {
-  if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+  cleanse(bytes_.data(), bytes_.size());
   bytes_.clear();
 }
 
 bool SecretBytes::operator==(const SecretBytes& other) const {
-  return bytes_.size() == other.bytes_.size() &&
-         CRYPTO_memcmp(bytes_.data(), other.bytes_.data(), bytes_.size()) == 0;
+  return equal_constant_time(view(), other.view());
 }
 
 void wipe_text(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  cleanse(text.data(), text.size());
   text.clear();
 }
 

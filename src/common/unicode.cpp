@@ -20,15 +20,7 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-namespace {
-
-// How many bytes of the sequence at the start are a valid prefix, and its full length.
-struct Prefix {
-  std::size_t valid;
-  std::size_t needed;
-};
-
-Prefix scan(std::string_view bytes) {
+Utf8Prefix utf8_prefix(std::string_view bytes) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return {1, 1};
@@ -59,11 +51,9 @@ Prefix scan(std::string_view bytes) {
   return {valid, needed};
 }
 
-}  // namespace
-
 std::size_t utf8_sequence_length(std::string_view bytes) {
   if (bytes.empty()) return 0;
-  const auto p = scan(bytes);
+  const auto p = utf8_prefix(bytes);
   return p.valid == p.needed ? p.needed : 0;
 }
 
@@ -72,7 +62,7 @@ std::string to_valid_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto p = scan(bytes.substr(i));
+    const auto p = utf8_prefix(bytes.substr(i));
     if (p.valid == p.needed) {
       out.append(bytes.substr(i, p.needed));
       i += p.needed;

@@ -8,6 +8,15 @@ namespace tessak {
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// The UTF-8 sequence at the start of non-empty bytes: how many of its bytes are a well-formed
+// prefix (0 for a byte that cannot start one) and how many it needs. The one decoder that
+// every UTF-8 check here is built on.
+struct Utf8Prefix {
+  std::size_t valid;
+  std::size_t needed;
+};
+Utf8Prefix utf8_prefix(std::string_view bytes);
+
 // The length of the well-formed UTF-8 sequence at the start of the bytes, or 0 when they do
 // not start with one.
 std::size_t utf8_sequence_length(std::string_view bytes);

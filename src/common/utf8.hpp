@@ -14,9 +14,6 @@ namespace tessak {
 // or "incomplete utf-8 byte sequence from index 3"; none when it is valid.
 std::optional<std::string> utf8_error(std::string_view text);
 
-// The text without Unicode white space (the White_Space property) at either end.
-std::string_view trim_white_space(std::string_view text);
-
 // True when nothing but Unicode white space is left after trimming.
 inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 

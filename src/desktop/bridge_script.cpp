@@ -1,15 +1,7 @@
 #include "desktop/bridge_script.hpp"
 
-#include <sys/random.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdint>
-
-#include <fmt/format.h>
-
-#include "common/error.hpp"
-#include "common/panic.hpp"
+#include "common/crypto/random.hpp"
+#include "common/encoding/hex.hpp"
 
 namespace tessak::shell {
 namespace {
@@ -120,21 +112,6 @@ std::string bridge_script(std::string_view key) {
   return script;
 }
 
-std::string generate_bridge_key() {
-  std::array<std::uint8_t, 32> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // Without a key no call can be trusted; there is nothing sensible to fall back to.
-      panic(fmt::format("cannot draw the bridge key: {}", os_error_text(errno)));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  std::string key;
-  for (std::uint8_t byte : bytes) key += fmt::format("{:02x}", byte);
-  return key;
-}
+std::string generate_bridge_key() { return encode_hex(os_random_secret(32).view()); }
 
 }  // namespace tessak::shell

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 
+#include "common/crypto/constant_time.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
@@ -99,9 +99,7 @@ bool CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   };
   if (!jsc_value_is_array(message)) return refuse();
   const auto key = string_at(message, 0);
-  if (!key || key->size() != key_.size() ||
-      CRYPTO_memcmp(key->data(), key_.data(), key_.size()) != 0)
-    return refuse();
+  if (!key || !equal_constant_time(*key, key_)) return refuse();
   auto name = string_at(message, 1);
   auto args = string_at(message, 2);
   if (!name || !args) return refuse();

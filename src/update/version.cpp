@@ -3,40 +3,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/unicode_text.hpp"
+
 namespace tessak {
 namespace {
-
-// Length of the Unicode white-space character that `text` starts with, or 0.
-std::size_t leading_space(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto c = static_cast<unsigned char>(text[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  auto starts = [&](std::string_view seq) { return text.starts_with(seq); };
-  if (starts("\xc2\x85") || starts("\xc2\xa0")) return 2;
-  if (starts("\xe1\x9a\x80") || starts("\xe2\x80\xa8") || starts("\xe2\x80\xa9") ||
-      starts("\xe2\x80\xaf") || starts("\xe2\x81\x9f") || starts("\xe3\x80\x80"))
-    return 3;
-  if (text.size() >= 3 && c == 0xe2 && static_cast<unsigned char>(text[1]) == 0x80) {
-    const auto last = static_cast<unsigned char>(text[2]);
-    if (last >= 0x80 && last <= 0x8a) return 3;  // U+2000 to U+200A
-  }
-  return 0;
-}
-
-// Length of the Unicode white-space character that `text` ends with, or 0.
-std::size_t trailing_space(std::string_view text) {
-  for (std::size_t width = 1; width <= 3 && width <= text.size(); ++width) {
-    const std::string_view tail = text.substr(text.size() - width);
-    if (leading_space(tail) == width) return width;
-  }
-  return 0;
-}
-
-std::string_view trim(std::string_view text) {
-  while (std::size_t n = leading_space(text)) text.remove_prefix(n);
-  while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
-  return text;
-}
 
 // An optional "+", then one or more decimal digits fitting 64 bits.
 std::optional<std::uint64_t> parse_number(std::string_view text) {
@@ -54,9 +24,9 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
 }  // namespace
 
 std::optional<ParsedVersion> parse_version(std::string_view text) {
-  text = trim(text);
+  text = trim_white_space(text);
   while (text.starts_with('v')) text.remove_prefix(1);
-  text = trim(text);
+  text = trim_white_space(text);
 
   ParsedVersion version;
   std::string_view core = text;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include <openssl/crypto.h>
+#include "common/crypto/constant_time.hpp"
 
 namespace tessak {
 namespace {
@@ -15,7 +15,7 @@ static_assert(kFirstLegacyVerifier.size() == 24);
 static_assert(kSecondLegacyVerifier.size() == 28);
 
 bool equals(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return bytes.size() == text.size() && CRYPTO_memcmp(bytes.data(), text.data(), text.size()) == 0;
+  return equal_constant_time(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "common/unicode_text.hpp"
 #include "platform/net/loopback.hpp"
 
 namespace tessak {
@@ -26,13 +27,6 @@ std::string lower(std::string_view text) {
   return result;
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
 
 bool is_token_char(unsigned char c) {
   return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
@@ -112,8 +106,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    transfer->response.headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                            std::string(trim(line.substr(colon + 1))));
+    transfer->response.headers.emplace_back(lower(trim_white_space(line.substr(0, colon))),
+                                            std::string(trim_white_space(line.substr(colon + 1))));
   }
   return length;
 }
@@ -285,7 +279,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   if (code != CURLE_OK) {
     const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);
     return fail(AppError::network(fmt::format("error sending request for url ({}): {}",
-                                              request.url, trim(detail))));
+                                              request.url, trim_white_space(detail))));
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);
