@@ -42,6 +42,8 @@ struct SeenRequest {
 // "/empty/…" lists no model; anything else succeeds in the form its path asks for.
 class FakeProvider {
  public:
+  // The server's threads stop before the requests they record go away.
+  ~FakeProvider() { server_.stop(); }
   FakeProvider() {
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
       {

@@ -37,6 +37,8 @@ std::string chat_delta(const std::string& text) {
 // is a model that declines. Streamed bodies go out one byte per write.
 class FakeProvider {
  public:
+  // The server's threads stop before the requests they record go away.
+  ~FakeProvider() { server_.stop(); }
   FakeProvider() {
     server_.http.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
       const Json body = Json::parse(request.body);
