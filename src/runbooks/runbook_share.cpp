@@ -37,8 +37,8 @@ Status require_notebook_editor(const WorkspaceInfo& target) {
 // "{stem}-shared.{ext}", else "{stem}-shared-1.{ext}", ...: the plain source name is never
 // used, so a copy is always told apart from the runbook it came from.
 std::filesystem::path free_shared_name(const std::filesystem::path& folder, const std::filesystem::path& source) {
-  const auto& stem_bytes = source.stem().native();
-  const auto& ext_bytes = source.extension().native();
+  const std::string stem_bytes = source.stem().native();
+  const std::string ext_bytes = source.extension().native();
   const std::string stem = is_valid_utf8(stem_bytes) && !is_blank(stem_bytes) ? stem_bytes : "runbook";
   const std::string ext = ext_bytes.size() > 1 && is_valid_utf8(ext_bytes) ? ext_bytes.substr(1) : "md";
   auto candidate = folder / fmt::format("{}-shared.{}", stem, ext);

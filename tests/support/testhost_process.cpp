@@ -125,7 +125,11 @@ long TesthostProcess::send(const std::string& cmd, const std::string& args_json)
 TesthostProcess::Reply TesthostProcess::wait_reply(long id, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, timeout, [&] { return replies_.contains(id) || exited_; }) || !replies_.contains(id)) {
-    throw std::runtime_error("no reply for request " + std::to_string(id));
+    const bool exited = exited_;
+    lock.unlock();
+    // What the host said on its way out is what explains a missing reply.
+    throw std::runtime_error("no reply for request " + std::to_string(id) +
+                             (exited ? "; the test host ended, saying: " + stderr_text() : std::string()));
   }
   return replies_[id];
 }
