@@ -62,8 +62,13 @@ test("the tour walks the sidebar with the keys and its spotlight", async () => {
   app.pressKeys(["Left"]);
   await app.waitFor("[data-testid=tour-welcome]");
   await app.clickText("Show me around");
-  for (let i = 0; i < 5; i += 1) app.pressKeys(["Right"]);
-  await until("the last stop", async () => (await card()).label === "Tour step 6 of 6: Keep access data encrypted");
+  await until("stop 1 again", async () => (await card()).label?.startsWith("Tour step 1 of 6"));
+  // One key at a time: a key pressed while the card is still being drawn may go nowhere.
+  for (let stop = 2; stop <= 6; stop += 1) {
+    app.pressKeys(["Right"]);
+    await until(`stop ${stop}`, async () => (await card()).label?.startsWith(`Tour step ${stop} of 6`));
+  }
+  assert.equal((await card()).label, "Tour step 6 of 6: Keep access data encrypted");
   const buttons = await app.browser.execute(() =>
     [...document.querySelectorAll("[data-testid=tour-card] button")].map((button) => button.textContent || button.getAttribute("aria-label")),
   );
