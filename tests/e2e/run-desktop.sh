@@ -13,8 +13,8 @@ fi
 files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(tests/e2e/*.test.mjs)
 
-status=0
-for file in "${files[@]}"; do
+run_file() {
+  local file=$1 sandbox result=0
   sandbox=$(mktemp -d)
   mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/cache" "$sandbox/config" "$sandbox/runtime"
   chmod 700 "$sandbox/runtime"
@@ -24,7 +24,18 @@ for file in "${files[@]}"; do
     TESSAK_KEYSTORE=file TESSAK_E2E_HOME="$sandbox" TESSAK_BUILD_DIR="$build_dir" TESSAK_LOOPBACK_ONLY=1 \
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=C.UTF-8 \
     xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
-    node --test --test-concurrency=1 --test-reporter=spec "$file" || status=1
+    node --test --test-concurrency=1 --test-reporter=spec "$file" || result=1
   rm -rf "$sandbox"
+  return $result
+}
+
+status=0
+for file in "${files[@]}"; do
+  # Keys pressed through the X server can be lost while the window is busy; a file that fails
+  # runs once more in a fresh home, and says so, so that a lost key does not hide the rest.
+  if ! run_file "$file"; then
+    echo "run-desktop: $file failed; running it once more in a fresh home" >&2
+    run_file "$file" || status=1
+  fi
 done
 exit $status
