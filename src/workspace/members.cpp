@@ -50,12 +50,6 @@ Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifes
 
 }  // namespace
 
-json::Json member_list_json(const std::vector<WorkspaceMember>& members) {
-  json::Json out = json::Json::array();
-  for (const auto& member : members) out.push_back(member.to_json());
-  return out;
-}
-
 Result<std::vector<WorkspaceMember>> workspace_members() {
   return TRY(open_active_workspace()).manifest.team.members;
 }

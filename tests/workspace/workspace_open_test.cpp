@@ -131,13 +131,13 @@ TEST_F(WorkspaceOpen, NotesFolderAndAbsentLocalMember) {
   EXPECT_TRUE(info.can_manage_members);
   EXPECT_EQ(info.current_user_member_id, "mem_gone");
   EXPECT_EQ(info.current_user_display_name, "Local admin");
-  EXPECT_EQ(workspace_info_json(info)["syncManagedBy"], nullptr);
+  EXPECT_EQ(json::write(info)["syncManagedBy"], nullptr);
 }
 
 TEST_F(WorkspaceOpen, InfoJsonHasItsKeysInOrder) {
   const auto info = current_workspace(std::nullopt).value();
   std::vector<std::string> keys;
-  const auto json = workspace_info_json(info);
+  const auto json = json::write(info);
   for (const auto& [key, value] : json.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "storageKind", "statusLabel", "rootPath", "manifestPath",
                                             "databasePath", "notesPath", "secretsEncrypted", "syncManagedBy",
