@@ -12,7 +12,7 @@ Result<std::string> notebook_device_id(const std::filesystem::path& workspace_ro
   const auto file = notebook_relative_dir() / "local-device-id";
   if (const auto text = TRY(read_file_below(workspace_root, file))) {
     if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
-    const auto trimmed = trim_white_space(*text);
+    const auto trimmed = trim_unicode_white_space(*text);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   std::string id = new_prefixed_id("dev_");

@@ -47,7 +47,7 @@ Status require_within(const std::filesystem::path& path, const std::filesystem::
 }  // namespace
 
 Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& vault_root, std::string_view folder_text) {
-  auto text = trim_path_separators(trim_white_space(folder_text));
+  auto text = trim_path_separators(trim_unicode_white_space(folder_text));
   if (text.empty()) text = kDefaultRunbooksFolder;
   for (const auto piece : split_any(text, "/\\")) {
     if (piece == "..") return fail(AppError::other("invalid runbooks folder"));

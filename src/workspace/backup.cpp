@@ -90,7 +90,7 @@ std::string slashed(std::string text) {
 
 Result<SecretBytes> backup_key(std::string_view password, std::span<const std::uint8_t> salt,
                                const PasswordKeyParams& params) {
-  if (trim_white_space(password).size() < 8) {
+  if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("backup password must be at least 8 characters"));
   }
   return derive_stored_password_key(bytes_of(password), salt, params);
@@ -172,7 +172,7 @@ Status collect_backup_files(const std::filesystem::path& root, const std::filesy
 }
 
 Result<std::filesystem::path> restore_target_path(const std::filesystem::path& root, std::string_view path) {
-  const std::string trimmed = trim_path_separators(trim_white_space(path));
+  const std::string trimmed = trim_path_separators(trim_unicode_white_space(path));
   bool valid = !trimmed.empty() && trimmed.find('\0') == std::string::npos;
   std::string_view rest = trimmed;
   while (valid) {

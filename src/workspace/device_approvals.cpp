@@ -72,9 +72,9 @@ Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalReq
   if (std::none_of(members.begin(), members.end(), [&](const auto& m) { return m.id == request.member_id; })) {
     return fail(AppError::not_found("member " + request.member_id));
   }
-  const std::string name(trim_white_space(request.device_name));
+  const std::string name(trim_unicode_white_space(request.device_name));
   if (name.empty() || name.size() > 120) return fail(AppError::other("device name must be 1-120 characters"));
-  const std::string source(trim_white_space(request.invite_source));
+  const std::string source(trim_unicode_white_space(request.invite_source));
   if (source.empty() || source.size() > 200) return fail(AppError::other("invite source must be 1-200 characters"));
   TRY_STATUS(verify_device_identity(identity_of(request.device_id, name, request.signing_public_key,
                                                 request.encryption_public_key, now_rfc3339())));

@@ -46,7 +46,7 @@ Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, con
 
 Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
   // The rule counts bytes of the trimmed text; the key comes from the password as given.
-  if (trim_white_space(password).size() < 8) {
+  if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("protection password must be at least 8 characters"));
   }
   const auto context = TRY(open_active_workspace());

@@ -189,7 +189,7 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
   if (info.storage_kind == "local_app_data") {
     return fail(AppError::other("the legacy app-data workspace folder cannot be deleted from Tessak"));
   }
-  if (trim_white_space(expected_name) != info.name) {
+  if (trim_unicode_white_space(expected_name) != info.name) {
     return fail(AppError::other("workspace name confirmation did not match"));
   }
   TRY_STATUS(check_deletable(info.root_path));
