@@ -5,6 +5,20 @@ import { useAppStore } from "../stores/appStore";
 
 export const clipboardClearMs = 15_000;
 
+// The web view refuses clipboard writes outside a user gesture; when the timed clear is
+// refused, the next click or key press in the window clears it instead.
+function clearClipboard() {
+  navigator.clipboard.writeText("").catch(() => {
+    const onGesture = () => {
+      window.removeEventListener("pointerdown", onGesture, true);
+      window.removeEventListener("keydown", onGesture, true);
+      void navigator.clipboard.writeText("").catch(() => {});
+    };
+    window.addEventListener("pointerdown", onGesture, true);
+    window.addEventListener("keydown", onGesture, true);
+  });
+}
+
 export async function copySecret(secret: Pick<Secret, "name" | "value">, withHint = true): Promise<void> {
   const store = useAppStore.getState();
   try {
@@ -14,5 +28,5 @@ export async function copySecret(secret: Pick<Secret, "name" | "value">, withHin
     return;
   }
   store.toast({ title: `${secret.name} copied`, description: withHint ? "Clears from clipboard shortly." : undefined, variant: "success" });
-  setTimeout(() => void navigator.clipboard.writeText("").catch(() => {}), clipboardClearMs);
+  setTimeout(clearClipboard, clipboardClearMs);
 }
