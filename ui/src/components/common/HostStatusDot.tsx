@@ -29,7 +29,7 @@ export function HostStatusDot({ host, port, pollMs = hostPollMs }: { host: strin
   const check = useHostStatus(host, port, pollMs);
   const label = hostStatusLabel(check);
   return (
-    <Tip label={label}>
+    <Tip label={label} delay={200}>
       <button
         type="button"
         aria-label={label}
