@@ -2,6 +2,7 @@
 // onboarding, model profiles with discovery and an API key against a loopback model server,
 // and the relay (probe, save, sync run, disconnect) against a loopback relay kept in memory.
 import assert from "node:assert/strict";
+import { createHash, generateKeyPairSync } from "node:crypto";
 import { once } from "node:events";
 import { createServer } from "node:http";
 import { after, before, test } from "node:test";
@@ -90,6 +91,22 @@ async function startRelay(token) {
   return state;
 }
 
+// A device asking to join as `memberId`, with keys of its own, as another installation files it.
+function deviceRequest(memberId, deviceName) {
+  const raw = (type) => Buffer.from(generateKeyPairSync(type).publicKey.export({ format: "jwk" }).x, "base64url");
+  const signing = raw("ed25519");
+  const deviceId = `dev_${createHash("sha256").update(signing).digest("hex").slice(0, 16)}`;
+  return {
+    memberId,
+    deviceId,
+    deviceName,
+    signingPublicKey: signing.toString("base64"),
+    encryptionPublicKey: raw("x25519").toString("base64"),
+    requestedRole: "operator",
+    inviteSource: "e2e invite",
+  };
+}
+
 const settings = async () => (await app.invoke("get_settings")).value;
 const secrets = async () => (await app.invoke("list_secrets")).value;
 const section = async (label) => {
@@ -154,6 +171,24 @@ test("members are added, given a role and removed; onboarding restarts", async (
   await app.waitToast("Role updated");
   members = (await app.invoke("workspace_members")).value;
   assert.equal(members.find((member) => member.id === lee.id).role, "auditor");
+  // Two requests for the new member: one rejected, one approved; only pending ones are listed.
+  for (const name of ["Old laptop", "Lee laptop"]) {
+    const filed = await app.invoke("workspace_request_device_approval", { request: deviceRequest(lee.id, name) });
+    assert.equal(filed.ok, true, filed.reason);
+  }
+  await section("Security");
+  await section("Workspace");
+  await until("two pending requests", async () => (await text("[data-testid=device-approvals]"))?.includes("2 pending"));
+  assert.match(await text("[data-testid=device-approvals]"), /Invite source: e2e invite/);
+  await app.clickText("Reject", "[data-testid=device-approvals] button");
+  await app.waitToast("Device rejected");
+  await until("one pending request", async () => (await text("[data-testid=device-approvals]")).includes("1 pending"));
+  await app.clickText("Approve device", "[data-testid=device-approvals] button");
+  await app.waitToast("Device approved");
+  assert.match(await text("[data-testid=device-approvals]"), /No devices are waiting for approval\./);
+  members = (await app.invoke("workspace_members")).value;
+  assert.ok(members.find((member) => member.id === lee.id).deviceId, "the device is bound to the member");
+
   await (await app.$("[aria-label='Remove Lee Ops']")).click();
   await app.waitToast("Member removed");
   members = (await app.invoke("workspace_members")).value;
