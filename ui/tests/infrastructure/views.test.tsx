@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { HostStatusDot } from "../../src/components/common/HostStatusDot";
 import { TooltipProvider } from "../../src/components/ui/tooltip";
 import { switchNamespace } from "../../src/infrastructure/ClustersTab";
+import { SecretForm } from "../../src/infrastructure/SecretForm";
 import { ServerForm } from "../../src/infrastructure/ServerForm";
 import { apiBridge } from "../../src/lib/api";
 import type { Cluster, Secret, Server } from "../../src/lib/types";
@@ -103,6 +104,28 @@ describe("server form", () => {
     await act(async () => fireEvent.click(screen.getByText("Save changes")));
     expect(onClose).not.toHaveBeenCalled();
     expect(useAppStore.getState().toasts.map((toast) => toast.title)).not.toContain("Server updated");
+  });
+});
+
+describe("secret form", () => {
+  it("checks name and value, and reports success only once the vault stored it", async () => {
+    const upsertSecret = vi.fn().mockRejectedValueOnce("vault is locked").mockResolvedValueOnce(undefined);
+    useAppStore.setState({ upsertSecret, settings: { ...pristine.settings, secrets: { ...pristine.settings.secrets, defaultCategory: "token", defaultTags: "ci, ,prod" } } });
+    const onClose = vi.fn();
+    render(<SecretForm open secret={null} onClose={onClose} />);
+    expect(label("Tags (comma separated)").value).toBe("ci, prod");
+    expect((screen.getByLabelText("Category") as HTMLSelectElement).value).toBe("token");
+    type("Name", "gh");
+    await act(async () => fireEvent.click(screen.getByText("Add secret")));
+    expect(lastToast()).toMatchObject({ title: "Missing fields", description: "Name and Value are required." });
+    type("Value", "v");
+    await act(async () => fireEvent.click(screen.getByText("Add secret")));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(useAppStore.getState().toasts.map((toast) => toast.title)).not.toContain("Secret added");
+    await act(async () => fireEvent.click(screen.getByText("Add secret")));
+    expect(upsertSecret).toHaveBeenLastCalledWith(expect.objectContaining({ name: "gh", category: "token", value: "v", tags: ["ci", "prod"] }));
+    expect(lastToast()?.title).toBe("Secret added");
+    expect(onClose).toHaveBeenCalled();
   });
 });
 
