@@ -165,6 +165,23 @@ export class Desktop {
     });
   }
 
+  // Answers a picker that allows several files by choosing every file of `folder` that its
+  // filter shows.
+  async answerPickerWithAll(title, folder) {
+    const picker = await this.nativeWindow(title);
+    await sleep(1000);
+    this.pressKeys(["ctrl+l"], picker);
+    await sleep(300);
+    this.typeText(`${folder}/`, picker);
+    await sleep(800);
+    this.pressKeys(["Return"], picker);
+    await sleep(800);
+    this.pressKeys(["ctrl+a"], picker);
+    await sleep(300);
+    this.pressKeys(["alt+o"], picker);
+    await until(`${title} to close`, () => !visibleWindows(title).includes(picker));
+  }
+
   // Runs a call through the page's own primitive.
   async invoke(name, args) {
     return this.browser.executeAsync(
