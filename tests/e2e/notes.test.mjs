@@ -3,7 +3,6 @@
 // WebKit), deleting, importing and inserting images through the native pickers, the preview's
 // copy buttons and review comments. Every change is checked on disk.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -62,41 +61,7 @@ async function waitSaved(path, content) {
   await until(`${path} to hold the draft`, () => existsSync(path) && readFileSync(path, "utf8") === content);
 }
 
-// Where page coordinates are on the X screen: the pointer is moved once and the page reports
-// where it saw it.
-async function screenOffset() {
-  await app.browser.execute(() => {
-    window.__pointer = null;
-    window.addEventListener("mousemove", (event) => (window.__pointer = [event.clientX, event.clientY]), { once: true });
-  });
-  execFileSync("xdotool", ["mousemove", "--window", app.mainWindow, "300", "300"]);
-  await sleep(100);
-  execFileSync("xdotool", ["mousemove_relative", "--", "1", "1"]);
-  const client = await until("the pointer", () => app.browser.execute(() => window.__pointer));
-  const screen = execFileSync("xdotool", ["getmouselocation", "--shell"]).toString();
-  const x = Number(/X=(\d+)/.exec(screen)[1]);
-  const y = Number(/Y=(\d+)/.exec(screen)[1]);
-  return { dx: x - client[0], dy: y - client[1] };
-}
-
-const centreOf = (selector) =>
-  app.browser.execute((selector) => {
-    const rect = document.querySelector(selector).getBoundingClientRect();
-    return [Math.round(rect.left + rect.width / 2), Math.round(rect.top + rect.height / 2)];
-  }, selector);
-
-async function drag(fromSelector, toSelector) {
-  const { dx, dy } = await screenOffset();
-  const [fx, fy] = await centreOf(fromSelector);
-  const [tx, ty] = await centreOf(toSelector);
-  execFileSync("xdotool", ["mousemove", String(fx + dx), String(fy + dy), "mousedown", "1"]);
-  for (let step = 1; step <= 8; step += 1) {
-    execFileSync("xdotool", ["mousemove", String(Math.round(fx + dx + ((tx - fx) * step) / 8)), String(Math.round(fy + dy + ((ty - fy) * step) / 8))]);
-    await sleep(60);
-  }
-  await sleep(200);
-  execFileSync("xdotool", ["mouseup", "1"]);
-}
+const drag = (from, to) => app.mouseDrag(from, to);
 
 test("an empty vault offers the first note; typing is saved by itself", async () => {
   await until("the empty vault", async () => (await app.text("[data-testid=notes-sidebar]"))?.includes("No notes yet."));

@@ -212,12 +212,13 @@ export function RunbookDetail({ runbook, search }: { runbook: RunbookDocument; s
         </div>
       )}
       <LeaveCommentMenu review={review} onChoose={() => {}} />
+      {shareOpen && (
       <ShareDialog
-        open={shareOpen}
         targets={targets}
         onClose={() => setShareOpen(false)}
         onShare={(targetId) => search.shareToWorkspace(runbook.id, targetId)}
       />
+      )}
     </div>
   );
 }

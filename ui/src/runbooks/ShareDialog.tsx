@@ -1,29 +1,23 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import type { WorkspaceSummary } from "../lib/types";
 
+// Mounted each time it opens, so that the first target is preselected afresh.
 export function ShareDialog({
-  open,
   targets,
   onClose,
   onShare,
 }: {
-  open: boolean;
   targets: WorkspaceSummary[];
   onClose: () => void;
   onShare: (targetId: string) => Promise<boolean>;
 }) {
-  const [chosen, setChosen] = useState("");
+  const [chosen, setChosen] = useState(targets[0]?.id ?? "");
   const [busy, setBusy] = useState(false);
-  useEffect(() => {
-    if (open) setChosen(targets[0]?.id ?? "");
-    // Preselected afresh each time the dialog opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open]);
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
+    <Dialog open onOpenChange={(next) => !next && onClose()}>
       <DialogContent data-testid="share-dialog">
         <DialogHeader>
           <DialogTitle>Share runbook to workspace</DialogTitle>
