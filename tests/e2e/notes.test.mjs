@@ -171,7 +171,9 @@ test("deleting the open note asks first and opens the next one", async () => {
   await app.clickText("Delete", "[role=menuitem]");
   await app.waitFor("[data-testid=confirm-delete]");
   assert.match(await app.text("[data-testid=confirm-delete]"), /Delete note\?Runbook plan will be permanently deleted\. This can't be undone\./);
+  await sleep(300); // the dialog's opening animation
   await app.clickText("Delete", "[data-testid=confirm-delete] button");
+  await app.waitGone("[data-testid=confirm-delete]");
   await until("the file to go", () => !existsSync(join(vault, "Runbook plan.md")));
   await until("another note open", async () => (await title()) !== "Runbook plan");
 });

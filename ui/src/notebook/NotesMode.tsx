@@ -10,7 +10,15 @@ import { NoteTree } from "./NoteTree";
 import { filterTree, lastPathComponent, parentFolder, stripNoteExtension } from "./tree";
 import type { NotesVault } from "./useNotesVault";
 
-export function NotesMode({ vault, modeSwitch }: { vault: NotesVault; modeSwitch: ReactNode }) {
+export function NotesMode({
+  vault,
+  modeSwitch,
+  folderRequest,
+}: {
+  vault: NotesVault;
+  modeSwitch: ReactNode;
+  folderRequest?: { folder: string; nonce: number } | null;
+}) {
   const [editorMode, setEditorMode] = useState<EditorMode>("split");
   const [pendingDelete, setPendingDelete] = useState<NoteNode | null>(null);
   const [folder, setFolder] = useState("");
@@ -26,6 +34,10 @@ export function NotesMode({ vault, modeSwitch }: { vault: NotesVault; modeSwitch
     setHighlighted(vault.activePath);
     setFolder(parentFolder(vault.activePath));
   }, [vault.activePath]);
+
+  useEffect(() => {
+    if (folderRequest) setFolder(folderRequest.folder);
+  }, [folderRequest]);
 
   const folderLabel = folder && folder !== vault.root ? lastPathComponent(folder) : "vault";
   const shown = filterTree(vault.tree, filter);
