@@ -318,7 +318,6 @@ export function NoteEditor(props: NoteEditorProps) {
           <div
             ref={scroller}
             className={cn("relative h-full min-w-0 overflow-y-auto p-4 scrollbar-thin", mode === "split" ? "w-1/2" : "flex-1")}
-            onScroll={() => setSelectedImage(null)}
           >
             {!draft.trim() && <p className="text-sm text-muted-foreground">Nothing to preview yet.</p>}
             <div
