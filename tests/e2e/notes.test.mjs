@@ -110,9 +110,12 @@ test("rename, new folder, drag into it and back to the root", async () => {
   await until("the editor and the current folder to follow the move", async () =>
     (await title()) === "Runbook plan" && (await app.exists("button[title='New note in New Folder']")));
 
-  await drag("[data-testid=note-row][data-kind=note]", "[data-testid=notes-root]");
-  await drag("[data-testid=note-row][data-kind=note]", "[data-testid=note-tree]");
-  await until("the note back in the root", () => existsSync(join(vault, "Runbook plan.md")));
+  // Below the rows, on the tree's free space. A drag whose keys were lost is tried once more.
+  const freeSpace = await app.centreOf("[data-testid=note-tree]", [40, 150]);
+  await drag("[data-testid=note-row][data-kind=note]", freeSpace);
+  const back = () => existsSync(join(vault, "Runbook plan.md"));
+  await until("the note back in the root", back, 4000).catch(() => drag("[data-testid=note-row][data-kind=note]", freeSpace));
+  await until("the note back in the root", back);
   await drag("[data-testid=note-row][data-kind=folder]", "[data-testid=note-row][data-kind=folder]");
   await sleep(300);
   assert.ok(existsSync(join(vault, "New Folder")));

@@ -173,11 +173,20 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
   }, [focus]);
 
   useEffect(() => {
-    if (!menu) return;
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setMenu(null);
+    if (!menu && !vaultMenu) return;
+    const close = () => {
+      setMenu(null);
+      setVaultMenu(false);
+    };
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && close();
+    const onPress = (event: Event) => !(event.target as Element).closest?.("[data-canvas-menu]") && close();
     window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [menu]);
+    window.addEventListener("mousedown", onPress, true);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("mousedown", onPress, true);
+    };
+  }, [menu, vaultMenu]);
 
   const autoEdges = useMemo<Edge[]>(() => {
     if (!document.settings.showAutoLinks) return [];
@@ -253,7 +262,7 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
             <MiniMap pannable zoomable />
           </ReactFlow>
           <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
-            <div className="relative">
+            <div className="relative" data-canvas-menu>
               <Button size="sm" variant="ghost" title="Add an existing note or folder from the vault" onClick={() => setVaultMenu(!vaultMenu)}>
                 <Plus />
                 From vault
@@ -292,6 +301,7 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
           {menu && menuNode && (
             <div
               role="menu"
+              data-canvas-menu
               data-testid="graph-node-menu"
               className="absolute z-20 w-60 rounded-md border bg-popover p-1 text-sm shadow-lg"
               style={{ left: Math.max(0, menu.x), top: Math.max(0, menu.y) }}
