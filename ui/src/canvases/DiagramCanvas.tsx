@@ -143,6 +143,7 @@ function Canvas({ document, update }: Props) {
             edgeTypes={edgeTypes}
             connectionMode={ConnectionMode.Loose}
             proOptions={{ hideAttribution: true }}
+            colorMode={window.document.documentElement.classList.contains("dark") ? "dark" : "light"}
             deleteKeyCode={["Backspace", "Delete"]}
             // Fitting an empty canvas would refit, and move, once the first node appears.
             fitView={fitOnOpen}

@@ -232,6 +232,7 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
             edgeTypes={edgeTypes}
             connectionMode={ConnectionMode.Loose}
             proOptions={{ hideAttribution: true }}
+            colorMode={window.document.documentElement.classList.contains("dark") ? "dark" : "light"}
             defaultEdgeOptions={{ markerEnd: arrow }}
             // Fitting an empty canvas would refit, and move, once the first node appears.
             fitView={fitOnOpen}
