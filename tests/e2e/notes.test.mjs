@@ -140,6 +140,22 @@ test("import several files, then insert an image", async () => {
   );
 });
 
+// The X clipboard does not hand images to the page here, so the paste carries its file itself.
+test("a pasted image is stored in the vault with its type's extension and embedded", async () => {
+  await app.browser.execute(() => {
+    const field = document.querySelector("[data-testid=note-textarea]");
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+    const data = new DataTransfer();
+    data.items.add(new File(['<svg xmlns="http://www.w3.org/2000/svg"/>'], "drawing.svg", { type: "image/svg+xml" }));
+    field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await until("the svg attachment", () => readdirSync(join(vault, "attachments")).some((name) => name.endsWith(".svg")));
+  await until("its markdown", async () =>
+    /!\[image\]\(<attachments\/[^>]+\.svg>\)/.test(await app.browser.execute(() => document.querySelector("[data-testid=note-textarea]").value)),
+  );
+});
+
 test("a review comment on a passage of the preview", async () => {
   await clickOn("[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md']");
   await until("the note", async () => (await title()) === "Runbook plan");
