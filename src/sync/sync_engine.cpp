@@ -70,10 +70,7 @@ namespace tessak {
 namespace {
 
 std::string remote_change_payload(const NotebookChange& change, const std::optional<std::string>& object_hash) {
-  json::Json payload = json::Json::object();
-  payload["change"] = json::write(change);
-  payload["objectHash"] = object_hash ? json::Json(*object_hash) : json::Json(nullptr);
-  return json::to_compact(payload);
+  return json::to_compact(json::write(RemoteChange{change, object_hash}));
 }
 
 void end_with_relay_error(NotebookSyncReport& report, const RelayError& error) {
