@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/record.hpp"
+
 namespace tessak {
 namespace {
 
 struct Point {
   std::string id;
   std::uint16_t x = 0;
-
-  static json::ReadResult<Point> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"id", "x"};
-    const auto r = TRY(json::RecordReader::open(value, "Point", fields));
-    return Point{TRY(r.required<std::string>("id")), TRY(r.required<std::uint16_t>("x"))};
-  }
 };
+
+}  // namespace
+
+template <>
+struct json::Describe<Point> {
+  static constexpr auto record =
+      json::describe_record<Point>("Point", json::required("id", &Point::id), json::required("x", &Point::x));
+};
+
+namespace {
 
 CommandSpec spec_with(std::vector<ArgSpec> args) { return {"probe", CommandMode::Sync, std::move(args), false, CommandGate::None, "null"}; }
 

@@ -54,7 +54,8 @@ ReadResult<T> read(const Value& value) {
   return Reader<T>::read(value);
 }
 
-// A record type reads itself with `static ReadResult<T> read_json(const Value&)`.
+// A type that reads itself with `static ReadResult<T> read_json(const Value&)`: for values
+// with a reading of their own. A record is described by its field table instead (record.hpp).
 template <class T>
 concept JsonRecord = requires(const Value& v) {
   { T::read_json(v) } -> std::same_as<ReadResult<T>>;
@@ -174,32 +175,9 @@ class RecordReader {
   static ReadResult<RecordReader> open(const Value& value, std::string_view record_name,
                                        std::span<const std::string_view> fields);
 
-  template <class T>
-  ReadResult<T> required(std::string_view field) const {
-    const Value* v = lookup(field);
-    if (!v) return std::unexpected(missing(field));
-    return json::read<T>(*v);
-  }
-
-  // Absent and null both read as absent.
-  template <class T>
-  ReadResult<std::optional<T>> optional(std::string_view field) const {
-    const Value* v = lookup(field);
-    if (!v) return std::optional<T>{};
-    return json::read<std::optional<T>>(*v);
-  }
-
-  // A field whose absence or null means a default value.
-  template <class T>
-  ReadResult<T> or_default(std::string_view field, T fallback) const {
-    auto v = optional<T>(field);
-    if (!v) return std::unexpected(std::move(v).error());
-    return v->has_value() ? std::move(**v) : std::move(fallback);
-  }
-
   bool has(std::string_view field) const { return lookup(field) != nullptr; }
 
-  // The same, through a given reader of the field's value.
+  // Present: the field's value through the given reader.
   template <class T>
   ReadResult<T> required_with(std::string_view field, ReadResult<T> (*read_value)(const Value&)) const {
     const Value* v = lookup(field);
@@ -207,6 +185,7 @@ class RecordReader {
     return read_value(*v);
   }
 
+  // Absent and null both read as absent.
   template <class T>
   ReadResult<std::optional<T>> optional_with(std::string_view field,
                                              ReadResult<T> (*read_value)(const Value&)) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/record.hpp"
 #include "common/json/write.hpp"
 
 namespace tessak::json {
@@ -50,17 +51,18 @@ struct Sample {
   std::string id;
   std::uint16_t port = 0;
   std::optional<std::string> note;
-
-  static ReadResult<Sample> read_json(const Value& value) {
-    static constexpr std::string_view fields[] = {"id", "port", "note"};
-    const auto r = TRY(RecordReader::open(value, "Sample", fields));
-    Sample s;
-    s.id = TRY(r.required<std::string>("id"));
-    s.port = TRY(r.required<std::uint16_t>("port"));
-    s.note = TRY(r.optional<std::string>("note"));
-    return s;
-  }
 };
+
+}  // namespace
+
+template <>
+struct Describe<Sample> {
+  static constexpr auto record = describe_record<Sample>("Sample", required("id", &Sample::id),
+                                                         required("port", &Sample::port),
+                                                         optional("note", &Sample::note));
+};
+
+namespace {
 
 TEST(JsonRead, RecordsAsObjectsOrArrays) {
   const auto a = read<Sample>(parsed(R"({"port":22,"id":"x","extra":1})")).value();
