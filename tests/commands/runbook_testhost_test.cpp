@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -25,11 +26,7 @@ void write(const fs::path& path, const std::string& text) {
 class RunbookTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
-  std::vector<std::string> env_ = [this] {
-    auto env = tessak::testing::isolated_environment(dir_);
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    return env;
-  }();
+  std::vector<std::string> env_ = tessak::testing::isolated_environment(dir_);
   fs::path vault_ = [this] {
     fs::create_directories(dir_ / "vault");
     return fs::canonical(dir_ / "vault");
@@ -284,12 +281,7 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
   EXPECT_EQ(host.finish(), 0);
 
   // A reader of the target cannot write into it from another workspace.
-  const auto manifest_path = dir_ / "target" / "tessak.workspace.json";
-  auto manifest = read_file_text(manifest_path).value();
-  const auto at = manifest.find("\"role\": \"owner\"");
-  ASSERT_NE(at, std::string::npos);
-  manifest.replace(at, 15, "\"role\": \"reader\"");
-  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+  tessak::testing::set_member_role(dir_ / "target" / "tessak.workspace.json", "reader");
   TesthostProcess again(env_);
   EXPECT_EQ(again.call("runbooks_share_to_workspace",
                        args({{"id", path_of("nginx-502.md")}, {"targetWorkspaceId", target_id}, {"folder", "Runbooks"}}))
@@ -300,17 +292,7 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
 }
 
 TEST_F(RunbookTesthost, ReadersReadButCannotChange) {
-  {
-    TesthostProcess host(env_);
-    ASSERT_TRUE(host.call("workspace_info").ok);
-    EXPECT_EQ(host.finish(), 0);
-  }
-  const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-  auto manifest = read_file_text(manifest_path).value();
-  const auto at = manifest.find("\"role\": \"owner\"");
-  ASSERT_NE(at, std::string::npos);
-  manifest.replace(at, 15, "\"role\": \"reader\"");
-  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+  tessak::testing::start_with_member_role(env_, dir_, "reader");
 
   TesthostProcess host(env_);
   const auto refused = "workspace role Reader cannot edit the Notebook";

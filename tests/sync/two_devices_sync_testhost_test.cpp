@@ -18,13 +18,6 @@ using testing::TempDir;
 using testing::TesthostProcess;
 using testing::TestRelay;
 
-std::vector<std::string> installation(const TempDir& dir, const std::string& host_name) {
-  auto env = testing::isolated_environment(dir);
-  env.push_back("TESSAK_LOOPBACK_ONLY=1");
-  env.push_back("HOSTNAME=" + host_name);
-  return env;
-}
-
 class TwoDevicesSyncTesthost : public ::testing::Test {
  protected:
   ordered_json call(TesthostProcess& host, const std::string& command, const ordered_json& args) {
@@ -63,8 +56,8 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
   TempDir shared_;
   fs::path root_ = shared_ / "team";
   TestRelay relay_;
-  TesthostProcess a_{installation(dir_a_, "laptop-a")};
-  TesthostProcess b_{installation(dir_b_, "laptop-b")};
+  TesthostProcess a_{testing::isolated_environment(dir_a_, "ann", "laptop-a")};
+  TesthostProcess b_{testing::isolated_environment(dir_b_, "bea", "laptop-b")};
 };
 
 TEST_F(TwoDevicesSyncTesthost, NotesWrittenOnEitherDeviceReachTheOther) {
