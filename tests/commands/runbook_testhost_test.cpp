@@ -2,6 +2,7 @@
 // runbook files written by the test.
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,30 @@ TEST_F(RunbookTesthost, SearchRanksSnippetsAndSolutions) {
   EXPECT_TRUE(fs::is_directory(vault_ / "Empty"));
   EXPECT_EQ(host.call("runbooks_search", R"({"root":"","folder":""})").error(),
             "invalid args `query` for command `runbooks_search`: command runbooks_search missing required key query");
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, SearchSeesEveryChangeToRunbooksItHasSeenBefore) {
+  // Runbooks quiet for two seconds are kept between searches.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  TesthostProcess host(env_);
+  const auto titles = [&](const std::string& query) {
+    std::vector<std::string> out;
+    for (const auto& hit : host.call("runbooks_search", args({{"query", query}, {"folder", ""}})).value) out.push_back(hit["title"]);
+    return out;
+  };
+  ASSERT_EQ(titles("php-fpm"), std::vector<std::string>{"Nginx 502 upstream timeout"});
+  ASSERT_EQ(titles("oomkilled"), std::vector<std::string>{"Redis OOMKilled"});
+
+  // The same size, another content: the search answers from the new text.
+  auto text = read_file_text(runbooks_ / "nginx-502.md").value();
+  text.replace(text.find("php-fpm"), 7, "uwsgi-x");
+  text.replace(text.find("php-fpm"), 7, "uwsgi-x");
+  ASSERT_TRUE(host.call("runbooks_save", args({{"id", path_of("nginx-502.md")}, {"content", text}})).ok);
+  ASSERT_TRUE(host.call("runbooks_delete", args({{"id", path_of("redis-oom.md")}})).ok);
+  EXPECT_EQ(titles("php-fpm"), std::vector<std::string>{});
+  EXPECT_EQ(titles("uwsgi"), std::vector<std::string>{"Nginx 502 upstream timeout"});
+  EXPECT_EQ(titles("oomkilled"), std::vector<std::string>{});
   EXPECT_EQ(host.finish(), 0);
 }
 
