@@ -26,8 +26,13 @@ class PreparedRunbook {
   const std::string& lowered_body() const { return lowered_body_; }
   std::int64_t date_key() const { return date_key_; }
 
+  // Each tag lower-cased, in order.
+  const std::vector<std::string>& lowered_tag_list() const { return lowered_tag_list_; }
+
   // Extracted on first use only: most runbooks are searched far more often than related.
   const std::vector<RunbookEntity>& entities() const;
+  // The entities as "{kind}\0{value}", index for index.
+  const std::vector<std::string>& entity_keys() const;
 
   // About what the runbook holds in memory, for keeping a store of them bounded.
   std::size_t memory_bytes() const;
@@ -37,14 +42,18 @@ class PreparedRunbook {
   std::string lowered_title_;
   std::string lowered_tags_;
   std::string lowered_body_;
+  std::vector<std::string> lowered_tag_list_;
   std::int64_t date_key_ = 0;
   mutable std::once_flag entities_once_;
   mutable std::vector<RunbookEntity> entities_;
+  mutable std::vector<std::string> entity_keys_;
 };
 
 using PreparedRunbooks = std::vector<std::shared_ptr<const PreparedRunbook>>;
 
 // The records prepared in their order (on several threads).
 PreparedRunbooks prepare_runbooks(std::vector<RunbookRecord> records);
+
+std::string entity_key(const RunbookEntity& entity);
 
 }  // namespace tessak

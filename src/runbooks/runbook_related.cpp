@@ -4,13 +4,10 @@
 #include <unordered_set>
 
 #include "common/parallel.hpp"
-#include "common/unicode_case.hpp"
 #include "runbooks/runbook_search.hpp"
 
 namespace tessak {
 namespace {
-
-std::string entity_key(const RunbookEntity& entity) { return entity.kind + '\0' + entity.value; }
 
 struct RankedRelated {
   RelatedRunbook related;
@@ -32,10 +29,10 @@ std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, s
                                    [&](const auto& runbook) { return runbook->record().id == target_id; });
   if (target == runbooks.end()) return {};
 
-  std::unordered_set<std::string> target_entities;
-  for (const auto& entity : (*target)->entities()) target_entities.insert(entity_key(entity));
-  std::unordered_set<std::string> target_tags;
-  for (const auto& tag : (*target)->record().tags) target_tags.insert(unicode_lower(tag));
+  const std::unordered_set<std::string> target_entities((*target)->entity_keys().begin(),
+                                                       (*target)->entity_keys().end());
+  const std::unordered_set<std::string> target_tags((*target)->lowered_tag_list().begin(),
+                                                   (*target)->lowered_tag_list().end());
 
   std::vector<std::optional<RankedRelated>> slots(runbooks.size());
   parallel_for(runbooks.size(), [&](std::size_t i) {
@@ -44,13 +41,15 @@ std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, s
     if (record.id == target_id) return;
     std::vector<RunbookEntity> shared;
     float score = 0;
-    for (const auto& entity : runbook.entities()) {
-      if (!target_entities.contains(entity_key(entity))) continue;
-      score += entity_weight(entity.kind);
-      shared.push_back(entity);
+    const auto& entities = runbook.entities();
+    const auto& keys = runbook.entity_keys();
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+      if (!target_entities.contains(keys[e])) continue;
+      score += entity_weight(entities[e].kind);
+      shared.push_back(entities[e]);
     }
-    for (const auto& tag : record.tags) {
-      if (target_tags.contains(unicode_lower(tag))) score += 2;
+    for (const auto& tag : runbook.lowered_tag_list()) {
+      if (target_tags.contains(tag)) score += 2;
     }
     if (!(score > 0)) return;
     std::stable_sort(shared.begin(), shared.end(), [](const RunbookEntity& a, const RunbookEntity& b) {
