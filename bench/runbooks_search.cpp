@@ -129,7 +129,7 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
 void BM_RunbooksRelated(benchmark::State& state) {
   const auto& c = corpus();
   RunbookCache cache;
-  benchmark::DoNotOptimize(cache.collect(c.root, c.folder));
+  benchmark::DoNotOptimize(related_runbooks(cache.collect(c.root, c.folder), c.some_id));
   for (auto _ : state) {
     const auto folder = runbooks_folder(c.root, "Runbooks");
     auto related = related_runbooks(cache.collect(c.root, *folder), c.some_id);
