@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 Result<std::optional<std::string>> stored_id(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
-  const auto trimmed = trim_white_space(*text);
+  const auto trimmed = trim_unicode_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
