@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
@@ -48,7 +49,7 @@ void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (path) chosen = std::string(path.get());
   }
-  state->done(std::move(chosen));
+  run_contained("a picker", [&] { state->done(std::move(chosen)); });
   g_object_unref(state->chooser);
 }
 
