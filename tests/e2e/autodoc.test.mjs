@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 
 import { providerSettings, startFakeProvider } from "./fake-provider.mjs";
 import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
-import { activeSessionId, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
+import { activeSessionId, clickTerminal, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
 
 let app;
 let listing;
@@ -54,7 +54,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   await typeLine(app, "echo step-one");
   await waitForLine(app, "step-one");
   await typeLine(app, "echo token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");
-  await waitForText(app, "token=sk-ant", { timeoutMs: 10000 });
+  await waitForLine(app, "token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");
   await until("two memory items", async () => /echo step-one/.test(await app.text("[data-testid=session-memory-panel]")));
 
   await (await app.$("button[aria-label='Stop quick recording and open Auto-Documentation']")).click();
@@ -91,30 +91,36 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
 });
 
-test("live mode streams a run after each step into one note", async () => {
+test("live mode runs after each step, streamed, into one note", async () => {
   const before = notes().length;
   const requests = provider.chatRequests().length;
   await app.clickText("Live", `${dialog} button div`);
   await app.clickText("Start recording", `${dialog} button`);
   await app.waitFor(`${dialog} [data-testid=autodoc-view-recording]`);
+  assert.match(await app.text("[data-testid=recording-summary]"), /^Live · steps: 0 · selected: 0$/);
+  // Live runs go on with the dialog closed.
+  await app.clickText("Continue recording", `${dialog} button`);
+  await app.waitGone(dialog);
   provider.answers.push({ pieces: ["# Live ", "runbook\n"] }, { pieces: ["# Live ", "runbook again\n"] });
+  await clickTerminal(app);
   await typeLine(app, "echo live-one");
   await until("a streamed run", () => provider.chatRequests().length === requests + 1, 20000);
   assert.equal(provider.chatRequests().at(-1).body.stream, true);
-  await until("the streamed text", async () => (await app.text("[data-testid=streamed-text]"))?.includes("# Live runbook"));
-  await until("the live note", () => notes().length === before + 1);
+  // The note is created, then written: wait for its content.
+  const live = await until("the live note", () =>
+    notes().find((name) => readFileSync(join(runbooks, name), "utf8").startsWith("# Live runbook")),
+  );
+  assert.equal(notes().length, before + 1);
 
-  // The dialog closed, a further step runs again into the same note.
-  await app.clickText("Continue recording", `${dialog} button`);
-  await app.waitGone(dialog);
   await typeLine(app, "echo live-two");
   await until("a second run", () => provider.chatRequests().length === requests + 2, 20000);
-  const live = notes().find((name) => readFileSync(join(runbooks, name), "utf8").startsWith("# Live runbook"));
   await until("the note rewritten", () => readFileSync(join(runbooks, live), "utf8").startsWith("# Live runbook again"));
+  assert.match(JSON.stringify(provider.chatRequests().at(-1).body), /echo live-two/);
   assert.equal(notes().length, before + 1);
 });
 
 test("a failed generation keeps the steps and says why", async () => {
+  provider.answers.length = 0;
   await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
   await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
   provider.answers.push({ status: 500, message: "quota exhausted" });
@@ -132,6 +138,7 @@ test("a failed generation keeps the steps and says why", async () => {
 
 test("an ended session stops its recording with a notice", async () => {
   await quickRecord();
+  await clickTerminal(app);
   await typeLine(app, "exit");
   await until("the recording to stop", async () => app.exists("button[aria-label^='Quick record with default']"));
   await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();

@@ -64,3 +64,9 @@ export async function waitForLine(app, text, { sessionId = null, timeoutMs = 200
     timeoutMs,
   );
 }
+
+// A click into the active terminal, as a person gives it the keyboard back after a dialog.
+export async function clickTerminal(app) {
+  await (await app.$("[data-testid=terminal-pane][data-active=true] .xterm-screen")).click();
+  await focusTerminal(app);
+}

@@ -83,8 +83,9 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const keys = useMemo(() => shownSteps.map((step, index) => stepKey(step, index)), [shownSteps]);
   const keysText = keys.join("\u0000");
   useEffect(() => {
-    setSelected((previous) => reconcileSelection(previous, previousKeys.current, keys));
+    const seen = previousKeys.current;
     previousKeys.current = keys;
+    setSelected((previous) => reconcileSelection(previous, seen, keys));
     // keysText stands for the list's content
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [keysText]);
