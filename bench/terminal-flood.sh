@@ -12,7 +12,7 @@ mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/cache" "$sandbox/config" "$sa
 chmod 700 "$sandbox/runtime"
 printf "PS1='\$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n" > "$sandbox/home/.bashrc"
 # 150 MB of random bytes become 200 MB of base64 lines.
-head -c 150000000 /dev/urandom | base64 > "$sandbox/flood.txt"
+head -c "${TESSAK_FLOOD_RANDOM_BYTES:-150000000}" /dev/urandom | base64 > "$sandbox/flood.txt"
 env -i PATH="$PATH" HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_CACHE_HOME="$sandbox/cache" \
   XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox" SHELL=/bin/bash \
   TESSAK_KEYSTORE=file TESSAK_E2E_HOME="$sandbox" TESSAK_BUILD_DIR="$build_dir" TESSAK_LOOPBACK_ONLY=1 \

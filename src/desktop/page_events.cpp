@@ -64,8 +64,12 @@ void PageEventSink::drain() {
   g_variant_dict_insert_value(&arguments, "b", g_variant_new_take_string(g_strndup(batch.data(), batch.size())));
   // One call per turn of the main loop, however many events arrived; calls reach the web
   // process in order, and a page without listeners (or one still loading) drops the events.
-  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_dict_end(&arguments), nullptr,
-                                                 nullptr, nullptr, delivered, new Delivery{&window_, bytes});
+  // Held by a reference of our own: the call only reads its arguments, and a floating value
+  // handed over would never be freed, keeping every batch of output in memory.
+  GVariant* argument_dict = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argument_dict, nullptr, nullptr, nullptr,
+                                                 delivered, new Delivery{&window_, bytes});
+  g_variant_unref(argument_dict);
 }
 
 }  // namespace tessak::shell
