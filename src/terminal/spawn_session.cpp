@@ -10,6 +10,7 @@
 #include "common/event_sink.hpp"
 #include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
+#include "terminal/pty_events.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 
@@ -76,10 +77,8 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
     events->wait_for_room(session_gone);
     const std::size_t got = process->read(buffer);
     if (got == 0) break;
-    nlohmann::ordered_json payload;
-    payload["sessionId"] = session_id;
-    payload["data"] = to_valid_utf8(std::string_view(buffer.data(), got));
-    emit_ignoring_failure(*events, "pty://output", std::move(payload));
+    emit_ignoring_failure(*events, "pty://output",
+                          json::write(PtyOutputEvent{session_id, to_valid_utf8(std::string_view(buffer.data(), got))}));
   }
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
   process->wait_and_reap();
@@ -88,9 +87,7 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // session rather than a dead one.
   sessions->take(session_id, generation).reset();
 
-  nlohmann::ordered_json payload;
-  payload["sessionId"] = session_id;
-  emit_ignoring_failure(*events, "pty://exit", std::move(payload));
+  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id}));
 }
 
 }  // namespace

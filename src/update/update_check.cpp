@@ -45,7 +45,11 @@ const nlohmann::json* text_field(const nlohmann::json& release, const char* key)
 }  // namespace
 
 UpdateInfo check_for_update(const ReleaseSource& source) {
-  auto client = HttpClient::create({.timeout = source.timeout});
+  // The check sends no credentials, so a listing that moved may answer from its new address,
+  // as long as every hop stays on https.
+  auto client = HttpClient::create({.timeout = source.timeout,
+                                    .redirects = HttpRedirects::FollowHttps,
+                                    .certificate_authorities = source.certificate_authorities});
   if (!client) return fallback(source);
 
   const HttpRequest request{
@@ -80,14 +84,5 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
 }
 
 UpdateInfo check_for_update() { return check_for_update(release_source_from_environment()); }
-
-nlohmann::ordered_json update_info_to_json(const UpdateInfo& info) {
-  nlohmann::ordered_json json;
-  json["currentVersion"] = info.current_version;
-  json["latestVersion"] = info.latest_version ? nlohmann::ordered_json(*info.latest_version) : nullptr;
-  json["updateAvailable"] = info.update_available;
-  json["url"] = info.url;
-  return json;
-}
 
 }  // namespace tessak

@@ -1,6 +1,7 @@
 #include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
+#include "support/https_loopback_server.hpp"
 #include "support/loopback_server.hpp"
 
 #include <chrono>
@@ -109,7 +110,7 @@ TEST_F(ReleaseListing, ErrorStatusesGiveTheFallback) {
   EXPECT_EQ(check("", 204), fallback());
 }
 
-TEST_F(ReleaseListing, RedirectIsNotFollowed) {
+TEST_F(ReleaseListing, RedirectToPlainHttpIsNotFollowed) {
   location_ = "http://127.0.0.1:1/elsewhere";
   EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302), fallback());
   EXPECT_EQ(requests_, 1);
@@ -168,6 +169,23 @@ TEST_F(ReleaseListing, SlowServiceTimesOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
 }
 
+// The listing moved: the check follows redirects while they stay on https.
+TEST(UpdateCheck, AMovedListingStillAnswers) {
+  testing::HttpsLoopbackServer https;
+  ASSERT_TRUE(https.ready()) << "no self-signed certificate could be made (is openssl installed?)";
+  https.https().Get("/repos/owner/repo/releases", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/repos/owner/renamed/releases?per_page=10", 301);
+  });
+  https.https().Get("/repos/owner/renamed/releases", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"([{"tag_name":"v1.2.0","html_url":"https://x"}])", "application/json");
+  });
+  ASSERT_TRUE(https.start());
+  ReleaseSource source{https.url(), "owner/repo", kReleasesPage, 10s};
+  source.certificate_authorities = https.certificate_file();
+  const UpdateInfo info = check_for_update(source);
+  EXPECT_EQ(info, (UpdateInfo{"1.0.0", "v1.2.0", true, "https://x"}));
+}
+
 TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {
   // Port 1 on loopback has no listener here.
   const ReleaseSource source{"http://127.0.0.1:1", "owner/repo", kReleasesPage, 2s};
@@ -175,9 +193,9 @@ TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {
 }
 
 TEST(UpdateCheck, JsonKeepsItsKeyOrder) {
-  EXPECT_EQ(update_info_to_json({"1.0.0", "v1.0.1", true, "https://x"}).dump(),
+  EXPECT_EQ(json::write(UpdateInfo{"1.0.0", "v1.0.1", true, "https://x"}).dump(),
             R"({"currentVersion":"1.0.0","latestVersion":"v1.0.1","updateAvailable":true,"url":"https://x"})");
-  EXPECT_EQ(update_info_to_json({"1.0.0", std::nullopt, false, "https://y"}).dump(),
+  EXPECT_EQ(json::write(UpdateInfo{"1.0.0", std::nullopt, false, "https://y"}).dump(),
             R"({"currentVersion":"1.0.0","latestVersion":null,"updateAvailable":false,"url":"https://y"})");
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/fixture_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,7 +51,7 @@ TEST(KubeDiscover, ReadsContextsWithCoreSchemaTyping) {
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"prod", "plain-number-namespace", "quoted-number-namespace",
                                                            "empty-namespace", "null-namespace", "no-context", "7"}));
   ASSERT_EQ(clusters.size(), 7u);
-  EXPECT_EQ(cluster_to_json(clusters[0]).dump(),
+  EXPECT_EQ(json::write(clusters[0]).dump(),
             R"({"id":"disc-prod","name":"prod","context":"prod","namespace":"payments","kubeconfigPath":")" +
                 file.string() +
                 R"(","distribution":"kubernetes","autoDiscovered":true,"tags":[],"links":[],)"
@@ -80,9 +80,13 @@ TEST(KubeDiscover, SkipsBrokenFilesPipesAndFoldersWithoutBlocking) {
   write_fixture(home.path(), ".kube/not-utf8", "contexts:\n- name: \xFF\n");
   write_fixture(home.path(), ".kube/scalar", "just text\n");
   write_fixture(home.path(), ".kube/contexts-map", "contexts: {name: x}\n");
+  // Several documents are not one kubeconfig, even when the first would be; nor is a
+  // stream whose second document does not parse.
+  write_fixture(home.path(), ".kube/two-documents", "contexts:\n- name: first\n---\ncontexts:\n- name: second\n");
+  write_fixture(home.path(), ".kube/broken-second", "contexts:\n- name: first\n---\n[\n");
   const auto pipe = home.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const auto good = write_fixture(home.path(), "good.yaml", "contexts:\n- name: good\n");
+  const auto good = write_fixture(home.path(), "good.yaml", "---\ncontexts:\n- name: good\n...\n");
   const std::string variable = pipe.string() + ":/dev/zero:" + home.path().string() + ":" + good.string();
   const auto clusters = discover_kube_clusters({home.path(), std::nullopt, variable}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"good"}));
