@@ -22,7 +22,7 @@ class PageEventSink final : public EventSink {
  public:
   // Enough to keep the page busy between two turns of the main loop, small enough that what is
   // already on its way when the user presses Ctrl+C is painted in a fraction of a second.
-  static constexpr std::size_t kWindowBytes = 1u << 20;
+  static constexpr std::size_t kWindowBytes = 256u << 10;
 
   PageEventSink() = default;
   PageEventSink(const PageEventSink&) = delete;

@@ -178,7 +178,10 @@ test("ticked past commands become a runbook without a recording", async () => {
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   assert.match(await app.text("[data-testid=send-preview]"), /1 step → /);
   await app.clickText("Send & generate");
-  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000).catch(async (error) => {
+    await app.screenshot("autodoc-ticking-failed");
+    throw new Error(`${error.message}: ${await app.text(dialog)}`);
+  });
   const sent = JSON.stringify(provider.chatRequests().at(-1).body);
   assert.match(sent, /echo tick-me/);
   assert.doesNotMatch(sent, /echo not-me/);

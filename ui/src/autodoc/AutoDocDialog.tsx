@@ -69,6 +69,9 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const running = useRef(false);
   const runAgain = useRef(false);
   const previousKeys = useRef<string[]>([]);
+  // A generation from ticked commands clears them once the note is saved; that change must not
+  // wipe the saved view it has just produced.
+  const keepSavedOnce = useRef(false);
 
   const here = session !== null && storeSessionId === session.id;
   const recordingHere = recording && here;
@@ -104,6 +107,10 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     setMode(autoDoc.defaultMode);
     setManualView(hasManual ? "commands" : "setup");
     if (!recording) {
+      if (keepSavedOnce.current) {
+        keepSavedOnce.current = false;
+        return;
+      }
       setSize(autoDoc.defaultSize);
       clearRun();
     }
@@ -200,6 +207,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
       setSavedPath(notePath.current);
       if (!useRecordingStore.getState().recording) {
         useRecordingStore.getState().reset();
+        if (manualSteps.length > 0 && open) keepSavedOnce.current = true;
         onClearManualSteps();
         setSelected(new Set());
         previousKeys.current = [];

@@ -23,30 +23,29 @@ export interface SendPreviewDialogProps {
 }
 
 export function SendPreviewDialog({ open, onOpenChange, transcript, profile, onConfirm }: SendPreviewDialogProps) {
-  const [preview, setPreview] = useState<RedactionPreview | null>(null);
-  const [preparing, setPreparing] = useState(false);
+  // The answer is kept with the transcript it belongs to, so that a new transcript never shows
+  // (or lets the user confirm) the preview of an earlier one.
+  const [result, setResult] = useState<{ transcript: Transcript; preview: RedactionPreview | null } | null>(null);
 
   useEffect(() => {
     if (!open || !transcript) return;
     let current = true;
-    setPreview(null);
-    setPreparing(true);
     apiBridge
       .docgenRedactionPreview(transcript)
       .then((answer) => {
-        if (current) setPreview(answer as RedactionPreview);
+        if (current) setResult({ transcript, preview: answer as RedactionPreview });
       })
       .catch(() => {
         // the preview is a help; without it the transcript can still be sent
-      })
-      .finally(() => {
-        if (current) setPreparing(false);
+        if (current) setResult({ transcript, preview: null });
       });
     return () => {
       current = false;
     };
   }, [open, transcript]);
 
+  const preparing = open && transcript !== null && result?.transcript !== transcript;
+  const preview = !preparing && result?.transcript === transcript ? result.preview : null;
   const count = preview ? preview.steps.length : (transcript?.steps.length ?? 0);
   const steps = preview?.steps ?? [];
   const redactions = preview?.redactions ?? [];

@@ -105,6 +105,15 @@ export function TerminalPane(props: TerminalPaneProps) {
     const pane = paneRef.current;
     const rowsElement = hostRef.current?.querySelector(".xterm-rows") as HTMLElement | null;
     if (!term || !pane || !rowsElement) return;
+    // While output streams in, nothing is hovered or ticked: skip the layout reads.
+    if ((!highlightRef.current || pointerRef.current === null) && !propsRef.current.retroSelectActive) {
+      setHighlight(null);
+      if (tickSignatureRef.current !== "") {
+        tickSignatureRef.current = "";
+        setTicks([]);
+      }
+      return;
+    }
     const blocks = currentBlocks(term);
     const paneBox = pane.getBoundingClientRect();
     const rowsBox = rowsElement.getBoundingClientRect();
