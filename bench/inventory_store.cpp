@@ -26,7 +26,7 @@
 #include "commands/register_commands.hpp"
 #include "common/json/read.hpp"
 #include "infrastructure/inventory/inventory.hpp"
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "infrastructure/inventory/server.hpp"
 #include "workspace/database.hpp"
 
 namespace {

@@ -29,11 +29,11 @@ std::string memory_text(const std::vector<MemoryIncident>& memory) {
   std::size_t used = 0;
   for (const auto& incident : memory) {
     if (used == kMemoryIncidents) break;
-    const std::string_view excerpt = trim_white_space(incident.excerpt);
+    const std::string_view excerpt = trim_unicode_white_space(incident.excerpt);
     if (excerpt.empty()) continue;
     const std::string date = incident.date ? clip_text(*incident.date, kIncidentDateLimit) : "undated";
-    lines += fmt::format("- {} ({}): {}\n", clip_text(trim_white_space(incident.title), kIncidentTitleLimit), date,
-                         clip_text(excerpt, kIncidentExcerptLimit));
+    const std::string title = clip_text(trim_unicode_white_space(incident.title), kIncidentTitleLimit);
+    lines += fmt::format("- {} ({}): {}\n", title, date, clip_text(excerpt, kIncidentExcerptLimit));
     ++used;
   }
   return lines.empty() ? std::string() : std::string(kMemoryHeader) + lines;
@@ -47,7 +47,7 @@ const std::string_view kCopilotSystemPrompt =
     "blocks with tiny notes. Warn before destructive commands. Reply in the user's language.";
 
 std::string clip_text(std::string_view text, std::size_t limit) {
-  const std::string_view trimmed = trim_white_space(text);
+  const std::string_view trimmed = trim_unicode_white_space(text);
   std::size_t at = 0;
   for (std::size_t kept = 0; kept < limit && at < trimmed.size(); ++kept) {
     const std::size_t length = utf8_sequence_length(trimmed.substr(at));

@@ -55,7 +55,7 @@ std::vector<std::string> model_names(const json::Value& reply) {
 }
 
 Result<ModelDiscovery> discover_models(std::string_view base_url, const SecretText& key) {
-  const auto url = parse_url(trim_white_space(base_url));
+  const auto url = parse_url(trim_unicode_white_space(base_url));
   if (!url) return fail(AppError::other("enter a valid provider URL including http:// or https://"));
   if (url->scheme != "http" && url->scheme != "https") {
     return fail(AppError::other("provider URL must use http:// or https://"));

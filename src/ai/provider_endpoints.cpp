@@ -45,7 +45,7 @@ std::optional<std::string> provider_base_url(const ProviderConfig& provider) {
 }
 
 Result<std::string> provider_endpoint(std::string_view base, std::string_view path) {
-  auto url = parse_url(trim_white_space(base));
+  auto url = parse_url(trim_unicode_white_space(base));
   if (!url) return fail(invalid_url_error());
   std::string_view kept = without_trailing_slashes(url->path);
   if (kept.size() > 16 && kept.ends_with("/chat/completions")) {
@@ -61,7 +61,7 @@ Result<std::string> provider_endpoint(std::string_view base, std::string_view pa
 
 Result<std::string> chat_completions_endpoint(const ProviderConfig& provider) {
   const auto base = provider_base_url(provider);
-  const std::string_view usable = base ? without_trailing_slashes(trim_white_space(*base)) : std::string_view();
+  const std::string_view usable = base ? without_trailing_slashes(trim_unicode_white_space(*base)) : std::string_view();
   if (usable.empty()) return fail(AppError::other("a base URL is required for this provider"));
   return provider_endpoint(usable, "chat/completions");
 }

@@ -9,31 +9,6 @@
 
 namespace tessak {
 
-using json::Json;
-using json::RecordReader;
-
-json::ReadResult<CrashReport> CrashReport::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"at", "version", "os", "location", "message"};
-  const auto r = TRY(RecordReader::open(value, "CrashReport", fields));
-  CrashReport out;
-  out.at = TRY(r.required<std::string>("at"));
-  out.version = TRY(r.required<std::string>("version"));
-  out.os = TRY(r.required<std::string>("os"));
-  out.location = TRY(r.required<std::string>("location"));
-  out.message = TRY(r.required<std::string>("message"));
-  return out;
-}
-
-Json CrashReport::to_json() const {
-  Json out = Json::object();
-  out["at"] = at;
-  out["version"] = version;
-  out["os"] = os;
-  out["location"] = location;
-  out["message"] = message;
-  return out;
-}
-
 Result<std::filesystem::path> crash_report_path() { return TRY(app_data_dir()) / "crash-last.json"; }
 
 CrashReport crash_report_for(const PanicInfo& info) {
@@ -41,7 +16,7 @@ CrashReport crash_report_for(const PanicInfo& info) {
 }
 
 Status save_crash_report(const CrashReport& report) {
-  return json::write_pretty_file(TRY(crash_report_path()), report.to_json());
+  return json::write_pretty_file(TRY(crash_report_path()), json::write(report));
 }
 
 Result<std::optional<CrashReport>> crash_last_report() {

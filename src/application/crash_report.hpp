@@ -5,8 +5,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/panic.hpp"
 
 namespace tessak {
@@ -18,9 +17,14 @@ struct CrashReport {
   std::string os;
   std::string location;
   std::string message;
+};
 
-  static json::ReadResult<CrashReport> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<CrashReport> {
+  static constexpr auto record = json::describe_record<CrashReport>(
+      "CrashReport", json::required("at", &CrashReport::at), json::required("version", &CrashReport::version),
+      json::required("os", &CrashReport::os), json::required("location", &CrashReport::location),
+      json::required("message", &CrashReport::message));
 };
 
 Result<std::filesystem::path> crash_report_path();

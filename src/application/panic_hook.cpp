@@ -84,7 +84,7 @@ FatalSignalPlan* make_fatal_signal_plan() {
     const PanicInfo info{fmt::format("fatal signal {} ({})", signal_number, strsignal(signal_number)), std::nullopt};
     CrashReport report = crash_report_for(info);
     report.at = kTimeMark;
-    const std::string json = json::to_pretty(report.to_json());
+    const std::string json = json::to_pretty(json::write(report));
     const auto mark = json.find(kTimeMark);
     FatalSignalReport& out = plan->reports[i];
     out.signal_number = signal_number;

@@ -1,5 +1,5 @@
 #include "commands/register_commands.hpp"
-#include "infrastructure/activity/activity_json.hpp"
+#include "infrastructure/activity/activity_entry.hpp"
 #include "infrastructure/activity/activity_log.hpp"
 #include "infrastructure/activity/recent_sessions.hpp"
 #include "infrastructure/settings/settings_store.hpp"
@@ -10,10 +10,10 @@ void register_activity_commands(CommandRegistry& registry) {
   registry.add_record_type<RecentSession>("RecentSession");
 
   registry.add("list_activity", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_activity(TRY(list_activity(*context.state.db.lock())));
+    return json::write(TRY(list_activity(*context.state.db.lock())));
   });
   registry.add("list_recent_sessions", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_recent_sessions(TRY(list_recent_sessions(*context.state.db.lock())));
+    return json::write(TRY(list_recent_sessions(*context.state.db.lock())));
   });
   registry.add("save_recent_sessions", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_recent_sessions(*context.state.db.lock(), args.record_list<RecentSession>("sessions")));

@@ -6,7 +6,7 @@ namespace tessak {
 void register_crash_commands(CommandRegistry& registry) {
   registry.add("crash_last_report", [](const Arguments&, CommandContext&) -> Result<json::Json> {
     const auto report = TRY(crash_last_report());
-    return report ? report->to_json() : json::Json(nullptr);
+    return json::write(report);
   });
   registry.add("crash_dismiss", [](const Arguments&, CommandContext&) -> Result<json::Json> {
     TRY_STATUS(crash_dismiss());

@@ -11,7 +11,7 @@ void register_host_probe_commands(CommandRegistry& registry) {
     auto probe = context.runtime.spawn_blocking(
         [host = args.text("host"), port = args.u16("port")] { return probe_host(host, port); });
     try {
-      return ping_result_json(probe.get());
+      return json::write(probe.get());
     } catch (const std::exception& error) {
       return fail(AppError::other(error.what()));
     }

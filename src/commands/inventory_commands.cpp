@@ -3,7 +3,6 @@
 #include "infrastructure/discovery/kube_discover.hpp"
 #include "infrastructure/discovery/ssh_discover.hpp"
 #include "infrastructure/inventory/inventory.hpp"
-#include "infrastructure/inventory/inventory_json.hpp"
 
 namespace tessak {
 
@@ -12,7 +11,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add_record_type<Cluster>("Cluster");
 
   registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_servers(TRY(list_servers(*context.state.db.lock())));
+    return json::write(TRY(list_servers(*context.state.db.lock())));
   });
   registry.add("save_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_server(*context.state.db.lock(), args.record<Server>("server")));
@@ -24,7 +23,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   });
 
   registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return serialize_clusters(TRY(list_clusters(*context.state.db.lock())));
+    return json::write(TRY(list_clusters(*context.state.db.lock())));
   });
   registry.add("save_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_cluster(*context.state.db.lock(), args.record<Cluster>("cluster")));
@@ -36,10 +35,10 @@ void register_inventory_commands(CommandRegistry& registry) {
   });
 
   registry.add("ssh_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return serialize_servers(discover_ssh_servers(discovery_environment_from_process(), now_rfc3339()));
+    return json::write(discover_ssh_servers(discovery_environment_from_process(), now_rfc3339()));
   });
   registry.add("kube_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return serialize_clusters(discover_kube_clusters(discovery_environment_from_process(), now_rfc3339()));
+    return json::write(discover_kube_clusters(discovery_environment_from_process(), now_rfc3339()));
   });
 }
 

@@ -5,7 +5,7 @@ namespace tessak {
 
 void register_update_commands(CommandRegistry& registry) {
   registry.add("check_for_update", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return update_info_to_json(check_for_update());
+    return json::write(check_for_update());
   });
 }
 

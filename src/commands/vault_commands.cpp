@@ -1,5 +1,5 @@
 #include "commands/register_commands.hpp"
-#include "infrastructure/secrets/secret_json.hpp"
+#include "infrastructure/secrets/secret.hpp"
 #include "infrastructure/secrets/secrets.hpp"
 #include "infrastructure/vault/vault.hpp"
 #include "infrastructure/vault/vault_key.hpp"
@@ -26,7 +26,7 @@ void register_vault_commands(CommandRegistry& registry) {
 
   registry.add("list_secrets", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
     auto locks = context.state.lock_db_then_vault_key();
-    return serialize_secrets(TRY(list_secrets(*locks.db, *locks.vault_key)));
+    return json::write(TRY(list_secrets(*locks.db, *locks.vault_key)));
   });
   registry.add("save_secret", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     auto locks = context.state.lock_db_then_vault_key();

@@ -40,12 +40,12 @@ Status check_workspace_gate(CommandGate gate) {
 
 Result<json::Json> approvals_response(Result<std::vector<DeviceApprovalRequest>> requests) {
   if (!requests) return fail(std::move(requests).error());
-  return device_approvals_json(*requests);
+  return json::write(*requests);
 }
 
 Result<json::Json> member_list_response(Result<std::vector<WorkspaceMember>> members) {
   if (!members) return fail(std::move(members).error());
-  return member_list_json(*members);
+  return json::write(*members);
 }
 
 }  // namespace
@@ -72,10 +72,10 @@ void register_workspace_commands(CommandRegistry& registry) {
   });
 
   registry.add("workspace_list", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return workspace_summaries_json(TRY(list_workspaces()));
+    return json::write(TRY(list_workspaces()));
   });
   registry.add("workspace_onboarding_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return TRY(workspace_onboarding_status()).to_json();
+    return json::write(TRY(workspace_onboarding_status()));
   });
   registry.add("workspace_onboarding_create", [](const Arguments& args, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
@@ -143,7 +143,7 @@ void register_workspace_commands(CommandRegistry& registry) {
     return approvals_response(list_device_approvals());
   });
   registry.add("workspace_request_device_approval", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(request_device_approval(args.record<NewDeviceApprovalRequest>("request"))).to_json();
+    return json::write(TRY(request_device_approval(args.record<NewDeviceApprovalRequest>("request"))));
   });
   registry.add("workspace_approve_device", [](const Arguments& args, CommandContext&) {
     return approvals_response(approve_device(args.text("requestId")));

@@ -7,20 +7,6 @@
 namespace tessak {
 namespace {
 
-char32_t decode_first(std::string_view bytes, std::size_t& length) {
-  length = utf8_sequence_length(bytes);
-  if (length == 0) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  switch (length) {
-    case 1: return byte(0);
-    case 2: return (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
-    default:
-      return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
-             (byte(3) & 0x3F);
-  }
-}
-
 // The start of the white-space character that ends at `end`, or `end` when there is none.
 std::size_t white_space_suffix_start(std::string_view text, std::size_t end) {
   // White-space characters are at most three bytes long.
@@ -34,7 +20,19 @@ std::size_t white_space_suffix_start(std::string_view text, std::size_t end) {
 
 }  // namespace
 
-char32_t decode_code_point(std::string_view bytes, std::size_t& length) { return decode_first(bytes, length); }
+char32_t decode_code_point(std::string_view bytes, std::size_t& length) {
+  length = utf8_sequence_length(bytes);
+  if (length == 0) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  switch (length) {
+    case 1: return byte(0);
+    case 2: return (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3: return (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+      return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
+             (byte(3) & 0x3F);
+  }
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -50,7 +48,7 @@ std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
   code_points.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 0;
-    const char32_t c = decode_first(text.substr(pos), length);
+    const char32_t c = decode_code_point(text.substr(pos), length);
     if (length == 0) return std::nullopt;
     code_points.push_back(c);
     pos += length;
@@ -80,7 +78,7 @@ bool is_unicode_white_space(char32_t c) {
 std::size_t unicode_white_space_prefix(std::string_view text) {
   if (text.empty()) return 0;
   std::size_t length = 0;
-  const char32_t c = decode_first(text, length);
+  const char32_t c = decode_code_point(text, length);
   return length > 0 && is_unicode_white_space(c) ? length : 0;
 }
 

@@ -22,8 +22,6 @@ bool is_unicode_white_space(char32_t c);
 
 // Trim and split on Unicode white space; bytes that are not valid UTF-8 count as text.
 std::string_view trim_unicode_white_space(std::string_view text);
-// The same trim under its shorter name.
-inline std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
 std::string_view trim_start_unicode_white_space(std::string_view text);
 std::string_view trim_end_unicode_white_space(std::string_view text);
 std::vector<std::string_view> split_unicode_white_space(std::string_view text);

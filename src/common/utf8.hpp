@@ -15,7 +15,7 @@ namespace tessak {
 std::optional<std::string> utf8_error(std::string_view text);
 
 // True when nothing but Unicode white space is left after trimming.
-inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+inline bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 // A path as text for people and JSON records, bytes that are not UTF-8 replaced by U+FFFD.
 inline std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }

@@ -205,9 +205,11 @@ bool DesktopShell::handle_shell_call(CommandCall call) {
       reply_error(call.reply, options.error());
       return true;
     }
+    const bool as_list = name == "dialog|open" && options->multiple;
     show_file_picker(GTK_WINDOW(window_), name == "dialog|save" ? PickerKind::Save : PickerKind::Open,
-                     *options, [reply = call.reply](std::optional<std::string> path) {
-                       reply(true, path ? json_string(*path) : "null");
+                     *options, [reply = call.reply, as_list](std::optional<std::vector<std::string>> paths) {
+                       if (!paths) return reply(true, "null");
+                       reply(true, as_list ? compact_json(nlohmann::json(*paths)) : json_string(paths->front()));
                      });
     return true;
   }

@@ -39,15 +39,21 @@ Result<std::vector<FileFilter>> filters_from_json(const nlohmann::json& args) {
 
 struct PickerState {
   GtkFileChooserNative* chooser;
-  std::function<void(std::optional<std::string>)> done;
+  std::function<void(std::optional<std::vector<std::string>>)> done;
 };
 
 void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PickerState> state(static_cast<PickerState*>(data));
-  std::optional<std::string> chosen;
+  std::optional<std::vector<std::string>> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-    if (path) chosen = std::string(path.get());
+    GSList* paths = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    std::vector<std::string> list;
+    for (GSList* item = paths; item != nullptr; item = item->next) {
+      GCharPtr path(static_cast<char*>(item->data));
+      if (path) list.emplace_back(path.get());
+    }
+    g_slist_free(paths);
+    if (!list.empty()) chosen = std::move(list);
   }
   run_contained("a picker", [&] { state->done(std::move(chosen)); });
   g_object_unref(state->chooser);
@@ -89,15 +95,17 @@ Result<PickerOptions> picker_options_from_json(const nlohmann::json& args) {
   options.title = TRY(optional_text(args, "title"));
   options.default_path = TRY(optional_text(args, "defaultPath"));
   options.filters = TRY(filters_from_json(args));
-  if (const auto it = args.find("directory"); it != args.end() && !it->is_null()) {
-    if (!it->is_boolean()) return fail(AppError::other("invalid value for directory"));
-    options.directory = it->get<bool>();
+  for (const auto& [key, flag] : {std::pair{"directory", &options.directory}, std::pair{"multiple", &options.multiple}}) {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null()) continue;
+    if (!it->is_boolean()) return fail(AppError::other(std::string("invalid value for ") + key));
+    *flag = it->get<bool>();
   }
   return options;
 }
 
 void show_file_picker(GtkWindow* parent, PickerKind kind, const PickerOptions& options,
-                      std::function<void(std::optional<std::string>)> done) {
+                      std::function<void(std::optional<std::vector<std::string>>)> done) {
   const GtkFileChooserAction action =
       kind == PickerKind::Save
           ? GTK_FILE_CHOOSER_ACTION_SAVE
@@ -107,7 +115,8 @@ void show_file_picker(GtkWindow* parent, PickerKind kind, const PickerOptions& o
       kind == PickerKind::Save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_file_chooser_set_select_multiple(file_chooser, FALSE);
+  gtk_file_chooser_set_select_multiple(file_chooser,
+                                       kind == PickerKind::Open && !options.directory && options.multiple);
   if (kind == PickerKind::Open && options.directory)
     gtk_file_chooser_set_create_folders(file_chooser, TRUE);
   if (kind == PickerKind::Save) {

@@ -94,11 +94,4 @@ PingResult probe_host(std::string_view host, std::uint16_t port) {
   return PingResult{};
 }
 
-json::Json ping_result_json(const PingResult& result) {
-  json::Json out = json::Json::object();
-  out["online"] = result.online;
-  if (result.online && result.latency_ms) out["latencyMs"] = *result.latency_ms;
-  return out;
-}
-
 }  // namespace tessak

@@ -32,7 +32,7 @@ std::string candidate_name(const std::string& first_stem, const std::string& ext
 }  // namespace
 
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
-  const std::string trimmed = trim_path_separators(trim_white_space(path));
+  const std::string trimmed = trim_path_separators(trim_unicode_white_space(path));
   const auto invalid = [&] { return fail(AppError::other("invalid note path " + std::string(path))); };
   if (trimmed.empty()) return invalid();
   std::size_t start = 0;
@@ -73,7 +73,7 @@ std::string sanitize_name_part(std::string_view text) {
     }
     at += length;
   }
-  const std::string_view trimmed = trim_white_space(out);
+  const std::string_view trimmed = trim_unicode_white_space(out);
   return trimmed.empty() ? std::string("unknown") : std::string(trimmed);
 }
 

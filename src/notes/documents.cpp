@@ -78,7 +78,7 @@ std::string document_name(std::string_view content, const std::string& id) {
 
 Result<std::filesystem::path> document_path(const std::filesystem::path& vault_root, DocumentKind kind,
                                             std::string_view id) {
-  const std::string_view trimmed = trim_white_space(id);
+  const std::string_view trimmed = trim_unicode_white_space(id);
   if (trimmed.empty() || trimmed.find_first_of("/\\") != std::string_view::npos ||
       trimmed.find("..") != std::string_view::npos) {
     return fail(AppError::other("invalid id"));
@@ -101,7 +101,7 @@ Status write_document(const std::filesystem::path& vault_root, DocumentKind kind
 Result<std::string> create_document(const std::filesystem::path& vault_root, DocumentKind kind,
                                     std::string_view name) {
   const auto folder = TRY(document_folder(vault_root, kind));
-  const std::string_view trimmed = trim_white_space(name);
+  const std::string_view trimmed = trim_unicode_white_space(name);
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
   std::string base = slug(trimmed);
   if (base.empty()) base = "graph-" + uuid_v4_simple();

@@ -16,7 +16,7 @@ namespace tessak {
 namespace {
 
 std::string name_or(std::string_view name, std::string_view fallback) {
-  const auto trimmed = trim_white_space(name);
+  const auto trimmed = trim_unicode_white_space(name);
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 

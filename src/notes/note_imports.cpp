@@ -97,7 +97,7 @@ Result<std::string> import_note_image(const std::filesystem::path& vault_root, s
 Result<std::string> save_note_image(const std::filesystem::path& vault_root, std::span<const std::uint8_t> bytes,
                                     std::string_view ext) {
   const auto folder = TRY(attachments_dir(vault_root));
-  std::string_view trimmed = trim_white_space(ext);
+  std::string_view trimmed = trim_unicode_white_space(ext);
   while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
   std::string extension;
   for (const char c : trimmed) {

@@ -82,7 +82,7 @@ Result<std::string> rename_note_path(const std::filesystem::path& vault_root, st
   const auto source = TRY(guard_notes_path(vault_root, path));
   const auto parts = split_final_name(source);
   if (source == vault_root || !parts) return fail(AppError::other("cannot rename the vault root"));
-  std::string name(trim_white_space(new_name));
+  std::string name(trim_unicode_white_space(new_name));
   if (name.empty()) return fail(AppError::other("name cannot be empty"));
   std::error_code ec;
   if (std::filesystem::is_regular_file(source, ec) && !is_markdown_path(name)) name += ".md";

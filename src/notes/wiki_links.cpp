@@ -31,7 +31,7 @@ std::vector<std::string> link_texts(std::string_view text) {
     }
     std::string_view inner = text.substr(at + 2, close - at - 2);
     inner = inner.substr(0, inner.find_first_of("|#"));
-    inner = trim_white_space(inner);
+    inner = trim_unicode_white_space(inner);
     if (!inner.empty()) out.emplace_back(inner);
     at = close + 2;
   }

@@ -23,15 +23,15 @@ constexpr std::size_t kAnchorContextChars = 120;
 
 std::optional<std::string> anchor_context(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const auto trimmed = trim_white_space(*text);
+  const auto trimmed = trim_unicode_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(first_chars(trimmed, kAnchorContextChars));
 }
 
 Result<RunbookCommentMessage> new_comment_message(const std::string& author, const std::string& body) {
-  const auto trimmed_body = trim_white_space(body);
+  const auto trimmed_body = trim_unicode_white_space(body);
   if (trimmed_body.empty()) return fail(AppError::other("comment body is required"));
-  const auto trimmed_author = trim_white_space(author);
+  const auto trimmed_author = trim_unicode_white_space(author);
   return RunbookCommentMessage{uuid_v4_hyphenated(), trimmed_author.empty() ? "Local reviewer" : std::string(trimmed_author),
                                std::string(trimmed_body), now_rfc3339()};
 }
@@ -76,7 +76,7 @@ Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_roo
   RunbookCommentThread thread;
   thread.id = uuid_v4_hyphenated();
   thread.runbook_id = path_text(document);
-  const auto anchor_text = trim_white_space(anchor.text);
+  const auto anchor_text = trim_unicode_white_space(anchor.text);
   thread.anchor_text = anchor_text.empty() ? "Runbook" : std::string(first_chars(anchor_text, kAnchorTextChars));
   thread.anchor_line = anchor.line;
   thread.anchor_prefix = anchor_context(anchor.prefix);

@@ -98,19 +98,8 @@ bool is_command_prefix(std::string_view word) {
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
-
 bool is_ipv4(std::string_view token) {
-  const auto parts = split(token, '.');
+  const auto parts = split_any(token, ".");
   if (parts.size() != 4) return false;
   for (auto part : parts) {
     if (part.empty() || part.size() > 3) return false;
@@ -126,7 +115,7 @@ bool is_ipv4(std::string_view token) {
 
 bool is_host_name(std::string_view token) {
   if (token.size() > 253 || token.find('.') == std::string_view::npos) return false;
-  const auto labels = split(token, '.');
+  const auto labels = split_any(token, ".");
   if (labels.size() < 2) return false;
   for (const auto label : labels) {
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;

@@ -69,7 +69,7 @@ std::string runbook_slug(std::string_view title) {
 }
 
 Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& folder, std::string_view title_text) {
-  const auto trimmed = trim_white_space(title_text);
+  const auto trimmed = trim_unicode_white_space(title_text);
   const std::string title = trimmed.empty() ? std::string(kUntitledRunbook) : std::string(trimmed);
   const auto day = utc_day(now());
   auto slug = runbook_slug(title);

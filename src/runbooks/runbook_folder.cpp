@@ -6,22 +6,12 @@
 #include "common/utf8.hpp"
 #include "workspace/notes_root.hpp"
 #include "runbooks/runbook_record.hpp"
+#include "runbooks/runbook_text.hpp"
 
 namespace tessak {
 namespace {
 
 AppError outside_vault() { return AppError::other("path is outside the vault"); }
-
-std::vector<std::string_view> split_any(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const auto at = text.find_first_of(separators, start);
-    pieces.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return pieces;
-    start = at + 1;
-  }
-}
 
 // The deepest folder of the path that exists already, so that it can be checked before
 // anything is created through a link that leads elsewhere.
@@ -47,7 +37,7 @@ Status require_within(const std::filesystem::path& path, const std::filesystem::
 }  // namespace
 
 Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& vault_root, std::string_view folder_text) {
-  auto text = trim_path_separators(trim_white_space(folder_text));
+  auto text = trim_path_separators(trim_unicode_white_space(folder_text));
   if (text.empty()) text = kDefaultRunbooksFolder;
   for (const auto piece : split_any(text, "/\\")) {
     if (piece == "..") return fail(AppError::other("invalid runbooks folder"));

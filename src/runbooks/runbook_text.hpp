@@ -11,6 +11,9 @@ namespace tessak {
 // empty last line, and empty text has no lines.
 std::vector<std::string_view> text_lines(std::string_view text);
 
+// The pieces between any of the separators, empty ones included: "a//b" gives "a", "", "b".
+std::vector<std::string_view> split_any(std::string_view text, std::string_view separators);
+
 // The text without every leading (or trailing) occurrence of `c`.
 std::string_view strip_leading(std::string_view text, char c);
 std::string_view strip_trailing(std::string_view text, char c);

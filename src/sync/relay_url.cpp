@@ -5,7 +5,7 @@
 namespace tessak {
 
 Result<std::string> normalize_relay_url(std::string_view text) {
-  std::string_view url = trim_white_space(text);
+  std::string_view url = trim_unicode_white_space(text);
   // The scheme is checked before the trailing slashes go, so that "https://" alone is a URL
   // without a host rather than one without a scheme.
   if (!url.starts_with("http://") && !url.starts_with("https://"))

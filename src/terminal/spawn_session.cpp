@@ -10,6 +10,7 @@
 #include "common/event_sink.hpp"
 #include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
+#include "terminal/pty_events.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"
 
@@ -65,13 +66,19 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
                      std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
                      std::uint64_t generation) {
   std::array<char, kReadSize> buffer;
+  // A reader whose session was closed or replaced stops waiting: its child is being ended and
+  // the read below then finds the end of the output.
+  const auto session_gone = [&] {
+    std::lock_guard lock(sessions->mutex);
+    const auto found = sessions->sessions.find(session_id);
+    return found == sessions->sessions.end() || found->second->generation != generation;
+  };
   while (true) {
+    events->wait_for_room(session_gone);
     const std::size_t got = process->read(buffer);
     if (got == 0) break;
-    nlohmann::ordered_json payload;
-    payload["sessionId"] = session_id;
-    payload["data"] = to_valid_utf8(std::string_view(buffer.data(), got));
-    emit_ignoring_failure(*events, "pty://output", std::move(payload));
+    emit_ignoring_failure(*events, "pty://output",
+                          json::write(PtyOutputEvent{session_id, to_valid_utf8(std::string_view(buffer.data(), got))}));
   }
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
   process->wait_and_reap();
@@ -80,9 +87,7 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // session rather than a dead one.
   sessions->take(session_id, generation).reset();
 
-  nlohmann::ordered_json payload;
-  payload["sessionId"] = session_id;
-  emit_ignoring_failure(*events, "pty://exit", std::move(payload));
+  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id}));
 }
 
 }  // namespace

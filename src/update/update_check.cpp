@@ -85,13 +85,4 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
 
 UpdateInfo check_for_update() { return check_for_update(release_source_from_environment()); }
 
-nlohmann::ordered_json update_info_to_json(const UpdateInfo& info) {
-  nlohmann::ordered_json json;
-  json["currentVersion"] = info.current_version;
-  json["latestVersion"] = info.latest_version ? nlohmann::ordered_json(*info.latest_version) : nullptr;
-  json["updateAvailable"] = info.update_available;
-  json["url"] = info.url;
-  return json;
-}
-
 }  // namespace tessak

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/record.hpp"
 #include "update/release_source.hpp"
 
 namespace tessak {
@@ -20,12 +19,17 @@ struct UpdateInfo {
   bool operator==(const UpdateInfo&) const = default;
 };
 
+template <>
+struct json::Describe<UpdateInfo> {
+  static constexpr auto record = json::describe_record<UpdateInfo>(
+      "UpdateInfo", json::required("currentVersion", &UpdateInfo::current_version),
+      json::optional("latestVersion", &UpdateInfo::latest_version, json::WhenAbsent::null),
+      json::required("updateAvailable", &UpdateInfo::update_available), json::required("url", &UpdateInfo::url));
+};
+
 // The body of `check_for_update`: reads the release listing and compares its newest published
 // release with the running version. It never fails; every problem answers "no update".
 UpdateInfo check_for_update(const ReleaseSource& source);
 UpdateInfo check_for_update();  // with release_source_from_environment()
-
-// {currentVersion, latestVersion, updateAvailable, url}, in that order.
-nlohmann::ordered_json update_info_to_json(const UpdateInfo& info);
 
 }  // namespace tessak

@@ -24,9 +24,9 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
 }  // namespace
 
 std::optional<ParsedVersion> parse_version(std::string_view text) {
-  text = trim_white_space(text);
+  text = trim_unicode_white_space(text);
   while (text.starts_with('v')) text.remove_prefix(1);
-  text = trim_white_space(text);
+  text = trim_unicode_white_space(text);
 
   ParsedVersion version;
   std::string_view core = text;

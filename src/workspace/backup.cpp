@@ -22,9 +22,6 @@
 namespace tessak {
 namespace {
 
-using json::Json;
-using json::RecordReader;
-
 constexpr std::string_view kEnvelopeFormat = "tessak.workspace.backup.v1";
 constexpr std::string_view kPayloadFormat = "tessak.workspace.backup.payload.v1";
 
@@ -33,17 +30,6 @@ struct BackupKdf {
   std::uint32_t mem_kib = 0;
   std::uint32_t iterations = 0;
   std::uint32_t parallelism = 0;
-
-  static json::ReadResult<BackupKdf> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"salt", "memKib", "iterations", "parallelism"};
-    const auto r = TRY(RecordReader::open(value, "BackupKdf", fields));
-    BackupKdf out;
-    out.salt = TRY(r.required<std::string>("salt"));
-    out.mem_kib = TRY(r.required<std::uint32_t>("memKib"));
-    out.iterations = TRY(r.required<std::uint32_t>("iterations"));
-    out.parallelism = TRY(r.required<std::uint32_t>("parallelism"));
-    return out;
-  }
 };
 
 struct BackupEnvelope {
@@ -51,17 +37,6 @@ struct BackupEnvelope {
   BackupKdf kdf;
   std::string nonce;
   std::string ciphertext;
-
-  static json::ReadResult<BackupEnvelope> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"format", "kdf", "nonce", "ciphertext"};
-    const auto r = TRY(RecordReader::open(value, "BackupEnvelope", fields));
-    BackupEnvelope out;
-    out.format = TRY(r.required<std::string>("format"));
-    out.kdf = TRY(r.required<BackupKdf>("kdf"));
-    out.nonce = TRY(r.required<std::string>("nonce"));
-    out.ciphertext = TRY(r.required<std::string>("ciphertext"));
-    return out;
-  }
 };
 
 struct BackupPayload {
@@ -69,18 +44,34 @@ struct BackupPayload {
   std::string created_at;
   std::string workspace_name;
   std::vector<BackupFile> files;
-
-  static json::ReadResult<BackupPayload> read_json(const json::Value& value) {
-    static constexpr std::string_view fields[] = {"format", "createdAt", "workspaceName", "files"};
-    const auto r = TRY(RecordReader::open(value, "BackupPayload", fields));
-    BackupPayload out;
-    out.format = TRY(r.required<std::string>("format"));
-    out.created_at = TRY(r.required<std::string>("createdAt"));
-    out.workspace_name = TRY(r.required<std::string>("workspaceName"));
-    out.files = TRY(r.required<std::vector<BackupFile>>("files"));
-    return out;
-  }
 };
+
+}  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<BackupKdf> {
+  static constexpr auto record = describe_record<BackupKdf>(
+      "BackupKdf", required("salt", &BackupKdf::salt), required("memKib", &BackupKdf::mem_kib),
+      required("iterations", &BackupKdf::iterations), required("parallelism", &BackupKdf::parallelism));
+};
+template <>
+struct Describe<BackupEnvelope> {
+  static constexpr auto record = describe_record<BackupEnvelope>(
+      "BackupEnvelope", required("format", &BackupEnvelope::format), required("kdf", &BackupEnvelope::kdf),
+      required("nonce", &BackupEnvelope::nonce), required("ciphertext", &BackupEnvelope::ciphertext));
+};
+template <>
+struct Describe<BackupPayload> {
+  static constexpr auto record = describe_record<BackupPayload>(
+      "BackupPayload", required("format", &BackupPayload::format), required("createdAt", &BackupPayload::created_at),
+      required("workspaceName", &BackupPayload::workspace_name), required("files", &BackupPayload::files));
+};
+}  // namespace tessak::json
+
+namespace tessak {
+namespace {
 
 constexpr std::array<std::string_view, 6> kDatabaseNames = {"tessak.db",         "tessak.sqlite",
                                                             "tessak.sqlite-wal", "tessak.sqlite-shm",
@@ -99,7 +90,7 @@ std::string slashed(std::string text) {
 
 Result<SecretBytes> backup_key(std::string_view password, std::span<const std::uint8_t> salt,
                                const PasswordKeyParams& params) {
-  if (trim_white_space(password).size() < 8) {
+  if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("backup password must be at least 8 characters"));
   }
   return derive_stored_password_key(bytes_of(password), salt, params);
@@ -150,15 +141,6 @@ std::string database_entry_path(const WorkspaceInfo& info) {
 
 }  // namespace
 
-json::ReadResult<BackupFile> BackupFile::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"path", "data"};
-  const auto r = TRY(RecordReader::open(value, "BackupFile", fields));
-  BackupFile out;
-  out.path = TRY(r.required<std::string>("path"));
-  out.data = TRY(r.required<std::string>("data"));
-  return out;
-}
-
 bool backup_excludes(const std::filesystem::path& path, std::string_view relative) {
   const std::string name = is_valid_utf8(path.filename().native()) ? path.filename().native() : std::string();
   if (name.ends_with(".tessakbackup") || is_atomic_write_temp_name(name)) return true;
@@ -190,7 +172,7 @@ Status collect_backup_files(const std::filesystem::path& root, const std::filesy
 }
 
 Result<std::filesystem::path> restore_target_path(const std::filesystem::path& root, std::string_view path) {
-  const std::string trimmed = trim_path_separators(trim_white_space(path));
+  const std::string trimmed = trim_path_separators(trim_unicode_white_space(path));
   bool valid = !trimmed.empty() && trimmed.find('\0') == std::string::npos;
   std::string_view rest = trimmed;
   while (valid) {
@@ -257,21 +239,10 @@ Status export_backup(std::string_view destination, std::string_view password,
     wipe_text(database);
   }
 
-  Json payload = Json::object();
-  payload["format"] = std::string(kPayloadFormat);
-  payload["createdAt"] = now_rfc3339();
-  payload["workspaceName"] = current.name;
-  Json entries = Json::array();
-  for (auto& file : files) {
-    Json entry = Json::object();
-    entry["path"] = std::move(file.path);
-    entry["data"] = std::move(file.data);
-    entries.push_back(std::move(entry));
-  }
-  files.clear();
-  payload["files"] = std::move(entries);
-  std::string plaintext = json::to_compact(payload);
-  payload = Json();
+  BackupPayload payload{std::string(kPayloadFormat), now_rfc3339(), current.name, std::move(files)};
+  std::string plaintext = json::to_compact(json::write(payload));
+  for (auto& file : payload.files) wipe_text(file.data);
+  payload.files.clear();
 
   const auto salt = random_salt();
   auto key = backup_key(password, salt, kPasswordKeyParams);
@@ -283,17 +254,12 @@ Status export_backup(std::string_view destination, std::string_view password,
   wipe_text(plaintext);
   if (!sealed) return fail(std::move(sealed).error());
 
-  Json envelope = Json::object();
-  envelope["format"] = std::string(kEnvelopeFormat);
-  Json kdf = Json::object();
-  kdf["salt"] = encode_base64(salt);
-  kdf["memKib"] = kPasswordKeyParams.mem_kib;
-  kdf["iterations"] = kPasswordKeyParams.iterations;
-  kdf["parallelism"] = kPasswordKeyParams.parallelism;
-  envelope["kdf"] = std::move(kdf);
-  envelope["nonce"] = encode_base64(sealed->nonce);
-  envelope["ciphertext"] = encode_base64(sealed->ciphertext);
-  return json::write_pretty_file(target, envelope);
+  const BackupEnvelope envelope{
+      std::string(kEnvelopeFormat),
+      {encode_base64(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations, kPasswordKeyParams.parallelism},
+      encode_base64(sealed->nonce),
+      encode_base64(sealed->ciphertext)};
+  return json::write_pretty_file(target, json::write(envelope));
 }
 
 Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,

@@ -8,8 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/guarded.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/sqlite/connection.hpp"
 #include "workspace/workspace_info.hpp"
 
@@ -18,8 +17,12 @@ namespace tessak {
 struct BackupFile {
   std::string path;  // relative to the workspace root, "/" separators
   std::string data;  // base64 of the file's bytes
+};
 
-  static json::ReadResult<BackupFile> read_json(const json::Value& value);
+template <>
+struct json::Describe<BackupFile> {
+  static constexpr auto record = json::describe_record<BackupFile>(
+      "BackupFile", json::required("path", &BackupFile::path), json::required("data", &BackupFile::data));
 };
 
 // True when the entry stays out of a backup: other backups, the live database and its

@@ -15,9 +15,6 @@
 namespace tessak {
 namespace {
 
-using json::Json;
-using json::RecordReader;
-
 constexpr std::string_view kApprovalFormat = "tessak.device-approval.v1";
 
 AppError approval_not_found(std::string_view id) { return AppError::not_found("device approval " + std::string(id)); }
@@ -28,66 +25,6 @@ DeviceIdentity identity_of(const std::string& device_id, const std::string& labe
 }
 
 }  // namespace
-
-json::ReadResult<DeviceApprovalRequest> DeviceApprovalRequest::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format",           "id",           "memberId",
-                                                "deviceId",         "deviceName",   "fingerprint",
-                                                "signingPublicKey", "encryptionPublicKey", "requestedRole",
-                                                "inviteSource",     "requestedAt",  "status"};
-  const auto r = TRY(RecordReader::open(value, "DeviceApprovalRequest", fields));
-  DeviceApprovalRequest out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.id = TRY(r.required<std::string>("id"));
-  out.member_id = TRY(r.required<std::string>("memberId"));
-  out.device_id = TRY(r.required<std::string>("deviceId"));
-  out.device_name = TRY(r.required<std::string>("deviceName"));
-  out.fingerprint = TRY(r.required<std::string>("fingerprint"));
-  out.signing_public_key = TRY(r.required<std::string>("signingPublicKey"));
-  out.encryption_public_key = TRY(r.required<std::string>("encryptionPublicKey"));
-  out.requested_role = TRY(r.required<WorkspaceRole>("requestedRole"));
-  out.invite_source = TRY(r.required<std::string>("inviteSource"));
-  out.requested_at = TRY(r.required<std::string>("requestedAt"));
-  out.status = TRY(r.required<std::string>("status"));
-  return out;
-}
-
-Json DeviceApprovalRequest::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["id"] = id;
-  out["memberId"] = member_id;
-  out["deviceId"] = device_id;
-  out["deviceName"] = device_name;
-  out["fingerprint"] = fingerprint;
-  out["signingPublicKey"] = signing_public_key;
-  out["encryptionPublicKey"] = encryption_public_key;
-  out["requestedRole"] = std::string(role_json_name(requested_role));
-  out["inviteSource"] = invite_source;
-  out["requestedAt"] = requested_at;
-  out["status"] = status;
-  return out;
-}
-
-json::ReadResult<NewDeviceApprovalRequest> NewDeviceApprovalRequest::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"memberId",         "deviceId",      "deviceName",  "signingPublicKey",
-                                                "encryptionPublicKey", "requestedRole", "inviteSource"};
-  const auto r = TRY(RecordReader::open(value, "NewDeviceApprovalRequest", fields));
-  NewDeviceApprovalRequest out;
-  out.member_id = TRY(r.required<std::string>("memberId"));
-  out.device_id = TRY(r.required<std::string>("deviceId"));
-  out.device_name = TRY(r.required<std::string>("deviceName"));
-  out.signing_public_key = TRY(r.required<std::string>("signingPublicKey"));
-  out.encryption_public_key = TRY(r.required<std::string>("encryptionPublicKey"));
-  out.requested_role = TRY(r.required<WorkspaceRole>("requestedRole"));
-  out.invite_source = TRY(r.required<std::string>("inviteSource"));
-  return out;
-}
-
-Json device_approvals_json(const std::vector<DeviceApprovalRequest>& requests) {
-  Json out = Json::array();
-  for (const auto& request : requests) out.push_back(request.to_json());
-  return out;
-}
 
 std::filesystem::path device_approvals_relative_dir() {
   return std::filesystem::path(".tessak") / "team" / "device-approvals";
@@ -108,7 +45,7 @@ Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& 
 
 Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request) {
   if (!is_member_id(request.id)) return fail(approval_not_found(request.id));
-  return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), request.to_json());
+  return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), json::write(request));
 }
 
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
@@ -135,9 +72,9 @@ Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalReq
   if (std::none_of(members.begin(), members.end(), [&](const auto& m) { return m.id == request.member_id; })) {
     return fail(AppError::not_found("member " + request.member_id));
   }
-  const std::string name(trim_white_space(request.device_name));
+  const std::string name(trim_unicode_white_space(request.device_name));
   if (name.empty() || name.size() > 120) return fail(AppError::other("device name must be 1-120 characters"));
-  const std::string source(trim_white_space(request.invite_source));
+  const std::string source(trim_unicode_white_space(request.invite_source));
   if (source.empty() || source.size() > 200) return fail(AppError::other("invite source must be 1-200 characters"));
   TRY_STATUS(verify_device_identity(identity_of(request.device_id, name, request.signing_public_key,
                                                 request.encryption_public_key, now_rfc3339())));

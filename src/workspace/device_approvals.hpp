@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "workspace/workspace_role.hpp"
 
 namespace tessak {
@@ -26,9 +25,22 @@ struct DeviceApprovalRequest {
   std::string invite_source;
   std::string requested_at;
   std::string status;
+};
 
-  static json::ReadResult<DeviceApprovalRequest> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<DeviceApprovalRequest> {
+  static constexpr auto record = json::describe_record<DeviceApprovalRequest>(
+      "DeviceApprovalRequest", json::required("format", &DeviceApprovalRequest::format),
+      json::required("id", &DeviceApprovalRequest::id), json::required("memberId", &DeviceApprovalRequest::member_id),
+      json::required("deviceId", &DeviceApprovalRequest::device_id),
+      json::required("deviceName", &DeviceApprovalRequest::device_name),
+      json::required("fingerprint", &DeviceApprovalRequest::fingerprint),
+      json::required("signingPublicKey", &DeviceApprovalRequest::signing_public_key),
+      json::required("encryptionPublicKey", &DeviceApprovalRequest::encryption_public_key),
+      json::required("requestedRole", &DeviceApprovalRequest::requested_role),
+      json::required("inviteSource", &DeviceApprovalRequest::invite_source),
+      json::required("requestedAt", &DeviceApprovalRequest::requested_at),
+      json::required("status", &DeviceApprovalRequest::status));
 };
 
 // The argument of workspace_request_device_approval.
@@ -40,11 +52,19 @@ struct NewDeviceApprovalRequest {
   std::string encryption_public_key;
   WorkspaceRole requested_role = WorkspaceRole::Reader;
   std::string invite_source;
-
-  static json::ReadResult<NewDeviceApprovalRequest> read_json(const json::Value& value);
 };
 
-json::Json device_approvals_json(const std::vector<DeviceApprovalRequest>& requests);
+template <>
+struct json::Describe<NewDeviceApprovalRequest> {
+  static constexpr auto record = json::describe_record<NewDeviceApprovalRequest>(
+      "NewDeviceApprovalRequest", json::required("memberId", &NewDeviceApprovalRequest::member_id),
+      json::required("deviceId", &NewDeviceApprovalRequest::device_id),
+      json::required("deviceName", &NewDeviceApprovalRequest::device_name),
+      json::required("signingPublicKey", &NewDeviceApprovalRequest::signing_public_key),
+      json::required("encryptionPublicKey", &NewDeviceApprovalRequest::encryption_public_key),
+      json::required("requestedRole", &NewDeviceApprovalRequest::requested_role),
+      json::required("inviteSource", &NewDeviceApprovalRequest::invite_source));
+};
 
 std::filesystem::path device_approvals_relative_dir();
 std::filesystem::path device_approvals_dir(const std::filesystem::path& root);

@@ -11,34 +11,6 @@
 
 namespace tessak {
 
-using json::Json;
-using json::RecordReader;
-
-json::ReadResult<DeviceIdentity> DeviceIdentity::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format",           "deviceId",           "label",
-                                                "signingPublicKey", "encryptionPublicKey", "createdAt"};
-  const auto r = TRY(RecordReader::open(value, "DeviceIdentity", fields));
-  DeviceIdentity out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.device_id = TRY(r.required<std::string>("deviceId"));
-  out.label = TRY(r.required<std::string>("label"));
-  out.signing_public_key = TRY(r.required<std::string>("signingPublicKey"));
-  out.encryption_public_key = TRY(r.required<std::string>("encryptionPublicKey"));
-  out.created_at = TRY(r.required<std::string>("createdAt"));
-  return out;
-}
-
-Json DeviceIdentity::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["deviceId"] = device_id;
-  out["label"] = label;
-  out["signingPublicKey"] = signing_public_key;
-  out["encryptionPublicKey"] = encryption_public_key;
-  out["createdAt"] = created_at;
-  return out;
-}
-
 std::string device_id_for_key(std::span<const std::uint8_t> signing_public_key) {
   const auto digest = sha256(signing_public_key);
   return "dev_" + encode_hex(std::span(digest).first(8));
@@ -97,7 +69,7 @@ Result<std::optional<DeviceIdentity>> read_device_identity(const std::filesystem
 }
 
 Status write_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity) {
-  return write_record_below(root, TRY(device_identity_relative_path(identity.device_id)), identity.to_json());
+  return write_record_below(root, TRY(device_identity_relative_path(identity.device_id)), json::write(identity));
 }
 
 }  // namespace tessak

@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -21,9 +20,16 @@ struct DeviceIdentity {
   std::string signing_public_key;     // base64 of the Ed25519 public key
   std::string encryption_public_key;  // base64 of the X25519 public key
   std::string created_at;
+};
 
-  static json::ReadResult<DeviceIdentity> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<DeviceIdentity> {
+  static constexpr auto record = json::describe_record<DeviceIdentity>(
+      "DeviceIdentity", json::required("format", &DeviceIdentity::format),
+      json::required("deviceId", &DeviceIdentity::device_id), json::required("label", &DeviceIdentity::label),
+      json::required("signingPublicKey", &DeviceIdentity::signing_public_key),
+      json::required("encryptionPublicKey", &DeviceIdentity::encryption_public_key),
+      json::required("createdAt", &DeviceIdentity::created_at));
 };
 
 // "dev_" and the first 8 bytes of the SHA-256 of the raw signing public key, in hex.

@@ -14,9 +14,6 @@
 namespace tessak {
 namespace {
 
-using json::Json;
-using json::RecordReader;
-
 std::string_view as_text(const SecretBytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -52,24 +49,45 @@ SecretBytes payload_text(const DeviceKeys& keys) {
   return out;
 }
 
+// The two key texts of a protected file's plaintext, wiped when released.
+struct DeviceSecretPayload {
+  std::string signing_secret_key;
+  std::string encryption_secret_key;
+
+  DeviceSecretPayload() = default;
+  DeviceSecretPayload(const DeviceSecretPayload&) = delete;
+  DeviceSecretPayload& operator=(const DeviceSecretPayload&) = delete;
+  DeviceSecretPayload(DeviceSecretPayload&&) = default;
+  DeviceSecretPayload& operator=(DeviceSecretPayload&&) = default;
+  ~DeviceSecretPayload() {
+    wipe_text(signing_secret_key);
+    wipe_text(encryption_secret_key);
+  }
+};
+
+}  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<DeviceSecretPayload> {
+  static constexpr auto record = describe_record<DeviceSecretPayload>(
+      "DeviceSecretPayload", required("signingSecretKey", &DeviceSecretPayload::signing_secret_key),
+      required("encryptionSecretKey", &DeviceSecretPayload::encryption_secret_key));
+};
+}  // namespace tessak::json
+
+namespace tessak {
+namespace {
+
 // Reads the decrypted payload; every copy of the key texts is wiped before returning.
 Result<DeviceKeys> keys_from_payload(const SecretBytes& plaintext) {
   auto parsed = json::parse(as_text(plaintext));
   if (!parsed) return fail(AppError::other(parsed.error().text()));
-  static constexpr std::string_view fields[] = {"signingSecretKey", "encryptionSecretKey"};
-  std::string signing, encryption;
-  const auto read = [&]() -> json::ReadResult<bool> {
-    const auto r = TRY(RecordReader::open(*parsed, "DeviceSecretPayload", fields));
-    signing = TRY(r.required<std::string>("signingSecretKey"));
-    encryption = TRY(r.required<std::string>("encryptionSecretKey"));
-    return true;
-  }();
-  Result<DeviceKeys> keys = read ? device_keys_from_secrets(signing, encryption)
-                                 : Result<DeviceKeys>(fail(AppError::other(read.error().text_with_position())));
-  wipe_text(signing);
-  wipe_text(encryption);
+  auto payload = json::read<DeviceSecretPayload>(*parsed);
   wipe_strings(*parsed);
-  return keys;
+  if (!payload) return fail(AppError::other(payload.error().text_with_position()));
+  return device_keys_from_secrets(payload->signing_secret_key, payload->encryption_secret_key);
 }
 
 AppError keychain_error(std::string_view what, const std::string& detail) {
@@ -81,33 +99,6 @@ AppError keychain_error(std::string_view what, const std::string& detail) {
 DeviceSecretFile::~DeviceSecretFile() {
   if (signing_secret_key) wipe_text(*signing_secret_key);
   if (encryption_secret_key) wipe_text(*encryption_secret_key);
-}
-
-json::ReadResult<DeviceSecretFile> DeviceSecretFile::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format", "deviceId", "protected", "signingSecretKey",
-                                                "encryptionSecretKey", "nonce", "ciphertext"};
-  const auto r = TRY(RecordReader::open(value, "DeviceSecretFile", fields));
-  DeviceSecretFile out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.device_id = TRY(r.required<std::string>("deviceId"));
-  out.is_protected = TRY(r.required<bool>("protected"));
-  out.signing_secret_key = TRY(r.optional<std::string>("signingSecretKey"));
-  out.encryption_secret_key = TRY(r.optional<std::string>("encryptionSecretKey"));
-  out.nonce = TRY(r.optional<std::string>("nonce"));
-  out.ciphertext = TRY(r.optional<std::string>("ciphertext"));
-  return out;
-}
-
-Json DeviceSecretFile::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["deviceId"] = device_id;
-  out["protected"] = is_protected;
-  if (signing_secret_key) out["signingSecretKey"] = *signing_secret_key;
-  if (encryption_secret_key) out["encryptionSecretKey"] = *encryption_secret_key;
-  if (nonce) out["nonce"] = *nonce;
-  if (ciphertext) out["ciphertext"] = *ciphertext;
-  return out;
 }
 
 std::string device_secret_file_name(std::string_view device_id) { return "local-" + std::string(device_id) + ".json"; }
@@ -129,9 +120,9 @@ std::string keychain_account(const std::filesystem::path& root, std::string_view
 
 Result<std::optional<SecretBytes>> read_device_wrapping_key(std::string_view account) {
   auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), std::string(account));
-  if (!entry) return fail(keychain_error("open", entry.error()));
+  if (!entry) return fail(keychain_error("open", entry.error().message()));
   auto text = entry->read();
-  if (!text) return fail(keychain_error("read", text.error()));
+  if (!text) return fail(keychain_error("read", text.error().message()));
   if (!*text) return std::optional<SecretBytes>{};
   return std::optional<SecretBytes>(TRY(decode_key32(as_text(**text))));
 }
@@ -143,9 +134,11 @@ Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& roo
   if (!wrapping_key) {
     SecretBytes fresh = os_random_secret(32);
     auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), account);
-    if (!entry) return fail(keychain_error("open", entry.error()));
+    if (!entry) return fail(keychain_error("open", entry.error().message()));
     const SecretBytes text = encode_base64_secret(fresh.view());
-    if (auto stored = entry->write(as_text(text)); !stored) return fail(keychain_error("write", stored.error()));
+    if (auto stored = entry->write(as_text(text)); !stored) {
+      return fail(keychain_error("write", stored.error().message()));
+    }
     wrapping_key = std::move(fresh);
   }
   const SecretBytes payload = payload_text(keys);
@@ -169,7 +162,7 @@ Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base
 
 Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,
                                 const DeviceSecretFile& file) {
-  return write_record_below(root, devices_relative_dir() / std::string(file_name), file.to_json());
+  return write_record_below(root, devices_relative_dir() / std::string(file_name), json::write(file));
 }
 
 Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file) {

@@ -7,8 +7,7 @@
 
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
@@ -39,10 +38,18 @@ struct DeviceSecretFile {
   DeviceSecretFile(DeviceSecretFile&&) = default;
   DeviceSecretFile& operator=(DeviceSecretFile&&) = default;
   ~DeviceSecretFile();
+};
 
-  static json::ReadResult<DeviceSecretFile> read_json(const json::Value& value);
-  // Absent optional keys are left out, never written as null.
-  json::Json to_json() const;
+// Absent optional keys are left out, never written as null.
+template <>
+struct json::Describe<DeviceSecretFile> {
+  static constexpr auto record = json::describe_record<DeviceSecretFile>(
+      "DeviceSecretFile", json::required("format", &DeviceSecretFile::format),
+      json::required("deviceId", &DeviceSecretFile::device_id),
+      json::required("protected", &DeviceSecretFile::is_protected),
+      json::optional("signingSecretKey", &DeviceSecretFile::signing_secret_key),
+      json::optional("encryptionSecretKey", &DeviceSecretFile::encryption_secret_key),
+      json::optional("nonce", &DeviceSecretFile::nonce), json::optional("ciphertext", &DeviceSecretFile::ciphertext));
 };
 
 // "local-{deviceId}.json", in the devices folder.

@@ -12,9 +12,6 @@
 
 namespace tessak {
 
-using json::Json;
-using json::RecordReader;
-
 namespace {
 
 constexpr std::string_view kSealedBoxInfo = "tessak.sealed-box.v1";
@@ -38,66 +35,6 @@ const WorkspaceMember* trusted_issuer(const WorkspaceManifest& manifest, std::st
 }
 
 }  // namespace
-
-json::ReadResult<SealedBox> SealedBox::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"ephemeralPublicKey", "nonce", "ciphertext"};
-  const auto r = TRY(RecordReader::open(value, "SealedBox", fields));
-  SealedBox out;
-  out.ephemeral_public_key = TRY(r.required<std::string>("ephemeralPublicKey"));
-  out.nonce = TRY(r.required<std::string>("nonce"));
-  out.ciphertext = TRY(r.required<std::string>("ciphertext"));
-  return out;
-}
-
-Json SealedBox::to_json() const {
-  Json out = Json::object();
-  out["ephemeralPublicKey"] = ephemeral_public_key;
-  out["nonce"] = nonce;
-  out["ciphertext"] = ciphertext;
-  return out;
-}
-
-json::ReadResult<WorkspaceKeyGrant> WorkspaceKeyGrant::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format", "workspaceId", "epoch",    "memberId",       "deviceId",
-                                                "role",   "sealedKey",   "issuedAt", "issuedByDevice", "signature"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceKeyGrant", fields));
-  WorkspaceKeyGrant out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.workspace_id = TRY(r.required<std::string>("workspaceId"));
-  out.epoch = TRY(r.required<std::uint32_t>("epoch"));
-  out.member_id = TRY(r.required<std::string>("memberId"));
-  out.device_id = TRY(r.required<std::string>("deviceId"));
-  out.role = TRY(r.required<std::string>("role"));
-  out.sealed_key = TRY(r.required<SealedBox>("sealedKey"));
-  out.issued_at = TRY(r.required<std::string>("issuedAt"));
-  out.issued_by_device = TRY(r.required<std::string>("issuedByDevice"));
-  out.signature = TRY(r.required<std::string>("signature"));
-  return out;
-}
-
-namespace {
-
-Json unsigned_grant_json(const WorkspaceKeyGrant& grant) {
-  Json out = Json::object();
-  out["format"] = grant.format;
-  out["workspaceId"] = grant.workspace_id;
-  out["epoch"] = grant.epoch;
-  out["memberId"] = grant.member_id;
-  out["deviceId"] = grant.device_id;
-  out["role"] = grant.role;
-  out["sealedKey"] = grant.sealed_key.to_json();
-  out["issuedAt"] = grant.issued_at;
-  out["issuedByDevice"] = grant.issued_by_device;
-  return out;
-}
-
-}  // namespace
-
-Json WorkspaceKeyGrant::to_json() const {
-  Json out = unsigned_grant_json(*this);
-  out["signature"] = signature;
-  return out;
-}
 
 NewKeyEpoch new_key_epoch(std::uint32_t epoch, std::string member_id, std::string created_at, std::string reason) {
   return {KeyEpoch{epoch, std::move(created_at), std::move(member_id), std::move(reason)}, os_random_secret(32)};
@@ -149,7 +86,9 @@ Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::ui
 }
 
 Result<std::string> grant_signing_body(const WorkspaceKeyGrant& grant) {
-  return json::to_compact(unsigned_grant_json(grant));
+  auto body = json::write(grant);
+  body.erase("signature");
+  return json::to_compact(body);
 }
 
 Status verify_device_signature(std::string_view signing_public_key_base64, std::span<const std::uint8_t> message,
@@ -182,7 +121,7 @@ Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, 
 }
 
 Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant) {
-  return write_record_below(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), grant.to_json());
+  return write_record_below(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), json::write(grant));
 }
 
 Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {

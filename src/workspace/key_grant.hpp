@@ -9,8 +9,7 @@
 
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/manifest.hpp"
@@ -23,9 +22,13 @@ struct SealedBox {
   std::string ephemeral_public_key;
   std::string nonce;
   std::string ciphertext;
+};
 
-  static json::ReadResult<SealedBox> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<SealedBox> {
+  static constexpr auto record = json::describe_record<SealedBox>(
+      "SealedBox", json::required("ephemeralPublicKey", &SealedBox::ephemeral_public_key),
+      json::required("nonce", &SealedBox::nonce), json::required("ciphertext", &SealedBox::ciphertext));
 };
 
 // The workspace key of one epoch for one member device, signed by the issuing device:
@@ -41,9 +44,20 @@ struct WorkspaceKeyGrant {
   std::string issued_at;
   std::string issued_by_device;
   std::string signature;
+};
 
-  static json::ReadResult<WorkspaceKeyGrant> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceKeyGrant> {
+  // The signature comes last: everything before it is what the issuer signs.
+  static constexpr auto record = json::describe_record<WorkspaceKeyGrant>(
+      "WorkspaceKeyGrant", json::required("format", &WorkspaceKeyGrant::format),
+      json::required("workspaceId", &WorkspaceKeyGrant::workspace_id),
+      json::required("epoch", &WorkspaceKeyGrant::epoch), json::required("memberId", &WorkspaceKeyGrant::member_id),
+      json::required("deviceId", &WorkspaceKeyGrant::device_id), json::required("role", &WorkspaceKeyGrant::role),
+      json::required("sealedKey", &WorkspaceKeyGrant::sealed_key),
+      json::required("issuedAt", &WorkspaceKeyGrant::issued_at),
+      json::required("issuedByDevice", &WorkspaceKeyGrant::issued_by_device),
+      json::required("signature", &WorkspaceKeyGrant::signature));
 };
 
 struct NewKeyEpoch {

@@ -13,58 +13,11 @@
 namespace tessak {
 namespace {
 
-using json::Json;
-using json::RecordReader;
-
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
-
-json::ReadResult<WrappedWorkspaceKey> WrappedWorkspaceKey::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format", "epoch", "nonce", "ciphertext"};
-  const auto r = TRY(RecordReader::open(value, "WrappedWorkspaceKey", fields));
-  WrappedWorkspaceKey out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.epoch = TRY(r.required<std::uint32_t>("epoch"));
-  out.nonce = TRY(r.required<std::string>("nonce"));
-  out.ciphertext = TRY(r.required<std::string>("ciphertext"));
-  return out;
-}
-
-Json WrappedWorkspaceKey::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["epoch"] = epoch;
-  out["nonce"] = nonce;
-  out["ciphertext"] = ciphertext;
-  return out;
-}
-
-json::ReadResult<KeyProtectionFile> KeyProtectionFile::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format", "salt", "memKib", "iterations", "parallelism", "wrapped"};
-  const auto r = TRY(RecordReader::open(value, "KeyProtectionFile", fields));
-  KeyProtectionFile out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.salt = TRY(r.required<std::string>("salt"));
-  out.mem_kib = TRY(r.required<std::uint32_t>("memKib"));
-  out.iterations = TRY(r.required<std::uint32_t>("iterations"));
-  out.parallelism = TRY(r.required<std::uint32_t>("parallelism"));
-  out.wrapped = TRY(r.required<WrappedWorkspaceKey>("wrapped"));
-  return out;
-}
-
-Json KeyProtectionFile::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["salt"] = salt;
-  out["memKib"] = mem_kib;
-  out["iterations"] = iterations;
-  out["parallelism"] = parallelism;
-  out["wrapped"] = wrapped.to_json();
-  return out;
-}
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root) {
   return device_dir(root) / "local-key-protection.json";
@@ -79,7 +32,7 @@ std::filesystem::path key_protection_relative_path() {
 }  // namespace
 
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file) {
-  return write_record_below(root, key_protection_relative_path(), file.to_json());
+  return write_record_below(root, key_protection_relative_path(), json::write(file));
 }
 
 Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key) {
@@ -93,7 +46,7 @@ Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, con
 
 Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
   // The rule counts bytes of the trimmed text; the key comes from the password as given.
-  if (trim_white_space(password).size() < 8) {
+  if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("protection password must be at least 8 characters"));
   }
   const auto context = TRY(open_active_workspace());

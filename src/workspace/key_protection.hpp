@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
@@ -17,9 +16,14 @@ struct WrappedWorkspaceKey {
   std::uint32_t epoch = 0;
   std::string nonce;
   std::string ciphertext;
+};
 
-  static json::ReadResult<WrappedWorkspaceKey> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WrappedWorkspaceKey> {
+  static constexpr auto record = json::describe_record<WrappedWorkspaceKey>(
+      "WrappedWorkspaceKey", json::required("format", &WrappedWorkspaceKey::format),
+      json::required("epoch", &WrappedWorkspaceKey::epoch), json::required("nonce", &WrappedWorkspaceKey::nonce),
+      json::required("ciphertext", &WrappedWorkspaceKey::ciphertext));
 };
 
 // local-key-protection.json: the current workspace key wrapped with a password key.
@@ -30,9 +34,16 @@ struct KeyProtectionFile {
   std::uint32_t iterations = 0;
   std::uint32_t parallelism = 0;
   WrappedWorkspaceKey wrapped;
+};
 
-  static json::ReadResult<KeyProtectionFile> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<KeyProtectionFile> {
+  static constexpr auto record = json::describe_record<KeyProtectionFile>(
+      "KeyProtectionFile", json::required("format", &KeyProtectionFile::format),
+      json::required("salt", &KeyProtectionFile::salt), json::required("memKib", &KeyProtectionFile::mem_kib),
+      json::required("iterations", &KeyProtectionFile::iterations),
+      json::required("parallelism", &KeyProtectionFile::parallelism),
+      json::required("wrapped", &KeyProtectionFile::wrapped));
 };
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root);

@@ -11,14 +11,6 @@
 namespace tessak {
 namespace {
 
-using json::Json;
-using json::RecordReader;
-
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
 // USER, else USERNAME; a variable that is unset or not valid UTF-8 counts as absent, an empty
 // one is used as it is.
 std::string owner_display_name() {
@@ -30,137 +22,6 @@ std::string owner_display_name() {
 }
 
 }  // namespace
-
-json::ReadResult<KeyEpoch> KeyEpoch::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"epoch", "createdAt", "createdBy", "reason"};
-  const auto r = TRY(RecordReader::open(value, "KeyEpoch", fields));
-  KeyEpoch out;
-  out.epoch = TRY(r.required<std::uint32_t>("epoch"));
-  out.created_at = TRY(r.required<std::string>("createdAt"));
-  out.created_by = TRY(r.required<std::string>("createdBy"));
-  out.reason = TRY(r.required<std::string>("reason"));
-  return out;
-}
-
-Json KeyEpoch::to_json() const {
-  Json out = Json::object();
-  out["epoch"] = epoch;
-  out["createdAt"] = created_at;
-  out["createdBy"] = created_by;
-  out["reason"] = reason;
-  return out;
-}
-
-json::ReadResult<WorkspaceMember> WorkspaceMember::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"id",     "displayName", "email",    "role",
-                                                "status", "addedAt",     "deviceId", "signingPublicKey"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceMember", fields));
-  WorkspaceMember out;
-  out.id = TRY(r.required<std::string>("id"));
-  out.display_name = TRY(r.required<std::string>("displayName"));
-  out.email = TRY(r.optional<std::string>("email"));
-  out.role = TRY(r.required<WorkspaceRole>("role"));
-  out.status = TRY(r.required<std::string>("status"));
-  out.added_at = TRY(r.required<std::string>("addedAt"));
-  out.device_id = TRY(r.optional<std::string>("deviceId"));
-  out.signing_public_key = TRY(r.optional<std::string>("signingPublicKey"));
-  return out;
-}
-
-Json WorkspaceMember::to_json() const {
-  Json out = Json::object();
-  out["id"] = id;
-  out["displayName"] = display_name;
-  out["email"] = optional_json(email);
-  out["role"] = std::string(role_json_name(role));
-  out["status"] = status;
-  out["addedAt"] = added_at;
-  out["deviceId"] = optional_json(device_id);
-  out["signingPublicKey"] = optional_json(signing_public_key);
-  return out;
-}
-
-json::ReadResult<WorkspaceTeam> WorkspaceTeam::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"createdBy", "members"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceTeam", fields));
-  WorkspaceTeam out;
-  out.created_by = TRY(r.required<std::string>("createdBy"));
-  out.members = TRY(r.required<std::vector<WorkspaceMember>>("members"));
-  return out;
-}
-
-Json WorkspaceTeam::to_json() const {
-  Json out = Json::object();
-  out["createdBy"] = created_by;
-  Json members_json = Json::array();
-  for (const auto& member : members) members_json.push_back(member.to_json());
-  out["members"] = std::move(members_json);
-  return out;
-}
-
-json::ReadResult<WorkspaceManifestStorage> WorkspaceManifestStorage::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"kind", "createdBy"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceManifestStorage", fields));
-  WorkspaceManifestStorage out;
-  out.kind = TRY(r.required<std::string>("kind"));
-  out.created_by = TRY(r.required<std::string>("createdBy"));
-  return out;
-}
-
-Json WorkspaceManifestStorage::to_json() const {
-  Json out = Json::object();
-  out["kind"] = kind;
-  out["createdBy"] = created_by;
-  return out;
-}
-
-json::ReadResult<WorkspaceManifestCrypto> WorkspaceManifestCrypto::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"mode", "secretsEncrypted", "currentEpoch", "epochs"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceManifestCrypto", fields));
-  WorkspaceManifestCrypto out;
-  out.mode = TRY(r.required<std::string>("mode"));
-  out.secrets_encrypted = TRY(r.required<bool>("secretsEncrypted"));
-  out.current_epoch = TRY(r.optional<std::uint32_t>("currentEpoch"));
-  // A missing list is empty; a null one is a type error.
-  if (r.has("epochs")) out.epochs = TRY(r.required<std::vector<KeyEpoch>>("epochs"));
-  return out;
-}
-
-Json WorkspaceManifestCrypto::to_json() const {
-  Json out = Json::object();
-  out["mode"] = mode;
-  out["secretsEncrypted"] = secrets_encrypted;
-  out["currentEpoch"] = optional_json(current_epoch);
-  Json epochs_json = Json::array();
-  for (const auto& epoch : epochs) epochs_json.push_back(epoch.to_json());
-  out["epochs"] = std::move(epochs_json);
-  return out;
-}
-
-json::ReadResult<WorkspaceManifest> WorkspaceManifest::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"format", "id", "name", "storage", "crypto", "team"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceManifest", fields));
-  WorkspaceManifest out;
-  out.format = TRY(r.required<std::string>("format"));
-  out.id = TRY(r.required<std::string>("id"));
-  out.name = TRY(r.required<std::string>("name"));
-  out.storage = TRY(r.required<WorkspaceManifestStorage>("storage"));
-  out.crypto = TRY(r.required<WorkspaceManifestCrypto>("crypto"));
-  // A missing team is the default team; a null one is a type error.
-  out.team = r.has("team") ? TRY(r.required<WorkspaceTeam>("team")) : default_team();
-  return out;
-}
-
-Json WorkspaceManifest::to_json() const {
-  Json out = Json::object();
-  out["format"] = format;
-  out["id"] = id;
-  out["name"] = name;
-  out["storage"] = storage.to_json();
-  out["crypto"] = crypto.to_json();
-  out["team"] = team.to_json();
-  return out;
-}
 
 WorkspaceMember default_owner_member() {
   WorkspaceMember member;
@@ -213,7 +74,13 @@ Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, 
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(app_error_from_io(ec));
-  TRY_STATUS(write_record_below(root, std::string(kManifestFileName), manifest.to_json()));
+  const std::string text = json::to_pretty(json::write(manifest));
+  // Every opening of the workspace (each gated command, each notebook change) writes the
+  // manifest back; when its bytes are what the file already holds, replacing it with an fsync
+  // would change nothing but cost the time. A file that cannot be read is simply written.
+  const auto on_disk = read_file_below(root, std::string(kManifestFileName));
+  if (on_disk && *on_disk && **on_disk == text) return manifest_path(root);
+  TRY_STATUS(write_file_below(root, std::string(kManifestFileName), text));
   return manifest_path(root);
 }
 

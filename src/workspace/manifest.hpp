@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "workspace/workspace_role.hpp"
 
 namespace tessak {
@@ -22,9 +21,13 @@ struct KeyEpoch {
   std::string created_at;
   std::string created_by;
   std::string reason;
+};
 
-  static json::ReadResult<KeyEpoch> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<KeyEpoch> {
+  static constexpr auto record = json::describe_record<KeyEpoch>(
+      "KeyEpoch", json::required("epoch", &KeyEpoch::epoch), json::required("createdAt", &KeyEpoch::created_at),
+      json::required("createdBy", &KeyEpoch::created_by), json::required("reason", &KeyEpoch::reason));
 };
 
 struct WorkspaceMember {
@@ -36,25 +39,42 @@ struct WorkspaceMember {
   std::string added_at;
   std::optional<std::string> device_id;
   std::optional<std::string> signing_public_key;
+};
 
-  static json::ReadResult<WorkspaceMember> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceMember> {
+  static constexpr auto record = json::describe_record<WorkspaceMember>(
+      "WorkspaceMember", json::required("id", &WorkspaceMember::id),
+      json::required("displayName", &WorkspaceMember::display_name),
+      json::optional("email", &WorkspaceMember::email, json::WhenAbsent::null),
+      json::required("role", &WorkspaceMember::role), json::required("status", &WorkspaceMember::status),
+      json::required("addedAt", &WorkspaceMember::added_at),
+      json::optional("deviceId", &WorkspaceMember::device_id, json::WhenAbsent::null),
+      json::optional("signingPublicKey", &WorkspaceMember::signing_public_key, json::WhenAbsent::null));
 };
 
 struct WorkspaceTeam {
   std::string created_by;
   std::vector<WorkspaceMember> members;
+};
 
-  static json::ReadResult<WorkspaceTeam> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceTeam> {
+  static constexpr auto record =
+      json::describe_record<WorkspaceTeam>("WorkspaceTeam", json::required("createdBy", &WorkspaceTeam::created_by),
+                                           json::required("members", &WorkspaceTeam::members));
 };
 
 struct WorkspaceManifestStorage {
   std::string kind;
   std::string created_by;
+};
 
-  static json::ReadResult<WorkspaceManifestStorage> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceManifestStorage> {
+  static constexpr auto record = json::describe_record<WorkspaceManifestStorage>(
+      "WorkspaceManifestStorage", json::required("kind", &WorkspaceManifestStorage::kind),
+      json::required("createdBy", &WorkspaceManifestStorage::created_by));
 };
 
 struct WorkspaceManifestCrypto {
@@ -62,10 +82,21 @@ struct WorkspaceManifestCrypto {
   bool secrets_encrypted = true;
   std::optional<std::uint32_t> current_epoch;
   std::vector<KeyEpoch> epochs;
-
-  static json::ReadResult<WorkspaceManifestCrypto> read_json(const json::Value& value);
-  json::Json to_json() const;
 };
+
+template <>
+struct json::Describe<WorkspaceManifestCrypto> {
+  // A missing list of epochs is empty; a null one is a type error.
+  static constexpr auto record = json::describe_record<WorkspaceManifestCrypto>(
+      "WorkspaceManifestCrypto", json::required("mode", &WorkspaceManifestCrypto::mode),
+      json::required("secretsEncrypted", &WorkspaceManifestCrypto::secrets_encrypted),
+      json::optional("currentEpoch", &WorkspaceManifestCrypto::current_epoch, json::WhenAbsent::null),
+      json::absent_as("epochs", &WorkspaceManifestCrypto::epochs, &json::empty_value<std::vector<KeyEpoch>>));
+};
+
+// "local-owner", owner, named after USER, else USERNAME, else "Local admin", added now.
+WorkspaceMember default_owner_member();
+WorkspaceTeam default_team();
 
 struct WorkspaceManifest {
   std::string format;
@@ -74,14 +105,17 @@ struct WorkspaceManifest {
   WorkspaceManifestStorage storage;
   WorkspaceManifestCrypto crypto;
   WorkspaceTeam team;
-
-  static json::ReadResult<WorkspaceManifest> read_json(const json::Value& value);
-  json::Json to_json() const;
 };
 
-// "local-owner", owner, named after USER, else USERNAME, else "Local admin", added now.
-WorkspaceMember default_owner_member();
-WorkspaceTeam default_team();
+template <>
+struct json::Describe<WorkspaceManifest> {
+  // A missing team is the default team; a null one is a type error.
+  static constexpr auto record = json::describe_record<WorkspaceManifest>(
+      "WorkspaceManifest", json::required("format", &WorkspaceManifest::format),
+      json::required("id", &WorkspaceManifest::id), json::required("name", &WorkspaceManifest::name),
+      json::required("storage", &WorkspaceManifest::storage), json::required("crypto", &WorkspaceManifest::crypto),
+      json::absent_as("team", &WorkspaceManifest::team, &default_team));
+};
 // A fresh "ws_" id, storage kind "local_folder", no epochs, the default team.
 WorkspaceManifest new_manifest(std::string name);
 

@@ -50,12 +50,6 @@ Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifes
 
 }  // namespace
 
-json::Json member_list_json(const std::vector<WorkspaceMember>& members) {
-  json::Json out = json::Json::array();
-  for (const auto& member : members) out.push_back(member.to_json());
-  return out;
-}
-
 Result<std::vector<WorkspaceMember>> workspace_members() {
   return TRY(open_active_workspace()).manifest.team.members;
 }
@@ -66,10 +60,10 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view displ
   auto context = TRY(open_active_workspace());
   TRY_STATUS(require_member_manager(context));
   if (role == WorkspaceRole::Owner) return fail(AppError::other("new members cannot be added as owner"));
-  const std::string_view name = trim_white_space(display_name);
+  const std::string_view name = trim_unicode_white_space(display_name);
   if (name.empty()) return fail(AppError::other("member name cannot be empty"));
   std::optional<std::string> trimmed_email;
-  if (email && !is_blank(*email)) trimmed_email = std::string(trim_white_space(*email));
+  if (email && !is_blank(*email)) trimmed_email = std::string(trim_unicode_white_space(*email));
 
   WorkspaceMember member;
   member.id = new_prefixed_id("mem_");

@@ -12,9 +12,6 @@
 
 namespace tessak {
 
-// The roster as the member commands answer it, in roster order.
-json::Json member_list_json(const std::vector<WorkspaceMember>& members);
-
 // The member commands of the active workspace; each answers the roster afterwards. The three
 // that change it need an owner or admin as the local member.
 Result<std::vector<WorkspaceMember>> workspace_members();

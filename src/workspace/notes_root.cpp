@@ -8,7 +8,7 @@ namespace tessak {
 Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string>& custom) {
   std::filesystem::path folder;
   if (custom && !is_blank(*custom)) {
-    std::string_view text = trim_white_space(*custom);
+    std::string_view text = trim_unicode_white_space(*custom);
     const auto home = home_dir();
     if (text.starts_with('~') && home) {
       text.remove_prefix(1);

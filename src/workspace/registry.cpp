@@ -8,45 +8,6 @@
 
 namespace tessak {
 
-using json::Json;
-using json::RecordReader;
-
-json::ReadResult<WorkspaceRegistryEntry> WorkspaceRegistryEntry::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"id", "name", "rootPath"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceRegistryEntry", fields));
-  WorkspaceRegistryEntry out;
-  out.id = TRY(r.required<std::string>("id"));
-  out.name = TRY(r.required<std::string>("name"));
-  out.root_path = TRY(r.required<std::string>("rootPath"));
-  return out;
-}
-
-Json WorkspaceRegistryEntry::to_json() const {
-  Json out = Json::object();
-  out["id"] = id;
-  out["name"] = name;
-  out["rootPath"] = root_path;
-  return out;
-}
-
-json::ReadResult<WorkspaceRegistry> WorkspaceRegistry::read_json(const json::Value& value) {
-  static constexpr std::string_view fields[] = {"activeWorkspaceId", "workspaces"};
-  const auto r = TRY(RecordReader::open(value, "WorkspaceRegistry", fields));
-  WorkspaceRegistry out;
-  out.active_workspace_id = TRY(r.required<std::string>("activeWorkspaceId"));
-  out.workspaces = TRY(r.required<std::vector<WorkspaceRegistryEntry>>("workspaces"));
-  return out;
-}
-
-Json WorkspaceRegistry::to_json() const {
-  Json out = Json::object();
-  out["activeWorkspaceId"] = active_workspace_id;
-  Json entries = Json::array();
-  for (const auto& entry : workspaces) entries.push_back(entry.to_json());
-  out["workspaces"] = std::move(entries);
-  return out;
-}
-
 Result<std::filesystem::path> registry_path() { return TRY(app_data_dir()) / "workspaces.json"; }
 
 Result<WorkspaceRegistry> load_registry() {
@@ -62,7 +23,7 @@ Result<WorkspaceRegistry> load_registry() {
 
 Status save_registry(const WorkspaceRegistry& registry) {
   const auto path = TRY(registry_path());
-  return json::write_pretty_file(path, registry.to_json());
+  return json::write_pretty_file(path, json::write(registry));
 }
 
 Result<WorkspaceRegistry> default_registry() {

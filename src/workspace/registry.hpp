@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/read.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -14,9 +13,14 @@ struct WorkspaceRegistryEntry {
   std::string id;
   std::string name;
   std::string root_path;
+};
 
-  static json::ReadResult<WorkspaceRegistryEntry> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceRegistryEntry> {
+  static constexpr auto record = json::describe_record<WorkspaceRegistryEntry>(
+      "WorkspaceRegistryEntry", json::required("id", &WorkspaceRegistryEntry::id),
+      json::required("name", &WorkspaceRegistryEntry::name),
+      json::required("rootPath", &WorkspaceRegistryEntry::root_path));
 };
 
 // workspaces.json in the application-data folder: the workspaces this installation knows,
@@ -24,9 +28,13 @@ struct WorkspaceRegistryEntry {
 struct WorkspaceRegistry {
   std::string active_workspace_id;
   std::vector<WorkspaceRegistryEntry> workspaces;
+};
 
-  static json::ReadResult<WorkspaceRegistry> read_json(const json::Value& value);
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceRegistry> {
+  static constexpr auto record = json::describe_record<WorkspaceRegistry>(
+      "WorkspaceRegistry", json::required("activeWorkspaceId", &WorkspaceRegistry::active_workspace_id),
+      json::required("workspaces", &WorkspaceRegistry::workspaces));
 };
 
 Result<std::filesystem::path> registry_path();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "workspace/manifest.hpp"
 #include "workspace/workspace_role.hpp"
 
@@ -33,6 +33,7 @@ struct WorkspaceInfo {
   std::filesystem::path database_path;
   std::filesystem::path notes_path;
   bool secrets_encrypted = true;
+  std::optional<std::string> sync_managed_by;  // always none: nothing manages a workspace folder
   WorkspaceRole current_user_role = WorkspaceRole::Owner;
   std::string current_user_member_id;
   std::string current_user_display_name;
@@ -42,11 +43,31 @@ struct WorkspaceInfo {
   std::string device_fingerprint;
 };
 
+template <>
+struct json::Describe<WorkspaceInfo> {
+  static constexpr auto record = json::describe_record<WorkspaceInfo>(
+      "WorkspaceInfo", json::required("id", &WorkspaceInfo::id), json::required("name", &WorkspaceInfo::name),
+      json::required("storageKind", &WorkspaceInfo::storage_kind),
+      json::required("statusLabel", &WorkspaceInfo::status_label),
+      json::required("rootPath", &WorkspaceInfo::root_path),
+      json::required("manifestPath", &WorkspaceInfo::manifest_path),
+      json::required("databasePath", &WorkspaceInfo::database_path),
+      json::required("notesPath", &WorkspaceInfo::notes_path),
+      json::required("secretsEncrypted", &WorkspaceInfo::secrets_encrypted),
+      json::optional("syncManagedBy", &WorkspaceInfo::sync_managed_by, json::WhenAbsent::null),
+      json::required("currentUserRole", &WorkspaceInfo::current_user_role),
+      json::required("currentUserMemberId", &WorkspaceInfo::current_user_member_id),
+      json::required("currentUserDisplayName", &WorkspaceInfo::current_user_display_name),
+      json::required("canManageMembers", &WorkspaceInfo::can_manage_members),
+      json::optional("currentKeyEpoch", &WorkspaceInfo::current_key_epoch, json::WhenAbsent::null),
+      json::required("deviceId", &WorkspaceInfo::device_id),
+      json::required("deviceFingerprint", &WorkspaceInfo::device_fingerprint));
+};
+
 // Makes a workspace current for a command that ends on another workspace: the caller's
 // business (sessions, vault key, database), called exactly where the switch belongs.
 using MakeCurrent = std::function<Result<WorkspaceInfo>(WorkspaceInfo)>;
 
-json::Json workspace_info_json(const WorkspaceInfo& info);
 // The reply of a command that answers a WorkspaceInfo: the object, or the error.
 Result<json::Json> workspace_info_response(Result<WorkspaceInfo> info);
 

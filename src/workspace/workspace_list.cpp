@@ -12,7 +12,24 @@
 namespace tessak {
 namespace {
 
-using json::Json;
+// workspace-onboarding.json: that the first-run choice was made, and when.
+struct OnboardingState {
+  std::string completed_at;
+};
+
+}  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<OnboardingState> {
+  static constexpr auto record =
+      describe_record<OnboardingState>("OnboardingState", required("completedAt", &OnboardingState::completed_at));
+};
+}  // namespace tessak::json
+
+namespace tessak {
+namespace {
 
 std::vector<WorkspaceSummary> summaries_of(const WorkspaceRegistry& registry) {
   std::vector<WorkspaceSummary> out;
@@ -92,31 +109,6 @@ Result<WorkspaceInfo> after_unregistering(std::string_view id, const std::string
 
 }  // namespace
 
-Json WorkspaceSummary::to_json() const {
-  Json out = Json::object();
-  out["id"] = id;
-  out["name"] = name;
-  out["rootPath"] = root_path;
-  out["active"] = active;
-  return out;
-}
-
-Json WorkspaceOnboardingStatus::to_json() const {
-  Json out = Json::object();
-  out["needsOnboarding"] = reason.has_value();
-  out["reason"] = reason ? Json(*reason) : Json(nullptr);
-  out["suggestedName"] = suggested_name;
-  out["suggestedRootPath"] = suggested_root_path;
-  out["legacyRootPath"] = legacy_root_path;
-  return out;
-}
-
-Json workspace_summaries_json(const std::vector<WorkspaceSummary>& summaries) {
-  Json out = Json::array();
-  for (const auto& summary : summaries) out.push_back(summary.to_json());
-  return out;
-}
-
 Result<std::vector<WorkspaceSummary>> list_workspaces() { return summaries_of(TRY(load_registry())); }
 
 Result<std::vector<WorkspaceSummary>> unregister_workspace(std::string_view id) {
@@ -141,9 +133,7 @@ std::filesystem::path onboarding_state_path(const std::filesystem::path& app_dat
 
 Status record_onboarding_complete() {
   const auto path = onboarding_state_path(TRY(app_data_dir()));
-  Json state = Json::object();
-  state["completedAt"] = now_rfc3339();
-  return json::write_pretty_file(path, state);
+  return json::write_pretty_file(path, json::write(OnboardingState{now_rfc3339()}));
 }
 
 Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
@@ -173,6 +163,7 @@ Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
   status.suggested_name = "Personal";
   status.suggested_root_path = path_text(base / "Tessak" / "Personal");
   status.legacy_root_path = path_text(data);
+  status.needs_onboarding = status.reason.has_value();
   return status;
 }
 
@@ -198,7 +189,7 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
   if (info.storage_kind == "local_app_data") {
     return fail(AppError::other("the legacy app-data workspace folder cannot be deleted from Tessak"));
   }
-  if (trim_white_space(expected_name) != info.name) {
+  if (trim_unicode_white_space(expected_name) != info.name) {
     return fail(AppError::other("workspace name confirmation did not match"));
   }
   TRY_STATUS(check_deletable(info.root_path));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json/write.hpp"
+#include "common/json/record.hpp"
 #include "workspace/workspace_info.hpp"
 
 namespace tessak {
@@ -17,20 +17,32 @@ struct WorkspaceSummary {
   std::string name;
   std::string root_path;
   bool active = false;
+};
 
-  json::Json to_json() const;
+template <>
+struct json::Describe<WorkspaceSummary> {
+  static constexpr auto record = json::describe_record<WorkspaceSummary>(
+      "WorkspaceSummary", json::required("id", &WorkspaceSummary::id), json::required("name", &WorkspaceSummary::name),
+      json::required("rootPath", &WorkspaceSummary::root_path), json::required("active", &WorkspaceSummary::active));
 };
 
 struct WorkspaceOnboardingStatus {
+  bool needs_onboarding = false;      // exactly when there is a reason
   std::optional<std::string> reason;  // "missing_workspace_root", "first_run_workspace_choice"
   std::string suggested_name;
   std::string suggested_root_path;
   std::string legacy_root_path;
-
-  json::Json to_json() const;
 };
 
-json::Json workspace_summaries_json(const std::vector<WorkspaceSummary>& summaries);
+template <>
+struct json::Describe<WorkspaceOnboardingStatus> {
+  static constexpr auto record = json::describe_record<WorkspaceOnboardingStatus>(
+      "WorkspaceOnboardingStatus", json::required("needsOnboarding", &WorkspaceOnboardingStatus::needs_onboarding),
+      json::optional("reason", &WorkspaceOnboardingStatus::reason, json::WhenAbsent::null),
+      json::required("suggestedName", &WorkspaceOnboardingStatus::suggested_name),
+      json::required("suggestedRootPath", &WorkspaceOnboardingStatus::suggested_root_path),
+      json::required("legacyRootPath", &WorkspaceOnboardingStatus::legacy_root_path));
+};
 
 Result<std::vector<WorkspaceSummary>> list_workspaces();
 // Forgets the entry; the last one gone brings back the application-data workspace alone.

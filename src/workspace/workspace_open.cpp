@@ -252,7 +252,7 @@ Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string
 
   const auto lock = lock_workspace_files();
   if (TRY(load_manifest(root))) return fail(AppError::other("workspace manifest already exists in this folder"));
-  const std::string_view trimmed = trim_white_space(name);
+  const std::string_view trimmed = trim_unicode_white_space(name);
   const auto opened = TRY(prepare_workspace(root, new_manifest(trimmed.empty() ? "Workspace" : std::string(trimmed))));
   return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/json/read.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -23,6 +23,10 @@ namespace json {
 template <>
 struct Reader<WorkspaceRole> {
   static ReadResult<WorkspaceRole> read(const Value& value);
+};
+template <>
+struct Writer<WorkspaceRole> {
+  static Json write(WorkspaceRole role) { return Json(std::string(role_json_name(role))); }
 };
 }  // namespace json
 

@@ -422,6 +422,30 @@ test("the save picker answers the chosen path, and null when cancelled", async (
   assert.deepEqual(await cancelled, { ok: true, value: null, keys: null });
 });
 
+test("the open picker with several files answers them all, and null when cancelled", async () => {
+  const folder = join(sandbox, "home", "picked");
+  mkdirSync(folder, { recursive: true });
+  for (const name of ["a.md", "b.txt", "skipped.png"]) writeFileSync(join(folder, name), "x");
+  const filters = [{ name: "Markdown / Text", extensions: ["md", "markdown", "txt"] }];
+  const pending = pageInvoke("plugin:dialog|open", { title: "Import notes", multiple: true, filters });
+  const picker = await newWindow("^Import notes$");
+  await sleep(1000);
+  pressKeys(["ctrl+l"], picker);
+  await sleep(300);
+  execFileSync("xdotool", ["type", "--delay", "20", "--clearmodifiers", `${folder}/`]);
+  await sleep(800);
+  pressKeys(["Return"], picker);
+  await sleep(800);
+  pressKeys(["ctrl+a"], picker);
+  await sleep(300);
+  pressKeys(["alt+o"], picker);
+  assert.deepEqual(await pending, { ok: true, value: [join(folder, "a.md"), join(folder, "b.txt")], keys: ["0", "1"] });
+
+  const cancelled = pageInvoke("plugin:dialog|open", { title: "Import notes", multiple: true, filters });
+  pressKeys(["Escape"], await newWindow("^Import notes$"));
+  assert.deepEqual(await cancelled, { ok: true, value: null, keys: null });
+});
+
 // What ImageMagick reads from a PNG: its size and how many colours it holds. A window that
 // the program did not draw (blank, or one solid colour) has one or two.
 function imageFacts(file) {

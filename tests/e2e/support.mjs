@@ -165,6 +165,74 @@ export class Desktop {
     });
   }
 
+  // How far page coordinates are from X screen coordinates: the pointer is moved once and the
+  // page reports where it saw it.
+  async screenOffset() {
+    await this.browser.execute(() => {
+      window.__pointer = null;
+      window.addEventListener("mousemove", (event) => (window.__pointer = [event.clientX, event.clientY]), { once: true });
+    });
+    execFileSync("xdotool", ["mousemove", "--window", this.mainWindow, "300", "300"]);
+    await sleep(100);
+    execFileSync("xdotool", ["mousemove_relative", "--", "1", "1"]);
+    const client = await until("the pointer", () => this.browser.execute(() => window.__pointer));
+    const screen = execFileSync("xdotool", ["getmouselocation", "--shell"]).toString();
+    return { dx: Number(/X=(\d+)/.exec(screen)[1]) - client[0], dy: Number(/Y=(\d+)/.exec(screen)[1]) - client[1] };
+  }
+
+  // The centre of the first element that matches, in page coordinates (or an offset into it).
+  centreOf(selector, offset = null) {
+    return this.browser.execute(
+      (selector, offset) => {
+        const rect = document.querySelector(selector).getBoundingClientRect();
+        return offset ? [Math.round(rect.left + offset[0]), Math.round(rect.top + offset[1])] : [Math.round(rect.left + rect.width / 2), Math.round(rect.top + rect.height / 2)];
+      },
+      selector,
+      offset,
+    );
+  }
+
+  // A real pointer click (button 3 for the context menu) where WebDriver's would not do, on
+  // an element or at a point of the page.
+  async mouseClick(selector, button = 1, offset = null) {
+    const { dx, dy } = await this.screenOffset();
+    const [x, y] = typeof selector === "string" ? await this.centreOf(selector, offset) : selector;
+    execFileSync("xdotool", ["mousemove", String(x + dx), String(y + dy), "click", String(button)]);
+  }
+
+  // A real pointer drag in small steps: WebKit fires no HTML5 drag events for WebDriver's.
+  async mouseDrag(fromSelector, to) {
+    const { dx, dy } = await this.screenOffset();
+    const [fx, fy] = await this.centreOf(fromSelector);
+    const [tx, ty] = typeof to === "string" ? await this.centreOf(to) : to;
+    execFileSync("xdotool", ["mousemove", String(fx + dx), String(fy + dy), "mousedown", "1"]);
+    for (let step = 1; step <= 8; step += 1) {
+      const x = Math.round(fx + dx + ((tx - fx) * step) / 8);
+      const y = Math.round(fy + dy + ((ty - fy) * step) / 8);
+      execFileSync("xdotool", ["mousemove", String(x), String(y)]);
+      await sleep(60);
+    }
+    await sleep(200);
+    execFileSync("xdotool", ["mouseup", "1"]);
+  }
+
+  // Answers a picker that allows several files by choosing every file of `folder` that its
+  // filter shows.
+  async answerPickerWithAll(title, folder) {
+    const picker = await this.nativeWindow(title);
+    await sleep(1000);
+    this.pressKeys(["ctrl+l"], picker);
+    await sleep(300);
+    this.typeText(`${folder}/`, picker);
+    await sleep(800);
+    this.pressKeys(["Return"], picker);
+    await sleep(800);
+    this.pressKeys(["ctrl+a"], picker);
+    await sleep(300);
+    this.pressKeys(["alt+o"], picker);
+    await until(`${title} to close`, () => !visibleWindows(title).includes(picker));
+  }
+
   // Runs a call through the page's own primitive.
   async invoke(name, args) {
     return this.browser.executeAsync(

@@ -59,7 +59,7 @@ TEST(HostProbe, ListenerThatNeverAcceptsIsOnlineWithItsLatency) {
     EXPECT_TRUE(result.online) << host;
     ASSERT_TRUE(result.latency_ms) << host;
     EXPECT_LT(*result.latency_ms, 2000u) << host;
-    const auto json = ping_result_json(result);
+    const auto json = json::write(result);
     EXPECT_EQ(json.dump(), "{\"online\":true,\"latencyMs\":" + std::to_string(*result.latency_ms) + "}");
   }
 }
@@ -103,7 +103,7 @@ TEST(HostProbe, RefusedAndUnusableTargetsAreOfflineWithoutLatency) {
     const auto result = probe_host(c.host, c.port);
     EXPECT_FALSE(result.online) << c.name;
     EXPECT_FALSE(result.latency_ms) << c.name;
-    EXPECT_EQ(ping_result_json(result).dump(), "{\"online\":false}") << c.name;
+    EXPECT_EQ(json::write(result).dump(), "{\"online\":false}") << c.name;
   }
 }
 

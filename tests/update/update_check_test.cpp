@@ -193,9 +193,9 @@ TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {
 }
 
 TEST(UpdateCheck, JsonKeepsItsKeyOrder) {
-  EXPECT_EQ(update_info_to_json({"1.0.0", "v1.0.1", true, "https://x"}).dump(),
+  EXPECT_EQ(json::write(UpdateInfo{"1.0.0", "v1.0.1", true, "https://x"}).dump(),
             R"({"currentVersion":"1.0.0","latestVersion":"v1.0.1","updateAvailable":true,"url":"https://x"})");
-  EXPECT_EQ(update_info_to_json({"1.0.0", std::nullopt, false, "https://y"}).dump(),
+  EXPECT_EQ(json::write(UpdateInfo{"1.0.0", std::nullopt, false, "https://y"}).dump(),
             R"({"currentVersion":"1.0.0","latestVersion":null,"updateAvailable":false,"url":"https://y"})");
 }
 

@@ -227,7 +227,7 @@ TEST_F(KeyGrantTest, GrantsFromAnotherDeviceOpenOnlyFromAnActiveManagerOfThisWor
   std::filesystem::create_directories(grant_file.parent_path());
   for (const auto& c : cases) {
     // Filed under this device whatever device the grant names.
-    ASSERT_TRUE(write_file_atomic(grant_file, json::to_pretty(c.grant.to_json()))) << c.name;
+    ASSERT_TRUE(write_file_atomic(grant_file, json::to_pretty(json::write(c.grant)))) << c.name;
     const auto before = read_file_text(grant_file).value();
     const auto manifest_before = read_file_text(manifest_path(root)).value();
     EXPECT_EQ(load_error(), c.expected) << c.name;

@@ -1,5 +1,7 @@
 #include "workspace/manifest.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,13 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
 }
 
 std::string read_text(const std::filesystem::path& path) { return read_file_text(path).value(); }
+
+// A file replaced atomically is a new file: its inode changes even when its bytes do not.
+ino_t inode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
 
 constexpr std::string_view kFullManifest = R"({
   "format": "tessak.workspace.v1",
@@ -137,6 +146,25 @@ TEST_F(Manifest, ReadingRulesNameTheFaultAndItsPosition) {
   auto empty = load_manifest(root);
   ASSERT_FALSE(empty);
   EXPECT_TRUE(empty.error().text().starts_with("EOF while parsing")) << empty.error().text();
+}
+
+TEST_F(Manifest, RewriteOfTheSameBytesLeavesTheFileAlone) {
+  auto manifest = new_manifest("Ops");
+  ASSERT_TRUE(write_manifest(root, manifest));
+  const auto first = inode_of(manifest_path(root));
+  ASSERT_TRUE(write_manifest(root, manifest));
+  EXPECT_EQ(inode_of(manifest_path(root)), first);
+
+  manifest.name = "Ops 2";
+  ASSERT_TRUE(write_manifest(root, manifest));
+  EXPECT_NE(inode_of(manifest_path(root)), first);
+  EXPECT_EQ(load_manifest(root).value().value().name, "Ops 2");
+
+  // Bytes that differ only in layout are still rewritten into the one written form.
+  const std::string compact = json::to_compact(json::write(manifest));
+  write_text(manifest_path(root), compact);
+  ASSERT_TRUE(write_manifest(root, manifest));
+  EXPECT_EQ(read_text(manifest_path(root)), json::to_pretty(json::write(manifest)));
 }
 
 TEST_F(Manifest, MissingOptionalsTakeTheirDefaults) {

@@ -47,7 +47,7 @@ TEST_F(Members, AddTrimsAndRefusesOwnersAndBlankNames) {
   EXPECT_EQ(error_of(workspace_add_member(" \t ", std::nullopt, WorkspaceRole::Admin)), "member name cannot be empty");
   EXPECT_EQ(workspace_add_member("Cy", std::string(" cy@example.com "), WorkspaceRole::Admin).value().back().email,
             "cy@example.com");
-  const auto listed = member_list_json(workspace_members().value());
+  const auto listed = json::write(workspace_members().value());
   EXPECT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[1]["email"], nullptr);
 }

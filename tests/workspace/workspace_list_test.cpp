@@ -42,7 +42,7 @@ TEST_F(WorkspaceList, ListsTheRegistryInOrderWithTheActiveEntry) {
   EXPECT_EQ(list[0].id, "local-default");
   EXPECT_FALSE(list[0].active);
   EXPECT_TRUE(list[1].active);
-  EXPECT_EQ(workspace_summaries_json(list)[1].dump(),
+  EXPECT_EQ(json::write(list)[1].dump(),
             R"({"id":")" + ops.id + R"(","name":"Ops","rootPath":")" + ops.root_path.string() + R"(","active":true})");
   auto registry = load_registry().value();
   registry.active_workspace_id = "nobody";
@@ -105,7 +105,7 @@ TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) 
 TEST_F(WorkspaceList, OnboardingStatusFollowsTheStateFileAndTheActiveRoot) {
   auto first = workspace_onboarding_status().value();
   EXPECT_EQ(first.reason, "first_run_workspace_choice");
-  const auto json = first.to_json();
+  const auto json = json::write(first);
   EXPECT_EQ(json.dump(), R"({"needsOnboarding":true,"reason":"first_run_workspace_choice","suggestedName":"Personal",)"
                          R"("suggestedRootPath":")" + (home.dir() / "home/Tessak/Personal").string() +
                          R"(","legacyRootPath":")" + home.app_data().string() + R"("})");

@@ -1,5 +1,7 @@
 #include "workspace/workspace_open.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,22 @@ TEST_F(WorkspaceOpen, AFolderWithoutAManifestBecomesAPreparedWorkspace) {
   EXPECT_EQ(reopened.team.members[0].signing_public_key, manifest.team.members[0].signing_public_key);
   // Nothing was registered.
   EXPECT_EQ(load_registry().value().workspaces.size(), 1u);
+}
+
+// Each gated command opens the active workspace again; an unchanged manifest stays the same file.
+TEST_F(WorkspaceOpen, OpeningAgainLeavesAnUnchangedManifestAlone) {
+  const auto root = home.dir() / "ops";
+  ASSERT_TRUE(open_workspace_at(root.string()));
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(manifest_path(root).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto before = inode();
+  const auto text = read_file_text(manifest_path(root)).value();
+  ASSERT_TRUE(open_workspace_at(root.string()));
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(read_file_text(manifest_path(root)).value(), text);
 }
 
 TEST_F(WorkspaceOpen, CreateTrimsTheNameAndWritesTheGitignore) {
@@ -131,13 +149,13 @@ TEST_F(WorkspaceOpen, NotesFolderAndAbsentLocalMember) {
   EXPECT_TRUE(info.can_manage_members);
   EXPECT_EQ(info.current_user_member_id, "mem_gone");
   EXPECT_EQ(info.current_user_display_name, "Local admin");
-  EXPECT_EQ(workspace_info_json(info)["syncManagedBy"], nullptr);
+  EXPECT_EQ(json::write(info)["syncManagedBy"], nullptr);
 }
 
 TEST_F(WorkspaceOpen, InfoJsonHasItsKeysInOrder) {
   const auto info = current_workspace(std::nullopt).value();
   std::vector<std::string> keys;
-  const auto json = workspace_info_json(info);
+  const auto json = json::write(info);
   for (const auto& [key, value] : json.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "storageKind", "statusLabel", "rootPath", "manifestPath",
                                             "databasePath", "notesPath", "secretsEncrypted", "syncManagedBy",

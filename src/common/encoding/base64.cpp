@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "common/unicode_text.hpp"
+
 namespace tessak {
 namespace {
 
@@ -14,13 +16,6 @@ int symbol_value(char c) {
   if (c == '+') return 62;
   if (c == '/') return 63;
   return -1;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // Checks the text and gives the number of bytes it decodes to.
@@ -143,7 +138,7 @@ std::expected<SecretBytes, std::string> base64_decode_strict_secret(std::string_
 }
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  return decode_base64_exact(trim_white_space(text));
+  return decode_base64_exact(trim_unicode_white_space(text));
 }
 
 Result<std::vector<std::uint8_t>> decode_base64_exact(std::string_view text) {
@@ -153,7 +148,7 @@ Result<std::vector<std::uint8_t>> decode_base64_exact(std::string_view text) {
 }
 
 Result<SecretBytes> decode_key32(std::string_view text) {
-  auto bytes = base64_decode_strict_secret(trim_white_space(text));
+  auto bytes = base64_decode_strict_secret(trim_unicode_white_space(text));
   if (!bytes) return fail(decode_failure(bytes.error()));
   if (bytes->size() != 32) return fail(AppError::crypto("expected 32-byte key"));
   return std::move(*bytes);

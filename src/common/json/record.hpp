@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "common/json/read.hpp"
 #include "common/json/write.hpp"
+#include "common/utf8.hpp"
 
 // A JSON record is described once, as a table of its fields in key order, and that one table
 // drives both the strict reader (accepting the record as an object or as an array of its field
@@ -65,6 +67,16 @@ struct DefaultedField {
   ReadFn<M> reader;
 };
 
+// Absent reads as the value `fallback` makes; a present value, null included, is handed to the
+// field's reader. Always written.
+template <class R, class M>
+struct FallbackField {
+  std::string_view key;
+  M R::*member;
+  M (*fallback)();
+  ReadFn<M> reader;
+};
+
 template <class R, class M>
 constexpr RequiredField<R, M> required(std::string_view key, M R::*member, ReadFn<M> reader = &json::read<M>) {
   return {key, member, reader};
@@ -79,6 +91,18 @@ constexpr OptionalField<R, T> optional(std::string_view key, std::optional<T> R:
 template <class R, class M>
 constexpr DefaultedField<R, M> defaulted(std::string_view key, M R::*member, ReadFn<M> reader = &json::read<M>) {
   return {key, member, reader};
+}
+
+// The fallback of a field whose absence means its type's empty value, while null stays an error.
+template <class M>
+M empty_value() {
+  return M{};
+}
+
+template <class R, class M>
+constexpr FallbackField<R, M> absent_as(std::string_view key, M R::*member, M (*fallback)(),
+                                        ReadFn<M> reader = &json::read<M>) {
+  return {key, member, fallback, reader};
 }
 
 template <class R, class... Fields>
@@ -122,6 +146,20 @@ struct Writer<float> {
   }
 };
 
+// Paths are written as UTF-8 text; what is not valid UTF-8 is replaced, never refused.
+template <>
+struct Writer<std::filesystem::path> {
+  static Json write(const std::filesystem::path& path) { return Json(path_text(path)); }
+};
+template <>
+struct Reader<std::filesystem::path> {
+  static ReadResult<std::filesystem::path> read(const Value& value) {
+    auto text = json::read<std::string>(value);
+    if (!text) return std::unexpected(std::move(text).error());
+    return std::filesystem::path(std::move(*text));
+  }
+};
+
 template <class T>
 struct Writer<std::optional<T>> {
   static Json write(const std::optional<T>& value) { return value ? json::write(*value) : Json(nullptr); }
@@ -145,6 +183,11 @@ void write_field(Json& object, const RequiredField<R, M>& field, const R& record
 
 template <class R, class M>
 void write_field(Json& object, const DefaultedField<R, M>& field, const R& record) {
+  object[std::string(field.key)] = json::write(record.*field.member);
+}
+
+template <class R, class M>
+void write_field(Json& object, const FallbackField<R, M>& field, const R& record) {
   object[std::string(field.key)] = json::write(record.*field.member);
 }
 
@@ -182,6 +225,19 @@ bool read_field(const RecordReader& reader, const DefaultedField<R, M>& field, R
   auto value = reader.optional_with<M>(field.key, field.reader);
   if (!value) return error = std::move(value).error(), false;
   out.*field.member = *value ? std::move(**value) : M{};
+  return true;
+}
+
+template <class R, class M>
+bool read_field(const RecordReader& reader, const FallbackField<R, M>& field, R& out,
+                std::optional<ReadError>& error) {
+  if (!reader.has(field.key)) {
+    out.*field.member = field.fallback();
+    return true;
+  }
+  auto value = reader.required_with<M>(field.key, field.reader);
+  if (!value) return error = std::move(value).error(), false;
+  out.*field.member = std::move(*value);
   return true;
 }
 

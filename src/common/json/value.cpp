@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 namespace tessak::json {
 
 const Value* Value::find(std::string_view key) const {

@@ -8,7 +8,7 @@
 
 namespace tessak {
 
-// A Kubernetes context of the inventory. Field order is the JSON key order.
+// A Kubernetes context of the inventory, written like a server.
 struct Cluster {
   std::string id;
   std::string name;
@@ -24,6 +24,18 @@ struct Cluster {
   std::string created_at;
 
   bool operator==(const Cluster&) const = default;
+};
+
+template <>
+struct json::Describe<Cluster> {
+  static constexpr auto record = json::describe_record<Cluster>(
+      "Cluster", json::required("id", &Cluster::id), json::required("name", &Cluster::name),
+      json::required("context", &Cluster::context), json::required("namespace", &Cluster::namespace_name),
+      json::required("kubeconfigPath", &Cluster::kubeconfig_path),
+      json::required("distribution", &Cluster::distribution),
+      json::required("autoDiscovered", &Cluster::auto_discovered), json::optional("notes", &Cluster::notes),
+      json::required("tags", &Cluster::tags), json::required("links", &Cluster::links),
+      json::optional("lastUsedAt", &Cluster::last_used_at), json::required("createdAt", &Cluster::created_at));
 };
 
 }  // namespace tessak

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "common/json/list_column.hpp"
 
 namespace tessak {
 namespace {
@@ -23,9 +23,9 @@ Result<Server> server_from_row(const Statement& row) {
   server.credential_secret_id = TRY(row.get<std::optional<std::string>>(8));
   server.description = TRY(row.get<std::optional<std::string>>(9));
   server.notes = TRY(row.get<std::optional<std::string>>(10));
-  server.tags = parse_string_list(TRY(row.get<std::string>(11)));
-  server.links = parse_links(TRY(row.get<std::string>(12)));
-  server.linked_secret_ids = parse_string_list(TRY(row.get<std::string>(13)));
+  server.tags = json::read_list_column<std::string>(TRY(row.get<std::string>(11)));
+  server.links = json::read_list_column<InfraLink>(TRY(row.get<std::string>(12)));
+  server.linked_secret_ids = json::read_list_column<std::string>(TRY(row.get<std::string>(13)));
   server.group_id = TRY(row.get<std::optional<std::string>>(14));
   server.last_used_at = TRY(row.get<std::optional<std::string>>(15));
   server.created_at = TRY(row.get<std::string>(16));
@@ -42,8 +42,8 @@ Result<Cluster> cluster_from_row(const Statement& row) {
   cluster.distribution = TRY(row.get<std::string>(5));
   cluster.auto_discovered = TRY(row.get<std::int64_t>(6)) != 0;
   cluster.notes = TRY(row.get<std::optional<std::string>>(7));
-  cluster.tags = parse_string_list(TRY(row.get<std::string>(8)));
-  cluster.links = parse_links(TRY(row.get<std::string>(9)));
+  cluster.tags = json::read_list_column<std::string>(TRY(row.get<std::string>(8)));
+  cluster.links = json::read_list_column<InfraLink>(TRY(row.get<std::string>(9)));
   cluster.last_used_at = TRY(row.get<std::optional<std::string>>(10));
   cluster.created_at = TRY(row.get<std::string>(11));
   return cluster;
@@ -83,8 +83,8 @@ Status save_server(sqlite::Connection& db, const Server& s) {
       "key_path=?8, credential_sid=?9, description=?10, notes=?11, tags=?12, links=?13, linked_sids=?14, "
       "group_id=?15",
       s.id, s.name, s.environment, s.host, s.port, s.username, s.auth_type, s.key_path, s.credential_secret_id,
-      s.description, s.notes, string_list_to_json(s.tags), links_to_json(s.links),
-      string_list_to_json(s.linked_secret_ids), s.group_id, s.last_used_at, s.created_at));
+      s.description, s.notes, json::list_column_text(s.tags), json::list_column_text(s.links),
+      json::list_column_text(s.linked_secret_ids), s.group_id, s.last_used_at, s.created_at));
   return {};
 }
 
@@ -95,7 +95,7 @@ Status save_cluster(sqlite::Connection& db, const Cluster& c) {
       "ON CONFLICT(id) DO UPDATE SET name=?2, context=?3, namespace=?4, kubeconfig_path=?5, distribution=?6, "
       "auto_discovered=?7, notes=?8, tags=?9, links=?10",
       c.id, c.name, c.context, c.namespace_name, c.kubeconfig_path, c.distribution, c.auto_discovered, c.notes,
-      string_list_to_json(c.tags), links_to_json(c.links), c.last_used_at, c.created_at));
+      json::list_column_text(c.tags), json::list_column_text(c.links), c.last_used_at, c.created_at));
   return {};
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/json/record.hpp"
+
 namespace tessak {
 
 // One link shown with a server or cluster; neither part is checked.
@@ -15,8 +17,14 @@ struct InfraLink {
   bool operator==(const InfraLink&) const = default;
 };
 
-// An SSH server of the inventory. Field order is the JSON key order and the order of the
-// values when the record arrives as an array.
+template <>
+struct json::Describe<InfraLink> {
+  static constexpr auto record = json::describe_record<InfraLink>(
+      "InfraLink", json::required("label", &InfraLink::label), json::required("url", &InfraLink::url));
+};
+
+// An SSH server of the inventory, as the page sends and receives it: absent optional fields
+// left out, lists always present.
 struct Server {
   std::string id;
   std::string name;
@@ -37,6 +45,20 @@ struct Server {
   std::string created_at;
 
   bool operator==(const Server&) const = default;
+};
+
+template <>
+struct json::Describe<Server> {
+  static constexpr auto record = json::describe_record<Server>(
+      "Server", json::required("id", &Server::id), json::required("name", &Server::name),
+      json::required("environment", &Server::environment), json::required("host", &Server::host),
+      json::required("port", &Server::port), json::required("username", &Server::username),
+      json::required("authType", &Server::auth_type), json::optional("keyPath", &Server::key_path),
+      json::optional("credentialSecretId", &Server::credential_secret_id),
+      json::optional("description", &Server::description), json::optional("notes", &Server::notes),
+      json::required("tags", &Server::tags), json::required("links", &Server::links),
+      json::required("linkedSecretIds", &Server::linked_secret_ids), json::optional("groupId", &Server::group_id),
+      json::optional("lastUsedAt", &Server::last_used_at), json::required("createdAt", &Server::created_at));
 };
 
 }  // namespace tessak

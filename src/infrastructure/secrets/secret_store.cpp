@@ -1,7 +1,7 @@
 #include "infrastructure/secrets/secret_store.hpp"
 
 #include "common/unicode.hpp"
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "common/json/list_column.hpp"
 
 namespace tessak {
 namespace {
@@ -23,7 +23,7 @@ Result<Secret> secret_from_row(const Statement& row, std::span<const std::uint8_
   const auto nonce = TRY(row.get<std::vector<std::uint8_t>>(3));
   const auto ciphertext = TRY(row.get<std::vector<std::uint8_t>>(4));
   secret.notes = TRY(row.get<std::optional<std::string>>(5));
-  secret.tags = parse_string_list(TRY(row.get<std::string>(6)));
+  secret.tags = json::read_list_column<std::string>(TRY(row.get<std::string>(6)));
   secret.created_at = TRY(row.get<std::string>(7));
   secret.updated_at = TRY(row.get<std::string>(8));
   secret.value = TRY(decrypt_value(key, nonce, ciphertext));
@@ -47,7 +47,7 @@ Status upsert_secret(sqlite::Connection& db, const Secret& s, const AesGcmSealed
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO UPDATE SET name=?2, category=?3, "
       "nonce=?4, ciphertext=?5, notes=?6, tags=?7, updated_at=?9",
       s.id, s.name, s.category, std::span<const std::uint8_t>(sealed.nonce),
-      std::span<const std::uint8_t>(sealed.ciphertext), s.notes, string_list_to_json(s.tags), s.created_at,
+      std::span<const std::uint8_t>(sealed.ciphertext), s.notes, json::list_column_text(s.tags), s.created_at,
       s.updated_at));
   return {};
 }

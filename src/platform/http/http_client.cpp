@@ -106,8 +106,8 @@ size_t take_header(Transfer* transfer, char* data, size_t length) {
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    transfer->response.headers.emplace_back(lower(trim_white_space(line.substr(0, colon))),
-                                            std::string(trim_white_space(line.substr(colon + 1))));
+    transfer->response.headers.emplace_back(lower(trim_unicode_white_space(line.substr(0, colon))),
+                                            std::string(trim_unicode_white_space(line.substr(colon + 1))));
   }
   return length;
 }
@@ -323,7 +323,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   if (code != CURLE_OK) {
     const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);
     return fail(AppError::network(fmt::format("error sending request for url ({}): {}",
-                                              request.url, trim_white_space(detail))));
+                                              request.url, trim_unicode_white_space(detail))));
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);

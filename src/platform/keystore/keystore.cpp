@@ -8,18 +8,19 @@
 namespace tessak::keystore {
 namespace {
 
-std::expected<std::optional<Backend>, std::string> forced_backend() {
+Result<std::optional<Backend>> forced_backend() {
   const char* value = std::getenv("TESSAK_KEYSTORE");
   if (!value || !*value) return std::optional<Backend>{};
   const std::string_view name(value);
   if (name == "file") return std::optional<Backend>(Backend::File);
   if (name == "secret-service") return std::optional<Backend>(Backend::SecretService);
-  return std::unexpected("TESSAK_KEYSTORE must be \"file\" or \"secret-service\", not \"" + std::string(name) + "\"");
+  return fail(
+      AppError::other("TESSAK_KEYSTORE must be \"file\" or \"secret-service\", not \"" + std::string(name) + "\""));
 }
 
 }  // namespace
 
-std::expected<Entry, std::string> Entry::open(std::string service, std::string account) {
+Result<Entry> Entry::open(std::string service, std::string account) {
   const auto forced = forced_backend();
   if (!forced) return std::unexpected(forced.error());
   if (*forced == Backend::File || !*forced) {
@@ -32,11 +33,11 @@ std::expected<Entry, std::string> Entry::open(std::string service, std::string a
   return Entry(std::move(service), std::move(account), *forced);
 }
 
-std::expected<std::optional<SecretBytes>, std::string> Entry::read() const {
+Result<std::optional<SecretBytes>> Entry::read() const {
   if (forced_ == Backend::File) return file_store_read(service_, account_);
   if (forced_ == Backend::SecretService) return secret_service_read(service_, account_);
 
-  std::optional<std::string> service_error;
+  std::optional<AppError> service_error;
   if (secret_service_session_present()) {
     auto found = secret_service_read(service_, account_);
     if (found && *found) return found;
@@ -45,16 +46,16 @@ std::expected<std::optional<SecretBytes>, std::string> Entry::read() const {
   auto from_file = file_store_read(service_, account_);
   if (from_file && *from_file) return from_file;
   // A store that failed may still hold the item: that is not the same as a miss.
-  if (service_error) return std::unexpected(*service_error);
+  if (service_error) return fail(std::move(*service_error));
   return from_file;
 }
 
-std::expected<void, std::string> Entry::write(std::string_view secret) const {
+Status Entry::write(std::string_view secret) const {
   if (forced_ == Backend::File) return file_store_write(service_, account_, secret);
   if (forced_ == Backend::SecretService) {
     auto stored = secret_service_write(service_, account_, secret);
     if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return std::unexpected(std::string("the default Secret Service collection is locked"));
+    if (!*stored) return fail(AppError::io("the default Secret Service collection is locked"));
     return {};
   }
   if (secret_service_session_present()) {

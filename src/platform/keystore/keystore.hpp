@@ -1,10 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/error.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak::keystore {
@@ -14,18 +14,18 @@ namespace tessak::keystore {
 // folder. TESSAK_KEYSTORE=file or =secret-service forces one of the two.
 enum class Backend { SecretService, File };
 
-// One item, named by service and account like a keychain's generic password. Errors are the
-// store's own descriptions.
+// One item, named by service and account like a keychain's generic password. An error's
+// message is the store's own description.
 class Entry {
  public:
   // Fails when no store can be used at all (no home folder for the file store and no
   // Secret Service, or a forced store that is not there).
-  static std::expected<Entry, std::string> open(std::string service, std::string account);
+  static Result<Entry> open(std::string service, std::string account);
 
   // The item's text; none when no store holds it. A miss in one store tries the other.
-  std::expected<std::optional<SecretBytes>, std::string> read() const;
+  Result<std::optional<SecretBytes>> read() const;
   // Creates or replaces the item.
-  std::expected<void, std::string> write(std::string_view secret) const;
+  Status write(std::string_view secret) const;
 
   const std::string& service() const { return service_; }
   const std::string& account() const { return account_; }

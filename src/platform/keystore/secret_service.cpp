@@ -5,6 +5,8 @@
 
 #include <libsecret/secret.h>
 
+#include "common/utf8.hpp"
+
 namespace tessak::keystore {
 namespace {
 
@@ -25,11 +27,11 @@ bool env_set(const char* name) {
 
 bool display_present() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
 
-std::string take_error(GError* error, std::string_view fallback) {
-  if (!error) return std::string(fallback);
+AppError take_error(GError* error, std::string_view fallback) {
+  if (!error) return AppError::io(std::string(fallback));
   std::string text = error->message ? error->message : std::string(fallback);
   g_error_free(error);
-  return text;
+  return AppError::io(std::move(text));
 }
 
 struct Unref {
@@ -61,12 +63,12 @@ Attributes attributes_for(const std::string& service, const std::string& account
   return table;
 }
 
-std::expected<ServicePtr, std::string> connect() {
+Result<ServicePtr> connect() {
   // Without a session bus address GLib would try to launch a bus through X11.
-  if (!secret_service_session_present()) return std::unexpected(std::string("no desktop session bus"));
+  if (!secret_service_session_present()) return fail(AppError::io("no desktop session bus"));
   GError* error = nullptr;
   ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-  if (!service) return std::unexpected(take_error(error, "Secret Service unavailable"));
+  if (!service) return fail(take_error(error, "Secret Service unavailable"));
   return service;
 }
 
@@ -74,24 +76,21 @@ std::expected<ServicePtr, std::string> connect() {
 
 bool secret_service_session_present() { return env_set("DBUS_SESSION_BUS_ADDRESS"); }
 
-std::expected<void, std::string> secret_service_connect() {
-  auto service = connect();
-  if (!service) return std::unexpected(service.error());
+Status secret_service_connect() {
+  TRY(connect());
   return {};
 }
 
-std::expected<std::optional<SecretBytes>, std::string> secret_service_read(std::string_view service_name,
-                                                                           std::string_view account_name) {
-  auto service = connect();
-  if (!service) return std::unexpected(service.error());
+Result<std::optional<SecretBytes>> secret_service_read(std::string_view service_name, std::string_view account_name) {
+  const auto service = TRY(connect());
   const std::string service_text(service_name), account_text(account_name);
   const auto attributes = attributes_for(service_text, account_text);
   int flags = SECRET_SEARCH_LOAD_SECRETS;
   if (display_present()) flags |= SECRET_SEARCH_UNLOCK;
   GError* error = nullptr;
-  ItemList items(secret_service_search_sync(service->get(), &kSchema, attributes.get(),
+  ItemList items(secret_service_search_sync(service.get(), &kSchema, attributes.get(),
                                             static_cast<SecretSearchFlags>(flags), nullptr, &error));
-  if (error) return std::unexpected(take_error(error, "Secret Service search failed"));
+  if (error) return fail(take_error(error, "Secret Service search failed"));
   for (GList* at = items.get(); at; at = at->next) {
     auto* item = static_cast<SecretItem*>(at->data);
     if (secret_item_get_locked(item)) continue;
@@ -100,25 +99,26 @@ std::expected<std::optional<SecretBytes>, std::string> secret_service_read(std::
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     SecretBytes secret(std::span(reinterpret_cast<const std::uint8_t*>(bytes), length));
-    if (!g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
-      return std::unexpected(std::string("key store item is not valid UTF-8 text"));
+    // An item is text: UTF-8 without a NUL, which no text item of the store can hold.
+    const std::string_view text(bytes, length);
+    if (!is_valid_utf8(text) || text.find('\0') != std::string_view::npos) {
+      return fail(AppError::io("key store item is not valid UTF-8 text"));
     }
     return std::optional<SecretBytes>(std::move(secret));
   }
   return std::optional<SecretBytes>{};
 }
 
-std::expected<bool, std::string> secret_service_write(std::string_view service_name, std::string_view account_name,
-                                                      std::string_view secret) {
-  auto service = connect();
-  if (!service) return std::unexpected(service.error());
+Result<bool> secret_service_write(std::string_view service_name, std::string_view account_name,
+                                  std::string_view secret) {
+  const auto service = TRY(connect());
   if (!display_present()) {
     // Storing into a locked or missing default collection would ask the user to unlock or
     // create one; with no display that prompt would wait for ever.
     GError* error = nullptr;
-    CollectionPtr collection(secret_collection_for_alias_sync(service->get(), SECRET_COLLECTION_DEFAULT,
+    CollectionPtr collection(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
                                                               SECRET_COLLECTION_NONE, nullptr, &error));
-    if (error) return std::unexpected(take_error(error, "Secret Service collection unavailable"));
+    if (error) return fail(take_error(error, "Secret Service collection unavailable"));
     if (!collection || secret_collection_get_locked(collection.get())) return false;
   }
   const std::string service_text(service_name), account_text(account_name);
@@ -126,10 +126,10 @@ std::expected<bool, std::string> secret_service_write(std::string_view service_n
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   const std::string label = service_text + " " + account_text;
   GError* error = nullptr;
-  const gboolean stored = secret_service_store_sync(service->get(), &kSchema, attributes.get(),
+  const gboolean stored = secret_service_store_sync(service.get(), &kSchema, attributes.get(),
                                                     SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
                                                     &error);
-  if (!stored) return std::unexpected(take_error(error, "Secret Service store failed"));
+  if (!stored) return fail(take_error(error, "Secret Service store failed"));
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "infrastructure/activity/activity_json.hpp"
+#include "infrastructure/activity/activity_entry.hpp"
 #include "infrastructure/workspace_database.hpp"
 
 namespace tessak {
@@ -42,7 +42,7 @@ TEST_F(ActivityLog, ListsTheNewest30NewestFirst) {
   ASSERT_EQ(entries->size(), 30u);
   EXPECT_EQ(entries->front().id, "id34");
   EXPECT_EQ(entries->back().id, "id5");
-  const auto json = serialize_activity(*entries);
+  const auto json = json::write(*entries);
   EXPECT_EQ(json[0].dump(), R"({"id":"id34","kind":"ssh","target":"t","at":"2026-01-01T00:00:34+00:00"})");
   EXPECT_EQ(json[1].dump(), R"({"id":"id33","kind":"ssh","target":"t","refId":"ref","at":"2026-01-01T00:00:33+00:00"})");
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/activity/activity_json.hpp"
+#include "infrastructure/activity/activity_entry.hpp"
 #include "infrastructure/workspace_database.hpp"
 
 namespace tessak {
@@ -21,7 +21,7 @@ TEST_F(RecentSessions, StoredAsGivenAndListedNewestFirst) {
                                                        session("b", "2026-01-03T00:00:00+00:00")}));
   const auto listed = list_recent_sessions(*state_.db.lock());
   ASSERT_TRUE(listed);
-  EXPECT_EQ(serialize_recent_sessions(*listed).dump(),
+  EXPECT_EQ(json::write(*listed).dump(),
             R"([{"id":"b","kind":"ssh","title":"title b","closedAt":"2026-01-03T00:00:00+00:00"},)"
             R"({"id":"a","kind":"ssh","title":"title a","refId":"srv","closedAt":"2026-01-01T00:00:00+00:00"}])");
 

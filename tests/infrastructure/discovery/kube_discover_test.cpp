@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/fixture_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,7 +51,7 @@ TEST(KubeDiscover, ReadsContextsWithCoreSchemaTyping) {
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"prod", "plain-number-namespace", "quoted-number-namespace",
                                                            "empty-namespace", "null-namespace", "no-context", "7"}));
   ASSERT_EQ(clusters.size(), 7u);
-  EXPECT_EQ(cluster_to_json(clusters[0]).dump(),
+  EXPECT_EQ(json::write(clusters[0]).dump(),
             R"({"id":"disc-prod","name":"prod","context":"prod","namespace":"payments","kubeconfigPath":")" +
                 file.string() +
                 R"(","distribution":"kubernetes","autoDiscovered":true,"tags":[],"links":[],)"

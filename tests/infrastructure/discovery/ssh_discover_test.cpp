@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/fixture_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -35,7 +35,7 @@ TEST(SshDiscover, MakesAServerPerNamedBlock) {
   const auto servers = discover(home);
   ASSERT_EQ(servers.size(), 2u);
 
-  EXPECT_EQ(server_to_json(servers[0]).dump(),
+  EXPECT_EQ(json::write(servers[0]).dump(),
             R"({"id":"disc-web1","name":"web1","environment":"other","host":"10.0.0.2","port":2222,)"
             R"("username":"deploy","authType":"ssh_key","keyPath":"~/.ssh/first",)"
             R"("description":"Imported from ~/.ssh/config","tags":["ssh-config"],"links":[],)"

@@ -1,4 +1,5 @@
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "common/json/list_column.hpp"
+#include "infrastructure/inventory/cluster.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(ServerJson, ReadsObjectsAndWritesOnlyPresentOptionalKeys) {
   ASSERT_TRUE(server) << server.error().message;
   EXPECT_FALSE(server->key_path);
   EXPECT_EQ(server->links, (std::vector<InfraLink>{{"Docs", "https://x"}}));
-  EXPECT_EQ(server_to_json(*server).dump(),
+  EXPECT_EQ(json::write(*server).dump(),
             R"({"id":"s1","name":"web","environment":"production","host":"10.0.0.1","port":22,"username":"root",)"
             R"("authType":"ssh_key","tags":["a"],"links":[{"label":"Docs","url":"https://x"}],"linkedSecretIds":[],)"
             R"("createdAt":"2026-01-01T00:00:00+00:00"})");
@@ -73,7 +74,7 @@ TEST(ClusterJson, BooleanOnlyForAutoDiscovered) {
       R"("tags":[],"links":[],"createdAt":"t","autoDiscovered":)";
   const auto ok = read_text<Cluster>(std::string(base) + "false}");
   ASSERT_TRUE(ok) << ok.error().message;
-  EXPECT_EQ(cluster_to_json(*ok).dump(),
+  EXPECT_EQ(json::write(*ok).dump(),
             R"({"id":"c","name":"n","context":"ctx","namespace":"default","kubeconfigPath":"/k",)"
             R"("distribution":"k3s","autoDiscovered":false,"tags":[],"links":[],"createdAt":"t"})");
   const auto bad = read_text<Cluster>(std::string(base) + "1}");
@@ -82,17 +83,17 @@ TEST(ClusterJson, BooleanOnlyForAutoDiscovered) {
 }
 
 TEST(InventoryColumns, ListsReadLenientlyAndWriteCompactly) {
-  EXPECT_EQ(parse_links(R"([{"label":"a","url":"b"},["c","d"]])"),
+  EXPECT_EQ(json::read_list_column<InfraLink>(R"([{"label":"a","url":"b"},["c","d"]])"),
             (std::vector<InfraLink>{{"a", "b"}, {"c", "d"}}));
   for (const char* bad : {R"({"label":"a","url":"b"})", R"([{"label":"a","url":"b"},{"label":"c"}])",
                           R"([{"label":"a","url":"b"}] x)", "", "not json"}) {
-    EXPECT_TRUE(parse_links(bad).empty()) << bad;
+    EXPECT_TRUE(json::read_list_column<InfraLink>(bad).empty()) << bad;
   }
-  EXPECT_EQ(parse_string_list(" [\"a\",\"b\"]\n"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(parse_string_list("[\"a\",1]").empty());
-  EXPECT_TRUE(parse_string_list("tags").empty());
-  EXPECT_EQ(links_to_json({{"a", "b"}}), R"([{"label":"a","url":"b"}])");
-  EXPECT_EQ(string_list_to_json({}), "[]");
+  EXPECT_EQ(json::read_list_column<std::string>(" [\"a\",\"b\"]\n"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(json::read_list_column<std::string>("[\"a\",1]").empty());
+  EXPECT_TRUE(json::read_list_column<std::string>("tags").empty());
+  EXPECT_EQ(json::list_column_text(std::vector<InfraLink>{{"a", "b"}}), R"([{"label":"a","url":"b"}])");
+  EXPECT_EQ(json::list_column_text(std::vector<std::string>{}), "[]");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/inventory/inventory_json.hpp"
+#include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/workspace_database.hpp"
 
 namespace tessak {
@@ -50,7 +50,7 @@ TEST_F(Inventory, ServerUpsertKeepsCreationAndLastUseAndClearsLeftOutFields) {
   const auto listed = list_servers(*state_.db.lock());
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ(serialize_servers(*listed).dump(),
+  EXPECT_EQ(json::write(*listed).dump(),
             R"([{"id":"s1","name":"web-2","environment":"staging","host":"10.0.0.1","port":2222,"username":"deploy",)"
             R"("authType":"ssh_key","tags":[],"links":[],"linkedSecretIds":[],)"
             R"("lastUsedAt":"2026-02-01T00:00:00+00:00","createdAt":"2026-01-01T00:00:00+00:00"}])");
@@ -118,7 +118,7 @@ TEST_F(Inventory, ClusterUpsertKeepsCreationAndLastUse) {
   ASSERT_TRUE(save_cluster(*state_.db.lock(), resaved));
   auto listed = list_clusters(*state_.db.lock());
   ASSERT_TRUE(listed);
-  EXPECT_EQ(serialize_clusters(*listed).dump(),
+  EXPECT_EQ(json::write(*listed).dump(),
             R"([{"id":"c1","name":"prod-2","context":"ctx","namespace":"default","kubeconfigPath":"/k",)"
             R"("distribution":"k3s","autoDiscovered":true,"tags":[],"links":[],)"
             R"("lastUsedAt":"2026-02-01T00:00:00+00:00","createdAt":"2026-01-01T00:00:00+00:00"}])");

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/inventory/inventory.hpp"
-#include "infrastructure/secrets/secret_json.hpp"
+#include "infrastructure/secrets/secret.hpp"
 #include "infrastructure/secrets/secret_store.hpp"
 #include "infrastructure/vault/vault.hpp"
 #include "infrastructure/vault/vault_key.hpp"
@@ -101,7 +101,7 @@ class Secrets : public testing::WorkspaceDatabaseTest {
   std::string listed_json() {
     const auto listed = secrets_listed();
     EXPECT_TRUE(listed) << listed.error().text();
-    return listed ? serialize_secrets(*listed).dump() : std::string();
+    return listed ? json::write(*listed).dump() : std::string();
   }
 };
 

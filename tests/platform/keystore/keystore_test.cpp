@@ -28,9 +28,9 @@ TEST(KeyStore, FileStoreKeepsPrivateItemsUnderTheDataHome) {
   ScopedEnv env;
   env.set("TESSAK_KEYSTORE", "file").set("XDG_DATA_HOME", (dir / "data").string()).set("HOME", (dir / "home").string());
   auto entry = Entry::open("com.tessak.desktop.device-wrapping", "device-00ff");
-  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_TRUE(entry) << entry.error().text();
   auto missing = entry->read();
-  ASSERT_TRUE(missing) << missing.error();
+  ASSERT_TRUE(missing) << missing.error().text();
   EXPECT_FALSE(missing->has_value());
 
   ASSERT_TRUE(entry->write("first"));
@@ -83,10 +83,10 @@ TEST(KeyStore, SecretServiceRoundTripWithoutADisplay) {
   ScopedEnv env;
   env.set("TESSAK_KEYSTORE", "secret-service").unset("DISPLAY").unset("WAYLAND_DISPLAY");
   auto entry = Entry::open("com.tessak.test", "device-0123456789abcdef");
-  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_TRUE(entry) << entry.error().text();
   ASSERT_TRUE(entry->write("d3JhcHBpbmc="));
   auto found = entry->read();
-  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found) << found.error().text();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ(text_of(**found), "d3JhcHBpbmc=");
   auto other = Entry::open("com.tessak.test", "device-ffffffffffffffff")->read();

@@ -35,3 +35,9 @@ export function openWithSystem(target: string): Promise<void> {
   if (!isDesktopShell) return Promise.resolve();
   return invokeCommand<null>("plugin:opener|open", { target }).then(() => undefined);
 }
+
+// Several files at once: the chosen paths, or null when the user cancelled.
+export function openFilesDialog(options: Omit<OpenDialogOptions, "directory"> = {}): Promise<string[] | null> {
+  if (!isDesktopShell) return Promise.resolve(null);
+  return invokeCommand<string[] | null>("plugin:dialog|open", { ...options, multiple: true });
+}

@@ -1,9 +1,5 @@
-import { PageContainer, PageHeader } from "../components/common/Page";
+import { NotebookPage } from "../notebook/NotebookPage";
 
 export default function NotesPage() {
-  return (
-    <PageContainer>
-      <PageHeader title="Notebook" subtitle="Markdown notes, diagrams and knowledge graphs." />
-    </PageContainer>
-  );
+  return <NotebookPage />;
 }

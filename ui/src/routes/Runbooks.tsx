@@ -1,9 +1,5 @@
-import { PageContainer, PageHeader } from "../components/common/Page";
+import { RunbookSearchPage } from "../runbooks/RunbookSearchPage";
 
 export default function RunbooksPage() {
-  return (
-    <PageContainer>
-      <PageHeader title="Runbook Search" subtitle="Find what fixed it last time." />
-    </PageContainer>
-  );
+  return <RunbookSearchPage />;
 }

@@ -95,7 +95,7 @@ export interface AppActions {
   discoverServers(): Promise<void>;
   discoverClusters(): Promise<void>;
   checkHost(host: string, port: number): Promise<void>;
-  updateSettings(partial: SettingsPartial): Promise<void>;
+  updateSettings(partial: SettingsPartial): Promise<boolean>;
   openSession(kind: SessionKind, title: string, refId?: string): string;
   closeSession(id: string): void;
   setActiveSession(id: string): void;
@@ -618,14 +618,15 @@ export function makeAppStore({ api, inShell }: AppStoreOptions) {
       updateSettings: async (partial) => {
         const settings = applySettingsPartial(get().settings, partial);
         set({ settings });
-        if (!inShell) return;
+        if (!inShell) return true;
         try {
           await api.saveSettings(settings);
         } catch (error) {
           fail("Save failed", error);
-          return;
+          return false;
         }
         if ("notes" in partial) await get().refreshWorkspaceInfo();
+        return true;
       },
 
       openSession: (kind, title, refId) => {

@@ -121,7 +121,7 @@ describe("updateSettings", () => {
     const store = makeAppStore({ api, inShell: true });
     const pending = store.getState().updateSettings({ terminal: { fontSize: 20 } });
     expect(store.getState().settings.terminal.fontSize).toBe(20);
-    await pending;
+    expect(await pending).toBe(true);
     expect(calls).toEqual([["saveSettings", [store.getState().settings]]]);
     await store.getState().updateSettings({ notes: { vaultPath: "/n" } });
     expect(calls.map(([name]) => name)).toEqual(["saveSettings", "saveSettings", "workspaceInfo"]);
@@ -131,7 +131,7 @@ describe("updateSettings", () => {
   it("reports a failed save and does not refresh", async () => {
     const { api, names } = fakeApi({ saveSettings: () => Promise.reject("database error: full") });
     const store = makeAppStore({ api, inShell: true });
-    await store.getState().updateSettings({ notes: { vaultPath: "/n" } });
+    expect(await store.getState().updateSettings({ notes: { vaultPath: "/n" } })).toBe(false);
     expect(names()).toEqual(["saveSettings"]);
     expect(store.getState().settings.notes.vaultPath).toBe("/n");
     expect(store.getState().toasts[0]).toMatchObject({ title: "Save failed", description: "database error: full" });

@@ -4,9 +4,9 @@ import type { ReactNode } from "react";
 export const TooltipProvider = TooltipPrimitive.Provider;
 
 // A label next to a control; the control itself is passed as the child.
-export function Tip({ label, side = "top", children }: { label: ReactNode; side?: "top" | "right" | "bottom" | "left"; children: ReactNode }) {
+export function Tip({ label, side = "top", delay, children }: { label: ReactNode; side?: "top" | "right" | "bottom" | "left"; delay?: number; children: ReactNode }) {
   return (
-    <TooltipPrimitive.Root>
+    <TooltipPrimitive.Root delayDuration={delay}>
       <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
       <TooltipPrimitive.Portal>
         <TooltipPrimitive.Content

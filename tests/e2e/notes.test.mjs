@@ -1,0 +1,198 @@
+// The notes mode against the real back end: creating, autosaving, tags, renaming, moving by
+// dragging (pressed with xdotool: WebDriver's pointer actions fire no HTML5 drag events in
+// WebKit), deleting, importing and inserting images through the native pickers, the preview's
+// copy buttons and review comments. Every change is checked on disk.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { Desktop, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
+
+let app;
+let listing;
+let vault;
+const imports = join(sandbox, "home", "imports");
+
+// A 1×1 PNG.
+const png = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+before(async () => {
+  mkdirSync(imports, { recursive: true });
+  writeFileSync(join(imports, "alpha.md"), "# Alpha\n");
+  writeFileSync(join(imports, "beta.txt"), "beta text\n");
+  writeFileSync(join(sandbox, "home", "pixel.png"), png);
+  listing = await startReleaseListing([]);
+  app = await Desktop.start({ releaseUrl: listing.url });
+  await app.continueLocallyAndCreateVault();
+  await app.skipTour();
+  vault = (await app.invoke("notes_root", { custom: null })).value;
+  await app.go("/notes");
+  await app.waitFor("[data-testid=notebook-page]");
+});
+
+after(async () => {
+  await app?.stop();
+  listing?.server.close();
+});
+
+const rows = () =>
+  app.browser.execute(() =>
+    [...document.querySelectorAll("[data-testid=note-row]")].map((row) => row.querySelector("[data-testid=note-row-name]")?.textContent),
+  );
+
+async function clickOn(selector) {
+  const element = await app.$(selector);
+  await element.waitForExist();
+  await element.scrollIntoView({ block: "center" });
+  await element.click();
+}
+
+const title = () => app.text("[data-testid=note-title]");
+
+async function typeInEditor(text) {
+  await app.fill("[data-testid=note-textarea]", text);
+}
+
+async function waitSaved(path, content) {
+  await until(`${path} to hold the draft`, () => existsSync(path) && readFileSync(path, "utf8") === content);
+}
+
+const drag = (from, to) => app.mouseDrag(from, to);
+
+test("an empty vault offers the first note; typing is saved by itself", async () => {
+  await until("the empty vault", async () => (await app.text("[data-testid=notes-sidebar]"))?.includes("No notes yet."));
+  await app.clickText("Create your first note");
+  await until("the new note", async () => (await title()) === "Untitled");
+  const path = join(vault, "Untitled.md");
+  assert.equal(readFileSync(path, "utf8"), "");
+  await typeInEditor("# Plan\n\nRestart nginx, then check the disk.\n\n```\nsudo systemctl restart nginx\n```\n");
+  await waitSaved(path, "# Plan\n\nRestart nginx, then check the disk.\n\n```\nsudo systemctl restart nginx\n```\n");
+  await until("Saved", async () => (await app.text("[data-testid=save-state]")).includes("Saved"));
+  await app.waitFor("[data-testid=note-preview] .code-block button.copy-code-btn[data-copy-code]");
+  await (await app.$("[data-testid=note-preview] .copy-code-btn")).click();
+  await until("the copied class", () => app.exists(".copy-code-btn.copied"));
+  await until("the code on the clipboard", () => app.clipboard() === "sudo systemctl restart nginx");
+  await app.screenshot("notes-editor");
+});
+
+test("tags are written into the front matter", async () => {
+  const path = join(vault, "Untitled.md");
+  await app.clickText("Add tag", "button[aria-label='Add tag']");
+  await app.fill("[data-testid=tag-input]", "#ops");
+  await app.browser.keys(["Enter"]);
+  await app.fill("[data-testid=tag-input]", "OPS");
+  await app.browser.keys(["Enter"]);
+  await app.fill("[data-testid=tag-input]", "db");
+  await app.browser.keys(["Escape"]);
+  await until("the tag on disk", () => readFileSync(path, "utf8").startsWith("---\ntags: [ops]\n---\n\n# Plan"));
+  await clickOn("button[aria-label='Remove tag ops']");
+  await until("the block to go", () => readFileSync(path, "utf8").startsWith("\n# Plan"));
+});
+
+test("rename, new folder, drag into it and back to the root", async () => {
+  await (await app.$("[data-testid=note-row][data-kind=note]")).doubleClick();
+  await app.waitFor("[data-testid=rename-field]");
+  await app.fill("[data-testid=rename-field]", "Runbook plan");
+  await app.browser.keys(["Enter"]);
+  await until("the renamed file", () => existsSync(join(vault, "Runbook plan.md")) && !existsSync(join(vault, "Untitled.md")));
+  await until("the editor to follow", async () => (await title()) === "Runbook plan");
+
+  await clickOn("button[title='New folder in vault']");
+  await until("the folder", () => existsSync(join(vault, "New Folder")));
+  await until("the folder row", async () => (await rows()).includes("New Folder"));
+  await drag("[data-testid=note-row][data-kind=note]", "[data-testid=note-row][data-kind=folder]");
+  const moved = join(vault, "New Folder", "Runbook plan.md");
+  await until("the moved note", () => existsSync(moved));
+  await until("the editor and the current folder to follow the move", async () =>
+    (await title()) === "Runbook plan" && (await app.exists("button[title='New note in New Folder']")));
+
+  // Below the rows, on the tree's free space. A drag whose keys were lost is tried once more.
+  const freeSpace = await app.centreOf("[data-testid=note-tree]", [40, 150]);
+  await drag("[data-testid=note-row][data-kind=note]", freeSpace);
+  const back = () => existsSync(join(vault, "Runbook plan.md"));
+  await until("the note back in the root", back, 4000).catch(() => drag("[data-testid=note-row][data-kind=note]", freeSpace));
+  await until("the note back in the root", back);
+  await drag("[data-testid=note-row][data-kind=folder]", "[data-testid=note-row][data-kind=folder]");
+  await sleep(300);
+  assert.ok(existsSync(join(vault, "New Folder")));
+});
+
+test("import several files, then insert an image", async () => {
+  await clickOn("button[title='Import files from disk']");
+  await app.answerPickerWithAll("^Import notes$", imports);
+  await until("both imported", () => existsSync(join(vault, "alpha.md")) && existsSync(join(vault, "beta.txt")));
+  await until("the last import open", async () => ["beta.txt", "alpha"].includes(await title()));
+
+  await clickOn("[data-testid=note-row][data-kind=note] [data-testid=note-row-name]");
+  await clickOn("button[title='Insert image']");
+  await app.answerPicker("^Insert image$", join(sandbox, "home", "pixel.png"), { folder: false });
+  await until("the image markdown", async () =>
+    /!\[image\]\(<attachments\/[^>]+\.png>\)/.test(await app.browser.execute(() => document.querySelector("[data-testid=note-textarea]").value)),
+  );
+  const attachments = readdirSync(join(vault, "attachments"));
+  assert.equal(attachments.length, 1);
+  await until("the data URL image", () =>
+    app.browser.execute(() => document.querySelector("[data-testid=note-preview] img[data-note-image-index='0']")?.getAttribute("src")?.startsWith("data:image/png")),
+  );
+});
+
+// The X clipboard does not hand images to the page here, so the paste carries its file itself.
+test("a pasted image is stored in the vault with its type's extension and embedded", async () => {
+  await app.browser.execute(() => {
+    const field = document.querySelector("[data-testid=note-textarea]");
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+    const data = new DataTransfer();
+    data.items.add(new File(['<svg xmlns="http://www.w3.org/2000/svg"/>'], "drawing.svg", { type: "image/svg+xml" }));
+    field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await until("the svg attachment", () => readdirSync(join(vault, "attachments")).some((name) => name.endsWith(".svg")));
+  await until("its markdown", async () =>
+    /!\[image\]\(<attachments\/[^>]+\.svg>\)/.test(await app.browser.execute(() => document.querySelector("[data-testid=note-textarea]").value)),
+  );
+});
+
+test("a review comment on a passage of the preview", async () => {
+  await clickOn("[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md']");
+  await until("the note", async () => (await title()) === "Runbook plan");
+  await until("the preview", async () => (await app.text("[data-testid=note-preview]"))?.includes("Restart nginx"));
+  await app.browser.execute(() => {
+    const paragraph = [...document.querySelectorAll("[data-testid=note-preview] p")].find((p) => p.textContent.includes("Restart nginx"));
+    const text = paragraph.firstChild;
+    const range = document.createRange();
+    range.setStart(text, 0);
+    range.setEnd(text, "Restart nginx".length);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  });
+  await clickOn("button[title='Comment selected text']");
+  await app.fill("[data-testid=pending-comment] textarea", "Check the upstream first");
+  await app.clickText("Add comment");
+  await app.waitToast("Comment added");
+  await until("the mark", async () => (await app.text("[data-testid=note-preview] mark.tessak-comment-anchor")) === "Restart nginx");
+  const threads = join(vault, ".tessak", "comments", "runbooks");
+  const files = readdirSync(threads).map((name) => readFileSync(join(threads, name), "utf8"));
+  assert.equal(files.length, 1);
+  const [stored] = JSON.parse(files[0]).threads ?? [JSON.parse(files[0])].flat();
+  assert.equal(stored.anchorText, "Restart nginx");
+  assert.equal(stored.anchorLine, null);
+  assert.equal(stored.messages[0].body, "Check the upstream first");
+  await app.screenshot("notes-comment");
+});
+
+test("deleting the open note asks first and opens the next one", async () => {
+  const target = "[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md']";
+  await (await app.$(`${target} button[aria-label='Note actions']`)).click();
+  await app.clickText("Delete", "[role=menuitem]");
+  await app.waitFor("[data-testid=confirm-delete]");
+  assert.match(await app.text("[data-testid=confirm-delete]"), /Delete note\?Runbook plan will be permanently deleted\. This can't be undone\./);
+  await sleep(300); // the dialog's opening animation
+  await app.clickText("Delete", "[data-testid=confirm-delete] button");
+  await app.waitGone("[data-testid=confirm-delete]");
+  await until("the file to go", () => !existsSync(join(vault, "Runbook plan.md")));
+  await until("another note open", async () => (await title()) !== "Runbook plan");
+});

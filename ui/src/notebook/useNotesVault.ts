@@ -1,0 +1,294 @@
+// The notes mode's state: the vault root and tree, the open note and its draft, and the
+// autosave. A save reads the open path and draft when it runs; a save that fails before a
+// switch (another note, a new note, a rename or move, a new vault) stops the switch, so the
+// draft is never dropped.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { apiBridge } from "../lib/api";
+import { isDesktopShell } from "../lib/bridge";
+import { errorText } from "../lib/describeError";
+import { openDialog, openFilesDialog } from "../lib/native";
+import type { NoteNode } from "../lib/types";
+import { useAppStore } from "../stores/appStore";
+import { firstNote, treeHasPath } from "./tree";
+
+export type SaveState = "idle" | "saving" | "saved";
+
+export const autosaveDelayMs = 700;
+
+const imageExtensions = ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "avif"];
+
+export function useNotesVault() {
+  const vaultPath = useAppStore((state) => state.settings.notes.vaultPath);
+  const toast = useAppStore((state) => state.toast);
+  const [root, setRoot] = useState("");
+  const [tree, setTree] = useState<NoteNode[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [activePath, setActivePath] = useState<string | null>(null);
+  const [draft, setDraftState] = useState("");
+  const [saveState, setSaveState] = useState<SaveState>("idle");
+
+  const rootRef = useRef("");
+  const pathRef = useRef<string | null>(null);
+  const draftRef = useRef("");
+  const dirty = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const vaultGeneration = useRef(0);
+
+  const fail = useCallback(
+    (title: string, error: unknown) => toast({ title, description: errorText(error), variant: "error" }),
+    [toast],
+  );
+
+  const cancelTimer = () => {
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+  };
+
+  const show = (path: string | null, text: string) => {
+    pathRef.current = path;
+    draftRef.current = text;
+    dirty.current = false;
+    setActivePath(path);
+    setDraftState(text);
+    setSaveState("idle");
+  };
+
+  // True when nothing is left unsaved.
+  const saveNow = useCallback(async (): Promise<boolean> => {
+    cancelTimer();
+    const path = pathRef.current;
+    const rootPath = rootRef.current;
+    if (!dirty.current || !path || !rootPath) return true;
+    const content = draftRef.current;
+    dirty.current = false;
+    setSaveState("saving");
+    try {
+      await apiBridge.notesWrite(rootPath, path, content);
+      if (!dirty.current) setSaveState("saved");
+      return true;
+    } catch (error) {
+      dirty.current = true;
+      setSaveState("idle");
+      fail("Couldn't save note", error);
+      return false;
+    }
+  }, [fail]);
+
+  const setDraft = useCallback(
+    (text: string) => {
+      draftRef.current = text;
+      dirty.current = true;
+      setDraftState(text);
+      setSaveState("idle");
+      cancelTimer();
+      timer.current = setTimeout(() => void saveNow(), autosaveDelayMs);
+    },
+    [saveNow],
+  );
+
+  const loadTree = async (rootPath = rootRef.current) => {
+    const nodes = (await apiBridge.notesTree(rootPath)) ?? [];
+    setTree(nodes);
+    return nodes;
+  };
+
+  const openPath = async (path: string | null, rootPath = rootRef.current) => {
+    if (!path) {
+      show(null, "");
+      return;
+    }
+    try {
+      show(path, (await apiBridge.notesRead(rootPath, path)) ?? "");
+    } catch (error) {
+      fail("Couldn't open note", error);
+    }
+  };
+
+  useEffect(() => {
+    if (!isDesktopShell) {
+      setLoading(false);
+      return;
+    }
+    const generation = ++vaultGeneration.current;
+    const current = () => generation === vaultGeneration.current;
+    void (async () => {
+      setLoading(true);
+      try {
+        if (!(await saveNow()) || !current()) return;
+        const rootPath = await apiBridge.notesRoot(vaultPath || null);
+        if (!current()) return;
+        const nodes = (await apiBridge.notesTree(rootPath)) ?? [];
+        if (!current()) return;
+        rootRef.current = rootPath;
+        setRoot(rootPath);
+        setTree(nodes);
+        const open = pathRef.current;
+        if (!open || !treeHasPath(nodes, open)) await openPath(firstNote(nodes), rootPath);
+      } catch (error) {
+        if (current()) fail("Couldn't open notes vault", error);
+      } finally {
+        if (current()) setLoading(false);
+      }
+    })();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [vaultPath]);
+
+  // Leaving the page keeps the last words.
+  useEffect(
+    () => () => {
+      vaultGeneration.current += 1;
+      void saveNow();
+    },
+    [saveNow],
+  );
+
+  const selectNote = async (path: string) => {
+    if (path === pathRef.current) return;
+    if (!(await saveNow())) return;
+    await openPath(path);
+  };
+
+  const createNote = async (parent?: string | null) => {
+    if (!(await saveNow())) return;
+    try {
+      const path = await apiBridge.notesCreate(rootRef.current, parent || rootRef.current, "Untitled");
+      await loadTree();
+      await openPath(path);
+    } catch (error) {
+      fail("Couldn't create note", error);
+    }
+  };
+
+  const createFolder = async (parent?: string | null) => {
+    try {
+      await apiBridge.notesCreateFolder(rootRef.current, parent || rootRef.current, "New Folder");
+      await loadTree();
+    } catch (error) {
+      fail("Couldn't create folder", error);
+    }
+  };
+
+  const relocate = async (path: string, title: string, call: () => Promise<string>) => {
+    const isOpen = path === pathRef.current;
+    if (isOpen && !(await saveNow())) return null;
+    try {
+      const moved = await call();
+      await loadTree();
+      if (isOpen && pathRef.current === path) {
+        pathRef.current = moved;
+        setActivePath(moved);
+      }
+      return moved;
+    } catch (error) {
+      fail(title, error);
+      return null;
+    }
+  };
+
+  const rename = (path: string, newName: string) =>
+    relocate(path, "Couldn't rename", () => apiBridge.notesRename(rootRef.current, path, newName));
+
+  const moveNode = (path: string, destDir: string | null) =>
+    relocate(path, "Couldn't move", () => apiBridge.notesMove(rootRef.current, path, destDir || rootRef.current));
+
+  const remove = async (path: string) => {
+    try {
+      await apiBridge.notesDelete(rootRef.current, path);
+      const nodes = await loadTree();
+      const open = pathRef.current;
+      if (open && !treeHasPath(nodes, open)) {
+        // The file is gone; a pending save would bring it back.
+        cancelTimer();
+        dirty.current = false;
+        await openPath(firstNote(nodes));
+      }
+    } catch (error) {
+      fail("Couldn't delete", error);
+    }
+  };
+
+  const importFiles = async () => {
+    if (!isDesktopShell) return;
+    const paths = await openFilesDialog({
+      title: "Import notes",
+      filters: [{ name: "Markdown / Text", extensions: ["md", "markdown", "txt"] }],
+    });
+    if (!paths || paths.length === 0) return;
+    let last: string | null = null;
+    for (const source of paths) {
+      try {
+        last = await apiBridge.notesImport(rootRef.current, source, null);
+      } catch (error) {
+        fail("Couldn't import files", error);
+        break;
+      }
+    }
+    try {
+      await loadTree();
+    } catch (error) {
+      fail("Couldn't refresh notes", error);
+    }
+    if (last && (await saveNow())) await openPath(last);
+  };
+
+  const refresh = async () => {
+    try {
+      await loadTree();
+    } catch (error) {
+      fail("Couldn't refresh notes", error);
+    }
+  };
+
+  const pickImage = async (): Promise<string | null> => {
+    if (!isDesktopShell) return null;
+    const source = await openDialog({ title: "Insert image", filters: [{ name: "Images", extensions: imageExtensions }] });
+    if (!source) return null;
+    try {
+      const path = await apiBridge.notesImportImage(rootRef.current, source);
+      await loadTree();
+      return path;
+    } catch (error) {
+      fail("Couldn't add image", error);
+      return null;
+    }
+  };
+
+  const saveImageBytes = async (bytes: Uint8Array, ext: string): Promise<string | null> => {
+    try {
+      const path = await apiBridge.notesSaveImage(rootRef.current, Array.from(bytes), ext);
+      await loadTree();
+      return path;
+    } catch (error) {
+      fail("Couldn't paste image", error);
+      return null;
+    }
+  };
+
+  const assetDataUrl = useCallback((src: string) => apiBridge.notesAssetDataUrl(rootRef.current, src), []);
+
+  return {
+    root,
+    tree,
+    loading,
+    available: isDesktopShell,
+    activePath,
+    draft,
+    saveState,
+    refresh,
+    selectNote,
+    setDraft,
+    saveNow,
+    createNote,
+    createFolder,
+    rename,
+    remove,
+    moveNode,
+    importFiles,
+    pickImage,
+    saveImageBytes,
+    assetDataUrl,
+  };
+}
+
+export type NotesVault = ReturnType<typeof useNotesVault>;

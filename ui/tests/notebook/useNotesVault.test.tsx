@@ -1,0 +1,123 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { NoteNode } from "../../src/lib/types";
+
+// The hook talks to the back end through the bridge module; here a small in-memory vault
+// answers instead, and a write can be made to fail.
+const vault = vi.hoisted(() => ({
+  files: new Map<string, string>(),
+  writes: [] as [string, string][],
+  failWrites: false,
+}));
+
+vi.mock("../../src/lib/bridge", () => ({
+  isDesktopShell: true,
+  invokeCommand: () => Promise.reject("no bridge"),
+  listenEvent: () => Promise.resolve(() => {}),
+}));
+
+vi.mock("../../src/lib/api", () => {
+  const tree = (): NoteNode[] =>
+    [...vault.files.keys()].sort().map((path) => ({ name: path.slice(3), path, isDir: false }));
+  return {
+    apiBridge: new Proxy(
+      {},
+      {
+        get: (_target, name: string) => async (...args: string[]) => {
+          switch (name) {
+            case "notesRoot":
+              return "/v";
+            case "notesTree":
+              return tree();
+            case "notesRead":
+              return vault.files.get(args[1]) ?? "";
+            case "notesWrite":
+              if (vault.failWrites) throw "io error: disk full";
+              vault.writes.push([args[1], args[2]]);
+              vault.files.set(args[1], args[2]);
+              return null;
+            case "notesRename": {
+              const target = `/v/${args[2]}.md`;
+              vault.files.set(target, vault.files.get(args[1]) ?? "");
+              vault.files.delete(args[1]);
+              return target;
+            }
+            default:
+              return null;
+          }
+        },
+      },
+    ),
+  };
+});
+
+const { useNotesVault } = await import("../../src/notebook/useNotesVault");
+const { useAppStore } = await import("../../src/stores/appStore");
+
+const toasts = () => useAppStore.getState().toasts.map((toast) => toast.title);
+
+async function openVault() {
+  const hook = renderHook(() => useNotesVault());
+  await waitFor(() => expect(hook.result.current.loading).toBe(false));
+  return hook;
+}
+
+describe("the notes vault", () => {
+  beforeEach(() => {
+    vault.files = new Map([
+      ["/v/a.md", "alpha"],
+      ["/v/b.md", "beta"],
+    ]);
+    vault.writes = [];
+    vault.failWrites = false;
+    useAppStore.setState({ toasts: [] });
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it("opens the first note and saves an edit once, 700 ms after the last change", async () => {
+    const { result } = await openVault();
+    expect(result.current.activePath).toBe("/v/a.md");
+    expect(result.current.draft).toBe("alpha");
+    vi.useFakeTimers();
+    act(() => result.current.setDraft("alpha 1"));
+    act(() => vi.advanceTimersByTime(500));
+    act(() => result.current.setDraft("alpha 2"));
+    act(() => vi.advanceTimersByTime(699));
+    expect(vault.writes).toEqual([]);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+      await vi.runAllTimersAsync();
+    });
+    expect(vault.writes).toEqual([["/v/a.md", "alpha 2"]]);
+    expect(result.current.saveState).toBe("saved");
+  });
+
+  it("a failed save keeps the note open and dirty instead of switching", async () => {
+    const { result } = await openVault();
+    act(() => result.current.setDraft("unsaved words"));
+    vault.failWrites = true;
+    await act(() => result.current.selectNote("/v/b.md"));
+    expect(result.current.activePath).toBe("/v/a.md");
+    expect(result.current.draft).toBe("unsaved words");
+    expect(result.current.saveState).toBe("idle");
+    expect(toasts()).toContain("Couldn't save note");
+    await act(() => result.current.rename("/v/a.md", "renamed"));
+    expect(vault.files.has("/v/a.md")).toBe(true);
+
+    vault.failWrites = false;
+    await act(() => result.current.selectNote("/v/b.md"));
+    expect(vault.files.get("/v/a.md")).toBe("unsaved words");
+    expect(result.current.activePath).toBe("/v/b.md");
+    expect(result.current.draft).toBe("beta");
+  });
+
+  it("saves before a rename and follows the renamed note", async () => {
+    const { result } = await openVault();
+    act(() => result.current.setDraft("edited"));
+    await act(() => result.current.rename("/v/a.md", "plan"));
+    expect(vault.writes).toEqual([["/v/a.md", "edited"]]);
+    expect(result.current.activePath).toBe("/v/plan.md");
+    expect(vault.files.get("/v/plan.md")).toBe("edited");
+  });
+});
