@@ -1,20 +1,24 @@
 // Runbook search and related runbooks over 10,000 generated runbooks of 2 to 4 KB (front
 // matter, incident headings, prose, fenced shell commands, host names and addresses), read
-// from a warm page cache. Each call walks the folder and reads, parses and scores every file,
-// as the commands do; nothing is cached between calls.
+// from a warm page cache. Each call walks the folder as the commands do; the warm runs keep the
+// parsed runbooks between calls as the program does, the cold run starts each call afresh and
+// reads, parses and scores every file.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "runbooks/runbook_cache.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "runbooks/runbook_related.hpp"
 #include "runbooks/runbook_search.hpp"
@@ -86,6 +90,8 @@ const Corpus& corpus() {
     }
     c.some_id = (c.folder / "team-3" / "incident-00123.md").string();
     std::atexit([] { fs::remove_all(corpus().root); });
+    // Files written this recently are not kept between calls yet.
+    std::this_thread::sleep_for(kRunbookSettleTime + std::chrono::milliseconds(100));
     // Warm the page cache.
     benchmark::DoNotOptimize(collect_runbooks(c.root, c.folder));
     return c;
@@ -93,28 +99,49 @@ const Corpus& corpus() {
   return made;
 }
 
+double p90(const std::vector<double>& runs) {
+  auto sorted = runs;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted.empty() ? 0 : sorted[(sorted.size() * 9 + 9) / 10 - 1];
+}
+
 void BM_RunbooksSearch(benchmark::State& state, const char* query) {
   const auto& c = corpus();
+  RunbookCache cache;
+  benchmark::DoNotOptimize(cache.collect(c.root, c.folder));
   for (auto _ : state) {
     const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto hits = search_runbooks(collect_runbooks(c.root, *folder), query);
+    auto hits = search_runbooks(cache.collect(c.root, *folder), query);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+void BM_RunbooksSearchCold(benchmark::State& state) {
+  const auto& c = corpus();
+  for (auto _ : state) {
+    RunbookCache cache;
+    const auto folder = runbooks_folder(c.root, "Runbooks");
+    auto hits = search_runbooks(cache.collect(c.root, *folder), "nginx 502");
     benchmark::DoNotOptimize(hits);
   }
 }
 
 void BM_RunbooksRelated(benchmark::State& state) {
   const auto& c = corpus();
+  RunbookCache cache;
+  benchmark::DoNotOptimize(related_runbooks(cache.collect(c.root, c.folder), c.some_id));
   for (auto _ : state) {
     const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto related = related_runbooks(collect_runbooks(c.root, *folder), c.some_id);
+    auto related = related_runbooks(cache.collect(c.root, *folder), c.some_id);
     benchmark::DoNotOptimize(related);
   }
 }
 
-BENCHMARK_CAPTURE(BM_RunbooksSearch, two_terms, "nginx 502")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RunbooksSearch, two_terms, "nginx 502")->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RunbooksSearch, russian, "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA")
-    ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RunbooksSearchCold)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -4,7 +4,7 @@ include(GoogleTest)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 file(GLOB_RECURSE TESSAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/e2e/")
+list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|programs)/")
 
 add_executable(tessak_tests ${TESSAK_TEST_SOURCES})
 target_include_directories(tessak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -14,6 +14,13 @@ target_compile_definitions(tessak_tests PRIVATE
   TESSAK_TESTHOST_PATH="$<TARGET_FILE:tessak-testhost>"
   TESSAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(tessak_tests tessak-testhost)
+
+# A program that faults on purpose after start-up's panic hook is in place; the fatal-signal
+# tests watch it from outside.
+add_executable(tessak-crash-child ${CMAKE_SOURCE_DIR}/tests/programs/crash_child.cpp)
+target_link_libraries(tessak-crash-child PRIVATE tessak_core)
+target_compile_definitions(tessak_tests PRIVATE TESSAK_CRASH_CHILD_PATH="$<TARGET_FILE:tessak-crash-child>")
+add_dependencies(tessak_tests tessak-crash-child)
 gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)

@@ -7,13 +7,15 @@
 #include "common/secret_bytes.hpp"
 #include "common/sqlite/connection.hpp"
 #include "infrastructure/vault/vault_key.hpp"
+#include "runbooks/runbook_cache.hpp"
 #include "terminal/pty_session.hpp"
 
 namespace tessak {
 
 // The one state object shared by every command for the whole run. Lock order: `db` may be
 // held while taking `vault_key`, never the other way round; `pty_sessions` and
-// `ai_request_cancels` are never held while another of these locks is taken.
+// `ai_request_cancels` are never held while another of these locks is taken; `runbooks` locks
+// only inside its own calls.
 struct AppState {
   explicit AppState(sqlite::Connection connection);
   ~AppState();
@@ -24,6 +26,7 @@ struct AppState {
   Guarded<sqlite::Connection> db;
   SharedGuarded<VaultKey> vault_key;
   Guarded<AiRequestRegistry> ai_request_cancels;
+  RunbookCache runbooks;
 
   // The permitted nesting in one step: the database, then the vault key for reading.
   struct DbWithVaultKey {

@@ -1,14 +1,23 @@
 #include "application/panic_hook.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "application/crash_report.hpp"
+#include "common/crypto/random.hpp"
+#include "common/encoding/hex.hpp"
+#include "common/time.hpp"
 
 namespace tessak {
 namespace {
@@ -34,17 +43,114 @@ std::atomic<PanicHook> g_previous_hook{&default_panic_hook};
   panic_with(PanicInfo{std::move(message), std::nullopt});
 }
 
-// Best effort: the hook is not async-signal-safe, but the process is lost anyway and a report
-// is worth the try. The default action comes back first, so a second fault ends it at once.
+constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+// How long the handler may take before the process is ended by SIGALRM all the same: a
+// write to a pipe nobody reads, or a disk that does not answer, must not keep a dead
+// process alive.
+constexpr unsigned kFatalSignalSeconds = 5;
+
+// Everything the fatal-signal handler writes, formatted before any fault: the handler runs
+// on a thread that may hold the allocator's lock, so it may only call async-signal-safe
+// functions, which rules out allocating, formatting and stdio.
+struct FatalSignalReport {
+  int signal_number = 0;
+  std::string stderr_line;     // "[tessak] PANIC at unknown location: fatal signal 11 (...)\n"
+  std::string json_before_at;  // the report file up to the time...
+  std::string json_after_at;   // ...and after it
+};
+
+struct FatalSignalPlan {
+  std::string report_path;     // empty when there is no application-data folder
+  std::string temporary_path;  // in the same folder, renamed over report_path when whole
+  std::array<FatalSignalReport, kFatalSignals.size()> reports;
+};
+
+// Built once at start-up and never freed: a handler may run while the process ends.
+std::atomic<const FatalSignalPlan*> g_fatal_signal_plan{nullptr};
+
+FatalSignalPlan* make_fatal_signal_plan() {
+  auto* plan = new FatalSignalPlan;
+  if (auto path = crash_report_path()) {
+    plan->report_path = path->string();
+    plan->temporary_path =
+        (path->parent_path() / fmt::format(".{}.tmp-{}", path->filename().string(), encode_hex(random_array<4>())))
+            .string();
+  }
+  // Stands for the time, which only the handler knows; the writer leaves it as it is.
+  constexpr std::string_view kTimeMark = "{{time of the fault}}";
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    const int signal_number = kFatalSignals[i];
+    const PanicInfo info{fmt::format("fatal signal {} ({})", signal_number, strsignal(signal_number)), std::nullopt};
+    CrashReport report = crash_report_for(info);
+    report.at = kTimeMark;
+    const std::string json = json::to_pretty(json::write(report));
+    const auto mark = json.find(kTimeMark);
+    FatalSignalReport& out = plan->reports[i];
+    out.signal_number = signal_number;
+    out.stderr_line = fmt::format("[tessak] PANIC at {}: {}\n", report.location, report.message);
+    if (mark != std::string::npos) {
+      out.json_before_at = json.substr(0, mark);
+      out.json_after_at = json.substr(mark + kTimeMark.size());
+    }
+  }
+  return plan;
+}
+
+bool write_whole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void store_report(const FatalSignalPlan& plan, const FatalSignalReport& report) {
+  if (plan.report_path.empty() || report.json_before_at.empty()) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::array<char, kRfc3339MaxLength> at{};
+  const std::size_t at_length =
+      format_rfc3339_into(SystemTime(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)), at);
+  const int fd = ::open(plan.temporary_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  const bool whole = write_whole(fd, report.json_before_at) && write_whole(fd, std::string_view(at.data(), at_length)) &&
+                     write_whole(fd, report.json_after_at) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!whole || ::rename(plan.temporary_path.c_str(), plan.report_path.c_str()) != 0) {
+    ::unlink(plan.temporary_path.c_str());
+  }
+}
+
 void on_fatal_signal(int signal_number) {
-  std::signal(SIGSEGV, SIG_DFL);
-  std::signal(SIGBUS, SIG_DFL);
-  std::signal(SIGILL, SIG_DFL);
-  std::signal(SIGFPE, SIG_DFL);
-  panic_with(PanicInfo{fmt::format("fatal signal {} ({})", signal_number, strsignal(signal_number)), std::nullopt});
+  // SIGALRM's default action ends the process, whichever thread it reaches.
+  struct sigaction alarm_default {};
+  alarm_default.sa_handler = SIG_DFL;
+  ::sigaction(SIGALRM, &alarm_default, nullptr);
+  ::alarm(kFatalSignalSeconds);
+
+  // A second thread that faults meanwhile waits for the first to end the process. A fault
+  // inside this handler finds its signal blocked, and the kernel then ends the process.
+  static std::atomic<bool> entered{false};
+  if (entered.exchange(true)) {
+    for (;;) ::pause();
+  }
+  if (const FatalSignalPlan* plan = g_fatal_signal_plan.load()) {
+    for (const FatalSignalReport& report : plan->reports) {
+      if (report.signal_number != signal_number) continue;
+      (void)write_whole(STDERR_FILENO, report.stderr_line);
+      store_report(*plan, report);
+    }
+  }
+  ::_exit(128 + signal_number);
 }
 
 void install_signal_handlers() {
+  g_fatal_signal_plan.store(make_fatal_signal_plan());
   // An overflowed stack leaves no room for the handler; it runs on a stack of its own.
   static char alternate_stack[64 * 1024];
   stack_t stack{};
@@ -55,7 +161,7 @@ void install_signal_handlers() {
   action.sa_handler = &on_fatal_signal;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : kFatalSignals) sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace

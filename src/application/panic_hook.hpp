@@ -8,9 +8,11 @@ namespace tessak {
 // then runs the hook it replaced. Never fails outwardly.
 void write_crash_report(const PanicInfo& info);
 
-// Start-up's first step: installs write_crash_report as the panic hook, and routes exceptions
-// that escape outside any command (std::terminate) and, as far as they can be, fatal signals
-// through the same path.
+// Start-up's first step: installs write_crash_report as the panic hook and routes exceptions
+// that escape outside any command (std::terminate) through it. Fatal signals (SIGSEGV,
+// SIGBUS, SIGILL, SIGFPE) get a handler of their own that only writes the line and the report
+// formatted here beforehand, then ends the process with status 128 + the signal's number,
+// within a few seconds even when a write blocks.
 void install_panic_hook();
 
 }  // namespace tessak

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/contained.hpp"
 #include "common/json/parse.hpp"
 
 namespace tessak {
@@ -17,7 +18,9 @@ class ReplyOnce {
   ReplyOnce(ReplySink sink, std::string_view name) : sink_(std::move(sink)), name_(name) {}
   ~ReplyOnce() {
     if (!answered_.exchange(true)) {
-      sink_(false, json::to_compact(fmt::format("command {} ended without an answer", name_)));
+      run_contained("the dispatcher", [&] {
+        sink_(false, json::to_compact(fmt::format("command {} ended without an answer", name_)));
+      });
     }
   }
   void operator()(bool ok, std::string text) {
@@ -36,6 +39,17 @@ void answer(ReplyOnce& reply, const Result<json::Json>& outcome) {
   } else {
     reply(false, json::to_compact(outcome.error().text()));
   }
+}
+
+// What a thrown exception answers: the command's Other error.
+AppError thrown_error(std::string_view name) {
+  try {
+    if (const auto current = std::current_exception()) std::rethrow_exception(current);
+  } catch (const std::exception& e) {
+    return AppError::other(fmt::format("command {} failed: {}", name, e.what()));
+  } catch (...) {
+  }
+  return AppError::other(fmt::format("command {} failed", name));
 }
 
 }  // namespace
@@ -68,34 +82,50 @@ std::string command_not_found_text(std::string_view name) { return fmt::format("
 
 Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime) : context_{state, events, runtime} {}
 
+Result<json::Json> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
+  auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
+  if (!args) return fail(AppError::other(args.error().text()));
+  auto arguments = TRY(read_arguments(spec, *args, registry_.record_parsers()));
+  TRY_STATUS(registry_.check_gate(spec.gate));
+  const CommandBody* body = registry_.body(spec.name);
+  if (!body) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
+  return (*body)(arguments, context_);
+}
+
 bool Dispatcher::dispatch(CommandCall call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;
+  // Transports call in from C frames (WebKit's message handler) and tasks run on the
+  // runtime's threads: an exception thrown anywhere in a call, from reading its arguments to
+  // writing its answer, ends as that call's error and goes no further.
   auto reply = std::make_shared<ReplyOnce>(std::move(call.reply), spec->name);
-  auto run_call = [this, spec, reply, args_text = std::move(call.args_json)] {
-    Result<json::Json> outcome = [&]() -> Result<json::Json> {
-      auto args = json::parse(args_text.empty() ? std::string_view("{}") : std::string_view(args_text));
-      if (!args) return fail(AppError::other(args.error().text()));
-      auto arguments = TRY(read_arguments(*spec, *args, registry_.record_parsers()));
-      TRY_STATUS(registry_.check_gate(spec->gate));
-      const CommandBody* body = registry_.body(spec->name);
-      if (!body) return fail(AppError::other(fmt::format("command {} is not available yet", spec->name)));
-      try {
-        return (*body)(arguments, context_);
-      } catch (const std::exception& e) {
-        return fail(AppError::other(fmt::format("command {} failed: {}", spec->name, e.what())));
-      } catch (...) {
-        return fail(AppError::other(fmt::format("command {} failed", spec->name)));
-      }
-    }();
-    answer(*reply, outcome);
+  auto run_call = [this, spec, reply, args_text = std::move(call.args_json)]() noexcept {
+    try {
+      Result<json::Json> outcome = [&]() -> Result<json::Json> {
+        try {
+          return run(*spec, args_text);
+        } catch (...) {
+          return fail(thrown_error(spec->name));
+        }
+      }();
+      answer(*reply, outcome);
+    } catch (...) {
+      // The transport threw while it took the answer (it has had it), or memory ran out; a
+      // call still unanswered is answered when the last holder of its reply lets go.
+      report_contained_exception(spec->name);
+    }
   };
-  if (spec->mode == CommandMode::Sync) {
-    run_call();
-  } else if (registry_.launch(spec->name) == CommandLaunch::OwnThread) {
-    context_.runtime.spawn_dedicated(std::move(run_call));
-  } else {
-    context_.runtime.spawn(std::move(run_call));
+  try {
+    if (spec->mode == CommandMode::Sync) {
+      run_call();
+    } else if (registry_.launch(spec->name) == CommandLaunch::OwnThread) {
+      context_.runtime.spawn_dedicated(run_call);
+    } else {
+      context_.runtime.spawn(run_call);
+    }
+  } catch (...) {
+    // The task could not be started (no thread to be had): the call is answered here.
+    run_contained("the dispatcher", [&] { (*reply)(false, json::to_compact(thrown_error(spec->name).text())); });
   }
   return true;
 }

@@ -64,6 +64,9 @@ class Dispatcher {
   bool dispatch(CommandCall call);
 
  private:
+  // Arguments, gate and body of one call; may throw, dispatch() contains it.
+  Result<json::Json> run(const CommandSpec& spec, std::string_view args_text);
+
   CommandRegistry registry_;
   CommandContext context_;
 };

@@ -1,3 +1,4 @@
+#include "application/app_state.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
@@ -12,7 +13,6 @@
 #include "runbooks/runbook_related.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "runbooks/runbook_share.hpp"
-#include "runbooks/runbook_walk.hpp"
 
 namespace tessak {
 namespace {
@@ -76,21 +76,21 @@ void register_file_commands(CommandRegistry& registry) {
 }
 
 void register_search_commands(CommandRegistry& registry) {
-  registry.add("runbooks_search", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("runbooks_search", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    return json::write(search_runbooks(collect_runbooks(vault, folder), args.text("query")));
+    return json::write(search_runbooks(context.state.runbooks.collect(vault, folder), args.text("query")));
   });
   registry.add("runbooks_entities", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     const auto runbook = TRY(load_runbook(TRY(vault_of(args)), args.text("id")));
     const auto body = parse_front_matter(runbook.content).body;
     return json::write(extract_entities(runbook.title, runbook.tags, body));
   });
-  registry.add("runbooks_related", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("runbooks_related", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto target = path_text(TRY(guard_runbook_path(vault, args.text("id"))));
     const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    return json::write(related_runbooks(collect_runbooks(vault, folder), target));
+    return json::write(related_runbooks(context.state.runbooks.collect(vault, folder), target));
   });
 }
 

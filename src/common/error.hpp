@@ -51,9 +51,16 @@ class AppError {
   std::string message_;
 };
 
+// std::expected with one addition: a result nobody looks at is a compile-time warning, so an
+// error cannot be dropped by accident. Where dropping it is the intent, say so with (void).
 template <class T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+class [[nodiscard]] Result : public std::expected<T, AppError> {
+ public:
+  using std::expected<T, AppError>::expected;
+  // What the monadic members (and_then, transform...) of std::expected give back.
+  Result(std::expected<T, AppError> plain) : std::expected<T, AppError>(std::move(plain)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<AppError> fail(AppError error) { return std::unexpected(std::move(error)); }
 

@@ -54,12 +54,15 @@ std::string_view name_stem(std::string_view name) {
   return name.substr(0, dot);
 }
 
-bool is_markdown_path(const std::filesystem::path& path) {
-  const auto name = final_name(path);
-  if (!name) return false;
-  const auto extension = name_extension(*name);
+bool is_markdown_name(std::string_view name) {
+  const auto extension = name_extension(name);
   if (!extension || utf8_error(*extension)) return false;
   return equals_ignoring_ascii_case(*extension, "md") || equals_ignoring_ascii_case(*extension, "markdown");
+}
+
+bool is_markdown_path(const std::filesystem::path& path) {
+  const auto name = final_name(path);
+  return name && is_markdown_name(*name);
 }
 
 }  // namespace tessak

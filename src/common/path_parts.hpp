@@ -27,5 +27,7 @@ std::string_view name_stem(std::string_view name);
 
 // Whether the path's final name ends in ".md" or ".markdown", in any letter case.
 bool is_markdown_path(const std::filesystem::path& path);
+// The same for a bare file name.
+bool is_markdown_name(std::string_view name);
 
 }  // namespace tessak

@@ -149,6 +149,8 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
                         std::string_view content, std::optional<mode_t> mode) {
   const auto parts = TRY(components_of(relative));
   const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true));
+  // Opening with create always gives a folder; the check keeps the compiler from doubting it.
+  if (!folder) return fail(app_error_from_errno(ENOENT));
   const std::string& name = parts.back();
   if (entry_type(folder->get(), name.c_str()) == RootedEntryType::Link) return fail(link_refused(root / relative));
   return write_file_atomic_at(folder->get(), name, content, mode);

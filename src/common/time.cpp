@@ -1,5 +1,9 @@
 #include "common/time.hpp"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -20,15 +24,44 @@ Split split(SystemTime time) {
 
 SystemTime now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
-std::string format_rfc3339(SystemTime time) {
+std::size_t format_rfc3339_into(SystemTime time, std::span<char, kRfc3339MaxLength> out) noexcept {
   const auto [seconds, nanos] = split(time);
-  auto text = fmt::format("{:%Y-%m-%dT%H:%M:%S}", seconds);
+  const auto day = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss clock(seconds - day);
+  std::size_t at = 0;
+  const auto digits = [&](long long value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    at += static_cast<std::size_t>(width);
+  };
+  const auto put = [&](char c) { out[at++] = c; };
+  digits(std::clamp(static_cast<int>(date.year()), 0, 9999), 4);
+  put('-');
+  digits(static_cast<unsigned>(date.month()), 2);
+  put('-');
+  digits(static_cast<unsigned>(date.day()), 2);
+  put('T');
+  digits(clock.hours().count(), 2);
+  put(':');
+  digits(clock.minutes().count(), 2);
+  put(':');
+  digits(clock.seconds().count(), 2);
   if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) text += fmt::format(".{:03}", nanos / 1'000'000);
-    else if (nanos % 1'000 == 0) text += fmt::format(".{:06}", nanos / 1'000);
-    else text += fmt::format(".{:09}", nanos);
+    put('.');
+    if (nanos % 1'000'000 == 0) digits(nanos / 1'000'000, 3);
+    else if (nanos % 1'000 == 0) digits(nanos / 1'000, 6);
+    else digits(nanos, 9);
   }
-  return text + "+00:00";
+  for (const char c : std::string_view("+00:00")) put(c);
+  return at;
+}
+
+std::string format_rfc3339(SystemTime time) {
+  std::array<char, kRfc3339MaxLength> text{};
+  return std::string(text.data(), format_rfc3339_into(time, text));
 }
 
 std::string now_rfc3339() { return format_rfc3339(now()); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace tessak {
@@ -10,6 +12,11 @@ using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chron
 // RFC 3339 in UTC with "+00:00" and the shortest of 0, 3, 6 or 9 fraction digits that holds
 // the time exactly: "2026-12-14T15:18:10+00:00", "…10.250+00:00".
 std::string format_rfc3339(SystemTime time);
+
+// The same text written into `out` without allocating, so that a fatal-signal handler may
+// use it; answers the number of characters written. Years outside 0 to 9999 are clamped.
+inline constexpr std::size_t kRfc3339MaxLength = 35;
+std::size_t format_rfc3339_into(SystemTime time, std::span<char, kRfc3339MaxLength> out) noexcept;
 std::string now_rfc3339();
 
 // File-name stamps: "2026-12-14T15-18-10Z" and "20261214-151810".

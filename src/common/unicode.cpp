@@ -1,5 +1,8 @@
 #include "common/unicode.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tessak {
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -57,7 +60,23 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
   return p.valid == p.needed ? p.needed : 0;
 }
 
+bool is_ascii(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) & 0x80) return false;
+  }
+  return true;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
+  // Terminal output is mostly ASCII: such a chunk is valid as it stands.
+  if (is_ascii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;

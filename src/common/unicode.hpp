@@ -21,6 +21,9 @@ Utf8Prefix utf8_prefix(std::string_view bytes);
 // not start with one.
 std::size_t utf8_sequence_length(std::string_view bytes);
 
+// True when every byte is below 0x80; checked a word at a time.
+bool is_ascii(std::string_view bytes);
+
 // Replaces every ill-formed part with U+FFFD, one per maximal subpart (the rule of the
 // Unicode standard that decoders in browsers and most languages follow).
 std::string to_valid_utf8(std::string_view bytes);

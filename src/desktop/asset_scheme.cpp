@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/contained.hpp"
 #include "application/application_context.hpp"
 #include "desktop/gobject_ptr.hpp"
 
@@ -43,7 +44,7 @@ void AssetScheme::install(WebKitWebContext* context) {
 }
 
 void AssetScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
-  static_cast<const AssetScheme*>(self)->serve(request);
+  run_contained("the asset scheme", [&] { static_cast<const AssetScheme*>(self)->serve(request); });
 }
 
 void AssetScheme::serve(WebKitURISchemeRequest* request) const {

@@ -19,6 +19,7 @@ constexpr std::string_view kScript = R"JS((() => {
   const stringify = JSON.stringify;
   const freeze = Object.freeze;
   const PromiseCtor = Promise;
+  const allSettled = Promise.allSettled.bind(Promise);
   const listeners = new Map();
 
   const toText = (error) =>
@@ -61,19 +62,41 @@ constexpr std::string_view kScript = R"JS((() => {
     });
   }
 
-  function deliver(name, payloadText) {
+  // A listener may answer a promise: the event counts as taken in once it settles, which is
+  // how the terminal tells the program to slow a flooding session down.
+  function dispatch(name, payload, pending) {
     const entries = listeners.get(name);
     if (!entries || entries.size === 0) return;
-    const payload = parse(payloadText);
     for (const entry of [...entries]) {
       try {
-        entry.handler(payload);
+        const answer = entry.handler(payload);
+        if (answer && typeof answer.then === "function") pending.push(answer);
       } catch (error) {
         setTimeout(() => {
           throw error;
         });
       }
     }
+  }
+
+  const settle = (pending) => {
+    if (pending.length === 0) return null;
+    // Never hold the program back for a listener that forgot to settle.
+    const limit = new PromiseCtor((done) => setTimeout(done, 5000));
+    return PromiseCtor.race([allSettled(pending), limit]).then(() => null);
+  };
+
+  function deliver(name, payloadText) {
+    const pending = [];
+    dispatch(name, parse(payloadText), pending);
+    return settle(pending);
+  }
+
+  // One turn's events: [[name, payload], ...], each dispatched on its own, in order.
+  function deliverAll(batchText) {
+    const pending = [];
+    for (const [name, payload] of parse(batchText)) dispatch(name, payload, pending);
+    return settle(pending);
   }
 
   // Areas marked "drag-region" move the window; "no-drag" inside them opts out.
@@ -89,7 +112,12 @@ constexpr std::string_view kScript = R"JS((() => {
   }, true);
 
   Object.defineProperty(window, "@GLOBAL@", {
-    value: freeze({ invoke: freeze(invoke), listen: freeze(listen), deliver: freeze(deliver) }),
+    value: freeze({
+      invoke: freeze(invoke),
+      listen: freeze(listen),
+      deliver: freeze(deliver),
+      deliverAll: freeze(deliverAll),
+    }),
     enumerable: false,
     configurable: false,
     writable: false,

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/contained.hpp"
 #include "common/crypto/constant_time.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/gobject_ptr.hpp"
@@ -87,7 +88,9 @@ void CommandBridge::install(WebKitUserContentManager* content_manager) {
 
 gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, gpointer self) {
-  return static_cast<CommandBridge*>(self)->handle(message, reply) ? TRUE : FALSE;
+  bool handled = true;
+  run_contained("the command bridge", [&] { handled = static_cast<CommandBridge*>(self)->handle(message, reply); });
+  return handled ? TRUE : FALSE;
 }
 
 bool CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
@@ -107,7 +110,12 @@ bool CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   ReplySink sink = make_reply_sink(reply, jsc_value_get_context(message));
   const bool shell_call = name->starts_with(kShellCallPrefix);
   CommandCall call{*name, std::move(*args), sink};
-  const bool known = shell_call ? shell_calls_(std::move(call)) : commands_(std::move(call));
+  bool known = true;
+  const bool contained = !run_contained("the command bridge", [&] {
+    known = shell_call ? shell_calls_(std::move(call)) : commands_(std::move(call));
+  });
+  // The sink answers once: a call already answered keeps its answer.
+  if (contained) sink(false, json_string(fmt::format("command {} failed", *name)));
   if (!known) sink(false, json_string(fmt::format("Command {} not found", *name)));
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
@@ -54,7 +55,7 @@ void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_slist_free(paths);
     if (!list.empty()) chosen = std::move(list);
   }
-  state->done(std::move(chosen));
+  run_contained("a picker", [&] { state->done(std::move(chosen)); });
   g_object_unref(state->chooser);
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "common/contained.hpp"
+
 namespace tessak::shell {
 
 struct GObjectUnref {
@@ -35,14 +37,15 @@ struct GErrorDeleter {
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 // Posts `work` to the main loop; safe from any thread. The work runs once, later, on the
-// thread that runs the default main context.
+// thread that runs the default main context; an exception it throws stops at the main loop's
+// C frame.
 template <class F>
 void run_on_main_loop(F work) {
   auto* task = new F(std::move(work));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<F*>(data))();
+        run_contained("a main-loop task", *static_cast<F*>(data));
         return G_SOURCE_REMOVE;
       },
       task, [](gpointer data) { delete static_cast<F*>(data); });

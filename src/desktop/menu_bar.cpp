@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/contained.hpp"
+
 namespace tessak::shell {
 namespace {
 
@@ -53,14 +55,14 @@ Status add_accelerator(GtkWidget* item, GtkAccelGroup* accelerators, std::string
 void on_program_item(GtkMenuItem* item, gpointer data) {
   const auto* actions = static_cast<const MenuActions*>(data);
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "tessak-item-id"));
-  if (id && actions->program_item) actions->program_item(id);
+  if (id && actions->program_item) run_contained("a menu item", [&] { actions->program_item(id); });
 }
 
 void on_predefined_item(GtkMenuItem* item, gpointer data) {
   const auto* actions = static_cast<const MenuActions*>(data);
   const auto which = static_cast<PredefinedItem>(
       GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "tessak-predefined")));
-  if (actions->predefined) actions->predefined(which);
+  if (actions->predefined) run_contained("a menu item", [&] { actions->predefined(which); });
 }
 
 }  // namespace

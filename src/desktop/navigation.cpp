@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "common/contained.hpp"
 #include "application/application_context.hpp"
 #include "desktop/opener.hpp"
 
 namespace tessak::shell {
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the web view's default
 
   WebKitNavigationAction* action =
@@ -27,6 +27,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     open_with_system(uri, OpenTarget::LinkClick, [](Status) {});
   }
   return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  gboolean handled = TRUE;
+  // A decision that could not be made is a refusal.
+  if (!run_contained("the navigation policy", [&] { handled = decide_policy(decision, type); })) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return handled;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
 namespace tessak::shell {
@@ -60,12 +61,11 @@ void open_with_system(std::string_view target, OpenTarget kind,
         std::unique_ptr<std::function<void(Status)>> callback(
             static_cast<std::function<void(Status)>*>(data));
         GError* raw = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &raw)) {
-          (*callback)({});
-        } else {
-          GErrorPtr error(raw);
-          (*callback)(fail(AppError::other(error ? error->message : "cannot open")));
-        }
+        const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw);
+        GErrorPtr error(raw);
+        run_contained("the opener", [&] {
+          (*callback)(launched ? Status{} : fail(AppError::other(error ? error->message : "cannot open")));
+        });
       },
       callback);
 }

@@ -8,35 +8,68 @@
 
 namespace tessak::shell {
 
+namespace {
+
+// What one script call carries back to its completion: the bytes to give back to the window.
+struct Delivery {
+  FlowWindow* window;
+  std::size_t bytes;
+};
+
+void delivered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  GError* error = nullptr;
+  // The page answers once every listener has taken its event in (or failed, or the page went
+  // away): in every case the bytes are no longer on their way.
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  GErrorPtr owned(error);
+  delivery->window->release(delivery->bytes);
+}
+
+}  // namespace
+
 void PageEventSink::emit(std::string name, nlohmann::ordered_json payload) {
-  std::string text = compact_json(payload);
+  const std::string entry = fmt::format("[{},{}]", json_string(name), compact_json(payload));
+  window_.charge(entry.size());
   std::lock_guard lock(mutex_);
-  queue_.emplace_back(std::move(name), std::move(text));
+  batch_ += batch_.empty() ? "[" : ",";
+  batch_ += entry;
+  batch_bytes_ += entry.size();
   if (drain_scheduled_) return;
   drain_scheduled_ = true;
   run_on_main_loop([this] { drain(); });
 }
 
+void PageEventSink::wait_for_room(const std::function<bool()>& give_up) { window_.wait_for_room(give_up); }
+
 void PageEventSink::drain() {
-  std::deque<std::pair<std::string, std::string>> batch;
+  std::string batch;
+  std::size_t bytes = 0;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(queue_);
+    batch.swap(batch_);
+    std::swap(bytes, batch_bytes_);
     drain_scheduled_ = false;
   }
-  if (!view_) return;
-  static const std::string body = fmt::format("return window.{}.deliver(n, p);", kBridgeGlobal);
-  for (auto& [name, payload] : batch) {
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert_value(&arguments, "n", g_variant_new_string(name.c_str()));
-    g_variant_dict_insert_value(&arguments, "p", g_variant_new_string(payload.c_str()));
-    // Each call is queued to the web process in order; a page without listeners (or one
-    // that is still loading) simply drops the event.
-    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1,
-                                                   g_variant_dict_end(&arguments), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+  if (batch.empty()) return;
+  batch += "]";
+  if (!view_) {
+    window_.release(bytes);
+    return;
   }
+  static const std::string body = fmt::format("return window.{}.deliverAll(b);", kBridgeGlobal);
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "b", g_variant_new_take_string(g_strndup(batch.data(), batch.size())));
+  // One call per turn of the main loop, however many events arrived; calls reach the web
+  // process in order, and a page without listeners (or one still loading) drops the events.
+  // Held by a reference of our own: the call only reads its arguments, and a floating value
+  // handed over would never be freed, keeping every batch of output in memory.
+  GVariant* argument_dict = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argument_dict, nullptr, nullptr, nullptr,
+                                                 delivered, new Delivery{&window_, bytes});
+  g_variant_unref(argument_dict);
 }
 
 }  // namespace tessak::shell

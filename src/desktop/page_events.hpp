@@ -8,15 +8,22 @@
 #include <utility>
 
 #include "common/event_sink.hpp"
+#include "common/flow_window.hpp"
 
 namespace tessak::shell {
 
 // Delivers events to the page's listeners. `emit` may be called from any thread; events are
-// queued and drained in order by one callback on the main loop, which hands each to the
-// bridge's fixed page function as arguments (the payload is never pasted into script text).
-// Events emitted while no page is attached are dropped.
+// queued and drained in order by one callback on the main loop, which hands the whole batch to
+// the bridge's fixed page function as one argument (the payloads are never pasted into script
+// text). The bytes of events queued or not yet taken in by the page count against a window;
+// terminal readers wait in `wait_for_room` while it is full, so a flooding program is slowed
+// down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
  public:
+  // Enough to keep the page busy between two turns of the main loop, small enough that what is
+  // already on its way when the user presses Ctrl+C is painted in a fraction of a second.
+  static constexpr std::size_t kWindowBytes = 256u << 10;
+
   PageEventSink() = default;
   PageEventSink(const PageEventSink&) = delete;
   PageEventSink& operator=(const PageEventSink&) = delete;
@@ -25,13 +32,16 @@ class PageEventSink final : public EventSink {
   void attach(WebKitWebView* view) { view_ = view; }
 
   void emit(std::string name, nlohmann::ordered_json payload) override;
+  void wait_for_room(const std::function<bool()>& give_up) override;
 
  private:
   void drain();
 
   WebKitWebView* view_ = nullptr;  // main loop only
+  FlowWindow window_{kWindowBytes};
   std::mutex mutex_;
-  std::deque<std::pair<std::string, std::string>> queue_;  // name, payload JSON text
+  std::string batch_;  // JSON array text under construction: ["name",payload],…
+  std::size_t batch_bytes_ = 0;
   bool drain_scheduled_ = false;
 };
 

@@ -4,13 +4,10 @@
 #include <unordered_set>
 
 #include "common/parallel.hpp"
-#include "common/unicode_case.hpp"
 #include "runbooks/runbook_search.hpp"
 
 namespace tessak {
 namespace {
-
-std::string entity_key(const RunbookEntity& entity) { return entity.kind + '\0' + entity.value; }
 
 struct RankedRelated {
   RelatedRunbook related;
@@ -27,30 +24,32 @@ bool ranks_before(const RankedRelated& a, const RankedRelated& b) {
 
 }  // namespace
 
-std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& records, std::string_view target_id) {
-  const auto target = std::find_if(records.begin(), records.end(), [&](const RunbookRecord& r) { return r.id == target_id; });
-  if (target == records.end()) return {};
+std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, std::string_view target_id) {
+  const auto target = std::find_if(runbooks.begin(), runbooks.end(),
+                                   [&](const auto& runbook) { return runbook->record().id == target_id; });
+  if (target == runbooks.end()) return {};
 
-  std::unordered_set<std::string> target_entities;
-  for (const auto& entity : extract_entities(target->title, target->tags, target->body)) {
-    target_entities.insert(entity_key(entity));
-  }
-  std::unordered_set<std::string> target_tags;
-  for (const auto& tag : target->tags) target_tags.insert(unicode_lower(tag));
+  const std::unordered_set<std::string> target_entities((*target)->entity_keys().begin(),
+                                                       (*target)->entity_keys().end());
+  const std::unordered_set<std::string> target_tags((*target)->lowered_tag_list().begin(),
+                                                   (*target)->lowered_tag_list().end());
 
-  std::vector<std::optional<RankedRelated>> slots(records.size());
-  parallel_for(records.size(), [&](std::size_t i) {
-    const auto& record = records[i];
+  std::vector<std::optional<RankedRelated>> slots(runbooks.size());
+  parallel_for(runbooks.size(), [&](std::size_t i) {
+    const auto& runbook = *runbooks[i];
+    const auto& record = runbook.record();
     if (record.id == target_id) return;
     std::vector<RunbookEntity> shared;
     float score = 0;
-    for (auto& entity : extract_entities(record.title, record.tags, record.body)) {
-      if (!target_entities.contains(entity_key(entity))) continue;
-      score += entity_weight(entity.kind);
-      shared.push_back(std::move(entity));
+    const auto& entities = runbook.entities();
+    const auto& keys = runbook.entity_keys();
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+      if (!target_entities.contains(keys[e])) continue;
+      score += entity_weight(entities[e].kind);
+      shared.push_back(entities[e]);
     }
-    for (const auto& tag : record.tags) {
-      if (target_tags.contains(unicode_lower(tag))) score += 2;
+    for (const auto& tag : runbook.lowered_tag_list()) {
+      if (target_tags.contains(tag)) score += 2;
     }
     if (!(score > 0)) return;
     std::stable_sort(shared.begin(), shared.end(), [](const RunbookEntity& a, const RunbookEntity& b) {
@@ -61,7 +60,7 @@ std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& r
     });
     if (shared.size() > kMaxSharedEntities) shared.resize(kMaxSharedEntities);
     slots[i] = RankedRelated{{record.id, record.rel_path, record.title, record.date, score, std::move(shared)},
-                             parse_sort_timestamp(record.date), unicode_lower(record.title)};
+                             runbook.date_key(), runbook.lowered_title()};
   });
 
   std::vector<RankedRelated> ranked;
@@ -72,6 +71,10 @@ std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& r
   std::vector<RelatedRunbook> answer;
   for (std::size_t i = 0; i < ranked.size() && i < kMaxRelatedRunbooks; ++i) answer.push_back(std::move(ranked[i].related));
   return answer;
+}
+
+std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& records, std::string_view target_id) {
+  return related_runbooks(prepare_runbooks(records), target_id);
 }
 
 }  // namespace tessak

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runbooks/prepared_runbook.hpp"
 #include "runbooks/runbook_entities.hpp"
 #include "runbooks/runbook_record.hpp"
 
@@ -24,6 +25,7 @@ inline constexpr std::size_t kMaxSharedEntities = 6;
 
 // The runbooks closest to the one whose id is `target_id`, by the entities and tags they share
 // with it; empty when the records do not hold that id.
+std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, std::string_view target_id);
 std::vector<RelatedRunbook> related_runbooks(const std::vector<RunbookRecord>& records, std::string_view target_id);
 
 }  // namespace tessak

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include "common/parallel.hpp"
 #include "common/unicode_case.hpp"
@@ -24,15 +25,24 @@ constexpr std::array<std::string_view, 8> kSolutionHeadings = {
     "what helped", "solution", "resolution", "fix", "remediation", "workaround", "что помогло", "решение",
 };
 
+// glibc's memmem skips ahead far better than a search for the first byte, which matters for
+// Cyrillic terms: every letter of a Russian text starts with one of two bytes.
+std::size_t find_from(std::string_view text, std::string_view term, std::size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* found = ::memmem(text.data() + from, text.size() - from, term.data(), term.size());
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
 std::size_t count_occurrences(std::string_view text, std::string_view term, std::size_t cap) {
   std::size_t count = 0;
-  for (auto at = text.find(term); at != std::string_view::npos && count < cap; at = text.find(term, at + term.size())) {
+  for (auto at = find_from(text, term, 0); at != std::string_view::npos && count < cap;
+       at = find_from(text, term, at + term.size())) {
     ++count;
   }
   return count;
 }
 
-bool contains(std::string_view text, std::string_view term) { return text.find(term) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view term) { return find_from(text, term, 0) != std::string_view::npos; }
 
 bool is_heading(std::string_view line) { return trim_start_unicode_white_space(line).starts_with('#'); }
 
@@ -40,34 +50,19 @@ bool is_snippet_candidate(std::string_view trimmed) {
   return !trimmed.empty() && !trimmed.starts_with('#') && trimmed != "---";
 }
 
-struct LoweredRecord {
-  std::string title;
-  std::string tags;
-  std::string body;
-};
-
-LoweredRecord lower_record(const RunbookRecord& record) {
-  std::string tags;
-  for (const auto& tag : record.tags) {
-    if (!tags.empty()) tags += ' ';
-    tags += tag;
-  }
-  return {unicode_lower(record.title), unicode_lower(tags), unicode_lower(record.body)};
-}
-
-float score_record(const LoweredRecord& lowered, const std::vector<std::string>& terms, std::string_view phrase) {
+float score_record(const PreparedRunbook& runbook, const std::vector<std::string>& terms, std::string_view phrase) {
   float score = 0;
   bool found = false;
   for (const auto& term : terms) {
-    if (contains(lowered.title, term)) {
+    if (contains(runbook.lowered_title(), term)) {
       score += kTitleTermScore;
       found = true;
     }
-    if (contains(lowered.tags, term)) {
+    if (contains(runbook.lowered_tags(), term)) {
       score += kTagTermScore;
       found = true;
     }
-    const auto occurrences = count_occurrences(lowered.body, term, kMaxBodyOccurrences);
+    const auto occurrences = count_occurrences(runbook.lowered_body(), term, kMaxBodyOccurrences);
     if (occurrences > 0) {
       score += static_cast<float>(occurrences);
       found = true;
@@ -75,8 +70,8 @@ float score_record(const LoweredRecord& lowered, const std::vector<std::string>&
   }
   if (!found) return 0;
   if (terms.size() >= 2) {
-    if (contains(lowered.title, phrase)) score += kTitlePhraseScore;
-    else if (contains(lowered.body, phrase)) score += kBodyPhraseScore;
+    if (contains(runbook.lowered_title(), phrase)) score += kTitlePhraseScore;
+    else if (contains(runbook.lowered_body(), phrase)) score += kBodyPhraseScore;
   }
   return score;
 }
@@ -241,18 +236,22 @@ std::optional<std::int64_t> parse_calendar_day(std::string_view text) {
   return days_from_civil(signed_year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400;
 }
 
+// Only what ranking compares: the hits themselves are built for the best 50 alone.
 struct RankedHit {
-  RunbookHit hit;
-  std::int64_t date_key = 0;
-  std::string lowered_title;
+  const PreparedRunbook* runbook = nullptr;
+  float score = 0;
+  std::size_t index = 0;  // keeps the walk's order among full ties
 };
 
 bool ranks_before(const RankedHit& a, const RankedHit& b) {
   // Scores that do not compare (not a number) count as equal.
-  if (a.hit.score > b.hit.score) return true;
-  if (a.hit.score < b.hit.score) return false;
-  if (a.date_key != b.date_key) return a.date_key > b.date_key;
-  return a.lowered_title < b.lowered_title;
+  if (a.score > b.score) return true;
+  if (a.score < b.score) return false;
+  if (a.runbook->date_key() != b.runbook->date_key()) return a.runbook->date_key() > b.runbook->date_key();
+  if (a.runbook->lowered_title() != b.runbook->lowered_title()) {
+    return a.runbook->lowered_title() < b.runbook->lowered_title();
+  }
+  return a.index < b.index;
 }
 
 }  // namespace
@@ -306,37 +305,35 @@ std::int64_t parse_sort_timestamp(const std::optional<std::string>& date) {
   return 0;
 }
 
-std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& records, std::string_view query) {
+std::vector<RunbookHit> search_runbooks(const PreparedRunbooks& runbooks, std::string_view query) {
   const auto terms = split_query_terms(query);
   const auto phrase = unicode_lower(trim_unicode_white_space(query));
 
-  std::vector<std::optional<RankedHit>> slots(records.size());
-  parallel_for(records.size(), [&](std::size_t i) {
-    const auto& record = records[i];
-    float score = 1;
-    std::string lowered_body;
-    if (!terms.empty()) {
-      auto lowered = lower_record(record);
-      score = score_record(lowered, terms, phrase);
-      lowered_body = std::move(lowered.body);
-    }
-    if (!(score > 0)) return;
-    RankedHit ranked;
-    ranked.hit = {record.id, record.rel_path, record.title, record.date, record.tags, score,
-                  snippet_of(record.body, lowered_body, terms), solution_of(record.body)};
-    ranked.date_key = parse_sort_timestamp(record.date);
-    ranked.lowered_title = unicode_lower(record.title);
-    slots[i] = std::move(ranked);
-  });
-
-  std::vector<RankedHit> ranked;
-  for (auto& slot : slots) {
-    if (slot) ranked.push_back(std::move(*slot));
+  std::vector<float> scores(runbooks.size(), 1);
+  if (!terms.empty()) {
+    parallel_for(runbooks.size(), [&](std::size_t i) { scores[i] = score_record(*runbooks[i], terms, phrase); }, 256);
   }
-  std::stable_sort(ranked.begin(), ranked.end(), ranks_before);
+  std::vector<RankedHit> ranked;
+  for (std::size_t i = 0; i < runbooks.size(); ++i) {
+    if (scores[i] > 0) ranked.push_back({runbooks[i].get(), scores[i], i});
+  }
+  const auto kept = std::min(ranked.size(), kMaxSearchHits);
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(), ranks_before);
+
   std::vector<RunbookHit> hits;
-  for (std::size_t i = 0; i < ranked.size() && i < kMaxSearchHits; ++i) hits.push_back(std::move(ranked[i].hit));
+  hits.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto& runbook = *ranked[i].runbook;
+    const auto& record = runbook.record();
+    hits.push_back({record.id, record.rel_path, record.title, record.date, record.tags, ranked[i].score,
+                    snippet_of(record.body, terms.empty() ? std::string_view{} : runbook.lowered_body(), terms),
+                    solution_of(record.body)});
+  }
   return hits;
+}
+
+std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& records, std::string_view query) {
+  return search_runbooks(prepare_runbooks(records), query);
 }
 
 }  // namespace tessak

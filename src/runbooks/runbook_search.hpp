@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/json/record.hpp"
+#include "runbooks/prepared_runbook.hpp"
 #include "runbooks/runbook_record.hpp"
 
 namespace tessak {
@@ -37,6 +38,7 @@ std::string plain_text(std::string_view markdown);
 std::int64_t parse_sort_timestamp(const std::optional<std::string>& date);
 
 // The hits best first: score, then newer date, then lower-cased title; at most 50.
+std::vector<RunbookHit> search_runbooks(const PreparedRunbooks& runbooks, std::string_view query);
 std::vector<RunbookHit> search_runbooks(const std::vector<RunbookRecord>& records, std::string_view query);
 
 }  // namespace tessak

@@ -1,7 +1,7 @@
 #include "runbooks/runbook_walk.hpp"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <memory>
 #include <optional>
@@ -10,26 +10,24 @@
 
 #include "common/files.hpp"
 #include "common/parallel.hpp"
-#include "common/unicode_text.hpp"
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
-#include "notes/vault_names.hpp"
 
 namespace tessak {
 namespace {
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
-bool is_folder(const std::filesystem::path& path, unsigned char type) {
-  if (type == DT_DIR) return true;
-  if (type == DT_REG) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+RunbookFileStamp stamp_of(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 // Links to folders are followed, so a link back to an ancestor would make the walk endless;
 // such a folder is entered only once along any one branch.
 void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey>& ancestors,
-                         std::vector<std::filesystem::path>& files) {
+                         std::vector<RunbookFile>& files) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return;
   const FolderKey key{info.st_dev, info.st_ino};
@@ -38,18 +36,44 @@ void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey
   const auto close = [](DIR* d) { ::closedir(d); };
   const std::unique_ptr<DIR, decltype(close)> dir(::opendir(folder.c_str()), close);
   if (dir) {
+    const int dir_fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
       const std::string_view name = entry->d_name;
       if (name.starts_with('.')) continue;
-      auto path = folder / entry->d_name;
-      if (is_folder(path, entry->d_type)) {
-        list_markdown_files(path, ancestors, files);
-      } else if (is_markdown_path(path)) {
-        files.push_back(std::move(path));
+      if (entry->d_type == DT_DIR) {
+        list_markdown_files(folder / name, ancestors, files);
+        continue;
       }
+      if (entry->d_type == DT_REG && !is_markdown_name(name)) continue;
+      // The name is looked up beside the open folder, which spares resolving the whole path.
+      struct stat own {};
+      if (::fstatat(dir_fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      std::optional<RunbookFileStamp> stamp;
+      if (S_ISREG(own.st_mode)) {
+        stamp = stamp_of(own);
+      } else {
+        struct stat target {};
+        if (!S_ISLNK(own.st_mode) || ::fstatat(dir_fd, entry->d_name, &target, 0) != 0) continue;
+        if (S_ISDIR(target.st_mode)) {
+          list_markdown_files(folder / name, ancestors, files);
+          continue;
+        }
+        // Opening a pipe or a device to read it could wait forever.
+        if (!S_ISREG(target.st_mode)) continue;
+      }
+      if (is_markdown_name(name)) files.push_back({folder / name, stamp});
     }
   }
   ancestors.erase(key);
+}
+
+}  // namespace
+
+std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder) {
+  std::vector<RunbookFile> files;
+  std::set<FolderKey> ancestors;
+  list_markdown_files(folder, ancestors, files);
+  return files;
 }
 
 std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
@@ -66,16 +90,11 @@ std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_roo
   return record;
 }
 
-}  // namespace
-
 std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& vault_root,
                                             const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::set<FolderKey> ancestors;
-  list_markdown_files(folder, ancestors, files);
-
+  const auto files = list_runbook_files(folder);
   std::vector<std::optional<RunbookRecord>> slots(files.size());
-  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(vault_root, files[i]); }, 32);
+  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(vault_root, files[i].path); }, 32);
 
   std::vector<RunbookRecord> records;
   records.reserve(slots.size());

@@ -66,7 +66,15 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
                      std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
                      std::uint64_t generation) {
   std::array<char, kReadSize> buffer;
+  // A reader whose session was closed or replaced stops waiting: its child is being ended and
+  // the read below then finds the end of the output.
+  const auto session_gone = [&] {
+    std::lock_guard lock(sessions->mutex);
+    const auto found = sessions->sessions.find(session_id);
+    return found == sessions->sessions.end() || found->second->generation != generation;
+  };
   while (true) {
+    events->wait_for_room(session_gone);
     const std::size_t got = process->read(buffer);
     if (got == 0) break;
     emit_ignoring_failure(*events, "pty://output",

@@ -29,6 +29,8 @@ struct ReleaseSource {
   std::string repository;    // "{owner}/{repository}"
   std::string releases_page; // the web page that lists the releases
   std::chrono::milliseconds timeout{10'000};
+  // A PEM file of the authorities to trust in place of the system's; empty for the system's.
+  std::string certificate_authorities;
 
   std::string listing_url() const;
 };

@@ -45,7 +45,11 @@ const nlohmann::json* text_field(const nlohmann::json& release, const char* key)
 }  // namespace
 
 UpdateInfo check_for_update(const ReleaseSource& source) {
-  auto client = HttpClient::create({.timeout = source.timeout});
+  // The check sends no credentials, so a listing that moved may answer from its new address,
+  // as long as every hop stays on https.
+  auto client = HttpClient::create({.timeout = source.timeout,
+                                    .redirects = HttpRedirects::FollowHttps,
+                                    .certificate_authorities = source.certificate_authorities});
   if (!client) return fallback(source);
 
   const HttpRequest request{

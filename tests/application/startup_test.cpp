@@ -19,12 +19,7 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override { tessak::testing::disable_core_dumps(); }
 
-  std::vector<std::string> env() const {
-    auto out = tessak::testing::isolated_environment(dir);
-    out.push_back("USER=tester");
-    out.push_back("HOSTNAME=test-box");
-    return out;
-  }
+  std::vector<std::string> env() const { return tessak::testing::isolated_environment(dir, "tester", "test-box"); }
   std::filesystem::path data() const { return dir / "data" / "Tessak"; }
   std::string read(const std::filesystem::path& path) const { return read_file_text(path).value_or("<missing>"); }
   void write(const std::filesystem::path& path, std::string_view text) const {

@@ -1,12 +1,10 @@
 // The assistant's commands through the test host against fake providers on 127.0.0.1: what
 // each kind sends, what it answers, how it fails, and how a waiting request is stopped.
-#include <fstream>
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
-#include "support/loopback_server.hpp"
+#include "support/fake_provider.hpp"
+#include "support/member_role.hpp"
 #include "support/silent_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
@@ -14,6 +12,8 @@
 namespace tessak {
 namespace {
 
+using tessak::testing::FakeProvider;
+using tessak::testing::provider_environment;
 using tessak::testing::SilentServer;
 using tessak::testing::TempDir;
 using tessak::testing::TesthostProcess;
@@ -25,76 +25,34 @@ constexpr const char* kSystemPrompt =
 
 constexpr auto kStopBound = std::chrono::seconds(10);
 
-struct SeenRequest {
-  std::string method;
-  std::string path;
-  httplib::Headers headers;
-  std::string body;
-
-  std::string header(const char* name) const {
-    const auto it = headers.find(name);
-    return it == headers.end() ? "(none)" : it->second;
-  }
-};
-
 // Answers by the first segment of the path: "/r429/…" refuses, "/r500/…" fails with a body
 // that is not JSON, "/r302/…" redirects, "/garbled/…" answers a 2xx that is not JSON,
 // "/empty/…" lists no model; anything else succeeds in the form its path asks for.
-class FakeProvider {
- public:
-  // The server's threads stop before the requests they record go away.
-  ~FakeProvider() { server_.stop(); }
-  FakeProvider() {
-    const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back({request.method, request.path, request.headers, request.body});
-      }
-      const std::string& path = request.path;
-      if (path.starts_with("/r429/")) {
-        response.status = 429;
-        response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
-      } else if (path.starts_with("/r500/")) {
-        response.status = 500;
-        response.set_content("upstream broke", "text/plain");
-      } else if (path.starts_with("/r302/")) {
-        response.set_redirect("/v1/chat/completions");
-      } else if (path.starts_with("/garbled/")) {
-        response.set_content("<html>", "text/html");
-      } else if (path.starts_with("/empty/")) {
-        response.set_content(R"({"data":[],"models":["x"]})", "application/json");
-      } else if (path.ends_with("/v1/messages")) {
-        response.set_content(R"({"content":[{"type":"thinking","thinking":"hm"},{"type":"text","text":"a"},)"
-                             R"({"type":"text","text":"b"}],"stop_reason":"end_turn"})",
-                             "application/json");
-      } else if (path.ends_with("/models")) {
-        response.set_content(R"({"data":[{"id":"b"},{"id":"a"},{"id":"b"}]})", "application/json");
-      } else {
-        response.set_content(R"({"choices":[{"message":{"role":"assistant","content":"hi from chat"}}]})",
-                             "application/json");
-      }
-    };
-    server_.http.Post(".*", handle);
-    server_.http.Get(".*", handle);
-    server_.start();
+void answer_by_path(const httplib::Request& request, httplib::Response& response) {
+  const std::string& path = request.path;
+  if (path.starts_with("/r429/")) {
+    response.status = 429;
+    response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
+  } else if (path.starts_with("/r500/")) {
+    response.status = 500;
+    response.set_content("upstream broke", "text/plain");
+  } else if (path.starts_with("/r302/")) {
+    response.set_redirect("/v1/chat/completions");
+  } else if (path.starts_with("/garbled/")) {
+    response.set_content("<html>", "text/html");
+  } else if (path.starts_with("/empty/")) {
+    response.set_content(R"({"data":[],"models":["x"]})", "application/json");
+  } else if (path.ends_with("/v1/messages")) {
+    response.set_content(R"({"content":[{"type":"thinking","thinking":"hm"},{"type":"text","text":"a"},)"
+                         R"({"type":"text","text":"b"}],"stop_reason":"end_turn"})",
+                         "application/json");
+  } else if (path.ends_with("/models")) {
+    response.set_content(R"({"data":[{"id":"b"},{"id":"a"},{"id":"b"}]})", "application/json");
+  } else {
+    response.set_content(R"({"choices":[{"message":{"role":"assistant","content":"hi from chat"}}]})",
+                         "application/json");
   }
-
-  std::string url() const { return server_.url(); }
-  int port() const { return server_.port(); }
-  std::vector<SeenRequest> seen() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-  SeenRequest last() {
-    std::lock_guard lock(mutex_);
-    return seen_.empty() ? SeenRequest{} : seen_.back();
-  }
-
- private:
-  testing::LoopbackServer server_;
-  std::mutex mutex_;
-  std::vector<SeenRequest> seen_;
-};
+}
 
 std::string secret_json(const std::string& id, const std::string& value_json) {
   return R"({"secret":{"id":")" + id + R"(","name":"n","category":"api_key","value":)" + value_json +
@@ -118,12 +76,9 @@ constexpr const char* kPlainRequest = R"({"sessionTitle":"t","sessionKind":"loca
 class AiTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
-  FakeProvider provider_;
+  FakeProvider provider_{answer_by_path};
   std::vector<std::string> env_ = [this] {
-    auto env = tessak::testing::isolated_environment(dir_);
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    env.push_back("TESSAK_ANTHROPIC_API_URL=" + provider_.url());
-    env.push_back("TESSAK_NVIDIA_NIM_API_URL=" + provider_.url() + "/nim/v1");
+    auto env = provider_environment(dir_, provider_);
     env.push_back("SHELL=/bin/sh");
     return env;
   }();
@@ -137,20 +92,7 @@ class AiTesthost : public ::testing::Test {
   }
 
   // The local member's role, written into the manifest of the application-data workspace.
-  void set_role(const std::string& role) {
-    {
-      TesthostProcess host(env_);
-      ASSERT_TRUE(host.call("workspace_info").ok);
-      ASSERT_EQ(host.finish(), 0);
-    }
-    const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-    auto text = read_file_text(manifest_path).value();
-    const auto at = text.find("\"role\": \"");
-    ASSERT_NE(at, std::string::npos);
-    const auto end = text.find('"', at + 9);
-    text.replace(at + 9, end - at - 9, role);
-    std::ofstream(manifest_path, std::ios::trunc) << text;
-  }
+  void set_role(const std::string& role) { tessak::testing::start_with_member_role(env_, dir_, role); }
 };
 
 TEST_F(AiTesthost, AnthropicSendsTheMessagesForm) {

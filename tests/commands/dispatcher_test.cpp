@@ -163,6 +163,38 @@ TEST_F(DispatcherTest, AThrowingBodyIsAnsweredOnceAsAnError) {
   for (const auto& count : answers_seen_) EXPECT_EQ(count->load(), 1);
 }
 
+struct ThrowingRecord {
+  static json::ReadResult<ThrowingRecord> read_json(const json::Value&) { throw std::runtime_error("reader broke"); }
+};
+
+// A throw anywhere in a call, not only in its body, ends as that call's error: nothing may
+// unwind into the transport, which calls in from C frames.
+TEST_F(DispatcherTest, AThrowBeforeOrAfterTheBodyIsTheCallsError) {
+  auto& registry = dispatcher_.registry();
+  const auto succeed = [](const Arguments&, CommandContext&) -> Result<json::Json> { return nullptr; };
+  registry.add_record_type<ThrowingRecord>("Server");
+  registry.add("save_server", succeed);
+  registry.add("delete_server", succeed);
+  registry.add("ping_host", [](const Arguments&, CommandContext&) -> Result<json::Json> { throw 7; });
+  registry.set_gate_check([](CommandGate gate) -> Status {
+    if (gate == CommandGate::EditInventory) throw std::runtime_error("gate broke");
+    return {};
+  });
+
+  EXPECT_EQ(call("save_server", R"({"server":{}})").text, R"("command save_server failed: reader broke")");
+  EXPECT_EQ(call("delete_server", R"({"id":"s"})").text, R"("command delete_server failed: gate broke")");
+  // On a thread of the runtime, with something that is not a std::exception.
+  EXPECT_EQ(call("ping_host", R"({"host":"h","port":1})").text, R"("command ping_host failed")");
+  // A transport whose answer throws: the throw stays inside the dispatcher.
+  int answers = 0;
+  EXPECT_TRUE(dispatcher_.dispatch({"save_server", R"({"server":{}})", [&answers](bool, std::string) {
+                                      ++answers;
+                                      throw std::runtime_error("transport broke");
+                                    }}));
+  EXPECT_EQ(answers, 1);
+  for (const auto& count : answers_seen_) EXPECT_EQ(count->load(), 1);
+}
+
 TEST_F(DispatcherTest, ResultsAndErrorsTakeTheirJsonForms) {
   auto& registry = dispatcher_.registry();
   registry.add("lock_vault", [](const Arguments&, CommandContext&) -> Result<json::Json> { return nullptr; });

@@ -1,19 +1,21 @@
 // Runbook generation through the test host against fake providers on 127.0.0.1: the request
 // of each form, streamed and buffered answers with their events, and every way a call fails.
-#include <fstream>
-#include <mutex>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
-#include "support/loopback_server.hpp"
+#include "support/fake_provider.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
 namespace tessak {
 namespace {
 
+using tessak::testing::app_data_manifest;
+using tessak::testing::FakeProvider;
+using tessak::testing::provider_environment;
+using tessak::testing::set_member_role;
 using tessak::testing::TempDir;
 using tessak::testing::TesthostProcess;
 using Json = nlohmann::ordered_json;
@@ -35,84 +37,51 @@ std::string chat_delta(const std::string& text) {
 // Answers by the model the request names: "ok" succeeds, "error-event" reports an error inside
 // the stream, "cut" ends the stream without its end marker, "busy" refuses with 429, "refusal"
 // is a model that declines. Streamed bodies go out one byte per write.
-class FakeProvider {
- public:
-  // The server's threads stop before the requests they record go away.
-  ~FakeProvider() { server_.stop(); }
-  FakeProvider() {
-    server_.http.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      const Json body = Json::parse(request.body);
-      {
-        std::lock_guard lock(mutex_);
-        last_ = {request.path, request.headers, body};
-      }
-      const bool anthropic = request.path.ends_with("/v1/messages");
-      const std::string model = body["model"];
-      if (model == "busy") {
-        response.status = 429;
-        response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
-        return;
-      }
-      if (!body["stream"].get<bool>()) {
-        if (anthropic) {
-          response.set_content(model == "refusal" ? R"({"content":[],"stop_reason":"refusal"})"
-                                                  : R"({"content":[{"type":"thinking","thinking":"hm"},)"
-                                                    R"({"type":"text","text":"# Run"},{"type":"text","text":"book"}]})",
-                               "application/json");
-        } else {
-          response.set_content(R"({"choices":[{"message":{"content":"# Chat runbook"}}]})", "application/json");
-        }
-        return;
-      }
-      std::string stream;
-      if (anthropic) {
-        stream = "event: message_start\n" + sse({R"({"type":"message_start","message":{}})",
-                                                  R"({"type":"content_block_delta","delta":{"type":"thinking_delta","thinking":"hm"}})",
-                                                  anthropic_delta("# \u041e\u0442"), R"({"type":"ping"})",
-                                                  anthropic_delta("\u043a\u0430\u0442\n")},
-                                                 "\r\n");
-        if (model == "error-event") stream += "event: error\n" + sse({R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
-        stream += sse({anthropic_delta("done")});
-        if (model != "cut") stream += sse({R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})",
-                                           R"({"type":"message_stop"})"});
-      } else {
-        stream = sse({chat_delta(""), chat_delta("a"), chat_delta("\u0416")});
-        if (model == "error-event") stream += sse({R"({"error":{"message":"quota"}})"});
-        if (model != "cut") stream += sse({R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", "[DONE]"});
-      }
-      response.set_chunked_content_provider("text/event-stream", [stream](size_t offset, httplib::DataSink& sink) {
-        if (offset >= stream.size()) {
-          sink.done();
-          return true;
-        }
-        sink.write(stream.data() + offset, 1);
-        return true;
-      });
-    });
-    server_.start();
+void answer_by_model(const httplib::Request& request, httplib::Response& response) {
+  const Json body = Json::parse(request.body);
+  const bool anthropic = request.path.ends_with("/v1/messages");
+  const std::string model = body["model"];
+  if (model == "busy") {
+    response.status = 429;
+    response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
+    return;
   }
-
-  std::string url() const { return server_.url(); }
-
-  struct Seen {
-    std::string path;
-    httplib::Headers headers;
-    Json body;
-    std::string header(const char* name) const {
-      const auto it = headers.find(name);
-      return it == headers.end() ? "(none)" : it->second;
+  if (!body["stream"].get<bool>()) {
+    if (anthropic) {
+      response.set_content(model == "refusal" ? R"({"content":[],"stop_reason":"refusal"})"
+                                              : R"({"content":[{"type":"thinking","thinking":"hm"},)"
+                                                R"({"type":"text","text":"# Run"},{"type":"text","text":"book"}]})",
+                           "application/json");
+    } else {
+      response.set_content(R"({"choices":[{"message":{"content":"# Chat runbook"}}]})", "application/json");
     }
-  };
-  Seen last() {
-    std::lock_guard lock(mutex_);
-    return last_;
+    return;
   }
-
- private:
-  testing::LoopbackServer server_;
-  std::mutex mutex_;
-  Seen last_;
-};
+  std::string stream;
+  if (anthropic) {
+    stream = "event: message_start\n" + sse({R"({"type":"message_start","message":{}})",
+                                              R"({"type":"content_block_delta","delta":{"type":"thinking_delta","thinking":"hm"}})",
+                                              anthropic_delta("# \u041e\u0442"), R"({"type":"ping"})",
+                                              anthropic_delta("\u043a\u0430\u0442\n")},
+                                             "\r\n");
+    if (model == "error-event") stream += "event: error\n" + sse({R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
+    stream += sse({anthropic_delta("done")});
+    if (model != "cut") stream += sse({R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})",
+                                       R"({"type":"message_stop"})"});
+  } else {
+    stream = sse({chat_delta(""), chat_delta("a"), chat_delta("\u0416")});
+    if (model == "error-event") stream += sse({R"({"error":{"message":"quota"}})"});
+    if (model != "cut") stream += sse({R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", "[DONE]"});
+  }
+  response.set_chunked_content_provider("text/event-stream", [stream](size_t offset, httplib::DataSink& sink) {
+    if (offset >= stream.size()) {
+      sink.done();
+      return true;
+    }
+    sink.write(stream.data() + offset, 1);
+    return true;
+  });
+}
 
 const std::string kTranscript =
     R"({"title":"Rotate","kind":"ssh","redact":true,"language":"russian","size":"detailed","steps":[)"
@@ -121,14 +90,8 @@ const std::string kTranscript =
 class DocgenGenerateTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
-  FakeProvider provider_;
-  std::vector<std::string> env_ = [this] {
-    auto env = tessak::testing::isolated_environment(dir_);
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    env.push_back("TESSAK_ANTHROPIC_API_URL=" + provider_.url());
-    env.push_back("TESSAK_NVIDIA_NIM_API_URL=" + provider_.url() + "/nim/v1");
-    return env;
-  }();
+  FakeProvider provider_{answer_by_model};
+  std::vector<std::string> env_ = provider_environment(dir_, provider_);
 
   static std::string args(const std::string& kind, const std::string& model, bool stream,
                           const std::string& secret_id = "ant", const std::string& transcript = kTranscript) {
@@ -175,10 +138,10 @@ TEST_F(DocgenGenerateTesthost, StreamedAnthropicEmitsEveryPieceThenDone) {
   EXPECT_EQ(seen.path, "/v1/messages");
   EXPECT_EQ(seen.header("x-api-key"), "sk-ant-api03-k");
   EXPECT_EQ(seen.header("anthropic-version"), "2023-06-01");
-  EXPECT_EQ(seen.body["max_tokens"], 32000);
-  EXPECT_EQ(seen.body["thinking"], Json::parse(R"({"type":"adaptive"})"));
-  EXPECT_EQ(seen.body["stream"], true);
-  const std::string message = seen.body["messages"][0]["content"];
+  EXPECT_EQ(seen.json()["max_tokens"], 32000);
+  EXPECT_EQ(seen.json()["thinking"], Json::parse(R"({"type":"adaptive"})"));
+  EXPECT_EQ(seen.json()["stream"], true);
+  const std::string message = seen.json()["messages"][0]["content"];
   EXPECT_NE(message.find("Required output language: Russian\nDetail level: DETAILED."), std::string::npos);
   EXPECT_TRUE(message.ends_with("--- Step 1 @ 2026-12-14T19:00:00Z ---\n$ export TOKEN=[REDACTED]\nok\n\n"))
       << message;
@@ -195,9 +158,9 @@ TEST_F(DocgenGenerateTesthost, StreamedChatFormWithoutKeyEmitsTheEmptyPieceToo) 
   const auto seen = provider_.last();
   EXPECT_EQ(seen.path, "/v1/chat/completions");
   EXPECT_EQ(seen.header("Authorization"), "(none)");
-  EXPECT_EQ(seen.body["messages"][0]["role"], "system");
-  EXPECT_EQ(seen.body["max_tokens"], 32000);
-  EXPECT_FALSE(seen.body.contains("thinking"));
+  EXPECT_EQ(seen.json()["messages"][0]["role"], "system");
+  EXPECT_EQ(seen.json()["max_tokens"], 32000);
+  EXPECT_FALSE(seen.json().contains("thinking"));
   EXPECT_EQ(host.finish(), 0);
 }
 
@@ -207,7 +170,7 @@ TEST_F(DocgenGenerateTesthost, BufferedGenerationEmitsNothing) {
   EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "ok", false))).value, "# Runbook");
   EXPECT_EQ(host.call("docgen_generate", with_base(args("nvidia_nim", "ok", false))).value, "# Chat runbook");
   EXPECT_EQ(provider_.last().path, "/nim/v1/chat/completions");
-  EXPECT_EQ(provider_.last().body["max_tokens"], 16384);
+  EXPECT_EQ(provider_.last().json()["max_tokens"], 16384);
   EXPECT_EQ(provider_.last().header("Authorization"), "Bearer sk-ant-api03-k");
   EXPECT_EQ(host.call("docgen_generate", with_base(args("anthropic", "refusal", false))).error(),
             "the model declined to generate documentation for this session");
@@ -261,12 +224,7 @@ TEST_F(DocgenGenerateTesthost, RefusalsBeforeTheRequestEmitNothing) {
     EXPECT_EQ(host.finish(), 0);
   }
   // The local member becomes a reader: the role gate refuses before the key is looked at.
-  const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-  auto text = read_file_text(manifest_path).value();
-  const auto at = text.find("\"role\": \"");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at + 9, text.find('"', at + 9) - at - 9, "reader");
-  std::ofstream(manifest_path, std::ios::trunc) << text;
+  set_member_role(app_data_manifest(dir_), "reader");
   TesthostProcess host(env_);
   EXPECT_EQ(host.call("docgen_generate", with_base(args("openai_compatible", "ok", true, ""))).error(),
             "workspace role Reader cannot edit the Notebook");

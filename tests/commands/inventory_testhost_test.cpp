@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -20,15 +21,7 @@ class InventoryTesthost : public ::testing::Test {
   std::vector<std::string> env_ = tessak::testing::isolated_environment(dir_);
 
   // The local member's role, written into the manifest of the application-data workspace.
-  void set_role(const std::string& role) {
-    const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-    auto text = read_file_text(manifest_path).value();
-    const auto at = text.find("\"role\": \"");
-    ASSERT_NE(at, std::string::npos);
-    const auto end = text.find('"', at + 9);
-    text.replace(at + 9, end - at - 9, role);
-    std::ofstream(manifest_path, std::ios::trunc) << text;
-  }
+  void set_role(const std::string& role) { tessak::testing::set_member_role(tessak::testing::app_data_manifest(dir_), role); }
 };
 
 TEST_F(InventoryTesthost, VaultAndSecretsSurviveARestartLocked) {

@@ -10,6 +10,7 @@
 
 #include "common/files.hpp"
 #include "notebook/objects.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -83,15 +84,7 @@ class NotesHost : public ::testing::Test {
   std::string read(const std::filesystem::path& path) { return read_file_text(path).value_or("<missing>"); }
 
   // Sets the local member's role in the active workspace's manifest.
-  void set_role(const std::string& role) {
-    const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-    auto text = read_file_text(manifest_path).value();
-    const auto at = text.find("\"role\": \"");
-    ASSERT_NE(at, std::string::npos);
-    const auto end = text.find('"', at + 9);
-    text.replace(at + 9, end - at - 9, role);
-    std::ofstream(manifest_path, std::ios::trunc) << text;
-  }
+  void set_role(const std::string& role) { set_member_role(app_data_manifest(dir_), role); }
 
   TempDir dir_;
   std::filesystem::path vault;
@@ -99,13 +92,7 @@ class NotesHost : public ::testing::Test {
   std::string V;
 
  private:
-  std::vector<std::string> env() {
-    auto env = isolated_environment(dir_);
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    return env;
-  }
-
-  TesthostProcess host_{env()};
+  TesthostProcess host_{isolated_environment(dir_)};
   std::size_t seen_ = 0;
 };
 

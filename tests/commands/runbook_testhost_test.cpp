@@ -2,10 +2,12 @@
 // runbook files written by the test.
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -25,11 +27,7 @@ void write(const fs::path& path, const std::string& text) {
 class RunbookTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
-  std::vector<std::string> env_ = [this] {
-    auto env = tessak::testing::isolated_environment(dir_);
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    return env;
-  }();
+  std::vector<std::string> env_ = tessak::testing::isolated_environment(dir_);
   fs::path vault_ = [this] {
     fs::create_directories(dir_ / "vault");
     return fs::canonical(dir_ / "vault");
@@ -122,6 +120,30 @@ TEST_F(RunbookTesthost, SearchRanksSnippetsAndSolutions) {
   EXPECT_TRUE(fs::is_directory(vault_ / "Empty"));
   EXPECT_EQ(host.call("runbooks_search", R"({"root":"","folder":""})").error(),
             "invalid args `query` for command `runbooks_search`: command runbooks_search missing required key query");
+  EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(RunbookTesthost, SearchSeesEveryChangeToRunbooksItHasSeenBefore) {
+  // Runbooks quiet for two seconds are kept between searches.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  TesthostProcess host(env_);
+  const auto titles = [&](const std::string& query) {
+    std::vector<std::string> out;
+    for (const auto& hit : host.call("runbooks_search", args({{"query", query}, {"folder", ""}})).value) out.push_back(hit["title"]);
+    return out;
+  };
+  ASSERT_EQ(titles("php-fpm"), std::vector<std::string>{"Nginx 502 upstream timeout"});
+  ASSERT_EQ(titles("oomkilled"), std::vector<std::string>{"Redis OOMKilled"});
+
+  // The same size, another content: the search answers from the new text.
+  auto text = read_file_text(runbooks_ / "nginx-502.md").value();
+  text.replace(text.find("php-fpm"), 7, "uwsgi-x");
+  text.replace(text.find("php-fpm"), 7, "uwsgi-x");
+  ASSERT_TRUE(host.call("runbooks_save", args({{"id", path_of("nginx-502.md")}, {"content", text}})).ok);
+  ASSERT_TRUE(host.call("runbooks_delete", args({{"id", path_of("redis-oom.md")}})).ok);
+  EXPECT_EQ(titles("php-fpm"), std::vector<std::string>{});
+  EXPECT_EQ(titles("uwsgi"), std::vector<std::string>{"Nginx 502 upstream timeout"});
+  EXPECT_EQ(titles("oomkilled"), std::vector<std::string>{});
   EXPECT_EQ(host.finish(), 0);
 }
 
@@ -284,12 +306,7 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
   EXPECT_EQ(host.finish(), 0);
 
   // A reader of the target cannot write into it from another workspace.
-  const auto manifest_path = dir_ / "target" / "tessak.workspace.json";
-  auto manifest = read_file_text(manifest_path).value();
-  const auto at = manifest.find("\"role\": \"owner\"");
-  ASSERT_NE(at, std::string::npos);
-  manifest.replace(at, 15, "\"role\": \"reader\"");
-  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+  tessak::testing::set_member_role(dir_ / "target" / "tessak.workspace.json", "reader");
   TesthostProcess again(env_);
   EXPECT_EQ(again.call("runbooks_share_to_workspace",
                        args({{"id", path_of("nginx-502.md")}, {"targetWorkspaceId", target_id}, {"folder", "Runbooks"}}))
@@ -300,17 +317,7 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
 }
 
 TEST_F(RunbookTesthost, ReadersReadButCannotChange) {
-  {
-    TesthostProcess host(env_);
-    ASSERT_TRUE(host.call("workspace_info").ok);
-    EXPECT_EQ(host.finish(), 0);
-  }
-  const auto manifest_path = dir_ / "data" / "Tessak" / "tessak.workspace.json";
-  auto manifest = read_file_text(manifest_path).value();
-  const auto at = manifest.find("\"role\": \"owner\"");
-  ASSERT_NE(at, std::string::npos);
-  manifest.replace(at, 15, "\"role\": \"reader\"");
-  std::ofstream(manifest_path, std::ios::trunc) << manifest;
+  tessak::testing::start_with_member_role(env_, dir_, "reader");
 
   TesthostProcess host(env_);
   const auto refused = "workspace role Reader cannot edit the Notebook";

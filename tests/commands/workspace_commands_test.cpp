@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -16,21 +17,11 @@ using tessak::testing::TesthostProcess;
 TEST(WorkspaceCommands, GatedCommandsAnswerTheRoleRefusals) {
   TempDir dir;
   const auto env = tessak::testing::isolated_environment(dir);
-  const auto manifest_path = dir / "data" / "Tessak" / "tessak.workspace.json";
-  {
-    TesthostProcess host(env);
-    ASSERT_TRUE(host.call("workspace_info").ok);
-    EXPECT_EQ(host.finish(), 0);
-  }
   const auto set_role = [&](const std::string& role) {
-    auto text = read_file_text(manifest_path).value();
-    const auto at = text.find("\"role\": \"");
-    const auto end = text.find('"', at + 9);
-    text.replace(at + 9, end - at - 9, role);
-    std::ofstream(manifest_path, std::ios::trunc) << text;
+    tessak::testing::set_member_role(tessak::testing::app_data_manifest(dir), role);
   };
 
-  set_role("reader");
+  tessak::testing::start_with_member_role(env, dir, "reader");
   {
     TesthostProcess host(env);
     EXPECT_EQ(host.call("delete_server", R"({"id":"s1"})").error(), "workspace role Reader cannot edit inventory");

@@ -15,6 +15,9 @@ TEST(Time, Rfc3339UsesTheShortestExactFraction) {
   EXPECT_EQ(format_rfc3339(at(base, 250'000'000)), "2026-12-14T15:18:10.250+00:00");
   EXPECT_EQ(format_rfc3339(at(base, 1'000)), "2026-12-14T15:18:10.000001+00:00");
   EXPECT_EQ(format_rfc3339(at(base, 7)), "2026-12-14T15:18:10.000000007+00:00");
+  // Before the epoch the second is floored, the fraction counts up from it.
+  EXPECT_EQ(format_rfc3339(at(-1, 500'000'000)), "1969-12-31T23:59:59.500+00:00");
+  EXPECT_EQ(format_rfc3339(at(951'782'400, 0)), "2000-02-29T00:00:00+00:00");
 }
 
 TEST(Time, FileAndChangeStamps) {

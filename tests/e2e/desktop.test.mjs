@@ -446,17 +446,60 @@ test("the open picker with several files answers them all, and null when cancell
   assert.deepEqual(await cancelled, { ok: true, value: null, keys: null });
 });
 
+// What ImageMagick reads from a PNG: its size and how many colours it holds. A window that
+// the program did not draw (blank, or one solid colour) has one or two.
+function imageFacts(file) {
+  const [width, height, colours] = execFileSync("identify", ["-format", "%w %h %k", file]).toString().split(" ").map(Number);
+  return { width, height, colours };
+}
+
 test("a screenshot of the window is kept", async () => {
   await browser.execute(() => document.getElementById("outside-link")?.remove());
-  await browser.saveScreenshot(join(artifacts, "tessak-page.png"));
-  execFileSync("import", ["-window", "root", join(artifacts, "tessak-window.png")]);
-  assert.ok(existsSync(join(artifacts, "tessak-window.png")));
+  // The page as the program renders it, taken through WebDriver...
+  const page = join(artifacts, "tessak-page.png");
+  await browser.saveScreenshot(page);
+  const rendered = imageFacts(page);
+  assert.ok(rendered.width >= 900 && rendered.height >= 500, JSON.stringify(rendered));
+  assert.ok(rendered.colours > 16, `the page screenshot holds ${rendered.colours} colours`);
+  // ...and the program's window as the X server shows it, menu bar included.
+  const window = join(artifacts, "tessak-window.png");
+  execFileSync("import", ["-window", mainWindow, window]);
+  const shown = imageFacts(window);
+  assert.ok(shown.width >= 940 && shown.height >= 600, JSON.stringify(shown));
+  assert.ok(shown.colours > 16, `the window screenshot holds ${shown.colours} colours`);
 });
 
+// Whether the process is gone (or only waits for its parent, the driver, to collect it).
+function processEnded(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
 test("Quit ends the program at once, without an event", async () => {
-  await browser.execute(() => {
-    window.__received = [];
-  });
+  const pid = Number(execFileSync("xdotool", ["getwindowpid", mainWindow]).toString().trim());
+  assert.ok(pid > 0 && !processEnded(pid));
+  // Every menu event leaves a mark outside the page, through the opener, so that an event sent
+  // while the program ends is still seen after the page has gone.
+  await browser.execute((port) => {
+    for (const name of ["menu://new-terminal", "menu://find", "menu://close-tab"]) {
+      window.__TESSAK__.listen(name, () =>
+        window.__TESSAK__.invoke("plugin:opener|open", { target: `http://127.0.0.1:${port}/event/${name}` }),
+      );
+    }
+  }, webPort);
+  const marks = () => opened().filter((line) => line.includes("/event/"));
+  // The marks work: a menu item that does send its event leaves one.
+  pressKeys(["ctrl+shift+f"]);
+  await until("the mark of menu://find", () => marks().length === 1);
+
+  const pressed = Date.now();
   pressKeys(["ctrl+shift+q"]);
-  await until("the window to go", () => visibleWindows("^Tessak$").length === 0);
+  await until("the program to end", () => processEnded(pid));
+  assert.ok(Date.now() - pressed < 5000, `the program took ${Date.now() - pressed} ms to end`);
+  assert.deepEqual(visibleWindows("^Tessak$"), []);
+  await sleep(500);
+  assert.deepEqual(marks(), [`http://127.0.0.1:${webPort}/event/menu://find`]);
 });

@@ -121,10 +121,10 @@ test("Ctrl+K opens the palette with its groups, and the filter uses the match te
   app.pressKeys(["Return"]);
   await app.waitGone("[cmdk-dialog]");
   assert.equal(await app.hash(), "#/secrets");
-  // "New secret" arrives with its form open; close it so the next palette is on top.
-  await app.waitFor("[role=dialog]");
-  await app.clickText("Cancel");
-  await app.waitGone("[role=dialog]");
+  // "New secret" arrives with its form open; it is closed before going on.
+  await app.waitFor("[data-testid=secret-form]");
+  await app.clickText("Cancel", "[data-testid=secret-form] button");
+  await app.waitGone("[data-testid=secret-form]");
 });
 
 test("a secret is copied from the palette, and a locked vault keeps the palette shut", async () => {

@@ -43,4 +43,14 @@ inline std::vector<std::string> isolated_environment(const TempDir& dir) {
   };
 }
 
+// The same for a machine with a user and host name of its own (the host name labels conflict
+// copies and devices).
+inline std::vector<std::string> isolated_environment(const TempDir& dir, const std::string& user,
+                                                     const std::string& host_name) {
+  auto env = isolated_environment(dir);
+  env.push_back("USER=" + user);
+  env.push_back("HOSTNAME=" + host_name);
+  return env;
+}
+
 }  // namespace tessak::testing

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,9 @@
 #include <sys/types.h>
 
 namespace tessak::testing {
+
+// A path as a JSON string, for the arguments of a command.
+inline std::string quoted(const std::filesystem::path& path) { return nlohmann::json(path.string()).dump(); }
 
 // A running `tessak-testhost --stdio`, driven line by line like the page drives the window.
 class TesthostProcess {

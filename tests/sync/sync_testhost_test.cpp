@@ -26,15 +26,9 @@ using testing::TestRelay;
 class SyncTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
-  std::vector<std::string> env_ = with_loopback(testing::isolated_environment(dir_));
+  std::vector<std::string> env_ = testing::isolated_environment(dir_, "tester", "laptop-a");
   TestRelay relay_;
   TesthostProcess host_{env_};
-
-  static std::vector<std::string> with_loopback(std::vector<std::string> env) {
-    env.push_back("TESSAK_LOOPBACK_ONLY=1");
-    env.push_back("HOSTNAME=laptop-a");
-    return env;
-  }
 
   fs::path workspace() const { return dir_ / "data" / "Tessak"; }
   fs::path notebook() const { return workspace() / ".tessak" / "notebook"; }

@@ -1,6 +1,7 @@
 #include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
+#include "support/https_loopback_server.hpp"
 #include "support/loopback_server.hpp"
 
 #include <chrono>
@@ -109,7 +110,7 @@ TEST_F(ReleaseListing, ErrorStatusesGiveTheFallback) {
   EXPECT_EQ(check("", 204), fallback());
 }
 
-TEST_F(ReleaseListing, RedirectIsNotFollowed) {
+TEST_F(ReleaseListing, RedirectToPlainHttpIsNotFollowed) {
   location_ = "http://127.0.0.1:1/elsewhere";
   EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302), fallback());
   EXPECT_EQ(requests_, 1);
@@ -166,6 +167,23 @@ TEST_F(ReleaseListing, SlowServiceTimesOut) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(check_for_update(source(200ms)), fallback());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+}
+
+// The listing moved: the check follows redirects while they stay on https.
+TEST(UpdateCheck, AMovedListingStillAnswers) {
+  testing::HttpsLoopbackServer https;
+  ASSERT_TRUE(https.ready()) << "no self-signed certificate could be made (is openssl installed?)";
+  https.https().Get("/repos/owner/repo/releases", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/repos/owner/renamed/releases?per_page=10", 301);
+  });
+  https.https().Get("/repos/owner/renamed/releases", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"([{"tag_name":"v1.2.0","html_url":"https://x"}])", "application/json");
+  });
+  ASSERT_TRUE(https.start());
+  ReleaseSource source{https.url(), "owner/repo", kReleasesPage, 10s};
+  source.certificate_authorities = https.certificate_file();
+  const UpdateInfo info = check_for_update(source);
+  EXPECT_EQ(info, (UpdateInfo{"1.0.0", "v1.2.0", true, "https://x"}));
 }
 
 TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {

@@ -14,10 +14,9 @@ namespace tessak {
 namespace {
 
 using tessak::testing::TempDir;
+using tessak::testing::quoted;
 using tessak::testing::TesthostProcess;
 namespace fs = std::filesystem;
-
-std::string quoted(const fs::path& path) { return nlohmann::json(path.string()).dump(); }
 
 // The files under `folder` with their content.
 std::map<std::string, std::string> files_under(const fs::path& folder) {

@@ -16,10 +16,9 @@ namespace tessak {
 namespace {
 
 using tessak::testing::TempDir;
+using tessak::testing::quoted;
 using tessak::testing::TesthostProcess;
 namespace fs = std::filesystem;
-
-std::string quoted(const fs::path& path) { return nlohmann::json(path.string()).dump(); }
 
 // Every entry under `folder` (links not followed) with its content, for a before/after check.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {

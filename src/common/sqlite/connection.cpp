@@ -63,15 +63,20 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
   return connection;
 }
 
-Connection::~Connection() {
-  if (handle_) sqlite3_close_v2(handle_);
+Connection::~Connection() { close(); }
+
+void Connection::close() noexcept {
+  // Idle statements are finalized first, so that the handle closes at once rather than
+  // lingering until they are.
+  if (statements_) statements_->close();
+  if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    if (handle_) sqlite3_close_v2(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+    statements_ = std::move(other.statements_);
   }
   return *this;
 }
@@ -98,13 +103,19 @@ Status Connection::execute_batch(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  const auto [slot, idle] = statements_ ? statements_->take(sql) : std::pair<CachedStatementSlot*, sqlite3_stmt*>{};
+  if (idle) return Statement(handle_, idle, statements_, slot);
   TRY_STATUS(check_no_nul(sql));
   std::string_view tail;
   sqlite3_stmt* raw = TRY(prepare_one(handle_, sql, tail));
   if (raw == nullptr) return fail(app_error_from_code(SQLITE_MISUSE));
-  Statement statement(handle_, raw);
-  if (!only_white_space(tail)) return fail(db_error::multiple_statements());
-  return statement;
+  // Only a text that passed every check is cached: the cache skips them next time.
+  if (!only_white_space(tail)) {
+    sqlite3_finalize(raw);
+    return fail(db_error::multiple_statements());
+  }
+  if (slot) return Statement(handle_, raw, statements_, slot);
+  return Statement(handle_, raw);
 }
 
 std::filesystem::path Connection::file_path() const {

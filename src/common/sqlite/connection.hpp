@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "common/error.hpp"
 #include "common/sqlite/error.hpp"
 #include "common/sqlite/statement.hpp"
+#include "common/sqlite/statement_cache.hpp"
 
 struct sqlite3;
 
@@ -29,7 +31,8 @@ class Connection {
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  Connection(Connection&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), statements_(std::move(other.statements_)) {}
   Connection& operator=(Connection&& other) noexcept;
 
   sqlite3* handle() const { return handle_; }
@@ -41,7 +44,8 @@ class Connection {
   // Runs every statement of `sql` in order, each on its own; the first failure stops it.
   Status execute_batch(std::string_view sql);
 
-  // Exactly one statement; text after it other than white space is refused.
+  // Exactly one statement; text after it other than white space is refused. The statement
+  // comes from the connection's cache when the same text ran before, and goes back to it.
   Result<Statement> prepare(std::string_view sql);
 
   // Runs a statement that returns no rows; answers the number of rows it changed.
@@ -67,7 +71,11 @@ class Connection {
   std::int64_t last_insert_rowid() const;
 
  private:
+  void close() noexcept;
+
   sqlite3* handle_ = nullptr;
+  // Shared with the statements that are out, which may outlive the connection.
+  std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
 };
 
 // A deferred transaction that rolls back unless committed.

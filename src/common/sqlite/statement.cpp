@@ -3,20 +3,31 @@
 #include <sqlite3.h>
 
 #include "common/sqlite/error.hpp"
+#include "common/sqlite/statement_cache.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak::sqlite {
 
-Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
+  if (!stmt) return;
+  if (cache_) {
+    cache_->give_back(slot_, stmt);
+    cache_.reset();
+  } else {
+    sqlite3_finalize(stmt);
+  }
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     db_ = other.db_;
-    stmt_ = other.stmt_;
-    other.stmt_ = nullptr;
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_ = std::move(other.cache_);
+    slot_ = other.slot_;
   }
   return *this;
 }

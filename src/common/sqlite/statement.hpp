@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@ struct sqlite3_stmt;
 
 namespace tessak::sqlite {
 
+class StatementCache;
+struct CachedStatementSlot;
+
 // Bytes bound or read as a BLOB (text binds as TEXT).
 using Blob = std::span<const std::uint8_t>;
 
@@ -27,13 +31,19 @@ template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
 // One prepared statement. Parameters are numbered from 1 (?1, ?2, ...); columns from 0.
+// One taken from its connection's cache goes back there, reset and unbound, when released.
 class Statement {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, CachedStatementSlot* slot)
+      : db_(db), stmt_(stmt), cache_(std::move(cache)), slot_(slot) {}
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
-  Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement(Statement&& other) noexcept
+      : db_(other.db_), stmt_(other.stmt_), cache_(std::move(other.cache_)), slot_(other.slot_) {
+    other.stmt_ = nullptr;
+  }
   Statement& operator=(Statement&& other) noexcept;
 
   int parameter_count() const;
@@ -127,8 +137,12 @@ class Statement {
   Result<Blob> get_blob_view(int index) const;
   AppError wrong_type(int index) const;
 
+  void release();
+
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  std::shared_ptr<StatementCache> cache_;  // none for a statement that is not cached
+  CachedStatementSlot* slot_ = nullptr;
 };
 
 }  // namespace tessak::sqlite

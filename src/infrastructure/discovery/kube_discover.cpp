@@ -51,13 +51,16 @@ std::vector<Cluster> read_contexts(const std::filesystem::path& path, const std:
   std::vector<Cluster> clusters;
   const auto text = read_config_text(path);
   if (!text) return clusters;
-  YAML::Node document;
+  // A kubeconfig file is one document: a stream of several does not parse as one, and is
+  // skipped like any other file that does not parse.
+  std::vector<YAML::Node> documents;
   try {
-    document = YAML::Load(*text);
+    documents = YAML::LoadAll(*text);
   } catch (const std::exception&) {
     return clusters;
   }
-  const YAML::Node& root = document;
+  if (documents.size() != 1) return clusters;
+  const YAML::Node& root = documents.front();
   if (!is_map(root)) return clusters;
   const YAML::Node contexts = root["contexts"];
   if (!is_sequence(contexts)) return clusters;

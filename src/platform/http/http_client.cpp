@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -63,6 +64,9 @@ struct Transfer {
   const HttpChunkSink* sink = nullptr;
   const CancelToken* cancel = nullptr;
   bool stopped = false;
+  // What a callback threw: libcurl is C and must not be unwound through, so the exception
+  // waits here and is thrown again once the transfer has returned.
+  std::exception_ptr thrown;
 };
 
 // How long one wait for the socket may last before the cancel token is looked at again.
@@ -79,9 +83,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const size_t length = size * count;
+size_t take_body(Transfer* transfer, char* data, size_t length) {
   if (transfer->sink && transfer->response.status >= 200 && transfer->response.status <= 299) {
     if (!(*transfer->sink)(std::string_view(data, length))) {
       transfer->stopped = true;
@@ -93,9 +95,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const size_t length = size * count;
+size_t take_header(Transfer* transfer, char* data, size_t length) {
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
@@ -110,6 +110,26 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
                                             std::string(trim_unicode_white_space(line.substr(colon + 1))));
   }
   return length;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    return take_body(transfer, data, size * count);
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    return take_header(transfer, data, size * count);
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return 0;  // fewer bytes than given: libcurl ends the transfer
+  }
 }
 
 CURLcode run_transfer(CURL* curl, CURLM* multi, Transfer& transfer) {
@@ -196,12 +216,31 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
 }
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
-  return perform(request, nullptr);
+  return perform_following(request, nullptr);
 }
 
 Result<HttpResponse> HttpClient::send_streaming(const HttpRequest& request,
                                                 const HttpChunkSink& sink) {
-  return perform(request, &sink);
+  return perform_following(request, &sink);
+}
+
+// Each hop is a request of its own, so every check of perform() (the loopback-only switch
+// among them) applies to every address the chain visits.
+Result<HttpResponse> HttpClient::perform_following(const HttpRequest& request, const HttpChunkSink* sink) {
+  auto response = TRY(perform(request, sink));
+  if (options_.redirects != HttpRedirects::FollowHttps) return response;
+  HttpRequest hop = request;
+  for (int followed = 0;; ++followed) {
+    const auto next = TRY(https_redirect_target(hop.url, response.status, response.header("location"), followed));
+    if (!next) return response;
+    hop.url = *next;
+    // What a browser does: 303, and 301 or 302 after a POST, go on as a GET without a body.
+    if (response.status == 303 || ((response.status == 301 || response.status == 302) && hop.method == "POST")) {
+      hop.method = "GET";
+      hop.body.clear();
+    }
+    response = TRY(perform(hop, sink));
+  }
 }
 
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpChunkSink* sink) {
@@ -245,6 +284,10 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!options_.certificate_authorities.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, options_.certificate_authorities.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -275,6 +318,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   // The handle keeps pointers to these locals; drop them before they go out of scope.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (transfer.stopped) return fail(stopped_error());
   if (code != CURLE_OK) {
     const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);

@@ -11,6 +11,7 @@
 
 #include "common/cancel_signal.hpp"
 #include "common/error.hpp"
+#include "platform/http/redirect.hpp"
 
 namespace tessak {
 
@@ -36,10 +37,21 @@ struct HttpResponse {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+enum class HttpRedirects {
+  Refuse,       // a redirect is answered to the caller as it came
+  FollowHttps,  // up to kMaxHttpsRedirects are followed while they stay on https
+};
+
 struct HttpClientOptions {
-  // Bound on the whole exchange: connecting, sending and reading the reply.
+  // Bound on each exchange: connecting, sending and reading the reply.
   std::chrono::milliseconds timeout{30'000};
   std::string user_agent;  // empty: none unless a request sets one
+  // Following sends the request's headers on to the next host: only for requests that
+  // carry no credentials.
+  HttpRedirects redirects = HttpRedirects::Refuse;
+  // A PEM file of the authorities to trust in place of the system's; empty for the system's.
+  // Tests trust the certificate of their own loopback server this way.
+  std::string certificate_authorities;
 };
 
 // Receives each piece of a streamed body as it arrives; answering false stops the transfer,
@@ -47,7 +59,7 @@ struct HttpClientOptions {
 using HttpChunkSink = std::function<bool(std::string_view chunk)>;
 
 // The one HTTPS client of the program. Only http and https are spoken; redirects are
-// answered to the caller rather than followed; certificates are verified against the
+// answered to the caller rather than followed, unless the options say otherwise; certificates are verified against the
 // system's authorities with TLS 1.2 or newer; proxies come from the environment
 // (http_proxy, https_proxy, all_proxy, no_proxy). Failures are `Network` errors carrying the
 // transport's own description. One client serves one thread at a time.
@@ -67,6 +79,7 @@ class HttpClient {
  private:
   struct Handle;
   HttpClient(std::unique_ptr<Handle> handle, HttpClientOptions options);
+  Result<HttpResponse> perform_following(const HttpRequest& request, const HttpChunkSink* sink);
   Result<HttpResponse> perform(const HttpRequest& request, const HttpChunkSink* sink);
 
   std::unique_ptr<Handle> handle_;

@@ -80,9 +80,13 @@ TEST(KubeDiscover, SkipsBrokenFilesPipesAndFoldersWithoutBlocking) {
   write_fixture(home.path(), ".kube/not-utf8", "contexts:\n- name: \xFF\n");
   write_fixture(home.path(), ".kube/scalar", "just text\n");
   write_fixture(home.path(), ".kube/contexts-map", "contexts: {name: x}\n");
+  // Several documents are not one kubeconfig, even when the first would be; nor is a
+  // stream whose second document does not parse.
+  write_fixture(home.path(), ".kube/two-documents", "contexts:\n- name: first\n---\ncontexts:\n- name: second\n");
+  write_fixture(home.path(), ".kube/broken-second", "contexts:\n- name: first\n---\n[\n");
   const auto pipe = home.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const auto good = write_fixture(home.path(), "good.yaml", "contexts:\n- name: good\n");
+  const auto good = write_fixture(home.path(), "good.yaml", "---\ncontexts:\n- name: good\n...\n");
   const std::string variable = pipe.string() + ":/dev/zero:" + home.path().string() + ":" + good.string();
   const auto clusters = discover_kube_clusters({home.path(), std::nullopt, variable}, kNow);
   EXPECT_EQ(names_of(clusters), (std::vector<std::string>{"good"}));

@@ -143,6 +143,17 @@ TEST_F(LoopbackServer, StreamCanBeStopped) {
   EXPECT_EQ(response.error().text(), "network error: request stopped");
 }
 
+// libcurl is C: a sink's exception is held while it unwinds and thrown again by send.
+TEST_F(LoopbackServer, ASinkThatThrowsThrowsFromSendAndTheClientStaysUsable) {
+  auto http = client();
+  EXPECT_THROW((void)http.send_streaming({.url = url("/chunks")},
+                                         [](std::string_view) -> bool { throw std::runtime_error("sink broke"); }),
+               std::runtime_error);
+  const auto response = http.send({.url = url("/target")});
+  ASSERT_TRUE(response) << response.error().text();
+  EXPECT_EQ(response->body, "target");
+}
+
 TEST_F(LoopbackServer, RefusedReplyKeepsItsBodyInsteadOfStreamingIt) {
   auto http = client();
   int pieces = 0;
@@ -239,7 +250,7 @@ TEST_F(LoopbackServer, LoopbackOnlySwitchRefusesEveryOtherHostBeforeConnecting) 
   }
   EXPECT_EQ(target_hits_, hits);
   // Loopback addresses stay reachable, past a proxy the environment names.
-  for (const std::string& host : {"127.0.0.1", "localhost"}) {
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
     const auto response = http.send({.url = "http://" + host + ":" + std::to_string(server_.port()) + "/target"});
     ASSERT_TRUE(response) << host << ": " << response.error().text();
     EXPECT_EQ(response->body, "target");

@@ -8,6 +8,7 @@ import { Button } from "../components/ui/button";
 import { Card } from "../components/ui/card";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Tip } from "../components/ui/tooltip";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { useOpenSession } from "../hooks/useOpenSession";
 import { environmentBadge, environmentLabels, labelOf, sessionKindLabels } from "../lib/labels";
 import { relativeTime } from "../lib/time";
@@ -99,6 +100,7 @@ function ClearDialog({ open, onClose }: { open: boolean; onClose: () => void }) 
   const remote = useAppStore((state) => state.sessions.filter((session) => session.kind !== "local").length);
   const [closeActive, setCloseActive] = useState(false);
   const [dontAsk, setDontAsk] = useState(false);
+  useCloseOnLock(open, onClose);
   useEffect(() => {
     if (open) {
       setCloseActive(false);

@@ -6,6 +6,7 @@ import { Badge } from "../components/ui/badge";
 import { Button } from "../components/ui/button";
 import { Card } from "../components/ui/card";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { relativeTime } from "../lib/time";
 import { cn } from "../lib/utils";
 import { useTokenUsageStore, type TokenUsageRecord } from "../stores/tokenUsageStore";
@@ -48,6 +49,7 @@ function ShareBar({ percent, className }: { percent: number; className: string }
 }
 
 function HourlyDialog({ day, records, onClose }: { day: UsageDay | null; records: TokenUsageRecord[]; onClose: () => void }) {
+  useCloseOnLock(day !== null, onClose);
   if (!day) return null;
   const hours = hoursOf(records, day.key);
   const busiest = Math.max(0, ...hours.map((hour) => hour.total));

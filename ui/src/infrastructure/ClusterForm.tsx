@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { distributionLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Cluster } from "../lib/types";
@@ -44,6 +45,7 @@ export function clusterDraft(cluster: Cluster | null, defaults: AppSettings["kub
 export function ClusterForm({ open, cluster, onClose }: { open: boolean; cluster: Cluster | null; onClose: () => void }) {
   const [draft, setDraft] = useState<Draft>(() => clusterDraft(cluster, useAppStore.getState().settings.kubernetes));
   const [saving, setSaving] = useState(false);
+  useCloseOnLock(open, onClose);
 
   useEffect(() => {
     if (open) setDraft(clusterDraft(cluster, useAppStore.getState().settings.kubernetes));

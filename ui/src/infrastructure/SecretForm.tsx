@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { secretCategoryLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Secret } from "../lib/types";
@@ -27,6 +28,7 @@ export function secretDraft(secret: Secret | null, defaults: AppSettings["secret
 export function SecretForm({ open, secret, onClose }: { open: boolean; secret: Secret | null; onClose: () => void }) {
   const [draft, setDraft] = useState<Draft>(() => secretDraft(secret, useAppStore.getState().settings.secrets));
   const [saving, setSaving] = useState(false);
+  useCloseOnLock(open, onClose);
 
   useEffect(() => {
     if (open) setDraft(secretDraft(secret, useAppStore.getState().settings.secrets));

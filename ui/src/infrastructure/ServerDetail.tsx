@@ -5,6 +5,7 @@ import { TagList } from "../components/common/TagList";
 import { Badge } from "../components/ui/badge";
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../components/ui/dialog";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { environmentBadge, labelOf, environmentLabels } from "../lib/labels";
 import type { Server } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
@@ -22,6 +23,7 @@ function Fact({ label, value }: { label: string; value: string }) {
 export function ServerDetail({ server, onClose, onConnect }: { server: Server | null; onClose: () => void; onConnect: (server: Server) => void }) {
   const secrets = useAppStore((state) => state.secrets);
   const showStatus = useAppStore((state) => state.settings.servers.showHostStatus);
+  useCloseOnLock(server !== null, onClose);
   if (!server) return null;
   const linked = (server.linkedSecretIds ?? []).map((id) => secrets.find((secret) => secret.id === id)).filter((secret) => secret !== undefined);
   return (

@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
+import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { environmentLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Environment, Server } from "../lib/types";
@@ -62,6 +63,7 @@ export function ServerForm({ open, server, onClose }: { open: boolean; server: S
   const defaults = useAppStore((state) => state.settings.servers);
   const [draft, setDraft] = useState<Draft>(() => serverDraft(server, defaults));
   const [saving, setSaving] = useState(false);
+  useCloseOnLock(open, onClose);
 
   useEffect(() => {
     if (!open) return;

@@ -129,6 +129,14 @@ describe("secret form", () => {
   });
 });
 
+it("closes an open form when the vault locks, so the overlay is usable", () => {
+  const onClose = vi.fn();
+  render(<SecretForm open secret={null} onClose={onClose} />);
+  expect(onClose).not.toHaveBeenCalled();
+  act(() => useAppStore.setState({ locked: true }));
+  expect(onClose).toHaveBeenCalledTimes(1);
+});
+
 describe("infrastructure page", () => {
   const renderAt = (path: string, state?: unknown) =>
     render(

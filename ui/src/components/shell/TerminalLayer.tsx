@@ -1,3 +1,4 @@
+import { TerminalWorkspace } from "../../terminal/TerminalWorkspace";
 import { cn } from "../../lib/utils";
 
 // The terminal workspace's layer: mounted for the whole life of the shell so that sessions and
@@ -10,6 +11,8 @@ export function TerminalLayer({ visible }: { visible: boolean }) {
       // React 18 does not know "inert" as a boolean prop; an empty string sets it.
       {...(!visible ? { inert: "" } : {})}
       className={cn("absolute inset-0", visible ? "z-10 bg-background" : "pointer-events-none opacity-0")}
-    />
+    >
+      <TerminalWorkspace shown={visible} />
+    </div>
   );
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "runbooks/prepared_runbook.hpp"
+#include "runbooks/runbook_walk.hpp"
+
+namespace tessak {
+
+inline constexpr std::size_t kRunbookCacheBytes = std::size_t{128} << 20;
+// A file written within this span before a walk might be written again within the same tick of
+// the file system's clock, leaving its size and times unchanged; such a file is read afresh
+// until it has been quiet for longer. Two seconds covers the coarsest clocks file systems keep.
+inline constexpr std::chrono::nanoseconds kRunbookSettleTime = std::chrono::seconds(2);
+
+// Keeps the runbooks of the folders searched lately, so that a search reads and parses again
+// only the files that changed since. Every call still walks the folder: a file is reused only
+// while its device, inode, size and modification and change times stay the same. Safe to use
+// from several threads at once.
+class RunbookCache {
+ public:
+  explicit RunbookCache(std::size_t byte_budget = kRunbookCacheBytes,
+                        std::chrono::nanoseconds settle_time = kRunbookSettleTime)
+      : budget_(byte_budget), settle_ns_(settle_time.count()) {}
+  RunbookCache(const RunbookCache&) = delete;
+  RunbookCache& operator=(const RunbookCache&) = delete;
+
+  // The same runbooks, in the same order, as `collect_runbooks`.
+  PreparedRunbooks collect(const std::filesystem::path& vault_root, const std::filesystem::path& folder);
+
+  // What the kept runbooks hold in memory, never above the budget.
+  std::size_t memory_bytes() const;
+
+ private:
+  struct Entry {
+    RunbookFileStamp stamp;
+    std::shared_ptr<const PreparedRunbook> runbook;
+    std::size_t bytes = 0;
+  };
+  struct Folder {
+    std::unordered_map<std::string, Entry> entries;
+    std::size_t bytes = 0;
+    std::uint64_t last_use = 0;
+  };
+  using FolderKey = std::pair<std::string, std::string>;
+
+  void keep(const FolderKey& key, const std::vector<RunbookFile>& files, const PreparedRunbooks& runbooks,
+            std::int64_t settled_before_ns);
+  void evict_folders_other_than(const FolderKey& key, std::size_t needed);
+
+  const std::size_t budget_;
+  const std::int64_t settle_ns_;
+  mutable std::mutex mutex_;
+  std::map<FolderKey, Folder> folders_;
+  std::size_t bytes_ = 0;
+  std::uint64_t uses_ = 0;
+};
+
+}  // namespace tessak

@@ -1,0 +1,190 @@
+// Auto-Documentation in the real program against a loopback OpenAI-compatible service: a
+// buffered recording reviewed and saved as a note with its timeline and quality, live mode
+// rewriting one note, a failed generation, the notice of an ended session and ticking past
+// commands. Only loopback is contacted.
+import assert from "node:assert/strict";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { providerSettings, startFakeProvider } from "./fake-provider.mjs";
+import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
+import { activeSessionId, clickTerminal, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
+
+let app;
+let listing;
+let provider;
+let runbooks;
+
+const runbookDocument = "# Restart the web tier\n\n## Summary\n\nRestarted things.\n\n## Steps\n\n```sh\necho step-one\n```\n\nThis prints a marker.\n";
+const notes = () => (existsSync(runbooks) ? readdirSync(runbooks).filter((name) => name.endsWith(".md")).sort() : []);
+const dialog = "[data-testid=autodoc-dialog]";
+
+before(async () => {
+  listing = await startReleaseListing();
+  provider = await startFakeProvider();
+  provider.fallback = runbookDocument;
+  app = await Desktop.start({ releaseUrl: listing.url, env: shellEnvironment() });
+  await app.continueLocallyAndCreateVault();
+  await app.skipTour();
+  await app.invoke("save_settings", { settings: providerSettings(provider.baseUrl) });
+  const { value: root } = await app.invoke("notes_root", { custom: null });
+  runbooks = join(root, "Runbooks");
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/terminal");
+  await waitForText(app, "$ ");
+});
+
+after(async () => {
+  await app?.stop();
+  listing?.server.close();
+  provider?.server.close();
+});
+
+async function quickRecord() {
+  await (await app.$("button[aria-label^='Quick record with default']")).click();
+  await app.waitFor("button[aria-label='Stop quick recording and open Auto-Documentation']");
+}
+
+test("a buffered recording is reviewed, sent as previewed and saved with its timeline and quality", async () => {
+  assert.equal(await app.exists("[data-testid=session-memory-panel]"), true, "open on a wide window");
+  await quickRecord();
+  assert.match(await app.text("[data-testid=session-memory-panel]"), /Listening for context…Secrets are redacted locally/);
+  await typeLine(app, "echo step-one");
+  await waitForLine(app, "step-one");
+  await typeLine(app, "echo token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");
+  await waitForLine(app, "token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");
+  await until("two memory items", async () => /echo step-one/.test(await app.text("[data-testid=session-memory-panel]")));
+
+  await (await app.$("button[aria-label='Stop quick recording and open Auto-Documentation']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
+  assert.equal(await app.exists("[data-testid=stop-notice]"), false, "no notice after a manual stop");
+  assert.match(await app.text(dialog), /Captured steps: 2\. Selected for the Runbook: 2\./);
+  await app.clickText("Generate Runbook", `${dialog} button`);
+
+  await app.waitFor("[data-testid=send-preview]");
+  await until("the preview", async () => !(await app.text("[data-testid=send-preview]")).includes("Preparing preview…"));
+  const preview = await app.text("[data-testid=send-preview]");
+  assert.match(preview, /2 steps → OpenAI-compatible · fake-1/);
+  assert.match(preview, /Endpoint: 127\.0\.0\.1:\d+local — leaves your machine: no/);
+  assert.match(preview, /Redacted before sending:/);
+  assert.match(preview, /\[REDACTED\]/);
+  await app.screenshot("autodoc-preview");
+  await app.clickText("Send & generate");
+
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
+  await app.waitFor("[data-testid=quality-card]");
+  assert.match(await app.text("[data-testid=quality-card]"), /^Runbook quality: \d+\/100/);
+  const sent = provider.chatRequests().at(-1).body;
+  assert.equal(sent.stream ?? false, false);
+  const sentText = JSON.stringify(sent);
+  assert.match(sentText, /echo step-one/);
+  assert.doesNotMatch(sentText, /sk-ant-api03/);
+  const [saved] = notes();
+  assert.match(saved, /^Runbook Local \d{4}-\d\d-\d\d \d\d-\d\d\.md$/);
+  const content = readFileSync(join(runbooks, saved), "utf8");
+  assert.ok(content.startsWith("# Restart the web tier"), content);
+  assert.match(content, /\n\n## Timeline\n\n\| Time \| Command \|\n\| --- \| --- \|\n\| .+ \| `echo step-one` \|\n/);
+  await app.screenshot("autodoc-saved");
+  await app.clickText("New recording", `${dialog} button`);
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
+});
+
+test("live mode runs after each step, streamed, into one note", async () => {
+  const before = notes().length;
+  const requests = provider.chatRequests().length;
+  await app.clickText("Live", `${dialog} button div`);
+  await app.clickText("Start recording", `${dialog} button`);
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-recording]`);
+  assert.match(await app.text("[data-testid=recording-summary]"), /^Live · steps: 0 · selected: 0$/);
+  // Live runs go on with the dialog closed.
+  await app.clickText("Continue recording", `${dialog} button`);
+  await app.waitGone(dialog);
+  provider.answers.push({ pieces: ["# Live ", "runbook\n"] }, { pieces: ["# Live ", "runbook again\n"] });
+  await clickTerminal(app);
+  await typeLine(app, "echo live-one");
+  await until("a streamed run", () => provider.chatRequests().length === requests + 1, 20000);
+  assert.equal(provider.chatRequests().at(-1).body.stream, true);
+  // The note is created, then written: wait for its content.
+  const live = await until("the live note", () =>
+    notes().find((name) => readFileSync(join(runbooks, name), "utf8").startsWith("# Live runbook")),
+  );
+  assert.equal(notes().length, before + 1);
+
+  await typeLine(app, "echo live-two");
+  await until("a second run", () => provider.chatRequests().length === requests + 2, 20000);
+  await until("the note rewritten", () => readFileSync(join(runbooks, live), "utf8").startsWith("# Live runbook again"));
+  assert.match(JSON.stringify(provider.chatRequests().at(-1).body), /echo live-two/);
+  assert.equal(notes().length, before + 1);
+});
+
+test("a failed generation keeps the steps and says why", async () => {
+  provider.answers.length = 0;
+  await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
+  provider.answers.push({ status: 500, message: "quota exhausted" });
+  await app.clickText("Generate Runbook", `${dialog} button`);
+  await app.waitFor("[data-testid=send-preview]");
+  await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
+  await app.clickText("Send & generate");
+  await app.waitToast("Failed to generate Runbook");
+  assert.match(await app.text("[data-testid=autodoc-error]"), /quota exhausted/);
+  assert.equal(await app.exists(`${dialog} [data-testid=autodoc-view-stopped]`), true);
+  assert.match(await app.text(dialog), /Captured steps: 2\./);
+  await app.clickText("Continue in terminal", `${dialog} button`);
+  await app.waitGone(dialog);
+});
+
+test("an ended session stops its recording with a notice", async () => {
+  await quickRecord();
+  await clickTerminal(app);
+  await typeLine(app, "exit");
+  await until("the recording to stop", async () => app.exists("button[aria-label^='Quick record with default']"));
+  await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
+  await app.waitFor("[data-testid=stop-notice]");
+  assert.equal(await app.text("[data-testid=stop-notice]"), "Terminal session ended — recording stopped");
+  await app.clickText("Continue in terminal", `${dialog} button`);
+  await app.waitGone(dialog);
+});
+
+test("ticked past commands become a runbook without a recording", async () => {
+  await (await app.$("button[aria-label='New local terminal']")).click();
+  const session = await until("a new pane", async () => {
+    const id = await activeSessionId(app);
+    return (await app.browser.execute((id) => document.querySelector(`[data-session-id='${id}'] .xterm-rows`) !== null, id)) ? id : null;
+  });
+  await waitForText(app, "$ ", { sessionId: session });
+  await typeLine(app, "echo tick-me");
+  await waitForLine(app, "tick-me", { sessionId: session });
+  await typeLine(app, "echo not-me");
+  await waitForLine(app, "not-me", { sessionId: session });
+
+  await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
+  await app.clickText("Select existing commands", `${dialog} button`);
+  await app.waitFor("[data-testid=ticking-bar]");
+  assert.match(await app.text("[data-testid=ticking-bar]"), /Select commands from Local.*Selected: 0/);
+  await until("tick boxes", async () => (await app.browser.execute(() => document.querySelectorAll("[data-testid=retro-tick]").length)) >= 2);
+  await app.clickText("Add echo tick-me", "[data-testid=retro-tick]");
+  await until("one ticked", async () => /Selected: 1/.test(await app.text("[data-testid=ticking-bar]")));
+  assert.equal(await app.exists("[data-testid=retro-tick][title='Remove from Runbook']"), true);
+  await app.screenshot("autodoc-ticking");
+  await app.clickText("Generate", "[data-testid=ticking-bar] button");
+
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-choose-commands]`);
+  await app.clickText("Generate Runbook", `${dialog} button`);
+  await app.waitFor("[data-testid=send-preview]");
+  await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
+  assert.match(await app.text("[data-testid=send-preview]"), /1 step → /);
+  await app.clickText("Send & generate");
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000).catch(async (error) => {
+    await app.screenshot("autodoc-ticking-failed");
+    throw new Error(`${error.message}: ${await app.text(dialog)}`);
+  });
+  const sent = JSON.stringify(provider.chatRequests().at(-1).body);
+  assert.match(sent, /echo tick-me/);
+  assert.doesNotMatch(sent, /echo not-me/);
+  await sleep(200);
+  assert.deepEqual(listing.other, []);
+});

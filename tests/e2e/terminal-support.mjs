@@ -1,0 +1,72 @@
+// Pieces shared by the terminal browser tests: a sandbox shell with a plain prompt, a fake
+// `ssh` first on the search path, reading what a terminal pane shows, and typing into it with
+// Enter pressed as its own key.
+import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { sandbox, sleep, until } from "./support.mjs";
+
+export function shellEnvironment() {
+  const home = join(sandbox, "home");
+  const bin = join(sandbox, "bin");
+  mkdirSync(bin, { recursive: true });
+  writeFileSync(join(home, ".bashrc"), "PS1='$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n");
+  writeFileSync(join(bin, "ssh"), '#!/bin/sh\necho "fake ssh $*"\nexec /bin/bash -i\n');
+  chmodSync(join(bin, "ssh"), 0o755);
+  return { SHELL: "/bin/bash", PATH: `${bin}:${process.env.PATH}` };
+}
+
+// The rows of a pane as lines, from xterm's DOM renderer.
+export function paneLines(app, sessionId = null) {
+  return app.browser.execute((sessionId) => {
+    const panes = [...document.querySelectorAll("[data-testid=terminal-pane]")];
+    const pane = sessionId
+      ? panes.find((element) => element.dataset.sessionId === sessionId)
+      : panes.find((element) => element.dataset.active === "true");
+    if (!pane) return [];
+    return [...pane.querySelectorAll(".xterm-rows > div")].map((row) => row.textContent.replace(/\u00a0/g, " "));
+  }, sessionId);
+}
+
+export async function waitForText(app, text, { sessionId = null, timeoutMs = 20000 } = {}) {
+  return until(`"${text}" in the terminal`, async () => (await paneLines(app, sessionId)).join("\n").includes(text), timeoutMs);
+}
+
+export async function activeSessionId(app) {
+  return app.browser.execute(() => document.querySelector("[data-testid=terminal-pane][data-active=true]")?.dataset.sessionId ?? null);
+}
+
+// Waits for the terminal to own the keyboard before each key, since keys sent while the window
+// is busy can be lost.
+export async function focusTerminal(app) {
+  await until("the terminal to have the focus", () =>
+    app.browser.execute(() => document.activeElement?.classList.contains("xterm-helper-textarea") === true),
+  );
+}
+
+export async function typeLine(app, text) {
+  await focusTerminal(app);
+  app.typeText(text);
+  await sleep(100);
+  await focusTerminal(app);
+  app.pressKeys(["Return"]);
+}
+
+export async function tabCount(app) {
+  return app.browser.execute(() => document.querySelectorAll("[data-testid=terminal-tab]").length);
+}
+
+// A row that reads exactly `text` (trailing blanks aside): output, not the echoed command.
+export async function waitForLine(app, text, { sessionId = null, timeoutMs = 20000 } = {}) {
+  return until(
+    `a line "${text}" in the terminal`,
+    async () => (await paneLines(app, sessionId)).some((line) => line.trimEnd() === text),
+    timeoutMs,
+  );
+}
+
+// A click into the active terminal, as a person gives it the keyboard back after a dialog.
+export async function clickTerminal(app) {
+  await (await app.$("[data-testid=terminal-pane][data-active=true] .xterm-screen")).click();
+  await focusTerminal(app);
+}

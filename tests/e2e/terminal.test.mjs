@@ -1,0 +1,159 @@
+// The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
+// through the X server, Ctrl+C reaching the shell, the find bar from the native menu, copying
+// one command's output, a split pair, and the menu's terminal items while another page shows.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
+import {
+  activeSessionId,
+  focusTerminal,
+  paneLines,
+  shellEnvironment,
+  tabCount,
+  typeLine,
+  waitForLine,
+  waitForText,
+} from "./terminal-support.mjs";
+
+let app;
+let listing;
+
+before(async () => {
+  listing = await startReleaseListing();
+  app = await Desktop.start({ releaseUrl: listing.url, env: shellEnvironment() });
+  await app.continueLocallyAndCreateVault();
+  await app.skipTour();
+  await app.go("/terminal");
+});
+
+after(async () => {
+  await app?.stop();
+  listing?.server.close();
+});
+
+test("a local pane shows its banner, runs commands and passes Ctrl+C to the shell", async () => {
+  await waitForText(app, "Local shell");
+  await waitForText(app, "$ ");
+  const lines = await paneLines(app);
+  assert.match(lines[0], /^Tessak — /);
+
+  await typeLine(app, "echo hello-$((6*7))");
+  await waitForLine(app, "hello-42");
+
+  // Ctrl+C stops the running program: the next command answers at once, not after 30 s.
+  await typeLine(app, "sleep 30; echo slept");
+  await sleep(500);
+  await focusTerminal(app);
+  app.pressKeys(["ctrl+c"]);
+  await typeLine(app, "echo after-interrupt");
+  await waitForLine(app, "after-interrupt", { timeoutMs: 10000 });
+  assert.equal((await paneLines(app)).some((line) => line.trimEnd() === "slept"), false);
+  await app.screenshot("terminal-local");
+});
+
+test("the output of one command is highlighted under the pointer and copied", async () => {
+  await typeLine(app, "printf 'one  \\ntwo\\n'");
+  await waitForLine(app, "two");
+  // The pointer over the output's row: the pane frames that command's block.
+  await app.browser.execute(() => {
+    const rows = [...document.querySelectorAll("[data-testid=terminal-pane] .xterm-rows > div")].filter(
+      (row) => !row.closest(".invisible"),
+    );
+    const row = rows.find((element) => element.textContent.startsWith("two"));
+    const box = row.getBoundingClientRect();
+    row.dispatchEvent(new MouseEvent("mousemove", { bubbles: true, clientX: box.left + 10, clientY: box.top + box.height / 2 }));
+  });
+  await app.waitFor("[data-testid=output-highlight]");
+  const copy = await app.$("[data-testid=output-highlight] button[aria-label='Copy output']");
+  await copy.click();
+  await until("Copied", async () => (await copy.getText()).includes("Copied"));
+  await until("the block on the clipboard", () => app.clipboard() === "$ printf 'one  \\ntwo\\n'\none\ntwo");
+  await app.screenshot("terminal-copy");
+});
+
+test("the native menu's Find opens the bar in the active pane and Escape closes it", async () => {
+  await focusTerminal(app);
+  app.pressKeys(["ctrl+shift+f"]);
+  await app.waitFor("[data-testid=find-bar] input[placeholder=Find]");
+  await until("the find field to have the focus", () =>
+    app.browser.execute(() => document.activeElement?.getAttribute("placeholder") === "Find"),
+  );
+  app.typeText("hello");
+  await sleep(300);
+  for (const label of ["Previous match (Shift+Enter)", "Next match (Enter)", "Close (Esc)"]) {
+    assert.equal(await app.exists(`[data-testid=find-bar] button[aria-label='${label}']`), true, label);
+  }
+  // The match is selected in the terminal.
+  await until("a selection", () =>
+    app.browser.execute(() => document.querySelector("[data-testid=terminal-pane] .xterm-selection div") !== null),
+  );
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=find-bar]");
+  await focusTerminal(app);
+
+  // The field keeps its text for the next opening.
+  app.pressKeys(["ctrl+shift+f"]);
+  await app.waitFor("[data-testid=find-bar]");
+  assert.equal(await app.browser.execute(() => document.querySelector("[data-testid=find-bar] input").value), "hello");
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=find-bar]");
+});
+
+test("two sessions split side by side and a closed one dissolves the pair", async () => {
+  const first = await activeSessionId(app);
+  await (await app.$("button[aria-label='New local terminal']")).click();
+  await until("a second tab", async () => (await tabCount(app)) === 2);
+  const second = await until("the new pane", async () => {
+    const id = await activeSessionId(app);
+    return id && id !== first ? id : null;
+  });
+  await waitForText(app, "$ ", { sessionId: second });
+  await typeLine(app, "echo in-second");
+  await waitForLine(app, "in-second", { sessionId: second });
+
+  const splitTitle = "Split current terminal with a neighbor. Alt+click tabs to choose a pair.";
+  await (await app.$(`button[aria-label='${splitTitle}']`)).click();
+  await app.waitFor("[role=separator][aria-label='Resize terminal split']");
+  await app.waitFor("[data-testid=terminal-double-tab]");
+  const widths = await app.browser.execute(() =>
+    [...document.querySelectorAll("[data-testid=terminal-pane]")]
+      .filter((pane) => !pane.parentElement.classList.contains("invisible"))
+      .map((pane) => Math.round(pane.getBoundingClientRect().width)),
+  );
+  assert.equal(widths.length, 2);
+  assert.ok(Math.abs(widths[0] - widths[1]) <= 2, `even halves: ${widths}`);
+  // One shared assistant under the pair instead of one per pane.
+  assert.equal(await app.browser.execute(() => document.querySelectorAll("[data-testid=assistant-panel]").length), 1);
+  assert.match(await app.text("[data-testid=assistant-panel]"), /Use Local AI assistant/);
+  await app.screenshot("terminal-split");
+
+  // The split pairs the active session with its neighbour, which becomes the active one; each
+  // pane runs its own shell.
+  assert.equal(await activeSessionId(app), first);
+  await typeLine(app, "echo in-first");
+  await waitForLine(app, "in-first", { sessionId: first });
+  assert.equal((await paneLines(app, second)).join("\n").includes("in-first"), false);
+
+  await (await app.$("[data-testid=terminal-double-tab] button[aria-label='Close active split terminal']")).click();
+  await until("one tab", async () => (await tabCount(app)) === 1);
+  assert.equal(await app.exists("[role=separator][aria-label='Resize terminal split']"), false);
+  assert.equal(await activeSessionId(app), second);
+});
+
+test("the native menu opens and closes terminals from another page", async () => {
+  await app.go("/dashboard");
+  await sleep(300);
+  const before = await tabCount(app);
+  app.pressKeys(["ctrl+shift+t"]);
+  await until("a new tab", async () => (await tabCount(app)) === before + 1);
+  assert.equal(await app.hash(), "#/dashboard");
+  app.pressKeys(["ctrl+shift+w"]);
+  await until("the tab to close", async () => (await tabCount(app)) === before);
+  assert.equal(await app.hash(), "#/dashboard");
+
+  // Back on the terminal page the remaining shell still holds its scroll-back.
+  await app.go("/terminal");
+  await waitForLine(app, "in-second");
+  assert.deepEqual(listing.other, []);
+});

@@ -1,0 +1,148 @@
+#include "runbooks/runbook_cache.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "runbooks/runbook_search.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tessak::testing::TempDir;
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> titles(const PreparedRunbooks& runbooks) {
+  std::vector<std::string> out;
+  for (const auto& runbook : runbooks) out.push_back(runbook->record().title);
+  return out;
+}
+
+const PreparedRunbook* find(const PreparedRunbooks& runbooks, const std::string& title) {
+  for (const auto& runbook : runbooks) {
+    if (runbook->record().title == title) return runbook.get();
+  }
+  return nullptr;
+}
+
+class RunbookCacheTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  fs::path root_ = fs::canonical(dir_.path());
+  fs::path folder_ = root_ / "Runbooks";
+};
+
+TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
+  write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nNginx 502 body");
+  write(folder_ / "team" / "b.markdown", "# Bravo\nsecond");
+  write(folder_ / "c.md", "# Charlie\nthird");
+  write(folder_ / "latin1.md", "caf\xE9");
+  fs::create_symlink(folder_ / "c.md", folder_ / "linked.md");
+  RunbookCache cache(kRunbookCacheBytes, 0ns);
+
+  const auto same_as_walk = [&] {
+    const auto walked = collect_runbooks(root_, folder_);
+    const auto cached = cache.collect(root_, folder_);
+    ASSERT_EQ(cached.size(), walked.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      const auto& record = cached[i]->record();
+      EXPECT_EQ(record.id, walked[i].id);
+      EXPECT_EQ(record.rel_path, walked[i].rel_path);
+      EXPECT_EQ(record.title, walked[i].title);
+      EXPECT_EQ(record.date, walked[i].date);
+      EXPECT_EQ(record.tags, walked[i].tags);
+      EXPECT_EQ(record.body, walked[i].body);
+    }
+  };
+  same_as_walk();
+  const auto first = cache.collect(root_, folder_);
+  const auto again = cache.collect(root_, folder_);
+  // Unchanged files are not read again; a link is, since its target may change behind it.
+  EXPECT_EQ(find(again, "Alpha"), find(first, "Alpha"));
+  EXPECT_EQ(find(again, "Bravo"), find(first, "Bravo"));
+  EXPECT_GT(cache.memory_bytes(), 0u);
+
+  std::this_thread::sleep_for(20ms);  // past the file system clock's tick
+  const auto alpha_time = fs::last_write_time(folder_ / "a.md");
+  // Same size and the old modification time: only the change time tells it apart.
+  write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nRedis 503 body");
+  fs::last_write_time(folder_ / "a.md", alpha_time);
+  write(folder_ / "c.md", "# Charlie edited\nthird");
+  write(folder_ / "team" / "d.md", "# Delta");
+  fs::remove(folder_ / "team" / "b.markdown");
+  same_as_walk();
+  const auto changed = cache.collect(root_, folder_);
+  EXPECT_EQ(find(changed, "Alpha")->record().body, "Redis 503 body");
+  EXPECT_EQ(find(changed, "Bravo"), nullptr);
+  ASSERT_NE(find(changed, "Delta"), nullptr);
+  EXPECT_EQ(search_runbooks(changed, "502").size(), 0u);
+  EXPECT_EQ(search_runbooks(changed, "503").size(), 1u);
+}
+
+TEST_F(RunbookCacheTest, RecentlyWrittenFilesAreReadAgain) {
+  write(folder_ / "a.md", "# Alpha");
+  RunbookCache cache;  // files written within the last two seconds are not kept
+  const auto first = cache.collect(root_, folder_);
+  const auto again = cache.collect(root_, folder_);
+  ASSERT_EQ(titles(again), std::vector<std::string>{"Alpha"});
+  EXPECT_NE(again[0].get(), first[0].get());
+  EXPECT_EQ(cache.memory_bytes(), 0u);
+}
+
+TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
+  for (int i = 0; i < 50; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# T" + std::to_string(i) + "\n" + std::string(2000, 'x'));
+  write(root_ / "Other" / "o.md", "# Other\n" + std::string(2000, 'y'));
+  const auto all = collect_runbooks(root_, folder_);
+
+  RunbookCache none(0, 0ns);
+  EXPECT_EQ(none.collect(root_, folder_).size(), all.size());
+  EXPECT_EQ(none.memory_bytes(), 0u);
+
+  constexpr std::size_t budget = 40'000;
+  RunbookCache small(budget, 0ns);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(small.collect(root_, folder_).size(), all.size());
+    EXPECT_GT(small.memory_bytes(), 0u);
+    EXPECT_LE(small.memory_bytes(), budget);
+    // Another folder pushes out the one used longest ago.
+    ASSERT_EQ(titles(small.collect(root_, root_ / "Other")), std::vector<std::string>{"Other"});
+    EXPECT_LE(small.memory_bytes(), budget);
+  }
+}
+
+TEST_F(RunbookCacheTest, ManyThreadsSearchWhileFilesChange) {
+  for (int i = 0; i < 200; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# Steady " + std::to_string(i) + "\nnginx");
+  RunbookCache cache(kRunbookCacheBytes, 0ns);
+  std::atomic<bool> done = false;
+  std::jthread writer([&] {
+    for (int round = 0; round < 40; ++round) {
+      write(folder_ / "moving.md", "# Moving\n" + std::string(static_cast<std::size_t>(round), 'n') + " nginx");
+    }
+    done = true;
+  });
+  std::vector<std::jthread> readers;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      do {
+        const auto runbooks = cache.collect(root_, folder_);
+        if (runbooks.size() < 200 || runbooks.size() > 201) ++wrong;
+        if (search_runbooks(runbooks, "nginx").size() != kMaxSearchHits) ++wrong;
+      } while (!done);
+    });
+  }
+  readers.clear();
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace tessak

@@ -1,0 +1,498 @@
+import { Loader2 } from "lucide-react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "react-router";
+
+import { Button } from "../components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../components/ui/dialog";
+import { apiBridge } from "../lib/api";
+import { isDesktopShell, listenEvent } from "../lib/bridge";
+import { describeError } from "../lib/describeError";
+import { isProfileConfigured, profileById, toProviderConfig } from "../lib/profiles";
+import type { ModelProfile } from "../lib/settings";
+import type { DocStep, TerminalSession } from "../lib/types";
+import { cn } from "../lib/utils";
+import { useAppStore } from "../stores/appStore";
+import { finalizedSteps, useRecordingStore, type RecordingMode } from "../stores/recordingStore";
+import { useTokenUsageStore } from "../stores/tokenUsageStore";
+import { estimateTextTokens } from "../assistant/request";
+import { profileLabel } from "../assistant/AssistantPanel";
+import { defaultRunbookName, reconcileSelection, runbookFileName, stepKey } from "./names";
+import { RunbookOptionsFields, type RunbookSize } from "./RunbookOptionsFields";
+import { RunbookQualityCard, type QualityReport } from "./RunbookQualityCard";
+import { findRunbookFolder } from "./runbookFolder";
+import { SendPreviewDialog } from "./SendPreviewDialog";
+import { StepPicker } from "./StepPicker";
+import { estimateDocgenInputTokens, runbookDocument, timelineTable, type RunbookLanguage } from "./timeline";
+import type { Transcript } from "./transcript";
+import { chooseView, languageLabels, sizeLabels, stopNotices } from "./view";
+
+export const liveDelayMs = 1500;
+export const streamedTail = 2000;
+
+export interface AutoDocDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  session: TerminalSession | null;
+  manualSteps?: DocStep[];
+  onStartManualSelect: () => void;
+  onClearManualSteps: () => void;
+}
+
+const noManualSteps: DocStep[] = [];
+
+export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noManualSteps, onStartManualSelect, onClearManualSteps }: AutoDocDialogProps) {
+  const autoDoc = useAppStore((state) => state.settings.autoDoc);
+  const recording = useRecordingStore((state) => state.recording);
+  const storeSessionId = useRecordingStore((state) => state.sessionId);
+  const storeSteps = useRecordingStore((state) => state.steps);
+  const storeCurrent = useRecordingStore((state) => state.current);
+  const storeMode = useRecordingStore((state) => state.mode);
+  const stopReason = useRecordingStore((state) => state.stopReason);
+  const navigate = useNavigate();
+
+  const [mode, setMode] = useState<RecordingMode>(autoDoc.defaultMode);
+  const [name, setName] = useState("");
+  const [language, setLanguage] = useState<RunbookLanguage>("english");
+  const [size, setSize] = useState<RunbookSize>(autoDoc.defaultSize);
+  const [profileId, setProfileId] = useState(autoDoc.activeProfileId);
+  const [selected, setSelected] = useState<Set<string>>(new Set());
+  const [busy, setBusy] = useState(false);
+  const [savedPath, setSavedPath] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [streamed, setStreamed] = useState("");
+  const [manualView, setManualView] = useState<"setup" | "commands">("setup");
+  const [quality, setQuality] = useState<QualityReport | null>(null);
+  const [pending, setPending] = useState<{ transcript: Transcript; profile: ModelProfile } | null>(null);
+
+  const notePath = useRef<string | null>(null);
+  const accumulated = useRef("");
+  const running = useRef(false);
+  const runAgain = useRef(false);
+  const previousKeys = useRef<string[]>([]);
+  // A generation from ticked commands clears them once the note is saved; that change must not
+  // wipe the saved view it has just produced.
+  const keepSavedOnce = useRef(false);
+
+  const here = session !== null && storeSessionId === session.id;
+  const recordingHere = recording && here;
+  const hasManual = manualSteps.length > 0;
+
+  // The list the user picks from: ticked commands, else the recording as it stands.
+  const shownSteps = useMemo<DocStep[]>(() => {
+    if (hasManual) return manualSteps;
+    if (!here) return [];
+    return storeCurrent ? [...storeSteps, { command: storeCurrent.command, output: storeCurrent.outputBuf, timestamp: storeCurrent.timestamp }] : storeSteps;
+  }, [hasManual, manualSteps, here, storeSteps, storeCurrent]);
+  const keys = useMemo(() => shownSteps.map((step, index) => stepKey(step, index)), [shownSteps]);
+  const keysText = keys.join("\u0000");
+  useEffect(() => {
+    const seen = previousKeys.current;
+    previousKeys.current = keys;
+    setSelected((previous) => reconcileSelection(previous, seen, keys));
+    // keysText stands for the list's content
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [keysText]);
+
+  const clearRun = () => {
+    setSavedPath(null);
+    setError(null);
+    setStreamed("");
+    accumulated.current = "";
+    notePath.current = null;
+  };
+
+  // Each opening (and each change of what it depends on) starts from the settings' defaults.
+  useEffect(() => {
+    if (!open) return;
+    setMode(autoDoc.defaultMode);
+    setManualView(hasManual ? "commands" : "setup");
+    if (!recording) {
+      if (keepSavedOnce.current) {
+        keepSavedOnce.current = false;
+        return;
+      }
+      setSize(autoDoc.defaultSize);
+      clearRun();
+    }
+  }, [open, autoDoc.defaultMode, autoDoc.defaultSize, recording, hasManual]);
+
+  useEffect(() => {
+    if (open && session && !recording) setName(defaultRunbookName(session));
+  }, [open, session?.id, recording]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  useEffect(() => {
+    if (!isDesktopShell) return;
+    let gone = false;
+    let unlisten: (() => void) | null = null;
+    listenEvent<{ text: string }>("docgen://chunk", (payload) => {
+      accumulated.current += payload.text ?? "";
+      setStreamed(accumulated.current);
+    }).then((stop) => {
+      if (gone) stop();
+      else unlisten = stop;
+    });
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+  }, []);
+
+  const prepare = (): { transcript: Transcript; profile: ModelProfile; steps: DocStep[] } | null => {
+    if (!session) return null;
+    const source = hasManual ? manualSteps : finalizedSteps(useRecordingStore.getState());
+    const steps = source.filter((step, index) => selected.has(stepKey(step, index)));
+    if (steps.length === 0) {
+      setError("Select at least one command for the Runbook.");
+      return null;
+    }
+    const profile = profileById(useAppStore.getState().settings.autoDoc, profileId);
+    if (!profile || !isProfileConfigured(profile)) {
+      setError("Add a model profile with an API key in Settings.");
+      return null;
+    }
+    const transcript: Transcript = {
+      title: runbookFileName(name, session),
+      kind: session.kind,
+      steps,
+      redact: useAppStore.getState().settings.autoDoc.redact,
+      language,
+      size,
+    };
+    return { transcript, profile, steps };
+  };
+
+  const generateRef = useRef<(streamedRun: boolean, prepared?: { transcript: Transcript; profile: ModelProfile }) => Promise<void>>();
+  const generate = async (streamedRun: boolean, prepared?: { transcript: Transcript; profile: ModelProfile }) => {
+    if (!session) return;
+    if (running.current) {
+      runAgain.current = true;
+      return;
+    }
+    const request = prepared ?? prepare();
+    if (!request) return;
+    const { transcript, profile } = request;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    setQuality(null);
+    accumulated.current = "";
+    if (streamedRun) setStreamed("");
+    const started = performance.now();
+    try {
+      const settings = useAppStore.getState().settings;
+      const { root, folder } = await findRunbookFolder(apiBridge, settings.notes.vaultPath, settings.autoDoc.vaultFolder);
+      const answer = await apiBridge.docgenGenerate(toProviderConfig(profile), profile.secretId, transcript, streamedRun);
+      const text = typeof answer === "string" ? answer : "";
+      if (text.trim() === "") throw new Error("the provider returned an empty document");
+      const document = runbookDocument(text, timelineTable(transcript.steps, transcript.language));
+      if (!notePath.current) notePath.current = await apiBridge.notesCreate(root, folder, transcript.title);
+      await apiBridge.notesWrite(root, notePath.current, document);
+      apiBridge
+        .docgenAnalyzeQuality(document)
+        .then((report) => setQuality(report as QualityReport))
+        .catch(() => {});
+      const store = useRecordingStore.getState();
+      useTokenUsageStore.getState().recordRequest({
+        service: "summarization",
+        provider: profile.provider,
+        model: profile.model,
+        mode: store.mode ?? mode,
+        sessionKind: session.kind,
+        sessionTitle: session.title,
+        stepCount: transcript.steps.length,
+        inputTokens: estimateDocgenInputTokens(transcript),
+        outputTokens: estimateTextTokens(text),
+        durationMs: Math.round(performance.now() - started),
+      });
+      setSavedPath(notePath.current);
+      if (!useRecordingStore.getState().recording) {
+        useRecordingStore.getState().reset();
+        if (manualSteps.length > 0 && open) keepSavedOnce.current = true;
+        onClearManualSteps();
+        setSelected(new Set());
+        previousKeys.current = [];
+      }
+    } catch (failure) {
+      const described = describeError(failure);
+      setError(described.hint ? `${described.message} ${described.hint}` : described.message);
+      useAppStore.getState().toast({ title: "Failed to generate Runbook", description: described.message, variant: "error" });
+    } finally {
+      running.current = false;
+      setBusy(false);
+      if (runAgain.current) {
+        runAgain.current = false;
+        if (useRecordingStore.getState().recording) void generateRef.current?.(true);
+      }
+    }
+  };
+  generateRef.current = generate;
+
+  // Live mode: a quiet moment after each new step regenerates the same note.
+  const stepCount = storeSteps.length + (storeCurrent ? 1 : 0);
+  const liveHere = recordingHere && storeMode === "live";
+  useEffect(() => {
+    if (!liveHere || stepCount < 1) return;
+    const timer = window.setTimeout(() => void generateRef.current?.(true), liveDelayMs);
+    return () => window.clearTimeout(timer);
+  }, [liveHere, stepCount]);
+
+  const profile = profileById(autoDoc, profileId);
+  const profileReady = isProfileConfigured(profile);
+
+  const startRecording = () => {
+    if (!session) return;
+    const title = `${session.title} — ${new Date().toLocaleString()}`;
+    if (name.trim() === "") setName(defaultRunbookName(session));
+    clearRun();
+    setSelected(new Set());
+    previousKeys.current = [];
+    setManualView("setup");
+    onClearManualSteps();
+    useRecordingStore.getState().start(session.id, title, session.kind, mode);
+  };
+
+  const newRecording = () => {
+    if (session) setName(defaultRunbookName(session));
+    clearRun();
+    setSelected(new Set());
+    previousKeys.current = [];
+    setManualView("setup");
+    onClearManualSteps();
+    useRecordingStore.getState().reset();
+  };
+
+  const askPreview = () => {
+    const request = prepare();
+    if (request) setPending({ transcript: request.transcript, profile: request.profile });
+  };
+
+  const chooseMode = (next: RecordingMode) => {
+    setMode(next);
+    if (next !== useAppStore.getState().settings.autoDoc.defaultMode) void useAppStore.getState().updateSettings({ autoDoc: { defaultMode: next } });
+  };
+
+  const view = chooseView({
+    recordingHere,
+    stoppedHereWithSteps: !recording && here && storeSteps.length > 0,
+    manualStepCount: manualSteps.length,
+    saved: savedPath !== null,
+    manualView,
+  });
+  const selectedCount = keys.filter((key) => selected.has(key)).length;
+  const close = () => onOpenChange(false);
+
+  const fields = (
+    <RunbookOptionsFields name={name} onNameChange={setName} language={language} onLanguageChange={setLanguage} size={size} onSizeChange={setSize} />
+  );
+  const generateButton = (
+    <Button disabled={busy || !profileReady || selectedCount === 0} onClick={askPreview}>
+      {busy ? "Generating…" : "Generate Runbook"}
+    </Button>
+  );
+
+  return (
+    <>
+      <Dialog open={open} onOpenChange={onOpenChange}>
+        <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto" data-testid="autodoc-dialog">
+          <DialogHeader>
+            <DialogTitle>Auto-Documentation</DialogTitle>
+            <DialogDescription>Records the session's commands and output, then turns them into a Runbook in your Notes vault.</DialogDescription>
+          </DialogHeader>
+          {!profileReady && (
+            <div className="rounded-md border border-warning/40 bg-warning/10 p-2 text-xs text-warning">
+              {profile?.provider === "openai_compatible"
+                ? "This model profile isn't configured. Open Settings → AI & Runbooks and set the model and base URL."
+                : "This model profile isn't configured. Open Settings → AI & Runbooks and add an API key."}
+            </div>
+          )}
+          <div data-testid={`autodoc-view-${view}`} className="grid gap-3">
+            {view === "setup" && (
+              <>
+                {fields}
+                {autoDoc.profiles.length > 1 && (
+                  <label className="grid gap-1 text-sm">
+                    <span className="text-xs font-medium">Model</span>
+                    <select className="h-9 rounded-md border border-input bg-transparent px-2" value={profileId} onChange={(event) => setProfileId(event.target.value)}>
+                      {autoDoc.profiles.map((entry) => (
+                        <option key={entry.id} value={entry.id}>
+                          {profileLabel(entry)}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                )}
+                <div className="grid grid-cols-2 gap-2">
+                  {(
+                    [
+                      ["buffered", "Buffered", "Collects steps until you press Stop, then makes a single AI request. Cheap and predictable."],
+                      ["live", "Live", "The document is updated as the session goes, after every command."],
+                    ] as const
+                  ).map(([value, label, description]) => (
+                    <button
+                      key={value}
+                      type="button"
+                      aria-pressed={mode === value}
+                      className={cn("rounded-md border p-3 text-left text-xs", mode === value ? "border-primary bg-primary/10" : "border-border")}
+                      onClick={() => chooseMode(value)}
+                    >
+                      <div className="text-sm font-medium">{label}</div>
+                      <div className="text-muted-foreground">{description}</div>
+                    </button>
+                  ))}
+                </div>
+                <div className="flex justify-between gap-2">
+                  <Button
+                    variant="outline"
+                    onClick={() => {
+                      close();
+                      onStartManualSelect();
+                    }}
+                  >
+                    Select existing commands
+                  </Button>
+                  <Button disabled={!session || !profileReady} onClick={startRecording}>
+                    Start recording
+                  </Button>
+                </div>
+              </>
+            )}
+            {view === "manual-setup" && (
+              <>
+                <div className="flex justify-between text-sm font-medium">
+                  <span>Runbook settings</span>
+                  <span className="text-xs text-muted-foreground">Step 1 of 2</span>
+                </div>
+                {fields}
+                <div className="flex items-center justify-between rounded-md border border-border p-3 text-sm">
+                  <div>
+                    <div className="font-medium">Existing commands</div>
+                    <div className="text-xs text-muted-foreground">{`${manualSteps.length} selected for this Runbook`}</div>
+                  </div>
+                  <Button size="sm" variant="outline" onClick={() => setManualView("commands")}>
+                    Review commands
+                  </Button>
+                </div>
+                <Button
+                  variant="ghost"
+                  onClick={() => {
+                    close();
+                    onStartManualSelect();
+                  }}
+                >
+                  Back to terminal selection
+                </Button>
+              </>
+            )}
+            {view === "recording" && (
+              <>
+                <div className="flex items-center gap-2 text-sm font-medium">
+                  {busy && <Loader2 className="h-4 w-4 animate-spin" />}
+                  Recording is running
+                </div>
+                <p className="text-xs text-muted-foreground">You can close this panel and keep recording. Use Stop recording to finish the capture.</p>
+                <p className="text-xs" data-testid="recording-summary">
+                  {`${storeMode === "live" ? "Live" : "Buffered"} · steps: ${stepCount} · selected: ${selectedCount}`}
+                </p>
+                {shownSteps.length > 0 && <StepPicker steps={shownSteps} selected={selected} onChange={setSelected} />}
+                {storeMode === "live" && streamed !== "" && (
+                  <pre data-testid="streamed-text" className="max-h-48 overflow-y-auto whitespace-pre-wrap rounded-md bg-muted p-2 text-xs">
+                    {streamed.slice(-streamedTail)}
+                  </pre>
+                )}
+                <div className="flex justify-end gap-2">
+                  <Button variant="ghost" onClick={close}>
+                    Continue recording
+                  </Button>
+                  <Button variant="destructive" onClick={() => useRecordingStore.getState().stop("manual")}>
+                    Stop recording
+                  </Button>
+                </div>
+              </>
+            )}
+            {view === "choose-commands" && (
+              <>
+                <div className="flex justify-between text-sm font-medium">
+                  <span>Choose commands</span>
+                  <span className="text-xs text-muted-foreground">Step 2 of 2</span>
+                </div>
+                <div className="flex items-center justify-between rounded-md border border-border p-2 text-xs">
+                  <span>{`${name.trim() || "Untitled Runbook"} · ${languageLabels[language]} · ${sizeLabels[size]}`}</span>
+                  <Button size="sm" variant="ghost" onClick={() => setManualView("setup")}>
+                    Settings
+                  </Button>
+                </div>
+                <StepPicker steps={manualSteps} selected={selected} onChange={setSelected} />
+                <div className="flex justify-between gap-2">
+                  <Button
+                    variant="ghost"
+                    onClick={() => {
+                      close();
+                      onStartManualSelect();
+                    }}
+                  >
+                    Change selection
+                  </Button>
+                  {generateButton}
+                </div>
+              </>
+            )}
+            {view === "stopped" && (
+              <>
+                {stopReason && stopReason !== "manual" && (
+                  <div data-testid="stop-notice" className="rounded-md border border-warning/40 bg-warning/10 p-2 text-xs text-warning">
+                    {stopNotices[stopReason]}
+                  </div>
+                )}
+                {fields}
+                <StepPicker steps={shownSteps} selected={selected} onChange={setSelected} />
+                <p className="text-xs text-muted-foreground">{`Captured steps: ${storeSteps.length}. Selected for the Runbook: ${selectedCount}.`}</p>
+                <div className="flex justify-end gap-2">
+                  <Button variant="ghost" onClick={close}>
+                    Continue in terminal
+                  </Button>
+                  {generateButton}
+                </div>
+              </>
+            )}
+            {view === "saved" && (
+              <>
+                <p className="text-sm font-medium">Runbook saved to your Notes vault.</p>
+                {quality && <RunbookQualityCard report={quality} />}
+                <div className="flex justify-end gap-2">
+                  <Button
+                    variant="outline"
+                    onClick={() => {
+                      close();
+                      navigate("/notes");
+                    }}
+                  >
+                    Open in Notes
+                  </Button>
+                  <Button onClick={newRecording}>New recording</Button>
+                </div>
+              </>
+            )}
+          </div>
+          {error && (
+            <p data-testid="autodoc-error" className="text-xs text-destructive">
+              {error}
+            </p>
+          )}
+        </DialogContent>
+      </Dialog>
+      <SendPreviewDialog
+        open={pending !== null}
+        onOpenChange={(next) => {
+          if (!next) setPending(null);
+        }}
+        transcript={pending?.transcript ?? null}
+        profile={pending?.profile ?? null}
+        onConfirm={() => {
+          const request = pending;
+          setPending(null);
+          if (request) void generate(false, request);
+        }}
+      />
+    </>
+  );
+}

@@ -1,0 +1,459 @@
+import { BookOpenText, Brain, Circle, Columns2, Plus, Radio, Square } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { initialAgent, type AssistantAgent } from "../assistant/agent";
+import { AssistantPanel } from "../assistant/AssistantPanel";
+import { SessionMemoryPanel } from "../assistant/SessionMemoryPanel";
+import { AutoDocDialog } from "../autodoc/AutoDocDialog";
+import { Button } from "../components/ui/button";
+import { isDesktopShell, listenEvent } from "../lib/bridge";
+import { activeProfile, isProfileConfigured } from "../lib/profiles";
+import type { DocStep, TerminalSession } from "../lib/types";
+import { cn, isMacPlatform } from "../lib/utils";
+import { useAppStore } from "../stores/appStore";
+import { useRecordingStore } from "../stores/recordingStore";
+import type { TickStep } from "./blocks";
+import { TabStrip } from "./TabStrip";
+import { TerminalPane } from "./TerminalPane";
+import {
+  addPair,
+  clampRatio,
+  defaultRatio,
+  pairKey,
+  pairOf,
+  reconcilePairs,
+  reconcileTabOrder,
+  splitButtonTitle,
+  splitNeighbour,
+  type SplitPair,
+} from "./workspaceRules";
+
+const wideWindow = 1280;
+const resizerWidth = 6;
+
+export function quickRecordingTitle(title: string, now: Date = new Date()): string {
+  return `${title} — ${now.toLocaleString()}`;
+}
+
+function useWindowWidth() {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return width;
+}
+
+// `shown`: the terminal page is the one on screen; off it the panes stay alive but unseen, and
+// coming back counts as showing them again (they measure and take the focus).
+export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
+  const sessions = useAppStore((state) => state.sessions);
+  const activeSessionId = useAppStore((state) => state.activeSessionId);
+  const closeSession = useAppStore((state) => state.closeSession);
+  const setActiveSession = useAppStore((state) => state.setActiveSession);
+  const autoDoc = useAppStore((state) => state.settings.autoDoc);
+  const aiAssistantEnabled = useAppStore((state) => state.settings.terminal.aiAssistantEnabled);
+  const recording = useRecordingStore((state) => state.recording);
+  const recordingSessionId = useRecordingStore((state) => state.sessionId);
+  const recordedSteps = useRecordingStore((state) => state.steps);
+  const recordedCurrent = useRecordingStore((state) => state.current);
+
+  const mac = useMemo(() => isMacPlatform(), []);
+  const sessionIds = useMemo(() => sessions.map((session) => session.id), [sessions]);
+  const active: TerminalSession | null = sessions.find((session) => session.id === activeSessionId) ?? sessions[0] ?? null;
+  const activeId = active?.id ?? null;
+
+  const [order, setOrder] = useState<string[]>(sessionIds);
+  const [pairs, setPairs] = useState<SplitPair[]>([]);
+  const [ratios, setRatios] = useState<Record<string, number>>({});
+  const [pairingId, setPairingId] = useState<string | null>(null);
+  const [findOpen, setFindOpen] = useState(false);
+  const [autoDocOpen, setAutoDocOpen] = useState(false);
+  const [memoryOpen, setMemoryOpen] = useState(() => window.innerWidth >= wideWindow);
+  const [tickingId, setTickingId] = useState<string | null>(null);
+  const [ticked, setTicked] = useState<Map<string, TickStep>>(new Map());
+  const [manualSteps, setManualSteps] = useState<DocStep[]>([]);
+  const [manualSource, setManualSource] = useState<string | null>(null);
+  const [agents, setAgents] = useState<Record<string, AssistantAgent>>({});
+  const windowWidth = useWindowWidth();
+  const gridRef = useRef<HTMLDivElement>(null);
+
+  const tabOrder = useMemo(() => reconcileTabOrder(order, sessionIds), [order, sessionIds]);
+  const livePairs = useMemo(() => reconcilePairs(pairs, sessionIds), [pairs, sessionIds]);
+  useEffect(() => {
+    setOrder((previous) => reconcileTabOrder(previous, sessionIds));
+    setPairs((previous) => reconcilePairs(previous, sessionIds));
+    setTickingId((previous) => (previous && !sessionIds.includes(previous) ? null : previous));
+  }, [sessionIds]);
+
+  useEffect(() => {
+    setTicked((previous) => (tickingId === null && previous.size > 0 ? new Map() : previous));
+  }, [tickingId]);
+
+  // The find bar belongs to the active pane; another session takes it away.
+  useEffect(() => setFindOpen(false), [activeId]);
+
+  const openLocal = useCallback(() => useAppStore.getState().openSession("local", "Local"), []);
+
+  // The native menu's terminal items work from every page, for the whole life of the shell.
+  useEffect(() => {
+    if (!isDesktopShell) return;
+    let gone = false;
+    const unlisteners: (() => void)[] = [];
+    const keep = (promise: Promise<() => void>) =>
+      promise.then((unlisten) => (gone ? unlisten() : unlisteners.push(unlisten)));
+    keep(listenEvent("menu://new-terminal", () => openLocal()));
+    keep(
+      listenEvent("menu://close-tab", () => {
+        const state = useAppStore.getState();
+        if (state.activeSessionId) state.closeSession(state.activeSessionId);
+      }),
+    );
+    keep(listenEvent("menu://find", () => setFindOpen(true)));
+    return () => {
+      gone = true;
+      unlisteners.forEach((unlisten) => unlisten());
+    };
+  }, [openLocal]);
+
+  // Outside the shell there is no native menu; the same actions hang on the page's keys.
+  useEffect(() => {
+    if (isDesktopShell) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.metaKey || event.ctrlKey) || event.altKey) return;
+      const key = event.key.toLowerCase();
+      if (key === "t") openLocal();
+      else if (key === "w") {
+        const state = useAppStore.getState();
+        if (state.activeSessionId) state.closeSession(state.activeSessionId);
+      } else if (key === "f") setFindOpen(true);
+      else return;
+      event.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [openLocal]);
+
+  const agentOf = (id: string) => agents[id] ?? initialAgent();
+  const updateAgent = useCallback(
+    (id: string) => (update: (agent: AssistantAgent) => AssistantAgent) =>
+      setAgents((previous) => ({ ...previous, [id]: update(previous[id] ?? initialAgent()) })),
+    [],
+  );
+
+  const pair = (a: string, b: string) => {
+    if (a === b) {
+      setPairingId(null);
+      return;
+    }
+    const next = addPair(livePairs, a, b);
+    setPairs(next);
+    const key = pairKey({ primaryId: a, secondaryId: b });
+    setRatios((previous) => (key in previous ? previous : { ...previous, [key]: defaultRatio }));
+    setPairingId(null);
+    setActiveSession(b);
+  };
+
+  const clickTab = (id: string, withModifier: boolean) => {
+    if (!withModifier) {
+      setPairingId(null);
+      setActiveSession(id);
+      return;
+    }
+    if (pairingId === id) setPairingId(null);
+    else if (pairingId && sessionIds.includes(pairingId)) pair(pairingId, id);
+    else {
+      setPairingId(id);
+      setActiveSession(id);
+    }
+  };
+
+  const activePair = pairOf(livePairs, activeId);
+  const split = () => {
+    if (!activeId) return;
+    if (activePair) {
+      setPairs(livePairs.filter((entry) => entry !== activePair));
+      return;
+    }
+    const neighbour = splitNeighbour(sessionIds, activeId, livePairs);
+    if (neighbour) pair(activeId, neighbour);
+  };
+
+  const providerReady = isProfileConfigured(activeProfile(autoDoc));
+  const recordingHere = recording && active !== null && recordingSessionId === active.id;
+  const recordingElsewhere = recording && !recordingHere;
+
+  const startQuickRecording = () => {
+    if (!active) return;
+    setManualSteps([]);
+    setManualSource(null);
+    setTickingId(null);
+    useRecordingStore
+      .getState()
+      .start(active.id, quickRecordingTitle(active.title), active.kind, useAppStore.getState().settings.autoDoc.defaultMode);
+  };
+  const quickRecord = () => {
+    if (recordingHere) {
+      useRecordingStore.getState().stop("manual");
+      setAutoDocOpen(true);
+    } else startQuickRecording();
+  };
+  const openAutoDoc = () => {
+    if (!active) return;
+    if (recordingHere) useRecordingStore.getState().stop("manual");
+    setAutoDocOpen(true);
+  };
+  const quickRecordTitle = recordingHere
+    ? "Stop quick recording and open Auto-Documentation"
+    : recordingElsewhere
+      ? "Recording is already running in another terminal"
+      : !providerReady
+        ? "Configure Auto-Documentation provider before recording"
+        : `Quick record with default ${autoDoc.defaultMode} mode`;
+  const quickRecordDisabled = !active || (!recordingHere && (recordingElsewhere || !providerReady));
+
+  const startTicking = () => {
+    if (!active) return;
+    setManualSteps([]);
+    setManualSource(active.id);
+    setTickingId(active.id);
+    setTicked(new Map());
+    setActiveSession(active.id);
+    setAutoDocOpen(false);
+  };
+  const endTicking = () => {
+    setTickingId(null);
+    setTicked(new Map());
+  };
+  const generateFromTicks = () => {
+    if (ticked.size === 0) return;
+    setManualSteps([...ticked.values()].map((step) => ({ command: step.command, output: step.output })));
+    setManualSource(tickingId);
+    endTicking();
+    setAutoDocOpen(true);
+  };
+  const onRetroToggle = (blockId: string, step: TickStep, tick: boolean) =>
+    setTicked((previous) => {
+      const next = new Map(previous);
+      if (tick) next.set(blockId, step);
+      else next.delete(blockId);
+      return next;
+    });
+
+  const tickingSession = sessions.find((session) => session.id === tickingId) ?? null;
+  const dialogSession =
+    manualSteps.length > 0 && manualSource ? (sessions.find((session) => session.id === manualSource) ?? active) : active;
+
+  // Layout of the panes: a complete pair around the active session shares the area.
+  const ratio = activePair ? clampRatio(ratios[pairKey(activePair)] ?? defaultRatio) : defaultRatio;
+  const paneStyle = (id: string): React.CSSProperties | null => {
+    if (activePair && id === activePair.primaryId) return { left: 0, width: `calc(${ratio} * (100% - ${resizerWidth}px))` };
+    if (activePair && id === activePair.secondaryId)
+      return { left: `calc(${ratio} * (100% - ${resizerWidth}px) + ${resizerWidth}px)`, right: 0 };
+    if (!activePair && id === activeId) return { left: 0, right: 0 };
+    return null;
+  };
+
+  const resizeFromPointer = (clientX: number) => {
+    const grid = gridRef.current;
+    if (!grid || !activePair) return;
+    const box = grid.getBoundingClientRect();
+    if (box.width <= 0) return;
+    setRatios((previous) => ({ ...previous, [pairKey(activePair)]: clampRatio((clientX - box.left) / box.width) }));
+  };
+
+  const overlayMemory = windowWidth < wideWindow;
+  const shownSteps = recordingSessionId !== null && active && recordingSessionId === active.id ? recordedSteps : [];
+  const shownCurrent = recordingHere ? recordedCurrent : null;
+  const owner = activePair ? (sessions.find((session) => session.id === activePair.aiOwnerId) ?? null) : null;
+
+  return (
+    <div className="flex h-full min-h-0 flex-col" data-testid="terminal-workspace">
+      <div className="flex items-center gap-2 border-b border-border px-2">
+        <TabStrip
+          sessions={sessions}
+          order={tabOrder}
+          pairs={livePairs}
+          activeId={activeId}
+          pairingId={pairingId}
+          mac={mac}
+          onClickTab={clickTab}
+          onClose={closeSession}
+          onOrderChange={setOrder}
+          onPair={pair}
+        />
+        <button
+          type="button"
+          aria-label="New local terminal"
+          title="New local terminal"
+          className="rounded p-1.5 hover:bg-accent"
+          onClick={openLocal}
+        >
+          <Plus className="h-4 w-4" />
+        </button>
+        <div className="ml-auto flex items-center gap-1">
+          <button
+            type="button"
+            aria-controls="session-memory-panel"
+            aria-expanded={memoryOpen}
+            aria-label={memoryOpen ? "Hide session memory" : "Show session memory"}
+            title={memoryOpen ? "Hide session memory" : "Show session memory"}
+            className={cn("rounded p-1.5 hover:bg-accent", memoryOpen && "bg-accent")}
+            onClick={() => setMemoryOpen((open) => !open)}
+          >
+            <Brain className="h-4 w-4" />
+          </button>
+          <button
+            type="button"
+            aria-label={quickRecordTitle}
+            title={quickRecordTitle}
+            disabled={quickRecordDisabled}
+            className="rounded p-1.5 hover:bg-accent disabled:opacity-40"
+            onClick={quickRecord}
+          >
+            {recordingHere ? <Square className="h-4 w-4 text-destructive" /> : <Radio className="h-4 w-4" />}
+          </button>
+          <button
+            type="button"
+            aria-label="Auto-Documentation — summarize this session into a Runbook"
+            title="Auto-Documentation — summarize this session into a Runbook"
+            disabled={!active}
+            className="relative rounded p-1.5 hover:bg-accent disabled:opacity-40"
+            onClick={openAutoDoc}
+          >
+            <BookOpenText className="h-4 w-4" />
+            {recordingHere && <Circle className="absolute right-0.5 top-0.5 h-2 w-2 animate-pulse fill-destructive text-destructive" />}
+          </button>
+          <button
+            type="button"
+            aria-label={activePair ? "Unsplit current tab" : splitButtonTitle(mac)}
+            title={activePair ? "Unsplit current tab" : splitButtonTitle(mac)}
+            disabled={sessions.length < 2}
+            className={cn("rounded p-1.5 hover:bg-accent disabled:opacity-40", activePair && "bg-accent")}
+            onClick={split}
+          >
+            <Columns2 className="h-4 w-4" />
+          </button>
+        </div>
+      </div>
+      {tickingSession && (
+        <div data-testid="ticking-bar" className="flex items-center gap-3 border-b border-border bg-primary/10 px-3 py-1.5 text-xs">
+          <span className="font-medium">{`Select commands from ${tickingSession.title}`}</span>
+          <span className="text-muted-foreground">Tick command rows in the terminal, then generate a Runbook without starting a recording.</span>
+          <span className="ml-auto">{`Selected: ${ticked.size}`}</span>
+          <Button size="sm" variant="ghost" onClick={endTicking}>
+            Cancel
+          </Button>
+          <Button size="sm" disabled={ticked.size === 0} onClick={generateFromTicks}>
+            Generate
+          </Button>
+        </div>
+      )}
+      <div className="relative flex min-h-0 flex-1">
+        <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+          <div ref={gridRef} className="relative min-h-0 flex-1">
+            {sessions.length === 0 && (
+              <div className="flex h-full flex-col items-center justify-center gap-3 text-sm text-muted-foreground">
+                <p>No active session.</p>
+                <Button size="sm" onClick={openLocal}>
+                  New terminal
+                </Button>
+              </div>
+            )}
+            {sessions.map((session) => {
+              const style = paneStyle(session.id);
+              const paneShown = style !== null;
+              const inPair = activePair !== undefined && paneShown;
+              return (
+                <div
+                  key={session.id}
+                  className={cn(
+                    "absolute inset-y-0",
+                    !paneShown && "invisible pointer-events-none inset-x-0",
+                    inPair && session.id === activeId && "ring-1 ring-primary/60",
+                  )}
+                  style={style ?? undefined}
+                  aria-hidden={!paneShown}
+                  onMouseDownCapture={() => {
+                    if (inPair && session.id !== activeId) setActiveSession(session.id);
+                  }}
+                >
+                  <TerminalPane
+                    session={session}
+                    active={session.id === activeId}
+                    visible={shown && paneShown}
+                    searchOpen={findOpen && session.id === activeId}
+                    onCloseSearch={() => setFindOpen(false)}
+                    aiAgent={agentOf(session.id)}
+                    onAiAgentChange={updateAgent(session.id)}
+                    showAiAssistant={!activePair}
+                    retroSelectActive={tickingId === session.id}
+                    retroSelectedIds={tickingId === session.id ? new Set(ticked.keys()) : undefined}
+                    onRetroToggle={onRetroToggle}
+                  />
+                </div>
+              );
+            })}
+            {activePair && (
+              <div
+                role="separator"
+                aria-label="Resize terminal split"
+                title="Resize terminal split"
+                className="absolute inset-y-0 cursor-col-resize bg-border hover:bg-primary/50"
+                style={{ left: `calc(${ratio} * (100% - ${resizerWidth}px))`, width: resizerWidth }}
+                onPointerDown={(event) => event.currentTarget.setPointerCapture(event.pointerId)}
+                onPointerMove={(event) => {
+                  if (event.currentTarget.hasPointerCapture(event.pointerId)) resizeFromPointer(event.clientX);
+                }}
+                onDoubleClick={() => setRatios((previous) => ({ ...previous, [pairKey(activePair)]: defaultRatio }))}
+              />
+            )}
+          </div>
+          {activePair && aiAssistantEnabled && owner && (
+            <AssistantPanel
+              session={owner}
+              agent={agentOf(owner.id)}
+              onChange={updateAgent(owner.id)}
+              merged
+              mergedLabel={`Shared split agent · ${owner.title}`}
+              ownerChoices={[activePair.primaryId, activePair.secondaryId].map((id) => ({
+                id,
+                title: sessions.find((session) => session.id === id)?.title ?? id,
+              }))}
+              ownerId={owner.id}
+              onOwnerChange={(id) =>
+                setPairs(livePairs.map((entry) => (entry === activePair ? { ...entry, aiOwnerId: id } : entry)))
+              }
+            />
+          )}
+        </div>
+        <SessionMemoryPanel
+          session={active}
+          recordingHere={recordingHere}
+          recordingElsewhere={recordingElsewhere}
+          providerReady={providerReady}
+          steps={shownSteps}
+          current={shownCurrent}
+          open={memoryOpen}
+          redact={autoDoc.redact}
+          overlay={overlayMemory}
+          onClose={() => setMemoryOpen(false)}
+          onToggleRecording={quickRecord}
+          onGenerate={openAutoDoc}
+        />
+      </div>
+      <AutoDocDialog
+        open={autoDocOpen}
+        onOpenChange={setAutoDocOpen}
+        session={dialogSession}
+        manualSteps={manualSteps}
+        onStartManualSelect={startTicking}
+        onClearManualSteps={() => {
+          setManualSteps([]);
+          setManualSource(null);
+        }}
+      />
+    </div>
+  );
+}
