@@ -20,6 +20,14 @@ namespace {
 
 using testing::TempDir;
 
+// Under AddressSanitizer the sanitizer installs its own handlers for fatal signals and
+// reports there; the program's own crash path is checked in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerOwnsFatalSignals = true;
+#else
+constexpr bool kSanitizerOwnsFatalSignals = false;
+#endif
+
 struct ChildEnd {
   bool timed_out = false;
   int exit_code = -1;    // when it exited
@@ -73,6 +81,7 @@ ChildEnd run_crash_child(const char* mode, const TempDir& home, std::chrono::sec
 std::filesystem::path report_path(const TempDir& home) { return home.path() / "data" / "Tessak" / "crash-last.json"; }
 
 TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
+  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
   // The second case faults while every allocation would wait for ever, as it would on the
   // allocator's lock held by the faulting thread: the handler must not allocate.
   for (const char* mode : {"segv", "segv-holding-malloc"}) {
@@ -102,6 +111,7 @@ TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
 }
 
 TEST(FatalSignal, AHandlerThatBlocksIsEndedByTheAlarm) {
+  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
   // A standard error that nobody reads and that is full: the handler's first write blocks.
   int full[2];
   ASSERT_EQ(::pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
