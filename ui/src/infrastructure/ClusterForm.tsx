@@ -1,9 +1,6 @@
-import { useEffect, useState } from "react";
-
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
-import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { distributionLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Cluster } from "../lib/types";
@@ -11,6 +8,7 @@ import { shortId } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { FormField, selectClass } from "./FormField";
 import { parseTags, tagsText } from "./inventory";
+import { useDraftForm } from "./useDraftForm";
 
 interface Draft {
   name: string;
@@ -43,15 +41,9 @@ export function clusterDraft(cluster: Cluster | null, defaults: AppSettings["kub
 }
 
 export function ClusterForm({ open, cluster, onClose }: { open: boolean; cluster: Cluster | null; onClose: () => void }) {
-  const [draft, setDraft] = useState<Draft>(() => clusterDraft(cluster, useAppStore.getState().settings.kubernetes));
-  const [saving, setSaving] = useState(false);
-  useCloseOnLock(open, onClose);
-
-  useEffect(() => {
-    if (open) setDraft(clusterDraft(cluster, useAppStore.getState().settings.kubernetes));
-  }, [open, cluster]);
-
-  const set = <K extends keyof Draft>(key: K, value: Draft[K]) => setDraft((current) => ({ ...current, [key]: value }));
+  const { draft, set, saving, setSaving } = useDraftForm<Draft>(open, onClose, cluster, () =>
+    clusterDraft(cluster, useAppStore.getState().settings.kubernetes),
+  );
 
   const save = async () => {
     const store = useAppStore.getState();

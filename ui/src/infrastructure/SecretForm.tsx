@@ -1,9 +1,6 @@
-import { useEffect, useState } from "react";
-
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
-import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { secretCategoryLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Secret } from "../lib/types";
@@ -11,6 +8,7 @@ import { shortId } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { FormField, selectClass, textareaClass } from "./FormField";
 import { parseTags, tagsText } from "./inventory";
+import { useDraftForm } from "./useDraftForm";
 
 interface Draft {
   name: string;
@@ -26,15 +24,9 @@ export function secretDraft(secret: Secret | null, defaults: AppSettings["secret
 }
 
 export function SecretForm({ open, secret, onClose }: { open: boolean; secret: Secret | null; onClose: () => void }) {
-  const [draft, setDraft] = useState<Draft>(() => secretDraft(secret, useAppStore.getState().settings.secrets));
-  const [saving, setSaving] = useState(false);
-  useCloseOnLock(open, onClose);
-
-  useEffect(() => {
-    if (open) setDraft(secretDraft(secret, useAppStore.getState().settings.secrets));
-  }, [open, secret]);
-
-  const set = <K extends keyof Draft>(key: K, value: Draft[K]) => setDraft((current) => ({ ...current, [key]: value }));
+  const { draft, set, saving, setSaving } = useDraftForm<Draft>(open, onClose, secret, () =>
+    secretDraft(secret, useAppStore.getState().settings.secrets),
+  );
 
   const save = async () => {
     const store = useAppStore.getState();

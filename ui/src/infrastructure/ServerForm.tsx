@@ -1,11 +1,8 @@
 // New and edited servers. A password goes into the vault as its own secret first; the server
 // keeps only the secret's id.
-import { useEffect, useState } from "react";
-
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
-import { useCloseOnLock } from "../hooks/useCloseOnLock";
 import { environmentLabels } from "../lib/labels";
 import type { AppSettings } from "../lib/settings";
 import type { Environment, Server } from "../lib/types";
@@ -13,6 +10,7 @@ import { shortId } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { FormField, selectClass, textareaClass } from "./FormField";
 import { groupIdFor, parseTags, portOrDefault, tagsText } from "./inventory";
+import { useDraftForm } from "./useDraftForm";
 
 interface Draft {
   name: string;
@@ -60,18 +58,11 @@ export function serverDraft(server: Server | null, defaults: AppSettings["server
 }
 
 export function ServerForm({ open, server, onClose }: { open: boolean; server: Server | null; onClose: () => void }) {
-  const defaults = useAppStore((state) => state.settings.servers);
-  const [draft, setDraft] = useState<Draft>(() => serverDraft(server, defaults));
-  const [saving, setSaving] = useState(false);
-  useCloseOnLock(open, onClose);
-
-  useEffect(() => {
-    if (!open) return;
-    const secret = server?.credentialSecretId ? useAppStore.getState().secrets.find((entry) => entry.id === server.credentialSecretId) : undefined;
-    setDraft(serverDraft(server, useAppStore.getState().settings.servers, secret?.value ?? ""));
-  }, [open, server]);
-
-  const set = <K extends keyof Draft>(key: K, value: Draft[K]) => setDraft((current) => ({ ...current, [key]: value }));
+  const { draft, set, saving, setSaving } = useDraftForm<Draft>(open, onClose, server, () => {
+    const { secrets, settings } = useAppStore.getState();
+    const secret = server?.credentialSecretId ? secrets.find((entry) => entry.id === server.credentialSecretId) : undefined;
+    return serverDraft(server, settings.servers, secret?.value ?? "");
+  });
 
   const save = async () => {
     const store = useAppStore.getState();
