@@ -30,6 +30,9 @@ before(async () => {
   await app.invoke("save_settings", { settings: providerSettings(provider.baseUrl) });
   const { value: root } = await app.invoke("notes_root", { custom: null });
   runbooks = join(root, "Runbooks");
+  // The session memory opens by itself only on a wide window; the default width sits exactly at
+  // that edge, so make it plainly wide before the page mounts again.
+  await app.browser.setWindowRect(null, null, 1380, 860);
   await app.browser.refresh();
   await app.unlock();
   await app.go("/terminal");
@@ -51,6 +54,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   assert.equal(await app.exists("[data-testid=session-memory-panel]"), true, "open on a wide window");
   await quickRecord();
   assert.match(await app.text("[data-testid=session-memory-panel]"), /Listening for context…Secrets are redacted locally/);
+  await clickTerminal(app);
   await typeLine(app, "echo step-one");
   await waitForLine(app, "step-one");
   await typeLine(app, "echo token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");

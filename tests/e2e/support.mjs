@@ -104,12 +104,26 @@ export class Desktop {
   }
 
   async stop() {
+    let programPid = null;
     try {
-      await this.browser?.deleteSession();
+      programPid = Number(execFileSync("xdotool", ["getwindowpid", this.mainWindow]).toString().trim()) || null;
+    } catch {
+      // The window is gone already.
+    }
+    try {
+      // A driver that lost its session can keep this waiting; the end of a file must not hang.
+      await Promise.race([this.browser?.deleteSession(), new Promise((done) => setTimeout(done, 15000).unref())]);
     } catch {
       // The program ends itself when its window closes.
     }
     this.driverProcess?.kill();
+    if (programPid !== null) {
+      try {
+        process.kill(programPid, "SIGKILL");
+      } catch {
+        // It ended with its window, as it should.
+      }
+    }
   }
 
   // Keys go to the focused X window, as a person's would; WebDriver's key actions only reach
@@ -292,7 +306,8 @@ export class Desktop {
           const match = [...document.querySelectorAll(selector)].find(
             (element) => element.textContent.trim() === label && !element.closest("[inert]"),
           );
-          if (!match) return false;
+          // A person waits for a disabled button to come back before clicking it.
+          if (!match || match.disabled === true || match.getAttribute("aria-disabled") === "true") return false;
           match.scrollIntoView({ block: "center" });
           match.setAttribute("data-e2e-target", "");
           return true;
