@@ -9,13 +9,14 @@
 #include "infrastructure/vault/vault_key.hpp"
 #include "runbooks/runbook_cache.hpp"
 #include "terminal/pty_session.hpp"
+#include "workspace/role_gate_memo.hpp"
 
 namespace tessak {
 
 // The one state object shared by every command for the whole run. Lock order: `db` may be
 // held while taking `vault_key`, never the other way round; `pty_sessions` and
 // `ai_request_cancels` are never held while another of these locks is taken; `runbooks` locks
-// only inside its own calls.
+// only inside its own calls, and so does `role_gate`.
 struct AppState {
   explicit AppState(sqlite::Connection connection);
   ~AppState();
@@ -27,6 +28,7 @@ struct AppState {
   SharedGuarded<VaultKey> vault_key;
   Guarded<AiRequestRegistry> ai_request_cancels;
   RunbookCache runbooks;
+  RoleGateMemo role_gate;
 
   // The permitted nesting in one step: the database, then the vault key for reading.
   struct DbWithVaultKey {

@@ -71,11 +71,11 @@ const CommandBody* CommandRegistry::body(std::string_view name) const {
   return it == bodies_.end() ? nullptr : &it->second;
 }
 
-Status CommandRegistry::check_gate(CommandGate gate) const {
+Status CommandRegistry::check_gate(CommandGate gate, CommandContext& context) const {
   if (gate == CommandGate::None) return {};
   // Fail closed: a gated command never runs unchecked.
   if (!gate_check_) return fail(AppError::other("the workspace role gate is not available yet"));
-  return gate_check_(gate);
+  return gate_check_(gate, context);
 }
 
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
@@ -86,7 +86,7 @@ Result<json::Json> Dispatcher::run(const CommandSpec& spec, std::string_view arg
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
   if (!args) return fail(AppError::other(args.error().text()));
   auto arguments = TRY(read_arguments(spec, *args, registry_.record_parsers()));
-  TRY_STATUS(registry_.check_gate(spec.gate));
+  TRY_STATUS(registry_.check_gate(spec.gate, context_));
   const CommandBody* body = registry_.body(spec.name);
   if (!body) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
   return (*body)(arguments, context_);

@@ -26,7 +26,7 @@ using CommandBody = std::function<Result<json::Json>(const Arguments&, CommandCo
 // Where an asynchronous command runs: on the runtime's worker pool, or on a thread of its own
 // when it may wait minutes on a peer and must not hold a pool thread that long.
 enum class CommandLaunch { Worker, OwnThread };
-using GateCheck = std::function<Status(CommandGate)>;
+using GateCheck = std::function<Status(CommandGate, CommandContext&)>;
 
 // Where each family of handlers registers its bodies, the readers of its record arguments and,
 // for the workspace family, the role gate.
@@ -42,7 +42,7 @@ class CommandRegistry {
   const CommandBody* body(std::string_view name) const;
   CommandLaunch launch(std::string_view name) const;
   const RecordParsers& record_parsers() const { return record_parsers_; }
-  Status check_gate(CommandGate gate) const;
+  Status check_gate(CommandGate gate, CommandContext& context) const;
 
  private:
   std::unordered_map<std::string_view, CommandBody> bodies_;

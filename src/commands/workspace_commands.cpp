@@ -23,20 +23,36 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
   return fail(AppError::not_found("workspace " + workspace_id));
 }
 
-// The role gate of every gated command: the active workspace is opened and the local
-// member's role checked before the body touches anything.
-Status check_workspace_gate(CommandGate gate) {
+// The role gate of every gated command: the local member's role in the active workspace is
+// checked before the body touches anything.
+Status check_workspace_gate(CommandGate gate, CommandContext& context) {
   switch (gate) {
     case CommandGate::None: return {};
     case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()));
-    case CommandGate::ReadAuditActivity: return require_role(gate_action(gate), role_may_audit);
+    case CommandGate::ReadAuditActivity:
+      return require_role_of(TRY(context.state.role_gate.local_role()), gate_action(gate), role_may_audit);
     case CommandGate::OpenTerminalSessions:
     case CommandGate::EditNotebook:
     case CommandGate::EditInventory:
-    case CommandGate::UseSecrets: return require_role(gate_action(gate), role_may_operate);
+    case CommandGate::UseSecrets:
+      return require_role_of(TRY(context.state.role_gate.local_role()), gate_action(gate), role_may_operate);
   }
   return fail(AppError::other("unknown role gate"));
 }
+
+// Held by a command that may change the roster, the device bindings or the device keys: the
+// role gate learns the local role afresh once the command is over, whatever its outcome. (The
+// gate would see the changed files anyway; this spares it the comparison.)
+class RoleChange {
+ public:
+  explicit RoleChange(AppState& state) : state_(state) {}
+  ~RoleChange() { state_.role_gate.forget(); }
+  RoleChange(const RoleChange&) = delete;
+  RoleChange& operator=(const RoleChange&) = delete;
+
+ private:
+  AppState& state_;
+};
 
 Result<json::Json> approvals_response(Result<std::vector<DeviceApprovalRequest>> requests) {
   if (!requests) return fail(std::move(requests).error());
@@ -127,14 +143,17 @@ void register_workspace_commands(CommandRegistry& registry) {
   registry.add("workspace_members", [](const Arguments&, CommandContext&) {
     return member_list_response(workspace_members());
   });
-  registry.add("workspace_add_member", [](const Arguments& args, CommandContext&) {
+  registry.add("workspace_add_member", [](const Arguments& args, CommandContext& context) {
+    const RoleChange change(context.state);
     return member_list_response(
         workspace_add_member(args.text("displayName"), args.optional_text("email"), args.role("role")));
   });
-  registry.add("workspace_update_member_role", [](const Arguments& args, CommandContext&) {
+  registry.add("workspace_update_member_role", [](const Arguments& args, CommandContext& context) {
+    const RoleChange change(context.state);
     return member_list_response(workspace_update_member_role(args.text("memberId"), args.role("role")));
   });
-  registry.add("workspace_remove_member", [](const Arguments& args, CommandContext&) {
+  registry.add("workspace_remove_member", [](const Arguments& args, CommandContext& context) {
+    const RoleChange change(context.state);
     return member_list_response(workspace_remove_member(args.text("memberId")));
   });
 
@@ -145,17 +164,21 @@ void register_workspace_commands(CommandRegistry& registry) {
   registry.add("workspace_request_device_approval", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return json::write(TRY(request_device_approval(args.record<NewDeviceApprovalRequest>("request"))));
   });
-  registry.add("workspace_approve_device", [](const Arguments& args, CommandContext&) {
+  registry.add("workspace_approve_device", [](const Arguments& args, CommandContext& context) {
+    const RoleChange change(context.state);
     return approvals_response(approve_device(args.text("requestId")));
   });
-  registry.add("workspace_reject_device", [](const Arguments& args, CommandContext&) {
+  registry.add("workspace_reject_device", [](const Arguments& args, CommandContext& context) {
+    const RoleChange change(context.state);
     return approvals_response(reject_device(args.text("requestId")));
   });
 
-  registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const RoleChange change(context.state);
     return TRY(workspace_protect_keys(args.text("password")));
   });
-  registry.add("workspace_unlock_keys", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("workspace_unlock_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const RoleChange change(context.state);
     return TRY(workspace_unlock_keys(args.text("password")));
   });
 }

@@ -10,6 +10,14 @@ namespace tessak {
 
 Result<std::filesystem::path> registry_path() { return TRY(app_data_dir()) / "workspaces.json"; }
 
+std::optional<std::filesystem::path> active_root(const WorkspaceRegistry& registry) {
+  if (registry.workspaces.empty()) return std::nullopt;
+  for (const auto& entry : registry.workspaces) {
+    if (entry.id == registry.active_workspace_id) return std::filesystem::path(entry.root_path);
+  }
+  return std::filesystem::path(registry.workspaces.front().root_path);
+}
+
 Result<WorkspaceRegistry> load_registry() {
   const auto path = TRY(registry_path());
   if (auto existing = TRY(read_record_file<WorkspaceRegistry>(path))) return std::move(*existing);

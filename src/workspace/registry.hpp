@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct json::Describe<WorkspaceRegistry> {
 };
 
 Result<std::filesystem::path> registry_path();
+// The root of the active entry (the first entry when none is marked active); none when the
+// registry lists no workspace.
+std::optional<std::filesystem::path> active_root(const WorkspaceRegistry& registry);
 // A missing registry is replaced by the default registry, saved; a damaged one is an error
 // and stays as it is.
 Result<WorkspaceRegistry> load_registry();

@@ -33,8 +33,10 @@ WorkspaceRole current_role(const WorkspaceContext& context) {
 }
 
 Status require_role(std::string_view action, const std::function<bool(WorkspaceRole)>& may) {
-  const auto context = TRY(open_active_workspace());
-  const WorkspaceRole role = current_role(context);
+  return require_role_of(current_role(TRY(open_active_workspace())), action, may);
+}
+
+Status require_role_of(WorkspaceRole role, std::string_view action, const std::function<bool(WorkspaceRole)>& may) {
   if (may(role)) return {};
   return fail(AppError::other(fmt::format("workspace role {} cannot {}", role_display_name(role), action)));
 }

@@ -23,6 +23,8 @@ WorkspaceRole current_role(const WorkspaceContext& context);
 // Opens the active workspace (with every effect of an opening) and checks the local member's
 // role: Other "workspace role {Role} cannot {action}" when the predicate refuses it.
 Status require_role(std::string_view action, const std::function<bool(WorkspaceRole)>& may);
+// The same check for a role already known.
+Status require_role_of(WorkspaceRole role, std::string_view action, const std::function<bool(WorkspaceRole)>& may);
 
 // Owners and admins (or a roster without a local member) may manage members and device
 // approvals: else Other "only workspace owners and admins can manage members".

@@ -99,12 +99,9 @@ Result<OpenedWorkspace> open_by_root(const std::filesystem::path& root) {
 }  // namespace
 
 Result<std::filesystem::path> active_workspace_root() {
-  const auto registry = TRY(load_registry());
-  if (registry.workspaces.empty()) return fail(AppError::not_found("workspace"));
-  for (const auto& entry : registry.workspaces) {
-    if (entry.id == registry.active_workspace_id) return std::filesystem::path(entry.root_path);
-  }
-  return std::filesystem::path(registry.workspaces.front().root_path);
+  auto root = active_root(TRY(load_registry()));
+  if (!root) return fail(AppError::not_found("workspace"));
+  return std::move(*root);
 }
 
 Result<WorkspaceContext> open_active_workspace() {

@@ -89,7 +89,7 @@ TEST_F(DispatcherTest, EveryMissingRequiredKeyFailsBeforeGateAndBody) {
       }
     }
   }
-  registry.set_gate_check([&](CommandGate) -> Status {
+  registry.set_gate_check([&](CommandGate, CommandContext&) -> Status {
     ++gates_run;
     return {};
   });
@@ -142,7 +142,7 @@ TEST_F(DispatcherTest, GateRefusalStopsTheBody) {
   });
   // Without a role gate a gated command is refused, never run unchecked.
   EXPECT_FALSE(call("delete_server", R"({"id":"s"})").ok);
-  dispatcher_.registry().set_gate_check([](CommandGate gate) -> Status {
+  dispatcher_.registry().set_gate_check([](CommandGate gate, CommandContext&) -> Status {
     return fail(AppError::other("workspace role Reader cannot " + std::string(gate_action(gate))));
   });
   const auto answer = call("delete_server", R"({"id":"s"})");
@@ -176,7 +176,7 @@ TEST_F(DispatcherTest, AThrowBeforeOrAfterTheBodyIsTheCallsError) {
   registry.add("save_server", succeed);
   registry.add("delete_server", succeed);
   registry.add("ping_host", [](const Arguments&, CommandContext&) -> Result<json::Json> { throw 7; });
-  registry.set_gate_check([](CommandGate gate) -> Status {
+  registry.set_gate_check([](CommandGate gate, CommandContext&) -> Status {
     if (gate == CommandGate::EditInventory) throw std::runtime_error("gate broke");
     return {};
   });

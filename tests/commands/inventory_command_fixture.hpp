@@ -26,7 +26,7 @@ class CommandsOverWorkspaceDatabase : public WorkspaceDatabaseTest {
 
   CommandsOverWorkspaceDatabase() {
     register_all_commands(dispatcher_.registry());
-    dispatcher_.registry().set_gate_check([this](CommandGate gate) -> Status {
+    dispatcher_.registry().set_gate_check([this](CommandGate gate, CommandContext&) -> Status {
       ++gates_run_;
       if (reader_) return fail(AppError::other(fmt::format("workspace role Reader cannot {}", gate_action(gate))));
       return {};

@@ -73,6 +73,26 @@ TEST_F(InventoryTesthost, InventoryRecentSessionsAndSettings) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+// The gate reuses the role it learned only while the workspace files are unchanged: a role
+// that a collaborator's copy of the folder changes is in force at the next call.
+TEST_F(InventoryTesthost, ARoleChangedOnDiskWhileRunningGatesTheNextCall) {
+  TesthostProcess host(env_);
+  const std::string save = R"({"server":{"id":"s1","name":"web","environment":"production","host":"10.0.0.1",)"
+                           R"("port":22,"username":"root","authType":"ssh_key","tags":[],"links":[],)"
+                           R"("linkedSecretIds":[],"createdAt":"2026-12-14T00:00:00+00:00"}})";
+  ASSERT_TRUE(host.call("save_server", save).ok);
+  ASSERT_TRUE(host.call("save_server", save).ok);
+  set_role("reader");
+  EXPECT_EQ(host.call("save_server", save).error(), "workspace role Reader cannot edit inventory");
+  EXPECT_EQ(host.call("list_secrets").error(), "workspace role Reader cannot use secrets");
+  set_role("admin");
+  EXPECT_TRUE(host.call("save_server", save).ok);
+  set_role("auditor");
+  EXPECT_EQ(host.call("save_server", save).error(), "workspace role Auditor cannot edit inventory");
+  EXPECT_TRUE(host.call("list_activity").ok);
+  EXPECT_EQ(host.finish(), 0);
+}
+
 TEST_F(InventoryTesthost, RoleGates) {
   {
     TesthostProcess host(env_);

@@ -1,0 +1,99 @@
+#include "workspace/role_gate_memo.hpp"
+
+#include "common/app_data_dir.hpp"
+#include "common/files.hpp"
+#include "common/json/read.hpp"
+#include "common/json/write.hpp"
+#include "common/rooted_files.hpp"
+#include "workspace/device_identity.hpp"
+#include "workspace/file_updates.hpp"
+#include "workspace/manifest.hpp"
+#include "workspace/registry.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+// A missing file is an input too (an opening would make it); an unreadable one is not.
+std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return std::optional<std::string>{};
+  auto text = read_file_text(path);
+  if (!text) return std::nullopt;
+  return std::optional<std::string>(std::move(*text));
+}
+
+bool is_secret_file_name(const std::string& name) { return name.starts_with("local-") && name.ends_with(".json"); }
+
+// Whether the inputs name `root` as the active workspace and hold, as its manifest, exactly
+// what the opening left there: only then is the opened role the role of these bytes.
+bool describes_opening(const RoleInputs& inputs, const WorkspaceContext& opened) {
+  if (!inputs.registry || !inputs.manifest) return false;
+  const auto registry = json::read_text<WorkspaceRegistry>(*inputs.registry);
+  if (!registry) return false;
+  const auto root = active_root(*registry);
+  if (!root || *root != opened.root) return false;
+  return *inputs.manifest == json::to_pretty(json::write(opened.manifest));
+}
+
+}  // namespace
+
+std::optional<RoleInputs> read_role_inputs(const std::filesystem::path& root) {
+  RoleInputs inputs;
+  auto data_dir = app_data_dir_location();
+  if (!data_dir) return std::nullopt;
+  inputs.data_dir = std::move(*data_dir);
+  auto registry = read_if_present(inputs.data_dir / "workspaces.json");
+  if (!registry) return std::nullopt;
+  inputs.registry = std::move(*registry);
+  inputs.root = root;
+  auto manifest = read_if_present(manifest_path(root));
+  if (!manifest) return std::nullopt;
+  inputs.manifest = std::move(*manifest);
+
+  const auto entries = list_below(root, devices_relative_dir());
+  if (!entries) return std::nullopt;
+  for (const auto& entry : entries->value_or(std::vector<RootedEntry>{})) {
+    inputs.device_names.push_back(entry.name);
+    if (entry.type != RootedEntryType::File || !is_secret_file_name(entry.name)) continue;
+    auto bytes = read_file_below(root, devices_relative_dir() / entry.name);
+    if (!bytes) return std::nullopt;
+    inputs.device_secret_files.push_back(std::move(*bytes));
+  }
+  return inputs;
+}
+
+Result<WorkspaceRole> RoleGateMemo::local_role() {
+  std::shared_ptr<const Learned> learned;
+  {
+    const std::lock_guard lock(mutex_);
+    learned = learned_;
+  }
+  if (learned && read_role_inputs(learned->inputs.root) == learned->inputs) return learned->role;
+
+  // Opened and read under the lock that every opening takes, so that no opening of this
+  // program changes the files between the two.
+  std::shared_ptr<const Learned> fresh;
+  WorkspaceRole role;
+  {
+    const auto files = lock_workspace_files();
+    const auto opened = TRY(open_active_workspace());
+    role = current_role(opened);
+    auto inputs = read_role_inputs(opened.root);
+    if (inputs && describes_opening(*inputs, opened)) {
+      fresh = std::make_shared<const Learned>(Learned{std::move(*inputs), role});
+    }
+  }
+  const std::lock_guard lock(mutex_);
+  learned_ = std::move(fresh);
+  return role;
+}
+
+void RoleGateMemo::forget() {
+  const std::lock_guard lock(mutex_);
+  learned_.reset();
+}
+
+}  // namespace tessak

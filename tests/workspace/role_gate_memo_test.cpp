@@ -1,0 +1,80 @@
+#include "workspace/role_gate_memo.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/isolated_home.hpp"
+#include "support/member_role.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::IsolatedHome;
+using tessak::testing::set_member_role;
+namespace fs = std::filesystem;
+
+class RoleGateMemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(current_workspace(std::nullopt)); }
+
+  std::string role() {
+    const auto learned = memo.local_role();
+    return learned ? std::string(role_json_name(*learned)) : learned.error().text();
+  }
+
+  IsolatedHome home;
+  fs::path manifest = home.app_data() / "tessak.workspace.json";
+  RoleGateMemo memo;
+};
+
+// Each edit is made in place right after the call that learned the role, the way a
+// collaborator's sync tool may write: same size, same file, within one clock tick.
+TEST_F(RoleGateMemoTest, AnEditOfTheManifestIsSeenAtTheNextCall) {
+  EXPECT_EQ(role(), "owner");
+  EXPECT_EQ(role(), "owner");
+  for (const std::string edited : {"admin", "reader", "owner", "auditor"}) {
+    set_member_role(manifest, edited);
+    EXPECT_EQ(role(), edited);
+    EXPECT_EQ(role(), edited);
+  }
+}
+
+TEST_F(RoleGateMemoTest, ADamagedManifestIsTheOpenersErrorNotTheLastRole) {
+  EXPECT_EQ(role(), "owner");
+  const auto text = read_file_text(manifest).value();
+  std::ofstream(manifest, std::ios::trunc) << "{";
+  EXPECT_NE(role(), "owner");
+  std::ofstream(manifest, std::ios::trunc) << text;
+  EXPECT_EQ(role(), "owner");
+}
+
+TEST_F(RoleGateMemoTest, FollowsTheActiveWorkspace) {
+  const auto personal = current_workspace(std::nullopt).value();
+  EXPECT_EQ(role(), "owner");
+  const auto team = create_folder_workspace("Team", (home.dir() / "team").string()).value();
+  set_member_role(team.manifest_path, "reader");
+  ASSERT_TRUE(register_workspace(team));
+  EXPECT_EQ(role(), "reader");
+  ASSERT_TRUE(register_workspace(personal));
+  EXPECT_EQ(role(), "owner");
+}
+
+TEST_F(RoleGateMemoTest, ARemovedDeviceIsMadeAgainAtTheNextCall) {
+  EXPECT_EQ(role(), "owner");
+  fs::remove_all(home.app_data() / ".tessak" / "devices");
+  // The new device is bound to no member, so the role still falls back to the creator's.
+  EXPECT_EQ(role(), "owner");
+  EXPECT_FALSE(fs::is_empty(home.app_data() / ".tessak" / "devices"));
+}
+
+TEST_F(RoleGateMemoTest, ForgettingKeepsTheAnswer) {
+  EXPECT_EQ(role(), "owner");
+  memo.forget();
+  set_member_role(manifest, "reader");
+  EXPECT_EQ(role(), "reader");
+}
+
+}  // namespace
+}  // namespace tessak
