@@ -7,9 +7,6 @@
 // save benchmark also times the same inserts straight into the store (store_s), to tell the
 // database layer's own cost from the command path's.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +25,7 @@
 #include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/inventory/server.hpp"
 #include "workspace/database.hpp"
+#include "private_home.hpp"
 
 namespace {
 
@@ -41,21 +39,7 @@ constexpr std::string_view kListSelect =
     "SELECT id, name, environment, host, port, username, auth_type, key_path, credential_sid, description, notes, "
     "tags, links, linked_sids, group_id, last_used_at, created_at FROM servers ORDER BY name";
 
-// A private home, data folder and key store for the run, removed at exit.
-const fs::path& bench_home() {
-  static const fs::path home = [] {
-    std::string pattern = (fs::temp_directory_path() / "tessak-bench-inventory-XXXXXX").string();
-    fs::path dir = ::mkdtemp(pattern.data());
-    fs::create_directories(dir / "home");
-    fs::create_directories(dir / "data");
-    ::setenv("HOME", (dir / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("TESSAK_KEYSTORE", "file", 1);
-    std::atexit([] { fs::remove_all(bench_home()); });
-    return dir;
-  }();
-  return home;
-}
+using tessak::bench::private_home;
 
 class NoEvents final : public EventSink {
  public:
@@ -112,7 +96,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 
 // A database with the program's schema and settings, for the shell to work on.
 fs::path shell_database(const std::string& name) {
-  const fs::path path = bench_home() / name;
+  const fs::path path = private_home() / name;
   if (!open_database(path)) return {};
   return path;
 }
@@ -120,10 +104,10 @@ fs::path shell_database(const std::string& name) {
 bool run_shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 void BM_SaveServerAgainstShell(benchmark::State& state) {
-  bench_home();
+  private_home();
   Backend backend;
   const fs::path database = shell_database("shell-save.sqlite");
-  const fs::path script = bench_home() / "upserts.sql";
+  const fs::path script = private_home() / "upserts.sql";
   {
     std::ofstream out(script);
     out << "PRAGMA foreign_keys = ON;\nPRAGMA busy_timeout = 5000;\n";
@@ -169,7 +153,7 @@ void BM_SaveServerAgainstShell(benchmark::State& state) {
 BENCHMARK(BM_SaveServerAgainstShell)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_ListServersAgainstShell(benchmark::State& state) {
-  bench_home();
+  private_home();
   Backend backend;
   for (int i = 0; i < kServers; ++i) {
     if (!backend.call("save_server", R"({"server":)" + server_json(i) + "}")) {

@@ -3,9 +3,6 @@
 // `changes` folder to find its parent, so a save gets slower as the log grows; the save
 // benchmark reports the mean of the first 100 saves against the last 100.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "notes/note_files.hpp"
 #include "notes/notes_tree.hpp"
 #include "workspace/workspace_open.hpp"
+#include "private_home.hpp"
 
 namespace {
 
@@ -27,24 +25,10 @@ constexpr int kNotesPerFolder = 20;
 constexpr int kSaves = 2000;
 constexpr int kWindow = 100;
 
-// A private home, data folder and key store for the run, removed at exit.
-const fs::path& bench_home() {
-  static const fs::path home = [] {
-    std::string pattern = (fs::temp_directory_path() / "tessak-bench-notes-XXXXXX").string();
-    fs::path dir = ::mkdtemp(pattern.data());
-    fs::create_directories(dir / "home");
-    fs::create_directories(dir / "data");
-    ::setenv("HOME", (dir / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("TESSAK_KEYSTORE", "file", 1);
-    std::atexit([] { fs::remove_all(bench_home()); });
-    return dir;
-  }();
-  return home;
-}
+using tessak::bench::private_home;
 
 void BM_NotesTree(benchmark::State& state) {
-  const fs::path vault = fs::canonical(bench_home()) / "tree-vault";
+  const fs::path vault = fs::canonical(private_home()) / "tree-vault";
   for (int f = 0; f < kFolders; ++f) {
     const fs::path folder = vault / ("folder " + std::to_string(f));
     fs::create_directories(folder);
@@ -60,7 +44,7 @@ void BM_NotesTree(benchmark::State& state) {
 BENCHMARK(BM_NotesTree)->Unit(benchmark::kMillisecond);
 
 void BM_RecordedSaves(benchmark::State& state) {
-  const fs::path home = bench_home();
+  const fs::path home = private_home();
   if (!current_workspace(std::nullopt)) {
     state.SkipWithError("no workspace");
     return;

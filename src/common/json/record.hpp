@@ -169,36 +169,54 @@ template <class T>
 struct Writer<std::vector<T>> {
   static Json write(const std::vector<T>& items) {
     Json array = Json::array();
-    for (const auto& item : items) array.push_back(json::write(item));
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(items.size());
+    for (const auto& item : items) elements.push_back(json::write(item));
     return array;
   }
 };
 
 namespace detail {
 
+// The members of an object being written, appended in table order. A table's keys are
+// distinct, so the ordered map's search for an existing key (a scan of every member so far)
+// is skipped: a listing of thousands of records spends most of its writing there otherwise.
+using Members = Json::object_t::Container;
+
 template <class R, class M>
-void write_field(Json& object, const RequiredField<R, M>& field, const R& record) {
-  object[std::string(field.key)] = json::write(record.*field.member);
+void write_field(Members& members, const RequiredField<R, M>& field, const R& record) {
+  members.emplace_back(std::string(field.key), json::write(record.*field.member));
 }
 
 template <class R, class M>
-void write_field(Json& object, const DefaultedField<R, M>& field, const R& record) {
-  object[std::string(field.key)] = json::write(record.*field.member);
+void write_field(Members& members, const DefaultedField<R, M>& field, const R& record) {
+  members.emplace_back(std::string(field.key), json::write(record.*field.member));
 }
 
 template <class R, class M>
-void write_field(Json& object, const FallbackField<R, M>& field, const R& record) {
-  object[std::string(field.key)] = json::write(record.*field.member);
+void write_field(Members& members, const FallbackField<R, M>& field, const R& record) {
+  members.emplace_back(std::string(field.key), json::write(record.*field.member));
 }
 
 template <class R, class T>
-void write_field(Json& object, const OptionalField<R, T>& field, const R& record) {
+void write_field(Members& members, const OptionalField<R, T>& field, const R& record) {
   const auto& value = record.*field.member;
   if (value) {
-    object[std::string(field.key)] = json::write(*value);
+    members.emplace_back(std::string(field.key), json::write(*value));
   } else if (field.absent == WhenAbsent::null) {
-    object[std::string(field.key)] = nullptr;
+    members.emplace_back(std::string(field.key), nullptr);
   }
+}
+
+// Whether no two fields share a key: the writer relies on it.
+template <std::size_t N>
+constexpr bool keys_distinct(const std::array<std::string_view, N>& keys) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = i + 1; j < N; ++j) {
+      if (keys[i] == keys[j]) return false;
+    }
+  }
+  return true;
 }
 
 template <class R, class M>
@@ -245,8 +263,11 @@ bool read_field(const RecordReader& reader, const FallbackField<R, M>& field, R&
 
 template <DescribedRecord R>
 Json write_record(const R& record) {
+  static_assert(detail::keys_distinct(Describe<R>::record.keys), "a record describes one key twice");
   Json object = Json::object();
-  std::apply([&](const auto&... field) { (detail::write_field(object, field, record), ...); },
+  auto& members = static_cast<detail::Members&>(object.get_ref<Json::object_t&>());
+  members.reserve(std::tuple_size_v<std::remove_cvref_t<decltype(Describe<R>::record.fields)>>);
+  std::apply([&](const auto&... field) { (detail::write_field(members, field, record), ...); },
              Describe<R>::record.fields);
   return object;
 }
