@@ -94,6 +94,18 @@ RootedEntryType entry_type(int dir_fd, const char* name) {
   return RootedEntryType::Other;
 }
 
+// The listing's own word on the type where the file system gives one, sparing a status call
+// per entry; the status, never following a link, where it does not.
+RootedEntryType entry_type(int dir_fd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_LNK: return RootedEntryType::Link;
+    case DT_DIR: return RootedEntryType::Folder;
+    case DT_REG: return RootedEntryType::File;
+    case DT_UNKNOWN: return entry_type(dir_fd, entry.d_name);
+    default: return RootedEntryType::Other;
+  }
+}
+
 Result<std::vector<RootedEntry>> entries_of(int dir_fd) {
   // The listing gets a descriptor of its own: closedir closes it.
   const int listing_fd = ::dup(dir_fd);
@@ -115,7 +127,7 @@ Result<std::vector<RootedEntry>> entries_of(int dir_fd) {
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), entry_type(dir_fd, entry->d_name)});
+    entries.push_back({std::string(name), entry_type(dir_fd, *entry)});
   }
   ::closedir(listing);
   if (error != 0) return fail(app_error_from_errno(error));
