@@ -1,9 +1,13 @@
 #include "workspace/role_gate_memo.hpp"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/files.hpp"
 #include "support/isolated_home.hpp"
 #include "support/member_role.hpp"
 #include "workspace/workspace_open.hpp"
@@ -72,6 +76,33 @@ TEST_F(RoleGateMemoTest, ARemovedDeviceIsMadeAgainAtTheNextCall) {
 TEST_F(RoleGateMemoTest, ForgettingKeepsTheAnswer) {
   EXPECT_EQ(role(), "owner");
   memo.forget();
+  set_member_role(manifest, "reader");
+  EXPECT_EQ(role(), "reader");
+}
+
+// Gated commands run on the main thread and on runtime workers at once, while member commands
+// drop what the gate learned.
+TEST_F(RoleGateMemoTest, ThreadsAskingWhileTheRoleChangesGetAnOpenedRole) {
+  // Replaced whole, as this program writes it, so that no reader meets half a file.
+  const auto owner_text = read_file_text(manifest).value();
+  set_member_role(manifest, "admin");
+  const auto admin_text = read_file_text(manifest).value();
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 3; ++t) {
+    askers.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        const auto learned = memo.local_role();
+        if (!learned || (*learned != WorkspaceRole::Owner && *learned != WorkspaceRole::Admin)) ++failures;
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(write_file_atomic(manifest, i % 2 ? owner_text : admin_text));
+    memo.forget();
+  }
+  for (auto& asker : askers) asker.join();
+  EXPECT_EQ(failures, 0);
   set_member_role(manifest, "reader");
   EXPECT_EQ(role(), "reader");
 }
