@@ -24,6 +24,8 @@ std::string list_column_text(const std::vector<T>& items) {
 // included, is an empty list and never an error.
 template <class T>
 std::vector<T> read_list_column(std::string_view text) {
+  // Most stored lists are empty: a listing of thousands of rows need not parse each one.
+  if (text == "[]") return {};
   const auto parsed = json::parse(text);
   if (!parsed) return {};
   auto list = json::read<std::vector<T>>(*parsed);
