@@ -212,8 +212,30 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     let closed = false;
     let blockCount = 0;
-    // Output the emulator has not taken in yet; a closing pane lets the back end go on.
-    const pendingWrites = new Set<() => void>();
+    // Output waits here while the emulator parses the previous write, and goes in as one write:
+    // one parse per batch instead of one per event. Each event counts as taken in (which lets
+    // the back end read more of a flooding program) only once the write holding it is parsed.
+    let queuedOutput: string[] = [];
+    let queuedDone: (() => void)[] = [];
+    let writtenDone: (() => void)[] = [];
+    let writing = false;
+    let flushQueued = false;
+    const writeQueued = () => {
+      flushQueued = false;
+      if (writing || closed || queuedOutput.length === 0) return;
+      const data = queuedOutput.length === 1 ? queuedOutput[0] : queuedOutput.join("");
+      writtenDone = queuedDone;
+      queuedOutput = [];
+      queuedDone = [];
+      writing = true;
+      term.write(data, () => {
+        writing = false;
+        const taken = writtenDone;
+        writtenDone = [];
+        taken.forEach((done) => done());
+        writeQueued();
+      });
+    };
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
@@ -282,14 +304,14 @@ export function TerminalPane(props: TerminalPaneProps) {
           if (closed || payload.sessionId !== session.id) return;
           const recording = useRecordingStore.getState();
           if (recording.recording && recording.sessionId === session.id) recording.appendOutput(stripAnsi(payload.data));
-          // The delivery waits for the emulator to take the text in, which is what lets the
-          // back end slow a flooding program down.
+          // The events of one delivery arrive in one task: they are gathered until it ends.
           return new Promise<void>((done) => {
-            pendingWrites.add(done);
-            term.write(payload.data, () => {
-              pendingWrites.delete(done);
-              done();
-            });
+            queuedOutput.push(payload.data);
+            queuedDone.push(done);
+            if (!flushQueued && !writing) {
+              flushQueued = true;
+              queueMicrotask(writeQueued);
+            }
           });
         }),
       );
@@ -330,7 +352,11 @@ export function TerminalPane(props: TerminalPaneProps) {
       blocksRef.current.forEach((block) => block.marker.dispose());
       blocksRef.current = [];
       unlisteners.forEach((unlisten) => unlisten());
-      pendingWrites.forEach((done) => done());
+      // Output not yet taken in no longer holds the back end back.
+      [...writtenDone, ...queuedDone].forEach((done) => done());
+      writtenDone = [];
+      queuedDone = [];
+      queuedOutput = [];
       if (isDesktopShell) apiBridge.ptyClose(session.id).catch(() => {});
       term.dispose();
       termRef.current = null;
