@@ -31,6 +31,7 @@ import {
 } from "./blocks";
 import { FindBar } from "./FindBar";
 import { decideKey } from "./keys";
+import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
 import { fontFamilyFor, themeFor } from "./themes";
 
@@ -212,30 +213,7 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     let closed = false;
     let blockCount = 0;
-    // Output waits here while the emulator parses the previous write, and goes in as one write:
-    // one parse per batch instead of one per event. Each event counts as taken in (which lets
-    // the back end read more of a flooding program) only once the write holding it is parsed.
-    let queuedOutput: string[] = [];
-    let queuedDone: (() => void)[] = [];
-    let writtenDone: (() => void)[] = [];
-    let writing = false;
-    let flushQueued = false;
-    const writeQueued = () => {
-      flushQueued = false;
-      if (writing || closed || queuedOutput.length === 0) return;
-      const data = queuedOutput.length === 1 ? queuedOutput[0] : queuedOutput.join("");
-      writtenDone = queuedDone;
-      queuedOutput = [];
-      queuedDone = [];
-      writing = true;
-      term.write(data, () => {
-        writing = false;
-        const taken = writtenDone;
-        writtenDone = [];
-        taken.forEach((done) => done());
-        writeQueued();
-      });
-    };
+    const output = createOutputWriter((data, parsed) => term.write(data, parsed));
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
@@ -304,15 +282,9 @@ export function TerminalPane(props: TerminalPaneProps) {
           if (closed || payload.sessionId !== session.id) return;
           const recording = useRecordingStore.getState();
           if (recording.recording && recording.sessionId === session.id) recording.appendOutput(stripAnsi(payload.data));
-          // The events of one delivery arrive in one task: they are gathered until it ends.
-          return new Promise<void>((done) => {
-            queuedOutput.push(payload.data);
-            queuedDone.push(done);
-            if (!flushQueued && !writing) {
-              flushQueued = true;
-              queueMicrotask(writeQueued);
-            }
-          });
+          // The delivery waits for the emulator to take the text in, which is what lets the
+          // back end slow a flooding program down.
+          return output.push(payload.data);
         }),
       );
       keep(
@@ -353,10 +325,7 @@ export function TerminalPane(props: TerminalPaneProps) {
       blocksRef.current = [];
       unlisteners.forEach((unlisten) => unlisten());
       // Output not yet taken in no longer holds the back end back.
-      [...writtenDone, ...queuedDone].forEach((done) => done());
-      writtenDone = [];
-      queuedDone = [];
-      queuedOutput = [];
+      output.close();
       if (isDesktopShell) apiBridge.ptyClose(session.id).catch(() => {});
       term.dispose();
       termRef.current = null;
