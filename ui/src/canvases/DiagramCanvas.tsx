@@ -1,10 +1,10 @@
-import { ReactFlowProvider, type Node } from "@xyflow/react";
+import type { Node } from "@xyflow/react";
 import { Circle, Diamond, Maximize, RectangleHorizontal, Square, Trash2, Type } from "lucide-react";
 
 import { Button } from "../components/ui/button";
 import { makeCanvasId, type DiagramDocument, type DiagramNode, type ShapeKind } from "./documents";
 import { EditableEdge } from "./EditableEdge";
-import { FlowSurface } from "./FlowSurface";
+import { FlowSurface, withOwnFlow } from "./FlowSurface";
 import { placeDiagramNode } from "./geometry";
 import { ShapeActions, ShapeNode, type ShapeData } from "./ShapeNode";
 import { useFlowDocument } from "./useFlowDocument";
@@ -131,10 +131,4 @@ function Canvas({ document, update }: Props) {
   );
 }
 
-export function DiagramCanvas(props: Props) {
-  return (
-    <ReactFlowProvider>
-      <Canvas {...props} />
-    </ReactFlowProvider>
-  );
-}
+export const DiagramCanvas = withOwnFlow(Canvas);

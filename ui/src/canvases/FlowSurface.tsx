@@ -1,7 +1,7 @@
 // The drawing surface of a canvas: React Flow with the canvas's handlers, its dotted background,
 // zoom controls and overview map; the canvas's toolbars and menus float above it.
-import { Background, BackgroundVariant, Controls, MiniMap, ReactFlow, type Edge, type ReactFlowProps } from "@xyflow/react";
-import type { ReactNode } from "react";
+import { Background, BackgroundVariant, Controls, MiniMap, ReactFlow, ReactFlowProvider, type Edge, type ReactFlowProps } from "@xyflow/react";
+import type { ComponentType, ReactNode } from "react";
 
 import { EdgeActions } from "./EditableEdge";
 import type { FlowDocument } from "./useFlowDocument";
@@ -25,4 +25,15 @@ export function FlowSurface({
       </div>
     </EdgeActions.Provider>
   );
+}
+
+// A canvas component with the React Flow state of its own, so two canvases never share one.
+export function withOwnFlow<P extends object>(Canvas: ComponentType<P>) {
+  return function OwnFlow(props: P) {
+    return (
+      <ReactFlowProvider>
+        <Canvas {...props} />
+      </ReactFlowProvider>
+    );
+  };
 }

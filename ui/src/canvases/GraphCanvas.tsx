@@ -1,4 +1,4 @@
-import { ReactFlowProvider, type Edge, type Node } from "@xyflow/react";
+import type { Edge, Node } from "@xyflow/react";
 import { Lightbulb, Maximize, Network, Plus } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
@@ -10,7 +10,7 @@ import { BubbleActions, BubbleNode, type BubbleData } from "./BubbleNode";
 import { isAutoEdgeId, makeCanvasId, type GraphDocument, type GraphNode } from "./documents";
 import { EditableEdge, FloatingEdge } from "./EditableEdge";
 import { arrow, fromFlowEdge, toFlowEdge } from "./flowEdges";
-import { FlowSurface } from "./FlowSurface";
+import { FlowSurface, withOwnFlow } from "./FlowSurface";
 import { autoLinks, placeGraphNode, type NoteLink } from "./geometry";
 import { useFlowDocument } from "./useFlowDocument";
 import "./canvases.css";
@@ -268,10 +268,4 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
   );
 }
 
-export function GraphCanvas(props: Props) {
-  return (
-    <ReactFlowProvider>
-      <Canvas {...props} />
-    </ReactFlowProvider>
-  );
-}
+export const GraphCanvas = withOwnFlow(Canvas);

@@ -136,3 +136,5 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
 
   return { documents, loading, activeId: active.key, document: active.value, saveState: active.saveState, loadList, select, create, remove, rename, update, save };
 }
+
+export type Documents<D extends { name: string }> = ReturnType<typeof useDocuments<D>>;
