@@ -1,12 +1,16 @@
 // The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
 // through the X server, Ctrl+C reaching the shell, the find bar from the native menu, copying
-// one command's output, a split pair, and the menu's terminal items while another page shows.
+// one command's output, a split pair, the menu's terminal items while another page shows, and a
+// fresh shell after each workspace change.
 import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
+import { Desktop, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
 import {
   activeSessionId,
+  clickTerminal,
   focusTerminal,
   paneLines,
   shellEnvironment,
@@ -156,4 +160,43 @@ test("the native menu opens and closes terminals from another page", async () =>
   await app.go("/terminal");
   await waitForLine(app, "in-second");
   assert.deepEqual(listing.other, []);
+});
+
+// The back end ends every shell when another workspace becomes current; the tab the page starts
+// over with must run a new one, not show the ended one.
+test("after a workspace change the terminal tab runs a fresh shell", async () => {
+  const firstLive = async (marker) => {
+    await app.go("/terminal");
+    await waitForText(app, "Local shell");
+    await waitForText(app, "$ ");
+    assert.equal((await paneLines(app)).some((line) => line.includes("before-switch")), false);
+    // The vault and tour dialogs had the keyboard last: a click gives it to the terminal.
+    await clickTerminal(app);
+    await typeLine(app, `echo ${marker}-$((6*7))`);
+    await waitForLine(app, `${marker}-42`);
+  };
+  const openSwitcher = async () => {
+    await (await app.$("[data-testid=workspace-switcher]")).click();
+    await app.waitFor("[role=menu]");
+  };
+
+  await app.go("/terminal");
+  await typeLine(app, "echo before-switch");
+  await waitForLine(app, "before-switch");
+
+  const second = join(sandbox, "home", "Second");
+  mkdirSync(second, { recursive: true });
+  await openSwitcher();
+  await app.clickText("Open existing workspace", "[role=menuitem]");
+  await app.answerPicker("^Open Tessak workspace$", second);
+  await app.waitToast("Workspace opened");
+  await app.createVault("second pass");
+  await app.skipTour();
+  await firstLive("in-second-workspace");
+
+  // Back to the first workspace through the switcher's list.
+  await openSwitcher();
+  await app.clickText("Personal", "[role=menuitem] span");
+  await app.unlock();
+  await firstLive("back-in-first");
 });
