@@ -1,7 +1,7 @@
 // The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
 // through the X server, Ctrl+C reaching the shell, the find bar from the native menu, copying
-// one command's output, a split pair, the menu's terminal items while another page shows, and a
-// fresh shell after each workspace change.
+// one command's output, a split pair, the menu's terminal items while another page shows, an SSH
+// session opened from the Infrastructure page, and a fresh shell after each workspace change.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -160,6 +160,55 @@ test("the native menu opens and closes terminals from another page", async () =>
   await app.go("/terminal");
   await waitForLine(app, "in-second");
   assert.deepEqual(listing.other, []);
+});
+
+// A saved server opened from the Infrastructure page as a user does: the pane writes the SSH
+// banner and starts `ssh` (a fake one first on the search path that reports its arguments and
+// runs a shell) with the arguments the back end builds for the server.
+test("a server's Connect opens an SSH session with its banner and arguments", async () => {
+  const now = new Date().toISOString();
+  await app.invoke("save_server", {
+    server: {
+      id: "srv-ssh1", name: "loop-ssh", environment: "staging", host: "127.0.0.1", port: 2222, username: "ops", authType: "ssh_key",
+      keyPath: "~/.ssh/id_ed25519", credentialSecretId: null, description: "", notes: "", tags: [], links: [], linkedSecretIds: [],
+      groupId: "g-stage", lastUsedAt: null, createdAt: now,
+    },
+  });
+  // The page reads the inventory when the vault opens.
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/infrastructure");
+  await app.clickText("Connect", "[data-testid=server-card][data-server-id=srv-ssh1] button");
+  await app.waitToast("Connecting to loop-ssh…");
+  await app.go("/terminal");
+  const session = await until("the SSH pane", () =>
+    app.browser.execute(() => {
+      const tab = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((element) => element.textContent.includes("loop-ssh"));
+      const pane = document.querySelector("[data-testid=terminal-pane][data-active=true]");
+      return tab && pane ? pane.dataset.sessionId : null;
+    }),
+  );
+  assert.match(session, /^sess-[0-9a-z]{8}$/);
+
+  const expected = `fake ssh -p 2222 -o ServerAliveInterval=30 -o StrictHostKeyChecking=accept-new -i ${join(sandbox, "home", ".ssh", "id_ed25519")} -- ops@127.0.0.1`;
+  // A long line wraps over rows: read the rows run together.
+  await until("the arguments ssh was given", async () => (await paneLines(app, session)).join("").includes(expected));
+  const lines = await paneLines(app, session);
+  assert.deepEqual(
+    lines.slice(0, 4).map((line) => line.trimEnd()),
+    [
+      "Tessak — the workbench for people who run infrastructure",
+      "Establishing SSH session…",
+      "✓ Connected to loop-ssh",
+      "Authenticated with SSH key · OpenSSH",
+    ],
+  );
+  assert.equal(lines[4].trim(), "");
+
+  await waitForText(app, "$ ", { sessionId: session });
+  await typeLine(app, "echo over-ssh-$((6*7))");
+  await waitForLine(app, "over-ssh-42", { sessionId: session });
+  await app.screenshot("terminal-ssh");
 });
 
 // The back end ends every shell when another workspace becomes current; the tab the page starts
