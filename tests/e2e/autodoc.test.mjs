@@ -45,6 +45,15 @@ after(async () => {
   provider?.server.close();
 });
 
+// The preview opens only when the dialog accepts what is selected; when it does not, the dialog
+// says why, and that is what a failure should show.
+async function waitForPreview() {
+  await app.waitFor("[data-testid=send-preview]").catch(async (error) => {
+    await app.screenshot("autodoc-no-preview");
+    throw new Error(`${error.message}: ${await app.text(dialog)}`);
+  });
+}
+
 async function quickRecord() {
   await (await app.$("button[aria-label^='Quick record with default']")).click();
   await app.waitFor("button[aria-label='Stop quick recording and open Auto-Documentation']");
@@ -67,7 +76,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   assert.match(await app.text(dialog), /Captured steps: 2\. Selected for the Runbook: 2\./);
   await app.clickText("Generate Runbook", `${dialog} button`);
 
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => !(await app.text("[data-testid=send-preview]")).includes("Preparing preview…"));
   const preview = await app.text("[data-testid=send-preview]");
   assert.match(preview, /2 steps → OpenAI-compatible · fake-1/);
@@ -160,7 +169,7 @@ test("a failed generation keeps the steps and says why", async () => {
   await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
   provider.answers.push({ status: 500, message: "quota exhausted" });
   await app.clickText("Generate Runbook", `${dialog} button`);
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   await app.clickText("Send & generate");
   await app.waitToast("Failed to generate Runbook");
@@ -208,7 +217,7 @@ test("ticked past commands become a runbook without a recording", async () => {
 
   await app.waitFor(`${dialog} [data-testid=autodoc-view-choose-commands]`);
   await app.clickText("Generate Runbook", `${dialog} button`);
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   assert.match(await app.text("[data-testid=send-preview]"), /1 step → /);
   await app.clickText("Send & generate");
