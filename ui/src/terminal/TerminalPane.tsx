@@ -32,6 +32,7 @@ import {
 import { FindBar } from "./FindBar";
 import { decideKey } from "./keys";
 import { stripPrompt } from "./prompt";
+import { ptyLeases } from "./ptyLease";
 import { fontFamilyFor, themeFor } from "./themes";
 
 export interface TerminalPaneProps {
@@ -212,6 +213,7 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     let closed = false;
     let blockCount = 0;
+    const lease = ptyLeases.claim(session.id);
     // Output the emulator has not taken in yet; a closing pane lets the back end go on.
     const pendingWrites = new Set<() => void>();
     const disposables = [
@@ -300,16 +302,19 @@ export function TerminalPane(props: TerminalPaneProps) {
         }),
       );
       const route = openRoute(session.kind, session.refId);
-      const cols = term.cols;
-      const rows = term.rows;
-      const opening =
-        route === "ssh"
-          ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
-          : route === "kubernetes"
-            ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
-            : apiBridge.openLocal(session.id, cols, rows);
-      opening.catch((error: unknown) => {
-        if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+      void lease.ready.then(() => {
+        if (closed) return;
+        const cols = term.cols;
+        const rows = term.rows;
+        const opening =
+          route === "ssh"
+            ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
+            : route === "kubernetes"
+              ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
+              : apiBridge.openLocal(session.id, cols, rows);
+        opening.catch((error: unknown) => {
+          if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+        });
       });
     } else {
       term.write("$ ");
@@ -331,7 +336,7 @@ export function TerminalPane(props: TerminalPaneProps) {
       blocksRef.current = [];
       unlisteners.forEach((unlisten) => unlisten());
       pendingWrites.forEach((done) => done());
-      if (isDesktopShell) apiBridge.ptyClose(session.id).catch(() => {});
+      ptyLeases.release(lease, () => (isDesktopShell ? apiBridge.ptyClose(session.id) : Promise.resolve()));
       term.dispose();
       termRef.current = null;
     };
