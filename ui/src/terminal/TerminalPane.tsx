@@ -33,6 +33,7 @@ import { FindBar } from "./FindBar";
 import { decideKey } from "./keys";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
+import { ptyLeases } from "./ptyLease";
 import { fontFamilyFor, themeFor } from "./themes";
 
 export interface TerminalPaneProps {
@@ -213,6 +214,7 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     let closed = false;
     let blockCount = 0;
+    const lease = ptyLeases.claim(session.id);
     const output = createOutputWriter((data, parsed) => term.write(data, parsed));
     const disposables = [
       term.onData((data) => {
@@ -294,16 +296,19 @@ export function TerminalPane(props: TerminalPaneProps) {
         }),
       );
       const route = openRoute(session.kind, session.refId);
-      const cols = term.cols;
-      const rows = term.rows;
-      const opening =
-        route === "ssh"
-          ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
-          : route === "kubernetes"
-            ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
-            : apiBridge.openLocal(session.id, cols, rows);
-      opening.catch((error: unknown) => {
-        if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+      void lease.ready.then(() => {
+        if (closed) return;
+        const cols = term.cols;
+        const rows = term.rows;
+        const opening =
+          route === "ssh"
+            ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
+            : route === "kubernetes"
+              ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
+              : apiBridge.openLocal(session.id, cols, rows);
+        opening.catch((error: unknown) => {
+          if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+        });
       });
     } else {
       term.write("$ ");
@@ -326,7 +331,7 @@ export function TerminalPane(props: TerminalPaneProps) {
       unlisteners.forEach((unlisten) => unlisten());
       // Output not yet taken in no longer holds the back end back.
       output.close();
-      if (isDesktopShell) apiBridge.ptyClose(session.id).catch(() => {});
+      ptyLeases.release(lease, () => (isDesktopShell ? apiBridge.ptyClose(session.id) : Promise.resolve()));
       term.dispose();
       termRef.current = null;
     };
