@@ -20,8 +20,9 @@ namespace tessak::shell {
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
  public:
-  // Enough to keep the page busy between two turns of the main loop, small enough that what is
-  // already on its way when the user presses Ctrl+C is painted in a fraction of a second.
+  // Large batches are what make a flood fast (every page call has a fixed cost); what is
+  // already on its way when the user presses Ctrl+C must still be parsed in well under half a
+  // second at the rate the page manages (about 6 MB/s under Xvfb on two cores).
   static constexpr std::size_t kWindowBytes = 1u << 20;
   // Page calls under way at once: the page has the next batch at hand when it finishes one,
   // and what arrives meanwhile waits here, so calls are few and large.
