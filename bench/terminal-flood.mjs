@@ -1,6 +1,8 @@
 // Run by terminal-flood.sh inside its sandbox and X server. Prints one JSON object: seconds and
 // MB/s of `cat` of the flood file in the pane and under Python's pty module, the ratio, the
-// program's resident memory before and at its peak, and the milliseconds of output after Ctrl+C.
+// program's resident memory before and at its peak, the milliseconds of output after Ctrl+C,
+// and the MB/s of the emulator alone in the same web view (parsing only, and parsing and
+// painting), which bound what the pane can reach.
 import { execFileSync, spawnSync } from "node:child_process";
 import { readFileSync, statSync } from "node:fs";
 
@@ -49,6 +51,56 @@ const watchOutput = (app) =>
   });
 const flood = (app) => app.browser.execute(() => window.__flood);
 
+// The emulator alone in the same web view: the xterm.js build the page bundles, fed from memory
+// in 1 MiB writes of base64 lines, once without a renderer (parsing only) and once opened over
+// the pane with its size and font (parsing and painting with the DOM renderer).
+const xtermFile = (path) => readFileSync(new URL(`../ui/node_modules/@xterm/${path}`, import.meta.url), "utf8");
+async function emulatorAloneMBps(app, megabytes) {
+  await app.browser.execute(`${xtermFile("xterm/lib/xterm.js")}\n;${xtermFile("addon-fit/lib/addon-fit.js")}`);
+  const run = (painted) =>
+    app.browser.executeAsync(
+      (painted, megabytes, done) => {
+        const line = () => {
+          const random = new Uint8Array(57);
+          crypto.getRandomValues(random);
+          return btoa(String.fromCharCode(...random)) + "\r\n";
+        };
+        let chunk = "";
+        while (chunk.length < 1 << 20) chunk += line();
+        const pane = document.querySelector(".xterm");
+        const style = getComputedStyle(document.querySelector(".xterm-rows"));
+        const options = { scrollback: 5000, fontFamily: style.fontFamily, fontSize: parseFloat(style.fontSize) };
+        const term = new globalThis.Terminal(options);
+        let box = null;
+        if (painted) {
+          const rect = pane.getBoundingClientRect();
+          box = document.createElement("div");
+          Object.assign(box.style, { position: "fixed", left: `${rect.left}px`, top: `${rect.top}px`, width: `${rect.width}px`, height: `${rect.height}px`, zIndex: 1000 });
+          document.body.append(box);
+          term.open(box);
+          const fit = new globalThis.FitAddon.FitAddon();
+          term.loadAddon(fit);
+          fit.fit();
+        }
+        // One write in the emulator's queue at a time, as in the pane: it drops data beyond 50 MB.
+        const writes = Math.ceil((megabytes * 1e6) / chunk.length);
+        const started = performance.now();
+        let left = writes;
+        const next = () => {
+          if (left-- > 0) return term.write(chunk, next);
+          const seconds = (performance.now() - started) / 1000;
+          term.dispose();
+          box?.remove();
+          done((writes * chunk.length) / 1e6 / seconds);
+        };
+        next();
+      },
+      painted,
+      megabytes,
+    );
+  return { parseMBps: +(await run(false)).toFixed(1), parseAndPaintMBps: +(await run(true)).toFixed(1) };
+}
+
 const listing = await startReleaseListing();
 const app = await Desktop.start({ releaseUrl: listing.url });
 try {
@@ -79,6 +131,8 @@ try {
   await sleep(3000);
   const stopMs = (await flood(app)).last - pressed;
 
+  const emulator = await emulatorAloneMBps(app, 100);
+
   console.log(
     JSON.stringify({
       megabytes: Math.round(bytes / 1e6),
@@ -91,6 +145,8 @@ try {
       rssPeakMiB: Math.round(rssPeak),
       rssGrowthMiB: Math.round(rssPeak - rssBefore),
       outputAfterCtrlCMs: Math.max(0, stopMs),
+      emulatorAloneParseMBps: emulator.parseMBps,
+      emulatorAloneParseAndPaintMBps: emulator.parseAndPaintMBps,
     }),
   );
 } finally {

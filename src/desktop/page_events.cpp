@@ -10,22 +10,11 @@ namespace tessak::shell {
 
 namespace {
 
-// What one script call carries back to its completion: the bytes to give back to the window.
+// What one script call carries back to its completion.
 struct Delivery {
-  FlowWindow* window;
+  PageEventSink* sink;
   std::size_t bytes;
 };
-
-void delivered(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  GError* error = nullptr;
-  // The page answers once every listener has taken its event in (or failed, or the page went
-  // away): in every case the bytes are no longer on their way.
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
-  GErrorPtr owned(error);
-  delivery->window->release(delivery->bytes);
-}
 
 }  // namespace
 
@@ -41,9 +30,21 @@ void PageEventSink::emit(std::string name, nlohmann::ordered_json payload) {
   run_on_main_loop([this] { drain(); });
 }
 
+void PageEventSink::delivered(std::size_t bytes) {
+  --calls_under_way_;
+  window_.release(bytes);
+  {
+    std::lock_guard lock(mutex_);
+    if (!drain_scheduled_) return;
+  }
+  drain();
+}
+
 void PageEventSink::wait_for_room(const std::function<bool()>& give_up) { window_.wait_for_room(give_up); }
 
 void PageEventSink::drain() {
+  // The call that completes next drains what has gathered by then.
+  if (view_ && calls_under_way_ >= kCallsUnderWay) return;
   std::string batch;
   std::size_t bytes = 0;
   {
@@ -67,8 +68,19 @@ void PageEventSink::drain() {
   // Held by a reference of our own: the call only reads its arguments, and a floating value
   // handed over would never be freed, keeping every batch of output in memory.
   GVariant* argument_dict = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  // The page answers once every listener has taken its event in (or failed, or the page went
+  // away): in every case the bytes are no longer on their way.
+  const auto completed = [](GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    GErrorPtr owned(error);
+    delivery->sink->delivered(delivery->bytes);
+  };
+  ++calls_under_way_;
   webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argument_dict, nullptr, nullptr, nullptr,
-                                                 delivered, new Delivery{&window_, bytes});
+                                                 completed, new Delivery{this, bytes});
   g_variant_unref(argument_dict);
 }
 

@@ -20,9 +20,13 @@ namespace tessak::shell {
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
  public:
-  // Enough to keep the page busy between two turns of the main loop, small enough that what is
-  // already on its way when the user presses Ctrl+C is painted in a fraction of a second.
-  static constexpr std::size_t kWindowBytes = 256u << 10;
+  // Large batches are what make a flood fast (every page call has a fixed cost); what is
+  // already on its way when the user presses Ctrl+C must still be parsed in well under half a
+  // second at the rate the page manages (about 6 MB/s under Xvfb on two cores).
+  static constexpr std::size_t kWindowBytes = 1u << 20;
+  // Page calls under way at once: the page has the next batch at hand when it finishes one,
+  // and what arrives meanwhile waits here, so calls are few and large.
+  static constexpr int kCallsUnderWay = 2;
 
   PageEventSink() = default;
   PageEventSink(const PageEventSink&) = delete;
@@ -36,13 +40,15 @@ class PageEventSink final : public EventSink {
 
  private:
   void drain();
+  void delivered(std::size_t bytes);
 
   WebKitWebView* view_ = nullptr;  // main loop only
+  int calls_under_way_ = 0;        // main loop only
   FlowWindow window_{kWindowBytes};
   std::mutex mutex_;
   std::string batch_;  // JSON array text under construction: ["name",payload],…
   std::size_t batch_bytes_ = 0;
-  bool drain_scheduled_ = false;
+  bool drain_scheduled_ = false;  // a drain is posted, or one is owed when a call completes
 };
 
 }  // namespace tessak::shell

@@ -45,6 +45,15 @@ after(async () => {
   provider?.server.close();
 });
 
+// The preview opens only when the dialog accepts what is selected; when it does not, the dialog
+// says why, and that is what a failure should show.
+async function waitForPreview() {
+  await app.waitFor("[data-testid=send-preview]").catch(async (error) => {
+    await app.screenshot("autodoc-no-preview");
+    throw new Error(`${error.message}: ${await app.text(dialog)}`);
+  });
+}
+
 async function quickRecord() {
   await (await app.$("button[aria-label^='Quick record with default']")).click();
   await app.waitFor("button[aria-label='Stop quick recording and open Auto-Documentation']");
@@ -54,7 +63,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   assert.equal(await app.exists("[data-testid=session-memory-panel]"), true, "open on a wide window");
   await quickRecord();
   assert.match(await app.text("[data-testid=session-memory-panel]"), /Listening for context…Secrets are redacted locally/);
-  await clickTerminal(app);
+  // The toolbar button hands the keyboard back: typing goes on into the terminal.
   await typeLine(app, "echo step-one");
   await waitForLine(app, "step-one");
   await typeLine(app, "echo token=sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789");
@@ -67,7 +76,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   assert.match(await app.text(dialog), /Captured steps: 2\. Selected for the Runbook: 2\./);
   await app.clickText("Generate Runbook", `${dialog} button`);
 
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => !(await app.text("[data-testid=send-preview]")).includes("Preparing preview…"));
   const preview = await app.text("[data-testid=send-preview]");
   assert.match(preview, /2 steps → OpenAI-compatible · fake-1/);
@@ -98,24 +107,55 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
 test("live mode runs after each step, streamed, into one note", async () => {
   const before = notes().length;
   const requests = provider.chatRequests().length;
+  // The first command waits typed on the prompt line while the dialog starts the recording.
+  app.pressKeys(["Escape"]);
+  await app.waitGone(dialog);
+  await clickTerminal(app);
+  app.typeText("echo live-one");
+  await waitForText(app, "echo live-one");
+  await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
   await app.clickText("Live", `${dialog} button div`);
   await app.clickText("Start recording", `${dialog} button`);
   await app.waitFor(`${dialog} [data-testid=autodoc-view-recording]`);
   assert.match(await app.text("[data-testid=recording-summary]"), /^Live · steps: 0 · selected: 0$/);
-  // Live runs go on with the dialog closed.
+
+  // A run that streams slowly, longer than the running view keeps: it shows the last 2000
+  // characters of what has arrived so far.
+  const head = "# Live runbook\n\n";
+  const body = Array.from({ length: 120 }, (_, index) => `Streamed line ${String(index).padStart(3, "0")}.\n`).join("");
+  const full = `${head}${body}Done.\n`;
+  provider.answers.push({ pieces: [head, body, "Done.\n"], pieceDelayMs: 1500 }, { pieces: ["# Live ", "runbook again\n"] });
+  // A person cannot type into the terminal behind the open dialog; the test presses Enter there
+  // directly, so that a run streams while the running view is on screen.
+  await app.browser.execute(() => {
+    const input = document.querySelector("[data-testid=terminal-pane][data-active=true] .xterm-helper-textarea");
+    const enter = new KeyboardEvent("keydown", { key: "Enter", code: "Enter", bubbles: true, cancelable: true });
+    Object.defineProperty(enter, "keyCode", { get: () => 13 });
+    input.dispatchEvent(enter);
+  });
+  await waitForLine(app, "live-one");
+  const streamed = () => app.text("[data-testid=streamed-text]");
+  await until("the first piece in the running view", async () => (await streamed()) === head, 20000);
+  assert.equal(provider.chatRequests().length, requests + 1);
+  assert.equal(provider.chatRequests().at(-1).body.stream, true);
+  await until("the tail of the second piece", async () => (await streamed()) === `${head}${body}`.slice(-2000));
+  assert.ok(body.length > 2000);
+  await until("the last piece", async () => (await streamed()) === full.slice(-2000));
+
+  // Live runs go on with the dialog closed. The note is created, then written: wait for its
+  // content.
   await app.clickText("Continue recording", `${dialog} button`);
   await app.waitGone(dialog);
-  provider.answers.push({ pieces: ["# Live ", "runbook\n"] }, { pieces: ["# Live ", "runbook again\n"] });
-  await clickTerminal(app);
-  await typeLine(app, "echo live-one");
-  await until("a streamed run", () => provider.chatRequests().length === requests + 1, 20000);
-  assert.equal(provider.chatRequests().at(-1).body.stream, true);
-  // The note is created, then written: wait for its content.
   const live = await until("the live note", () =>
-    notes().find((name) => readFileSync(join(runbooks, name), "utf8").startsWith("# Live runbook")),
+    notes().find((name) => {
+      const content = readFileSync(join(runbooks, name), "utf8");
+      return content.startsWith("# Live runbook") && content.includes("Streamed line 119.");
+    }),
   );
   assert.equal(notes().length, before + 1);
 
+  await clickTerminal(app);
   await typeLine(app, "echo live-two");
   await until("a second run", () => provider.chatRequests().length === requests + 2, 20000);
   await until("the note rewritten", () => readFileSync(join(runbooks, live), "utf8").startsWith("# Live runbook again"));
@@ -129,7 +169,7 @@ test("a failed generation keeps the steps and says why", async () => {
   await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
   provider.answers.push({ status: 500, message: "quota exhausted" });
   await app.clickText("Generate Runbook", `${dialog} button`);
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   await app.clickText("Send & generate");
   await app.waitToast("Failed to generate Runbook");
@@ -142,7 +182,6 @@ test("a failed generation keeps the steps and says why", async () => {
 
 test("an ended session stops its recording with a notice", async () => {
   await quickRecord();
-  await clickTerminal(app);
   await typeLine(app, "exit");
   await until("the recording to stop", async () => app.exists("button[aria-label^='Quick record with default']"));
   await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
@@ -178,7 +217,7 @@ test("ticked past commands become a runbook without a recording", async () => {
 
   await app.waitFor(`${dialog} [data-testid=autodoc-view-choose-commands]`);
   await app.clickText("Generate Runbook", `${dialog} button`);
-  await app.waitFor("[data-testid=send-preview]");
+  await waitForPreview();
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   assert.match(await app.text("[data-testid=send-preview]"), /1 step → /);
   await app.clickText("Send & generate");

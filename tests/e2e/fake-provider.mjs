@@ -1,6 +1,6 @@
 // A loopback OpenAI-compatible chat service for the browser tests: answers are queued by the
-// test (text, delay, failure status, streamed pieces), every request body is recorded, and an
-// empty queue answers a plain default text.
+// test (text, delay, failure status, streamed pieces and the pause between them), every request
+// body is recorded, and an empty queue answers a plain default text.
 import { once } from "node:events";
 import { createServer } from "node:http";
 
@@ -22,7 +22,7 @@ export async function startFakeProvider() {
       response.writeHead(200, { "content-type": "text/event-stream" });
       for (const piece of answer.pieces ?? [answer.text]) {
         response.write(`data: ${JSON.stringify({ choices: [{ index: 0, delta: { content: piece } }] })}\n\n`);
-        await new Promise((done) => setTimeout(done, 20));
+        await new Promise((done) => setTimeout(done, answer.pieceDelayMs ?? 20));
       }
       response.end("data: [DONE]\n\n");
       return;

@@ -1,12 +1,16 @@
 // The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
 // through the X server, Ctrl+C reaching the shell, the find bar from the native menu, copying
-// one command's output, a split pair, and the menu's terminal items while another page shows.
+// one command's output, a split pair, the menu's terminal items while another page shows, an SSH
+// session opened from the Infrastructure page, and a fresh shell after each workspace change.
 import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
+import { Desktop, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
 import {
   activeSessionId,
+  clickTerminal,
   focusTerminal,
   paneLines,
   shellEnvironment,
@@ -156,4 +160,92 @@ test("the native menu opens and closes terminals from another page", async () =>
   await app.go("/terminal");
   await waitForLine(app, "in-second");
   assert.deepEqual(listing.other, []);
+});
+
+// A saved server opened from the Infrastructure page as a user does: the pane writes the SSH
+// banner and starts `ssh` (a fake one first on the search path that reports its arguments and
+// runs a shell) with the arguments the back end builds for the server.
+test("a server's Connect opens an SSH session with its banner and arguments", async () => {
+  const now = new Date().toISOString();
+  await app.invoke("save_server", {
+    server: {
+      id: "srv-ssh1", name: "loop-ssh", environment: "staging", host: "127.0.0.1", port: 2222, username: "ops", authType: "ssh_key",
+      keyPath: "~/.ssh/id_ed25519", credentialSecretId: null, description: "", notes: "", tags: [], links: [], linkedSecretIds: [],
+      groupId: "g-stage", lastUsedAt: null, createdAt: now,
+    },
+  });
+  // The page reads the inventory when the vault opens.
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/infrastructure");
+  await app.clickText("Connect", "[data-testid=server-card][data-server-id=srv-ssh1] button");
+  await app.waitToast("Connecting to loop-ssh…");
+  await app.go("/terminal");
+  const session = await until("the SSH pane", () =>
+    app.browser.execute(() => {
+      const tab = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((element) => element.textContent.includes("loop-ssh"));
+      const pane = document.querySelector("[data-testid=terminal-pane][data-active=true]");
+      return tab && pane ? pane.dataset.sessionId : null;
+    }),
+  );
+  assert.match(session, /^sess-[0-9a-z]{8}$/);
+
+  const expected = `fake ssh -p 2222 -o ServerAliveInterval=30 -o StrictHostKeyChecking=accept-new -i ${join(sandbox, "home", ".ssh", "id_ed25519")} -- ops@127.0.0.1`;
+  // A long line wraps over rows: read the rows run together.
+  await until("the arguments ssh was given", async () => (await paneLines(app, session)).join("").includes(expected));
+  const lines = await paneLines(app, session);
+  assert.deepEqual(
+    lines.slice(0, 4).map((line) => line.trimEnd()),
+    [
+      "Tessak — the workbench for people who run infrastructure",
+      "Establishing SSH session…",
+      "✓ Connected to loop-ssh",
+      "Authenticated with SSH key · OpenSSH",
+    ],
+  );
+  assert.equal(lines[4].trim(), "");
+
+  await waitForText(app, "$ ", { sessionId: session });
+  await typeLine(app, "echo over-ssh-$((6*7))");
+  await waitForLine(app, "over-ssh-42", { sessionId: session });
+  await app.screenshot("terminal-ssh");
+});
+
+// The back end ends every shell when another workspace becomes current; the tab the page starts
+// over with must run a new one, not show the ended one.
+test("after a workspace change the terminal tab runs a fresh shell", async () => {
+  const firstLive = async (marker) => {
+    await app.go("/terminal");
+    await waitForText(app, "Local shell");
+    await waitForText(app, "$ ");
+    assert.equal((await paneLines(app)).some((line) => line.includes("before-switch")), false);
+    // The vault and tour dialogs had the keyboard last: a click gives it to the terminal.
+    await clickTerminal(app);
+    await typeLine(app, `echo ${marker}-$((6*7))`);
+    await waitForLine(app, `${marker}-42`);
+  };
+  const openSwitcher = async () => {
+    await (await app.$("[data-testid=workspace-switcher]")).click();
+    await app.waitFor("[role=menu]");
+  };
+
+  await app.go("/terminal");
+  await typeLine(app, "echo before-switch");
+  await waitForLine(app, "before-switch");
+
+  const second = join(sandbox, "home", "Second");
+  mkdirSync(second, { recursive: true });
+  await openSwitcher();
+  await app.clickText("Open existing workspace", "[role=menuitem]");
+  await app.answerPicker("^Open Tessak workspace$", second);
+  await app.waitToast("Workspace opened");
+  await app.createVault("second pass");
+  await app.skipTour();
+  await firstLive("in-second-workspace");
+
+  // Back to the first workspace through the switcher's list.
+  await openSwitcher();
+  await app.clickText("Personal", "[role=menuitem] span");
+  await app.unlock();
+  await firstLive("back-in-first");
 });

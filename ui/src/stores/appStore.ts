@@ -57,6 +57,9 @@ export interface AppState {
   hostStatus: Record<string, HostCheck>;
   sessions: TerminalSession[];
   activeSessionId: string | null;
+  // Counts the times the session list started over. The initial tab's id comes back with every
+  // workspace change while its shell is gone, so views key the panes by this as well as the id.
+  sessionsGeneration: number;
   recentSessions: RecentSession[];
   paletteOpen: boolean;
   whatsNewOpen: boolean;
@@ -123,7 +126,7 @@ export function pruneRecent(list: RecentSession[], now: number = Date.now()): Re
   });
 }
 
-function workspaceResetState(): Partial<AppState> {
+function workspaceResetState(previousGeneration: number): Partial<AppState> {
   return {
     locked: true,
     hasUnlocked: false,
@@ -136,6 +139,7 @@ function workspaceResetState(): Partial<AppState> {
     settings: defaultSettings,
     sessions: [initialLocalSession()],
     activeSessionId: "local-0",
+    sessionsGeneration: previousGeneration + 1,
     paletteOpen: false,
   };
 }
@@ -158,6 +162,7 @@ export const initialAppState = (): AppState => ({
   hostStatus: {},
   sessions: [initialLocalSession()],
   activeSessionId: "local-0",
+  sessionsGeneration: 0,
   recentSessions: [],
   paletteOpen: false,
   whatsNewOpen: false,
@@ -189,7 +194,7 @@ export function makeAppStore({ api, inShell }: AppStoreOptions) {
       ]);
       useRecordingStore.getState().discardRecording();
       set({
-        ...workspaceResetState(),
+        ...workspaceResetState(get().sessionsGeneration),
         workspaceInfo: info,
         vaultExists,
         ...(withOnboarding ? { workspaceOnboarding: onboarding ?? null } : {}),

@@ -31,7 +31,9 @@ import {
 } from "./blocks";
 import { FindBar } from "./FindBar";
 import { decideKey } from "./keys";
+import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
+import { ptyLeases } from "./ptyLease";
 import { fontFamilyFor, themeFor } from "./themes";
 
 export interface TerminalPaneProps {
@@ -212,8 +214,8 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     let closed = false;
     let blockCount = 0;
-    // Output the emulator has not taken in yet; a closing pane lets the back end go on.
-    const pendingWrites = new Set<() => void>();
+    const lease = ptyLeases.claim(session.id);
+    const output = createOutputWriter((data, parsed) => term.write(data, parsed));
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
@@ -284,13 +286,7 @@ export function TerminalPane(props: TerminalPaneProps) {
           if (recording.recording && recording.sessionId === session.id) recording.appendOutput(stripAnsi(payload.data));
           // The delivery waits for the emulator to take the text in, which is what lets the
           // back end slow a flooding program down.
-          return new Promise<void>((done) => {
-            pendingWrites.add(done);
-            term.write(payload.data, () => {
-              pendingWrites.delete(done);
-              done();
-            });
-          });
+          return output.push(payload.data);
         }),
       );
       keep(
@@ -300,16 +296,19 @@ export function TerminalPane(props: TerminalPaneProps) {
         }),
       );
       const route = openRoute(session.kind, session.refId);
-      const cols = term.cols;
-      const rows = term.rows;
-      const opening =
-        route === "ssh"
-          ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
-          : route === "kubernetes"
-            ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
-            : apiBridge.openLocal(session.id, cols, rows);
-      opening.catch((error: unknown) => {
-        if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+      void lease.ready.then(() => {
+        if (closed) return;
+        const cols = term.cols;
+        const rows = term.rows;
+        const opening =
+          route === "ssh"
+            ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
+            : route === "kubernetes"
+              ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
+              : apiBridge.openLocal(session.id, cols, rows);
+        opening.catch((error: unknown) => {
+          if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+        });
       });
     } else {
       term.write("$ ");
@@ -330,8 +329,9 @@ export function TerminalPane(props: TerminalPaneProps) {
       blocksRef.current.forEach((block) => block.marker.dispose());
       blocksRef.current = [];
       unlisteners.forEach((unlisten) => unlisten());
-      pendingWrites.forEach((done) => done());
-      if (isDesktopShell) apiBridge.ptyClose(session.id).catch(() => {});
+      // Output not yet taken in no longer holds the back end back.
+      output.close();
+      ptyLeases.release(lease, () => (isDesktopShell ? apiBridge.ptyClose(session.id) : Promise.resolve()));
       term.dispose();
       termRef.current = null;
     };

@@ -13,6 +13,7 @@ import { cn, isMacPlatform } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { useRecordingStore } from "../stores/recordingStore";
 import type { TickStep } from "./blocks";
+import { returnKeyboardToTerminal } from "./focus";
 import { TabStrip } from "./TabStrip";
 import { TerminalPane } from "./TerminalPane";
 import {
@@ -48,6 +49,13 @@ function useWindowWidth() {
 // `shown`: the terminal page is the one on screen; off it the panes stay alive but unseen, and
 // coming back counts as showing them again (they measure and take the focus).
 export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
+  // A session list that started over (a workspace change) gets new panes, tabs and assistant
+  // states even where an id comes back, since the shells behind the old ones are gone.
+  const generation = useAppStore((state) => state.sessionsGeneration);
+  return <Workspace key={generation} shown={shown} />;
+}
+
+function Workspace({ shown }: { shown: boolean }) {
   const sessions = useAppStore((state) => state.sessions);
   const activeSessionId = useAppStore((state) => state.activeSessionId);
   const closeSession = useAppStore((state) => state.closeSession);
@@ -95,6 +103,14 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
   useEffect(() => setFindOpen(false), [activeId]);
 
   const openLocal = useCallback(() => useAppStore.getState().openSession("local", "Local"), []);
+
+  const rootRef = useRef<HTMLDivElement>(null);
+  // Runs a toolbar action that leaves the keyboard where it belongs: with the active terminal.
+  const thenType = (action: () => void) => (event: React.MouseEvent<HTMLElement>) => {
+    const from = event.currentTarget;
+    action();
+    returnKeyboardToTerminal(rootRef.current, from);
+  };
 
   // The native menu's terminal items work from every page, for the whole life of the shell.
   useEffect(() => {
@@ -199,6 +215,9 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
       setAutoDocOpen(true);
     } else startQuickRecording();
   };
+  // From the toolbar, a started recording goes on with typing; a stopped one opens the dialog.
+  const quickRecordFromToolbar = (event: React.MouseEvent<HTMLElement>) =>
+    recordingHere ? quickRecord() : thenType(startQuickRecording)(event);
   const openAutoDoc = () => {
     if (!active) return;
     if (recordingHere) useRecordingStore.getState().stop("manual");
@@ -269,7 +288,7 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
   const owner = activePair ? (sessions.find((session) => session.id === activePair.aiOwnerId) ?? null) : null;
 
   return (
-    <div className="flex h-full min-h-0 flex-col" data-testid="terminal-workspace">
+    <div ref={rootRef} className="flex h-full min-h-0 flex-col" data-testid="terminal-workspace">
       <div className="flex items-center gap-2 border-b border-border px-2">
         <TabStrip
           sessions={sessions}
@@ -288,7 +307,7 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
           aria-label="New local terminal"
           title="New local terminal"
           className="rounded p-1.5 hover:bg-accent"
-          onClick={openLocal}
+          onClick={thenType(openLocal)}
         >
           <Plus className="h-4 w-4" />
         </button>
@@ -310,7 +329,7 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
             title={quickRecordTitle}
             disabled={quickRecordDisabled}
             className="rounded p-1.5 hover:bg-accent disabled:opacity-40"
-            onClick={quickRecord}
+            onClick={quickRecordFromToolbar}
           >
             {recordingHere ? <Square className="h-4 w-4 text-destructive" /> : <Radio className="h-4 w-4" />}
           </button>
@@ -331,7 +350,7 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
             title={activePair ? "Unsplit current tab" : splitButtonTitle(mac)}
             disabled={sessions.length < 2}
             className={cn("rounded p-1.5 hover:bg-accent disabled:opacity-40", activePair && "bg-accent")}
-            onClick={split}
+            onClick={thenType(split)}
           >
             <Columns2 className="h-4 w-4" />
           </button>
@@ -356,7 +375,7 @@ export function TerminalWorkspace({ shown = true }: { shown?: boolean }) {
             {sessions.length === 0 && (
               <div className="flex h-full flex-col items-center justify-center gap-3 text-sm text-muted-foreground">
                 <p>No active session.</p>
-                <Button size="sm" onClick={openLocal}>
+                <Button size="sm" onClick={thenType(openLocal)}>
                   New terminal
                 </Button>
               </div>

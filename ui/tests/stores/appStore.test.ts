@@ -155,6 +155,8 @@ describe("workspace change", () => {
     const state = store.getState();
     expect(state).toMatchObject({ vaultExists: true, locked: true, hasUnlocked: false, servers: [], paletteOpen: false, activeSessionId: "local-0" });
     expect(state.sessions.map((s) => s.id)).toEqual(["local-0"]);
+    // The initial id comes back, so the list's generation tells the new tab from the old one.
+    expect(state.sessionsGeneration).toBe(1);
     expect(state.workspaceInfo?.id).toBe("b");
     expect(useRecordingStore.getState().recording).toBe(false);
     expect(state.toasts.at(-1)).toMatchObject({ title: "Workspace switched", description: "Beta", variant: "success" });
@@ -192,6 +194,7 @@ describe("workspace change", () => {
     store.setState({ hasUnlocked: true });
     expect(await store.getState().openWorkspace("/x")).toBe(false);
     expect(store.getState().hasUnlocked).toBe(true);
+    expect(store.getState().sessionsGeneration).toBe(0);
     expect(store.getState().toasts[0]).toMatchObject({ title: "Could not open workspace", description: "invalid workspace path" });
   });
 });

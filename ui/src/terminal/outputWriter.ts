@@ -1,0 +1,61 @@
+// Feeds a session's output into the emulator. Output that arrives while the emulator is still
+// parsing the previous write waits and then goes in as one write, so a flood costs one parse
+// per batch instead of one per event. A piece counts as taken in (the back end reads more of a
+// flooding program only then) once the write that carried it has been parsed.
+export type EmulatorWrite = (data: string, parsed: () => void) => void;
+
+export interface OutputWriter {
+  // Answers once `data` has been parsed, or once the writer is closed.
+  push(data: string): Promise<void>;
+  // Lets go of everything still waiting; nothing is written afterwards.
+  close(): void;
+}
+
+export function createOutputWriter(write: EmulatorWrite): OutputWriter {
+  let waiting: string[] = [];
+  let waitingTaken: (() => void)[] = [];
+  let writtenTaken: (() => void)[] = [];
+  let writing = false;
+  let flushQueued = false;
+  let closed = false;
+
+  const flush = () => {
+    flushQueued = false;
+    if (writing || closed || waiting.length === 0) return;
+    const data = waiting.length === 1 ? waiting[0] : waiting.join("");
+    writtenTaken = waitingTaken;
+    waiting = [];
+    waitingTaken = [];
+    writing = true;
+    write(data, () => {
+      writing = false;
+      const taken = writtenTaken;
+      writtenTaken = [];
+      taken.forEach((done) => done());
+      flush();
+    });
+  };
+
+  return {
+    push(data) {
+      if (closed) return Promise.resolve();
+      return new Promise<void>((taken) => {
+        waiting.push(data);
+        waitingTaken.push(taken);
+        // The events of one delivery are dispatched in one task: gather them all first.
+        if (!flushQueued && !writing) {
+          flushQueued = true;
+          queueMicrotask(flush);
+        }
+      });
+    },
+    close() {
+      closed = true;
+      const taken = [...writtenTaken, ...waitingTaken];
+      writtenTaken = [];
+      waitingTaken = [];
+      waiting = [];
+      taken.forEach((done) => done());
+    },
+  };
+}
