@@ -60,6 +60,14 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
   return p.valid == p.needed ? p.needed : 0;
 }
 
+std::size_t utf8_unfinished_tail(std::string_view bytes) {
+  for (std::size_t count = 1; count <= 3 && count <= bytes.size(); ++count) {
+    const auto p = utf8_prefix(bytes.substr(bytes.size() - count));
+    if (p.valid == count && p.needed > count) return count;
+  }
+  return 0;
+}
+
 bool is_ascii(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;

@@ -21,6 +21,11 @@ Utf8Prefix utf8_prefix(std::string_view bytes);
 // not start with one.
 std::size_t utf8_sequence_length(std::string_view bytes);
 
+// How many bytes at the end are the well-formed start of a character that needs more bytes
+// (0 to 3): a stream read in pieces keeps them for the next piece instead of breaking the
+// character in two.
+std::size_t utf8_unfinished_tail(std::string_view bytes);
+
 // True when every byte is below 0x80; checked a word at a time.
 bool is_ascii(std::string_view bytes);
 

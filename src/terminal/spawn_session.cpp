@@ -73,13 +73,30 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
     const auto found = sessions->sessions.find(session_id);
     return found == sessions->sessions.end() || found->second->generation != generation;
   };
+  // The first bytes of a character whose other bytes have not been read yet: they wait for the
+  // next read, so that a character split between two reads arrives whole.
+  std::string unfinished;
+  const auto emit_text = [&](std::string_view bytes) {
+    if (!bytes.empty())
+      emit_ignoring_failure(*events, "pty://output", json::write(PtyOutputEvent{session_id, to_valid_utf8(bytes)}));
+  };
   while (true) {
     events->wait_for_room(session_gone);
     const std::size_t got = process->read(buffer);
     if (got == 0) break;
-    emit_ignoring_failure(*events, "pty://output",
-                          json::write(PtyOutputEvent{session_id, to_valid_utf8(std::string_view(buffer.data(), got))}));
+    std::string joined;
+    std::string_view bytes(buffer.data(), got);
+    if (!unfinished.empty()) {
+      joined = unfinished;
+      joined.append(bytes);
+      bytes = joined;
+    }
+    const std::size_t tail = utf8_unfinished_tail(bytes);
+    emit_text(bytes.substr(0, bytes.size() - tail));
+    unfinished.assign(bytes.substr(bytes.size() - tail));
   }
+  // Output that ends inside a character shows what is there, as replacement characters.
+  emit_text(unfinished);
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
   process->wait_and_reap();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/unicode.hpp"
+
 namespace tessak {
 namespace {
 
@@ -11,6 +13,25 @@ TEST(Utf8, ValidatesWellFormedSequencesOnly) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
   EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
+}
+
+TEST(Utf8, UnfinishedTailIsOnlyTheWellFormedStartOfACharacter) {
+  const struct {
+    std::string_view bytes;
+    std::size_t tail;
+  } cases[] = {
+      {"", 0},
+      {"plain", 0},
+      {"\xC3\xA9", 0},                // whole
+      {"ab\xC3", 1},                   // two-byte character cut after its lead
+      {"ab\xE2\x82", 2},               // three-byte character cut after two
+      {"\xF0\x9F\x98", 3},            // four-byte character cut after three
+      {"\xF0\x9F\x98\x80", 0},        // whole
+      {"a\xFF", 0},                    // never a lead byte
+      {"a\xE0\x80", 0},                // ill-formed already: no later byte can mend it
+      {"a\x82", 0},                    // a lone continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_unfinished_tail(c.bytes), c.tail) << c.bytes;
 }
 
 TEST(UnicodeWhiteSpace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {

@@ -167,6 +167,14 @@ TEST_F(TerminalSessions, InvalidUtf8OutputArrivesWithReplacementCharacters) {
   EXPECT_EQ(CollectingEventSink::output_of(events_->events(), "bytes"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\r\n");
 }
 
+TEST_F(TerminalSessions, ACharacterSplitBetweenTwoReadsArrivesWhole) {
+  // The pause makes the reader see the lead byte alone; output that ends inside a character
+  // still shows it, as a replacement.
+  ASSERT_TRUE(open_script("split", "printf 'a\\320'; sleep 0.3; printf '\\226b'; sleep 0.3; printf '\\342\\202'"));
+  ASSERT_TRUE(events_->wait_for_exits("split", 1));
+  EXPECT_EQ(CollectingEventSink::output_of(events_->events(), "split"), "a\xD0\x96" "b\xEF\xBF\xBD");
+}
+
 TEST_F(TerminalSessions, InputIsWrittenByteForByteNulIncluded) {
   ASSERT_TRUE(open_script("raw", "stty raw -echo; echo ready; head -c 4 | od -An -tx1"));
   ASSERT_TRUE(events_->wait_for_output("raw", "ready"));
