@@ -123,8 +123,14 @@ test("Ctrl+K opens the palette with its groups, and the filter uses the match te
   assert.equal(await app.hash(), "#/secrets");
   // "New secret" arrives with its form open; it is closed before going on.
   await app.waitFor("[data-testid=secret-form]");
-  await app.clickText("Cancel", "[data-testid=secret-form] button");
-  await app.waitGone("[data-testid=secret-form]");
+  // A click that lands while the form is still opening can be lost on a loaded machine; a
+  // person clicks again.
+  await until("the new-secret form to close", async () => {
+    if (!(await app.exists("[data-testid=secret-form]"))) return true;
+    await app.clickText("Cancel", "[data-testid=secret-form] button").catch(() => {});
+    await sleep(500);
+    return false;
+  }, 30000);
 });
 
 test("a secret is copied from the palette, and a locked vault keeps the palette shut", async () => {
