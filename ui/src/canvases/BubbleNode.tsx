@@ -4,6 +4,7 @@ import { createContext, useContext, useState } from "react";
 
 import { cn } from "../lib/utils";
 import type { GraphNodeKind } from "./documents";
+import { LabelInput } from "./LabelInput";
 
 export interface BubbleData extends Record<string, unknown> {
   kind: GraphNodeKind;
@@ -99,16 +100,7 @@ export function BubbleNode({ id, data, selected }: NodeProps) {
         <Icon className="h-4 w-4" />
       </span>
       {editing ? (
-        <input
-          autoFocus
-          defaultValue={label}
-          className="nodrag h-6 w-32 rounded border border-input bg-background px-1 text-sm outline-none"
-          onKeyDown={(event) => {
-            if (event.key === "Enter") commit(event.currentTarget.value);
-            else if (event.key === "Escape") setEditing(false);
-          }}
-          onBlur={(event) => commit(event.currentTarget.value)}
-        />
+        <LabelInput value={label} className="nodrag h-6 w-32 rounded border border-input bg-background px-1 text-sm outline-none" onCommit={commit} onCancel={() => setEditing(false)} />
       ) : (
         <span className="truncate" data-testid="graph-node-label">
           {label}

@@ -1,21 +1,20 @@
 import { useEffect, useState, type ReactNode } from "react";
 
 import { Button } from "../components/ui/button";
+import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
 import { isDesktopShell } from "../lib/bridge";
-import { errorText } from "../lib/describeError";
 import type { NoteNode } from "../lib/types";
 import { Centered } from "../notebook/NotesMode";
-import { useAppStore } from "../stores/appStore";
 import { DiagramCanvas } from "./DiagramCanvas";
-import { DocumentSidebar } from "./DocumentSidebar";
+import { DocumentSidebar, type GraphRowExtras } from "./DocumentSidebar";
 import {
   normalizeDiagramDocument, normalizeGraphDocument, serializeDiagramDocument, serializeGraphDocument,
   type DiagramDocument, type GraphDocument,
 } from "./documents";
 import { GraphCanvas, type FocusRequest } from "./GraphCanvas";
 import type { NoteLink } from "./geometry";
-import { useDocuments, type DocumentKind } from "./useDocuments";
+import { useDocuments, type DocumentKind, type Documents } from "./useDocuments";
 
 const graphKind: DocumentKind<GraphDocument> = {
   word: "graph",
@@ -55,6 +54,59 @@ function EmptyMain({ text, action, onAction }: { text: string; action: string; o
   );
 }
 
+// A mode's document list beside its canvas; without the desktop program, or without a document,
+// the main area says why.
+function DocumentMode<D extends { name: string }>({
+  documents,
+  word,
+  hint,
+  modeSwitch,
+  leaveGuard,
+  graph,
+  unavailableText,
+  emptyText,
+  children,
+}: {
+  documents: Documents<D>;
+  word: "graph" | "diagram";
+  hint: string;
+  modeSwitch: ReactNode;
+  leaveGuard: LeaveGuard;
+  graph?: GraphRowExtras;
+  unavailableText: string;
+  emptyText: string;
+  children: (document: D, id: string) => ReactNode;
+}) {
+  leaveGuard.current = documents.save;
+  return (
+    <div className="flex h-full min-h-0">
+      <DocumentSidebar
+        word={word}
+        hint={hint}
+        modeSwitch={modeSwitch}
+        documents={documents.documents}
+        loading={documents.loading}
+        activeId={documents.activeId}
+        saveState={documents.saveState}
+        onSelect={(id) => void documents.select(id)}
+        onCreate={() => void documents.create()}
+        onRename={documents.rename}
+        onDelete={(id) => void documents.remove(id)}
+        graph={graph}
+      />
+      <section className="min-w-0 flex-1">
+        {!isDesktopShell ? (
+          <Centered>{unavailableText}</Centered>
+        ) : documents.activeId && documents.document ? (
+          children(documents.document, documents.activeId)
+        ) : (
+          !documents.loading && <EmptyMain text={emptyText} action={`New ${word}`} onAction={() => void documents.create()} />
+        )}
+      </section>
+    </div>
+  );
+}
+
 export function GraphMode({
   root,
   tree,
@@ -69,23 +121,22 @@ export function GraphMode({
   leaveGuard: LeaveGuard;
 }) {
   const graphs = useDocuments(root, graphKind);
-  const toast = useAppStore((state) => state.toast);
+  const fail = useFailToast();
   const [links, setLinks] = useState<NoteLink[]>([]);
   const [openNodes, setOpenNodes] = useState<string | null>(null);
   const [focus, setFocus] = useState<FocusRequest | null>(null);
-  leaveGuard.current = graphs.save;
 
   useEffect(() => {
     if (!root || !isDesktopShell) return;
     let current = true;
     apiBridge.notesLinks(root).then(
       (list) => current && setLinks((list as NoteLink[]) ?? []),
-      (error) => current && toast({ title: "Couldn't scan note links", description: errorText(error), variant: "error" }),
+      (error) => current && fail("Couldn't scan note links", error),
     );
     return () => {
       current = false;
     };
-  }, [root, toast]);
+  }, [root, fail]);
 
   const toggle = async (id: string) => {
     if (id !== graphs.activeId) {
@@ -95,71 +146,40 @@ export function GraphMode({
   };
 
   return (
-    <div className="flex h-full min-h-0">
-      <DocumentSidebar
-        word="graph"
-        hint="Drag between nodes to link · double-click to open/rename"
-        modeSwitch={modeSwitch}
-        documents={graphs.documents}
-        loading={graphs.loading}
-        activeId={graphs.activeId}
-        saveState={graphs.saveState}
-        onSelect={(id) => void graphs.select(id)}
-        onCreate={() => void graphs.create()}
-        onRename={graphs.rename}
-        onDelete={(id) => void graphs.remove(id)}
-        graph={{
-          openId: openNodes,
-          nodes: graphs.document?.nodes ?? [],
-          toggle: (id) => void toggle(id),
-          focus: (id) => setFocus({ id, nonce: Date.now() }),
-          openNote,
-        }}
-      />
-      <section className="min-w-0 flex-1">
-        {!isDesktopShell ? (
-          <Centered>Graphs are stored alongside your notes on disk — available when running the desktop app.</Centered>
-        ) : graphs.activeId && graphs.document ? (
-          <GraphCanvas key={graphs.activeId} document={graphs.document} update={graphs.update} tree={tree} links={links} openNote={openNote} focus={focus} />
-        ) : (
-          !graphs.loading && (
-            <EmptyMain text="Create a graph to map relationships between your notes." action="New graph" onAction={() => void graphs.create()} />
-          )
-        )}
-      </section>
-    </div>
+    <DocumentMode
+      documents={graphs}
+      word="graph"
+      hint="Drag between nodes to link · double-click to open/rename"
+      modeSwitch={modeSwitch}
+      leaveGuard={leaveGuard}
+      graph={{
+        openId: openNodes,
+        nodes: graphs.document?.nodes ?? [],
+        toggle: (id) => void toggle(id),
+        focus: (id) => setFocus({ id, nonce: Date.now() }),
+        openNote,
+      }}
+      unavailableText="Graphs are stored alongside your notes on disk — available when running the desktop app."
+      emptyText="Create a graph to map relationships between your notes."
+    >
+      {(document, id) => <GraphCanvas key={id} document={document} update={graphs.update} tree={tree} links={links} openNote={openNote} focus={focus} />}
+    </DocumentMode>
   );
 }
 
 export function DiagramMode({ root, modeSwitch, leaveGuard }: { root: string; modeSwitch: ReactNode; leaveGuard: LeaveGuard }) {
   const diagrams = useDocuments(root, diagramKind);
-  leaveGuard.current = diagrams.save;
   return (
-    <div className="flex h-full min-h-0">
-      <DocumentSidebar
-        word="diagram"
-        hint="Add shapes, drag between them to connect · double-click to label"
-        modeSwitch={modeSwitch}
-        documents={diagrams.documents}
-        loading={diagrams.loading}
-        activeId={diagrams.activeId}
-        saveState={diagrams.saveState}
-        onSelect={(id) => void diagrams.select(id)}
-        onCreate={() => void diagrams.create()}
-        onRename={diagrams.rename}
-        onDelete={(id) => void diagrams.remove(id)}
-      />
-      <section className="min-w-0 flex-1">
-        {!isDesktopShell ? (
-          <Centered>Diagrams are stored alongside your notes on disk — available when running the desktop app.</Centered>
-        ) : diagrams.activeId && diagrams.document ? (
-          <DiagramCanvas key={diagrams.activeId} document={diagrams.document} update={diagrams.update} />
-        ) : (
-          !diagrams.loading && (
-            <EmptyMain text="Create a diagram to sketch architecture, flows and schemas." action="New diagram" onAction={() => void diagrams.create()} />
-          )
-        )}
-      </section>
-    </div>
+    <DocumentMode
+      documents={diagrams}
+      word="diagram"
+      hint="Add shapes, drag between them to connect · double-click to label"
+      modeSwitch={modeSwitch}
+      leaveGuard={leaveGuard}
+      unavailableText="Diagrams are stored alongside your notes on disk — available when running the desktop app."
+      emptyText="Create a diagram to sketch architecture, flows and schemas."
+    >
+      {(document, id) => <DiagramCanvas key={id} document={document} update={diagrams.update} />}
+    </DocumentMode>
   );
 }

@@ -1,16 +1,13 @@
-import {
-  Background, BackgroundVariant, ConnectionMode, Controls, MarkerType, MiniMap, ReactFlow, ReactFlowProvider,
-  applyEdgeChanges, applyNodeChanges, useReactFlow, type Connection, type Edge, type Node,
-} from "@xyflow/react";
+import type { Node } from "@xyflow/react";
 import { Circle, Diamond, Maximize, RectangleHorizontal, Square, Trash2, Type } from "lucide-react";
-import { useRef, useState } from "react";
 
 import { Button } from "../components/ui/button";
 import { makeCanvasId, type DiagramDocument, type DiagramNode, type ShapeKind } from "./documents";
-import { EdgeActions, EditableEdge } from "./EditableEdge";
-import { fromFlowEdge, toFlowEdge } from "./GraphCanvas";
+import { EditableEdge } from "./EditableEdge";
+import { FlowSurface, withOwnFlow } from "./FlowSurface";
 import { placeDiagramNode } from "./geometry";
 import { ShapeActions, ShapeNode, type ShapeData } from "./ShapeNode";
+import { useFlowDocument } from "./useFlowDocument";
 import "./canvases.css";
 
 const nodeTypes = { shape: ShapeNode };
@@ -66,34 +63,11 @@ interface Props {
 }
 
 function Canvas({ document, update }: Props) {
-  const flow = useReactFlow();
-  const container = useRef<HTMLDivElement>(null);
-  const [nodes, setNodes] = useState<Node[]>(() => document.nodes.map(toFlowNode));
-  const [edges, setEdges] = useState<Edge[]>(() => document.edges.map(toFlowEdge));
-  const [fitOnOpen] = useState(() => document.nodes.length > 0);
-  const nodesRef = useRef(nodes);
-  const edgesRef = useRef(edges);
-
-  const changeNodes = (change: (list: Node[]) => Node[]) => {
-    nodesRef.current = change(nodesRef.current);
-    setNodes(nodesRef.current);
-  };
-  const changeEdges = (change: (list: Edge[]) => Edge[]) => {
-    edgesRef.current = change(edgesRef.current);
-    setEdges(edgesRef.current);
-  };
-  const writeBack = () =>
-    queueMicrotask(() =>
-      update((current) => ({ ...current, nodes: nodesRef.current.map(fromFlowNode), edges: edgesRef.current.map(fromFlowEdge) })),
-    );
+  const canvas = useFlowDocument(document, update, { canvas: "diagram", toFlowNode, fromFlowNode, allowSelfLinks: true });
+  const { nodes, nodesRef, changeNodes, changeEdges, writeBack } = canvas;
 
   const addShape = (tool: (typeof shapeTools)[number]) => {
-    const rect = container.current?.getBoundingClientRect();
-    const centre = flow.screenToFlowPosition({
-      x: rect ? rect.left + rect.width / 2 : window.innerWidth / 2,
-      y: rect ? rect.top + rect.height / 2 : window.innerHeight / 2,
-    });
-    const at = placeDiagramNode(centre, nodesRef.current.length, tool.width, tool.height);
+    const at = placeDiagramNode(canvas.centre(), nodesRef.current.length, tool.width, tool.height);
     const text = tool.shape === "text";
     const node: DiagramNode = {
       id: makeCanvasId("s", "diagram"),
@@ -104,8 +78,7 @@ function Canvas({ document, update }: Props) {
       height: tool.height,
       ...(text ? { fill: "transparent", stroke: "transparent" } : {}),
     };
-    changeNodes((list) => [...list.map((item) => ({ ...item, selected: false })), { ...toFlowNode(node), selected: true }]);
-    writeBack();
+    canvas.addSelectedNode(node);
   };
 
   const deleteSelected = () => {
@@ -118,101 +91,44 @@ function Canvas({ document, update }: Props) {
   const anySelected = nodes.some((node) => node.selected);
 
   return (
-    <ShapeActions.Provider
-      value={{
-        resized: writeBack,
-        commitLabel: (id, label) => {
-          changeNodes((list) => list.map((node) => (node.id === id ? { ...node, data: { ...node.data, label } } : node)));
-          writeBack();
-        },
-      }}
-    >
-      <EdgeActions.Provider
-        value={{
-          setLabel: (id, label) => {
-            changeEdges((list) => list.map((edge) => (edge.id === id ? { ...edge, data: { ...edge.data, label } } : edge)));
-            writeBack();
-          },
-        }}
-      >
-        <div ref={container} data-testid="diagram-canvas" className="relative h-full w-full">
-          <ReactFlow
-            nodes={nodes}
-            edges={edges}
-            nodeTypes={nodeTypes}
-            edgeTypes={edgeTypes}
-            connectionMode={ConnectionMode.Loose}
-            proOptions={{ hideAttribution: true }}
-            colorMode={window.document.documentElement.classList.contains("dark") ? "dark" : "light"}
-            deleteKeyCode={["Backspace", "Delete"]}
-            // Fitting an empty canvas would refit, and move, once the first node appears.
-            fitView={fitOnOpen}
-            onNodesChange={(changes) => changeNodes((list) => applyNodeChanges(changes, list))}
-            onEdgesChange={(changes) => changeEdges((list) => applyEdgeChanges(changes, list))}
-            onNodesDelete={(deleted) => {
-              const gone = new Set(deleted.map((node) => node.id));
-              changeEdges((list) => list.filter((edge) => !gone.has(edge.source) && !gone.has(edge.target)));
-              writeBack();
-            }}
-            onEdgesDelete={writeBack}
-            onNodeDragStop={writeBack}
-            onConnect={(connection: Connection) => {
-              const { source, target } = connection;
-              const sourceHandle = connection.sourceHandle ?? null;
-              const targetHandle = connection.targetHandle ?? null;
-              if (edgesRef.current.some((edge) => edge.source === source && edge.target === target && (edge.sourceHandle ?? null) === sourceHandle && (edge.targetHandle ?? null) === targetHandle)) return;
-              changeEdges((list) => [...list, toFlowEdge({ id: makeCanvasId("e", "diagram"), source, target, sourceHandle, targetHandle })]);
-              writeBack();
-            }}
-            defaultEdgeOptions={{ markerEnd: { type: MarkerType.ArrowClosed } }}
-          >
-            <Background variant={BackgroundVariant.Dots} gap={20} />
-            <Controls />
-            <MiniMap pannable zoomable />
-          </ReactFlow>
-          <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
-            {shapeTools.map((tool) => (
-              <Button key={tool.shape} size="icon-sm" variant="ghost" title={tool.tip} aria-label={tool.tip} onClick={() => addShape(tool)}>
-                <tool.icon />
-              </Button>
+    <ShapeActions.Provider value={{ resized: writeBack, commitLabel: canvas.relabelNode }}>
+      <FlowSurface canvas={canvas} testId="diagram-canvas" nodeTypes={nodeTypes} edgeTypes={edgeTypes} deleteKeyCode={["Backspace", "Delete"]}>
+        <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
+          {shapeTools.map((tool) => (
+            <Button key={tool.shape} size="icon-sm" variant="ghost" title={tool.tip} aria-label={tool.tip} onClick={() => addShape(tool)}>
+              <tool.icon />
+            </Button>
+          ))}
+          <Button size="icon-sm" variant="ghost" title="Fit view" aria-label="Fit view" onClick={canvas.fitView}>
+            <Maximize />
+          </Button>
+        </div>
+        {anySelected && (
+          <div data-testid="colour-bar" className="absolute left-1/2 top-3 z-10 flex -translate-x-1/2 items-center gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
+            {colourPresets.map((preset) => (
+              <button
+                key={preset.name}
+                title={preset.name}
+                aria-label={preset.name}
+                className="h-6 w-6 rounded-full border-2"
+                style={{ background: preset.fill, borderColor: preset.stroke }}
+                onClick={() => {
+                  changeNodes((list) =>
+                    list.map((node) => (node.selected ? { ...node, data: { ...node.data, fill: preset.fill, stroke: preset.stroke } } : node)),
+                  );
+                  writeBack();
+                }}
+              />
             ))}
-            <Button size="icon-sm" variant="ghost" title="Fit view" aria-label="Fit view" onClick={() => void flow.fitView({ padding: 0.2, duration: 300 })}>
-              <Maximize />
+            <Button size="sm" variant="ghost" title="Delete selected (Del)" onClick={deleteSelected}>
+              <Trash2 />
+              Delete selected (Del)
             </Button>
           </div>
-          {anySelected && (
-            <div data-testid="colour-bar" className="absolute left-1/2 top-3 z-10 flex -translate-x-1/2 items-center gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
-              {colourPresets.map((preset) => (
-                <button
-                  key={preset.name}
-                  title={preset.name}
-                  aria-label={preset.name}
-                  className="h-6 w-6 rounded-full border-2"
-                  style={{ background: preset.fill, borderColor: preset.stroke }}
-                  onClick={() => {
-                    changeNodes((list) =>
-                      list.map((node) => (node.selected ? { ...node, data: { ...node.data, fill: preset.fill, stroke: preset.stroke } } : node)),
-                    );
-                    writeBack();
-                  }}
-                />
-              ))}
-              <Button size="sm" variant="ghost" title="Delete selected (Del)" onClick={deleteSelected}>
-                <Trash2 />
-                Delete selected (Del)
-              </Button>
-            </div>
-          )}
-        </div>
-      </EdgeActions.Provider>
+        )}
+      </FlowSurface>
     </ShapeActions.Provider>
   );
 }
 
-export function DiagramCanvas(props: Props) {
-  return (
-    <ReactFlowProvider>
-      <Canvas {...props} />
-    </ReactFlowProvider>
-  );
-}
+export const DiagramCanvas = withOwnFlow(Canvas);

@@ -3,6 +3,7 @@ import { createContext, useContext, useState } from "react";
 
 import { cn } from "../lib/utils";
 import { borderPoint } from "./geometry";
+import { LabelInput } from "./LabelInput";
 
 // What an edge needs from its canvas: committing a label.
 export const EdgeActions = createContext<{ setLabel: (id: string, label: string | undefined) => void }>({ setLabel: () => {} });
@@ -30,17 +31,13 @@ export function EditableEdge(props: EdgeProps) {
           onMouseLeave={() => setHover(false)}
         >
           {editing ? (
-            <input
-              autoFocus
+            <LabelInput
               data-testid="edge-label-field"
               placeholder="label"
-              defaultValue={label}
+              value={label}
               className="h-6 w-28 rounded border border-input bg-background px-1 text-xs outline-none"
-              onKeyDown={(event) => {
-                if (event.key === "Enter") commit(event.currentTarget.value);
-                else if (event.key === "Escape") setEditing(false);
-              }}
-              onBlur={(event) => commit(event.currentTarget.value)}
+              onCommit={commit}
+              onCancel={() => setEditing(false)}
             />
           ) : label ? (
             <span

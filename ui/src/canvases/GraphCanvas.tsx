@@ -1,23 +1,22 @@
-import {
-  Background, BackgroundVariant, ConnectionMode, Controls, MarkerType, MiniMap, ReactFlow, ReactFlowProvider,
-  applyEdgeChanges, applyNodeChanges, useReactFlow, type Connection, type Edge, type Node,
-} from "@xyflow/react";
+import type { Edge, Node } from "@xyflow/react";
 import { Lightbulb, Maximize, Network, Plus } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 
 import { Button } from "../components/ui/button";
 import type { NoteNode } from "../lib/types";
 import { cn } from "../lib/utils";
 import { flattenNotes, stripNoteExtension } from "../notebook/tree";
 import { BubbleActions, BubbleNode, type BubbleData } from "./BubbleNode";
-import { isAutoEdgeId, makeCanvasId, type GraphDocument, type GraphEdge, type GraphNode } from "./documents";
-import { EdgeActions, EditableEdge, FloatingEdge } from "./EditableEdge";
+import { isAutoEdgeId, makeCanvasId, type GraphDocument, type GraphNode } from "./documents";
+import { EditableEdge, FloatingEdge } from "./EditableEdge";
+import { arrow, fromFlowEdge, toFlowEdge } from "./flowEdges";
+import { FlowSurface, withOwnFlow } from "./FlowSurface";
 import { autoLinks, placeGraphNode, type NoteLink } from "./geometry";
+import { useFlowDocument } from "./useFlowDocument";
 import "./canvases.css";
 
 const nodeTypes = { bubble: BubbleNode };
 const edgeTypes = { editable: EditableEdge, floating: FloatingEdge };
-const arrow = { type: MarkerType.ArrowClosed };
 
 export interface FocusRequest {
   id: string;
@@ -32,26 +31,6 @@ interface Props {
   openNote: (path: string) => void;
   focus: FocusRequest | null;
 }
-
-export const toFlowEdge = (edge: GraphEdge): Edge => ({
-  id: edge.id,
-  source: edge.source,
-  target: edge.target,
-  sourceHandle: edge.sourceHandle,
-  targetHandle: edge.targetHandle,
-  type: "editable",
-  markerEnd: arrow,
-  data: { label: edge.label },
-});
-
-export const fromFlowEdge = (edge: Edge): GraphEdge => ({
-  id: edge.id,
-  source: edge.source,
-  target: edge.target,
-  sourceHandle: edge.sourceHandle ?? null,
-  targetHandle: edge.targetHandle ?? null,
-  label: typeof edge.data?.label === "string" ? edge.data.label : undefined,
-});
 
 const toFlowNode = (node: GraphNode): Node => ({
   id: node.id,
@@ -99,52 +78,17 @@ function TreeMenu({ tree, onChoose }: { tree: NoteNode[]; onChoose: (node: NoteN
 }
 
 function Canvas({ document, update, tree, links, openNote, focus }: Props) {
-  const flow = useReactFlow();
-  const container = useRef<HTMLDivElement>(null);
-  const [nodes, setNodes] = useState<Node[]>(() => document.nodes.map(toFlowNode));
-  const [edges, setEdges] = useState<Edge[]>(() => document.edges.map(toFlowEdge));
-  const [fitOnOpen] = useState(() => document.nodes.length > 0);
-  const nodesRef = useRef(nodes);
-  const edgesRef = useRef(edges);
+  const canvas = useFlowDocument(document, update, { canvas: "graph", toFlowNode, fromFlowNode, isDerivedEdge: isAutoEdgeId });
+  const { flow, container, nodes, edges, nodesRef, edgesRef, changeNodes, changeEdges, writeBack } = canvas;
   const [menu, setMenu] = useState<Menu | null>(null);
   const [vaultMenu, setVaultMenu] = useState(false);
   const [noteQuery, setNoteQuery] = useState("");
 
-  const changeNodes = (change: (list: Node[]) => Node[]) => {
-    nodesRef.current = change(nodesRef.current);
-    setNodes(nodesRef.current);
-  };
-  const changeEdges = (change: (list: Edge[]) => Edge[]) => {
-    edgesRef.current = change(edgesRef.current).filter((edge) => !isAutoEdgeId(edge.id));
-    setEdges(edgesRef.current);
-  };
-
-  // After the gesture, the canvas's lists become the document's.
-  const writeBack = () =>
-    queueMicrotask(() =>
-      update((current) => ({ ...current, nodes: nodesRef.current.map(fromFlowNode), edges: edgesRef.current.map(fromFlowEdge) })),
-    );
-
-  const centre = () => {
-    const rect = container.current?.getBoundingClientRect();
-    const x = rect ? rect.left + rect.width / 2 : window.innerWidth / 2;
-    const y = rect ? rect.top + rect.height / 2 : window.innerHeight / 2;
-    return flow.screenToFlowPosition({ x, y });
-  };
-
   const addNode = (node: Omit<GraphNode, "id" | "x" | "y">, at?: { x: number; y: number }) => {
-    const position = at ?? placeGraphNode(centre(), nodesRef.current.length);
+    const position = at ?? placeGraphNode(canvas.centre(), nodesRef.current.length);
     const created: GraphNode = { ...node, id: makeCanvasId("n", "graph"), ...position };
-    changeNodes((list) => [...list.map((item) => ({ ...item, selected: false })), { ...toFlowNode(created), selected: true }]);
-    writeBack();
+    canvas.addSelectedNode(created);
     return created.id;
-  };
-
-  const connect = (source: string, target: string, sourceHandle: string | null, targetHandle: string | null) => {
-    if (source === target) return;
-    if (edgesRef.current.some((edge) => edge.source === source && edge.target === target && (edge.sourceHandle ?? null) === sourceHandle && (edge.targetHandle ?? null) === targetHandle)) return;
-    changeEdges((list) => [...list, toFlowEdge({ id: makeCanvasId("e", "graph"), source, target, sourceHandle, targetHandle })]);
-    writeBack();
   };
 
   const linkToNote = (nodeId: string, note: NoteNode) => {
@@ -207,164 +151,121 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
   const notes = flattenNotes(tree).filter((note) => stripNoteExtension(note.name).toLowerCase().includes(noteQuery.trim().toLowerCase()));
 
   return (
-    <BubbleActions.Provider
-      value={{
-        openNote,
-        commitLabel: (id, label) => {
-          changeNodes((list) => list.map((node) => (node.id === id ? { ...node, data: { ...node.data, label } } : node)));
-          writeBack();
-        },
-      }}
-    >
-      <EdgeActions.Provider
-        value={{
-          setLabel: (id, label) => {
-            changeEdges((list) => list.map((edge) => (edge.id === id ? { ...edge, data: { ...edge.data, label } } : edge)));
-            writeBack();
-          },
+    <BubbleActions.Provider value={{ openNote, commitLabel: canvas.relabelNode }}>
+      <FlowSurface
+        canvas={canvas}
+        testId="graph-canvas"
+        edges={[...edges, ...autoEdges]}
+        nodeTypes={nodeTypes}
+        edgeTypes={edgeTypes}
+        onNodeContextMenu={(event, node) => {
+          event.preventDefault();
+          const rect = container.current!.getBoundingClientRect();
+          setNoteQuery("");
+          setMenu({ x: Math.min(event.clientX - rect.left, rect.width - 240), y: Math.min(event.clientY - rect.top, rect.height - 200), nodeId: node.id, linking: false });
         }}
+        onPaneClick={() => {
+          setMenu(null);
+          setVaultMenu(false);
+        }}
+        onMoveStart={() => setMenu(null)}
       >
-        <div ref={container} data-testid="graph-canvas" className="relative h-full w-full">
-          <ReactFlow
-            nodes={nodes}
-            edges={[...edges, ...autoEdges]}
-            nodeTypes={nodeTypes}
-            edgeTypes={edgeTypes}
-            connectionMode={ConnectionMode.Loose}
-            proOptions={{ hideAttribution: true }}
-            colorMode={window.document.documentElement.classList.contains("dark") ? "dark" : "light"}
-            defaultEdgeOptions={{ markerEnd: arrow }}
-            // Fitting an empty canvas would refit, and move, once the first node appears.
-            fitView={fitOnOpen}
-            onNodesChange={(changes) => changeNodes((list) => applyNodeChanges(changes, list))}
-            onEdgesChange={(changes) => changeEdges((list) => applyEdgeChanges(changes.filter((change) => !("id" in change) || !isAutoEdgeId(change.id)), list))}
-            onNodesDelete={(deleted) => {
-              const gone = new Set(deleted.map((node) => node.id));
-              changeEdges((list) => list.filter((edge) => !gone.has(edge.source) && !gone.has(edge.target)));
-              writeBack();
-            }}
-            onEdgesDelete={writeBack}
-            onNodeDragStop={writeBack}
-            onConnect={(connection: Connection) => connect(connection.source, connection.target, connection.sourceHandle ?? null, connection.targetHandle ?? null)}
-            onNodeContextMenu={(event, node) => {
-              event.preventDefault();
-              const rect = container.current!.getBoundingClientRect();
-              setNoteQuery("");
-              setMenu({ x: Math.min(event.clientX - rect.left, rect.width - 240), y: Math.min(event.clientY - rect.top, rect.height - 200), nodeId: node.id, linking: false });
-            }}
-            onPaneClick={() => {
-              setMenu(null);
-              setVaultMenu(false);
-            }}
-            onMoveStart={() => setMenu(null)}
-          >
-            <Background variant={BackgroundVariant.Dots} gap={20} />
-            <Controls />
-            <MiniMap pannable zoomable />
-          </ReactFlow>
-          <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
-            <div className="relative" data-canvas-menu>
-              <Button size="sm" variant="ghost" title="Add an existing note or folder from the vault" onClick={() => setVaultMenu(!vaultMenu)}>
-                <Plus />
-                From vault
-              </Button>
-              {vaultMenu && (
-                <div role="menu" data-testid="vault-menu" className="absolute left-0 top-9 z-20 max-h-80 w-64 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg">
-                  <TreeMenu
-                    tree={tree}
-                    onChoose={(node) => {
-                      setVaultMenu(false);
-                      addNode({ kind: node.isDir ? "folder" : "note", label: node.isDir ? node.name : stripNoteExtension(node.name), notePath: node.path });
-                    }}
-                  />
-                </div>
-              )}
-            </div>
-            <Button size="sm" variant="ghost" title="Add a free node" onClick={() => addNode({ kind: "free", label: "New idea" })}>
-              <Lightbulb />
-              Idea
+        <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
+          <div className="relative" data-canvas-menu>
+            <Button size="sm" variant="ghost" title="Add an existing note or folder from the vault" onClick={() => setVaultMenu(!vaultMenu)}>
+              <Plus />
+              From vault
             </Button>
-            <Button
-              size="sm"
-              variant={document.settings.showAutoLinks ? "secondary" : "ghost"}
-              title="Toggle auto-links from [[wiki-links]]"
-              aria-pressed={document.settings.showAutoLinks}
-              onClick={() => update((current) => ({ ...current, settings: { showAutoLinks: !current.settings.showAutoLinks } }))}
-            >
-              <Network />
-              Auto-links
-            </Button>
-            <Button size="sm" variant="ghost" title="Fit view" onClick={() => void flow.fitView({ padding: 0.2, duration: 300 })}>
-              <Maximize />
-              Fit view
-            </Button>
+            {vaultMenu && (
+              <div role="menu" data-testid="vault-menu" className="absolute left-0 top-9 z-20 max-h-80 w-64 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg">
+                <TreeMenu
+                  tree={tree}
+                  onChoose={(node) => {
+                    setVaultMenu(false);
+                    addNode({ kind: node.isDir ? "folder" : "note", label: node.isDir ? node.name : stripNoteExtension(node.name), notePath: node.path });
+                  }}
+                />
+              </div>
+            )}
           </div>
-          {menu && menuNode && (
-            <div
-              role="menu"
-              data-canvas-menu
-              data-testid="graph-node-menu"
-              className="absolute z-20 w-60 rounded-md border bg-popover p-1 text-sm shadow-lg"
-              style={{ left: Math.max(0, menu.x), top: Math.max(0, menu.y) }}
-            >
-              {menu.linking ? (
-                <div className="flex flex-col gap-1">
-                  <input
-                    autoFocus
-                    placeholder="Find a note…"
-                    className="h-8 rounded border border-input bg-transparent px-2 text-sm outline-none"
-                    value={noteQuery}
-                    onChange={(event) => setNoteQuery(event.target.value)}
-                  />
-                  <div className="max-h-56 overflow-y-auto">
-                    {notes.length === 0 ? (
-                      <p className="px-2 py-1.5 text-muted-foreground">No notes found</p>
-                    ) : (
-                      notes.map((note) => (
-                        <button key={note.path} role="menuitem" className="block w-full truncate rounded-sm px-2 py-1 text-left hover:bg-accent" onClick={() => linkToNote(menu.nodeId, note)}>
-                          {stripNoteExtension(note.name)}
-                        </button>
-                      ))
-                    )}
-                  </div>
-                </div>
-              ) : (
-                <>
-                  <button role="menuitem" className="block w-full rounded-sm px-2 py-1.5 text-left hover:bg-accent" onClick={() => setMenu({ ...menu, linking: true })}>
-                    Link to note…
-                  </button>
-                  {menuData?.kind === "note" && menuData.notePath && (
-                    <button role="menuitem" className="block w-full rounded-sm px-2 py-1.5 text-left hover:bg-accent" onClick={() => openNote(menuData.notePath!)}>
-                      Open in editor
-                    </button>
-                  )}
-                  <button
-                    role="menuitem"
-                    className={cn("block w-full rounded-sm px-2 py-1.5 text-left text-destructive hover:bg-accent")}
-                    onClick={() => {
-                      const id = menu.nodeId;
-                      setMenu(null);
-                      changeNodes((list) => list.filter((node) => node.id !== id));
-                      changeEdges((list) => list.filter((edge) => edge.source !== id && edge.target !== id));
-                      writeBack();
-                    }}
-                  >
-                    Remove from graph
-                  </button>
-                </>
-              )}
-            </div>
-          )}
+          <Button size="sm" variant="ghost" title="Add a free node" onClick={() => addNode({ kind: "free", label: "New idea" })}>
+            <Lightbulb />
+            Idea
+          </Button>
+          <Button
+            size="sm"
+            variant={document.settings.showAutoLinks ? "secondary" : "ghost"}
+            title="Toggle auto-links from [[wiki-links]]"
+            aria-pressed={document.settings.showAutoLinks}
+            onClick={() => update((current) => ({ ...current, settings: { showAutoLinks: !current.settings.showAutoLinks } }))}
+          >
+            <Network />
+            Auto-links
+          </Button>
+          <Button size="sm" variant="ghost" title="Fit view" onClick={canvas.fitView}>
+            <Maximize />
+            Fit view
+          </Button>
         </div>
-      </EdgeActions.Provider>
+        {menu && menuNode && (
+          <div
+            role="menu"
+            data-canvas-menu
+            data-testid="graph-node-menu"
+            className="absolute z-20 w-60 rounded-md border bg-popover p-1 text-sm shadow-lg"
+            style={{ left: Math.max(0, menu.x), top: Math.max(0, menu.y) }}
+          >
+            {menu.linking ? (
+              <div className="flex flex-col gap-1">
+                <input
+                  autoFocus
+                  placeholder="Find a note…"
+                  className="h-8 rounded border border-input bg-transparent px-2 text-sm outline-none"
+                  value={noteQuery}
+                  onChange={(event) => setNoteQuery(event.target.value)}
+                />
+                <div className="max-h-56 overflow-y-auto">
+                  {notes.length === 0 ? (
+                    <p className="px-2 py-1.5 text-muted-foreground">No notes found</p>
+                  ) : (
+                    notes.map((note) => (
+                      <button key={note.path} role="menuitem" className="block w-full truncate rounded-sm px-2 py-1 text-left hover:bg-accent" onClick={() => linkToNote(menu.nodeId, note)}>
+                        {stripNoteExtension(note.name)}
+                      </button>
+                    ))
+                  )}
+                </div>
+              </div>
+            ) : (
+              <>
+                <button role="menuitem" className="block w-full rounded-sm px-2 py-1.5 text-left hover:bg-accent" onClick={() => setMenu({ ...menu, linking: true })}>
+                  Link to note…
+                </button>
+                {menuData?.kind === "note" && menuData.notePath && (
+                  <button role="menuitem" className="block w-full rounded-sm px-2 py-1.5 text-left hover:bg-accent" onClick={() => openNote(menuData.notePath!)}>
+                    Open in editor
+                  </button>
+                )}
+                <button
+                  role="menuitem"
+                  className={cn("block w-full rounded-sm px-2 py-1.5 text-left text-destructive hover:bg-accent")}
+                  onClick={() => {
+                    const id = menu.nodeId;
+                    setMenu(null);
+                    changeNodes((list) => list.filter((node) => node.id !== id));
+                    changeEdges((list) => list.filter((edge) => edge.source !== id && edge.target !== id));
+                    writeBack();
+                  }}
+                >
+                  Remove from graph
+                </button>
+              </>
+            )}
+          </div>
+        )}
+      </FlowSurface>
     </BubbleActions.Provider>
   );
 }
 
-export function GraphCanvas(props: Props) {
-  return (
-    <ReactFlowProvider>
-      <Canvas {...props} />
-    </ReactFlowProvider>
-  );
-}
+export const GraphCanvas = withOwnFlow(Canvas);

@@ -3,8 +3,8 @@
 // mode is left) stops the switch, so the open document is never dropped unsaved.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { errorText } from "../lib/describeError";
-import { useAppStore } from "../stores/appStore";
+import { useAutosave, type SaveState } from "../hooks/useAutosave";
+import { useFailToast } from "../hooks/useFailToast";
 
 export const canvasAutosaveMs = 600;
 
@@ -25,64 +25,26 @@ export interface DocumentKind<D extends { name: string }> {
   serialize: (document: D) => string;
 }
 
-export type CanvasSaveState = "idle" | "saving" | "saved";
+export type CanvasSaveState = SaveState;
 
 const plural = (word: string) => `${word}s`;
 
 export function useDocuments<D extends { name: string }>(root: string, kind: DocumentKind<D>) {
-  const toast = useAppStore((state) => state.toast);
+  const fail = useFailToast();
   const [documents, setDocuments] = useState<DocumentSummary[]>([]);
   const [loading, setLoading] = useState(true);
-  const [activeId, setActiveId] = useState<string | null>(null);
-  const [document, setDocument] = useState<D | null>(null);
-  const [saveState, setSaveState] = useState<CanvasSaveState>("idle");
   const rootRef = useRef(root);
-  const activeRef = useRef<string | null>(null);
-  const documentRef = useRef<D | null>(null);
-  const dirty = useRef(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const listRun = useRef(0);
   const { word } = kind;
-
-  const fail = useCallback(
-    (title: string, error: unknown) => toast({ title, description: errorText(error), variant: "error" }),
-    [toast],
-  );
-
-  const cancelTimer = () => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-  };
-
-  const show = (id: string | null, next: D | null) => {
-    activeRef.current = id;
-    documentRef.current = next;
-    dirty.current = false;
-    setActiveId(id);
-    setDocument(next);
-    setSaveState("idle");
-  };
-
-  const save = useCallback(async (): Promise<boolean> => {
-    cancelTimer();
-    const id = activeRef.current;
-    const current = documentRef.current;
-    if (!dirty.current || !id || !current || !rootRef.current) return true;
-    dirty.current = false;
-    setSaveState("saving");
-    try {
-      await kind.write(rootRef.current, id, kind.serialize(current));
-      if (!dirty.current) setSaveState("saved");
-      return true;
-    } catch (error) {
-      dirty.current = true;
-      setSaveState("idle");
-      fail(`Couldn't save ${word}`, error);
-      return false;
-    }
-    // kind is a module constant.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [fail, word]);
+  const active = useAutosave<D | null>({
+    initial: null,
+    delayMs: canvasAutosaveMs,
+    rootRef,
+    write: (rootPath, id, current) => kind.write(rootPath, id, kind.serialize(current)),
+    failTitle: `Couldn't save ${word}`,
+  });
+  const { show, save, change, valueRef } = active;
+  const activeRef = active.keyRef;
 
   const readInto = async (id: string, fallback: string) => {
     const text = await kind.read(rootRef.current, id);
@@ -147,8 +109,7 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
       await kind.remove(rootRef.current, id);
       const list = await loadList();
       if (id === activeRef.current) {
-        cancelTimer();
-        dirty.current = false;
+        active.discard();
         const first = list[0];
         if (first) await readInto(first.id, first.name || first.id);
         else show(null, null);
@@ -159,18 +120,11 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
   };
 
   const update = useCallback(
-    (change: (current: D) => D) => {
-      const current = documentRef.current;
-      if (!current) return;
-      const next = change(current);
-      documentRef.current = next;
-      dirty.current = true;
-      setDocument(next);
-      setSaveState("idle");
-      cancelTimer();
-      timer.current = setTimeout(() => void save(), canvasAutosaveMs);
+    (edit: (current: D) => D) => {
+      const current = valueRef.current;
+      if (current) change(edit(current));
     },
-    [save],
+    [change, valueRef],
   );
 
   const rename = (id: string, text: string) => {
@@ -180,5 +134,7 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
     setDocuments((list) => list.map((entry) => (entry.id === id ? { ...entry, name } : entry)));
   };
 
-  return { documents, loading, activeId, document, saveState, loadList, select, create, remove, rename, update, save };
+  return { documents, loading, activeId: active.key, document: active.value, saveState: active.saveState, loadList, select, create, remove, rename, update, save };
 }
+
+export type Documents<D extends { name: string }> = ReturnType<typeof useDocuments<D>>;

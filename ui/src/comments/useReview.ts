@@ -2,8 +2,8 @@
 // its drafts, the "Leave comment" menu, the active thread and the orphans of the last render.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type RefObject } from "react";
 
+import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
-import { errorText } from "../lib/describeError";
 import { useAppStore } from "../stores/appStore";
 import { anchorCommentThreads, captureSelectionAnchor, markActiveThread, markClass, type SelectionAnchor } from "./anchoring";
 import type { CommentThread } from "./types";
@@ -40,10 +40,7 @@ export function useReview({ root, documentId, title, skipText, previewRef, loadK
   const [orphaned, setOrphaned] = useState<Set<string>>(new Set());
   const shown = useRef<string | null>(null);
 
-  const fail = useCallback(
-    (title: string, error: unknown) => toast({ title, description: errorText(error), variant: "error" }),
-    [toast],
-  );
+  const fail = useFailToast();
 
   useEffect(() => {
     shown.current = loadKey;

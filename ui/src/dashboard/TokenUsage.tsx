@@ -40,6 +40,20 @@ export function Tile({ label, value }: { label: string; value: string }) {
   );
 }
 
+// One recorded request in a recent list: who or what asked, its details, tokens and when.
+export function UsageRecordRow({ record, title, detail }: { record: TokenUsageRecord; title: string; detail: string }) {
+  return (
+    <div className="flex items-center gap-3 py-2 text-sm">
+      <span className="min-w-0 flex-1">
+        <span className="block truncate">{title}</span>
+        <span className="block truncate text-xs text-muted-foreground">{detail}</span>
+      </span>
+      <span>{compactAmount(record.totalTokens)}</span>
+      <span className="w-16 text-right text-xs text-muted-foreground">{relativeTime(record.createdAt)}</span>
+    </div>
+  );
+}
+
 function ShareBar({ percent, className }: { percent: number; className: string }) {
   return (
     <div className="h-1.5 w-full rounded-full bg-muted">
@@ -197,14 +211,7 @@ export function TokenUsage() {
           </div>
           <div className="flex flex-col divide-y">
             {records.slice(0, 6).map((record) => (
-              <div key={record.id} className="flex items-center gap-3 py-2 text-sm">
-                <span className="min-w-0 flex-1">
-                  <span className="block truncate">{record.sessionTitle}</span>
-                  <span className="block truncate text-xs text-muted-foreground">{detailLine(record)}</span>
-                </span>
-                <span>{compactAmount(record.totalTokens)}</span>
-                <span className="w-16 text-right text-xs text-muted-foreground">{relativeTime(record.createdAt)}</span>
-              </div>
+              <UsageRecordRow key={record.id} record={record} title={record.sessionTitle} detail={detailLine(record)} />
             ))}
           </div>
         </div>

@@ -7,7 +7,7 @@ import { relativeTime } from "../lib/time";
 import { cn } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { useTokenUsageStore } from "../stores/tokenUsageStore";
-import { Tile } from "./TokenUsage";
+import { Tile, UsageRecordRow } from "./TokenUsage";
 import { compactAmount, consumers, detailLine, exactAmount, serviceLabel, share, totals, workspaceGroups } from "./usage";
 
 export function WorkspaceUsage() {
@@ -110,14 +110,12 @@ export function WorkspaceUsage() {
                 </p>
                 <div className="flex flex-col divide-y">
                   {scoped.slice(0, 8).map((record) => (
-                    <div key={record.id} className="flex items-center gap-3 py-2 text-sm">
-                      <span className="min-w-0 flex-1">
-                        <span className="block truncate">{record.workspaceUserDisplayName || "Unknown user"}</span>
-                        <span className="block truncate text-xs text-muted-foreground">{`${record.workspaceName || "Legacy usage"} · ${detailLine(record)}`}</span>
-                      </span>
-                      <span>{compactAmount(record.totalTokens)}</span>
-                      <span className="w-16 text-right text-xs text-muted-foreground">{relativeTime(record.createdAt)}</span>
-                    </div>
+                    <UsageRecordRow
+                      key={record.id}
+                      record={record}
+                      title={record.workspaceUserDisplayName || "Unknown user"}
+                      detail={`${record.workspaceName || "Legacy usage"} · ${detailLine(record)}`}
+                    />
                   ))}
                 </div>
               </div>

@@ -1,22 +1,20 @@
 // The clusters tab: filter, cards with their facts, namespace switch, the form.
-import { Boxes, Download, MoreHorizontal, Plus, Sparkles, Terminal } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { Boxes, Sparkles } from "lucide-react";
+import { useState, type ReactNode } from "react";
 
-import { EmptyState } from "../components/common/EmptyState";
-import { PageHeader } from "../components/common/Page";
 import { TagList } from "../components/common/TagList";
 import { Badge } from "../components/ui/badge";
-import { Button } from "../components/ui/button";
 import { Card } from "../components/ui/card";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown";
-import { Input } from "../components/ui/input";
+import { DropdownMenuItem } from "../components/ui/dropdown";
 import { useOpenSession } from "../hooks/useOpenSession";
 import { distributionLabels, labelOf } from "../lib/labels";
-import { relativeTime } from "../lib/time";
 import type { Cluster } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
 import { ClusterForm } from "./ClusterForm";
-import { emptyFilterText, filterClusters } from "./inventory";
+import { InventoryCardFooter } from "./InventoryCardFooter";
+import { filterClusters } from "./inventory";
+import { InventoryTab, type InventoryTabText } from "./InventoryTab";
+import { useRecordForm } from "./useRecordForm";
 
 // The web view's own prompt; an empty, unchanged or cancelled answer changes nothing.
 export async function switchNamespace(cluster: Cluster, ask: (text: string, value: string) => string | null = window.prompt.bind(window)) {
@@ -58,107 +56,58 @@ function ClusterCard({ cluster, onEdit, onOpen }: { cluster: Cluster; onEdit: ()
         </span>
       </Fact>
       <TagList tags={cluster.tags} />
-      <div className="mt-auto flex items-center justify-between gap-2 border-t pt-3">
-        <span className="text-xs text-muted-foreground">{cluster.lastUsedAt ? `Used ${relativeTime(cluster.lastUsedAt)}` : "Never used"}</span>
-        <div className="flex items-center gap-1">
-          <Button size="sm" variant="outline" onClick={onOpen}>
-            <Terminal />
-            Open
-          </Button>
-          <DropdownMenu>
-            <DropdownMenuTrigger asChild>
-              <Button size="icon-sm" variant="ghost" aria-label={`Actions for ${cluster.name}`}>
-                <MoreHorizontal />
-              </Button>
-            </DropdownMenuTrigger>
-            <DropdownMenuContent align="end" className="min-w-[10rem]">
-              <DropdownMenuItem onSelect={() => setTimeout(() => void switchNamespace(cluster), 0)}>Switch namespace</DropdownMenuItem>
-              <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
-              <DropdownMenuItem
-                destructive
-                onSelect={async () => {
-                  const store = useAppStore.getState();
-                  if (await store.deleteCluster(cluster.id)) store.toast({ title: `${cluster.name} deleted`, variant: "success" });
-                }}
-              >
-                Delete
-              </DropdownMenuItem>
-            </DropdownMenuContent>
-          </DropdownMenu>
-        </div>
-      </div>
+      <InventoryCardFooter
+        name={cluster.name}
+        lastUsedAt={cluster.lastUsedAt}
+        actionLabel="Open"
+        onAction={onOpen}
+        onEdit={onEdit}
+        onDelete={() => useAppStore.getState().deleteCluster(cluster.id)}
+        menuItems={<DropdownMenuItem onSelect={() => setTimeout(() => void switchNamespace(cluster), 0)}>Switch namespace</DropdownMenuItem>}
+      />
     </Card>
   );
 }
 
+const clusterTabText: InventoryTabText = {
+  noun: "clusters",
+  importLabel: "Discover",
+  addLabel: "Add cluster",
+  emptyTitle: "No clusters yet",
+  emptyDescription: "Add a Kubernetes cluster, or import contexts from your kubeconfig.",
+  emptyAddLabel: "Add cluster",
+  emptyImportLabel: "Import from kubeconfig",
+};
+
 export function ClustersTab({ switcher, createRequested, onCreateHandled }: { switcher: ReactNode; createRequested: boolean; onCreateHandled: () => void }) {
   const clusters = useAppStore((state) => state.clusters);
   const [filter, setFilter] = useState("");
-  const [formOpen, setFormOpen] = useState(false);
-  const [editing, setEditing] = useState<Cluster | null>(null);
+  const form = useRecordForm<Cluster>(createRequested, onCreateHandled);
   const openSession = useOpenSession();
 
-  useEffect(() => {
-    if (!createRequested) return;
-    setEditing(null);
-    setFormOpen(true);
-    onCreateHandled();
-  }, [createRequested, onCreateHandled]);
-
   const shown = filterClusters(clusters, filter);
-  const openNew = () => {
-    setEditing(null);
-    setFormOpen(true);
-  };
   const discover = () => void useAppStore.getState().discoverClusters();
 
   return (
     <>
-      <PageHeader
-        title={switcher}
+      <InventoryTab
+        switcher={switcher}
         subtitle={`${clusters.length} Kubernetes clusters`}
-        actions={
-          <>
-            <Button variant="outline" onClick={discover}>
-              <Download />
-              Discover
-            </Button>
-            <Button onClick={openNew}>
-              <Plus />
-              Add cluster
-            </Button>
-          </>
-        }
-      />
-      <Input aria-label="Filter clusters" placeholder="Filter clusters…" value={filter} onChange={(event) => setFilter(event.target.value)} className="max-w-sm" />
-      {shown.length === 0 ? (
-        filter.trim() !== "" ? (
-          <EmptyState icon={Boxes} title={emptyFilterText("clusters", filter)} />
-        ) : (
-          <EmptyState
-            icon={Boxes}
-            title="No clusters yet"
-            description="Add a Kubernetes cluster, or import contexts from your kubeconfig."
-            action={{ label: "Add cluster", onClick: openNew, icon: Plus }}
-            secondaryAction={{ label: "Import from kubeconfig", onClick: discover, icon: Download }}
-          />
-        )
-      ) : (
+        icon={Boxes}
+        text={clusterTabText}
+        filter={filter}
+        onFilterChange={setFilter}
+        onImport={discover}
+        onAdd={form.openNew}
+        empty={shown.length === 0}
+      >
         <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-3">
           {shown.map((cluster) => (
-            <ClusterCard
-              key={cluster.id}
-              cluster={cluster}
-              onEdit={() => {
-                setEditing(cluster);
-                setFormOpen(true);
-              }}
-              onOpen={() => openSession("kubernetes", cluster.name, cluster.id)}
-            />
+            <ClusterCard key={cluster.id} cluster={cluster} onEdit={() => form.openEdit(cluster)} onOpen={() => openSession("kubernetes", cluster.name, cluster.id)} />
           ))}
         </div>
-      )}
-      <ClusterForm open={formOpen} cluster={editing} onClose={() => setFormOpen(false)} />
+      </InventoryTab>
+      <ClusterForm open={form.formOpen} cluster={form.editing} onClose={form.closeForm} />
     </>
   );
 }

@@ -19,3 +19,20 @@ export function FormField({ label, children, className, note }: { label: string;
 export const selectClass = "h-9 w-full rounded-md border border-input bg-background px-2 text-sm";
 export const textareaClass =
   "min-h-[72px] w-full rounded-md border border-input bg-transparent px-3 py-2 text-sm shadow-sm placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring";
+
+// A select over a value-to-label table, in the table's order.
+export function LabelSelectField<V extends string>({ label, table, value, onChange }: { label: string; table: Record<string, string>; value: V; onChange: (value: V) => void }) {
+  return (
+    <FormField label={label}>
+      {(id) => (
+        <select id={id} className={selectClass} value={value} onChange={(event) => onChange(event.target.value as V)}>
+          {Object.entries(table).map(([option, text]) => (
+            <option key={option} value={option}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
+    </FormField>
+  );
+}

@@ -4,15 +4,16 @@
 // draft is never dropped.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { useAutosave, type SaveState } from "../hooks/useAutosave";
+import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
 import { isDesktopShell } from "../lib/bridge";
-import { errorText } from "../lib/describeError";
 import { openDialog, openFilesDialog } from "../lib/native";
 import type { NoteNode } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
 import { firstNote, treeHasPath } from "./tree";
 
-export type SaveState = "idle" | "saving" | "saved";
+export type { SaveState };
 
 export const autosaveDelayMs = 700;
 
@@ -20,72 +21,21 @@ const imageExtensions = ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "avi
 
 export function useNotesVault() {
   const vaultPath = useAppStore((state) => state.settings.notes.vaultPath);
-  const toast = useAppStore((state) => state.toast);
+  const fail = useFailToast();
   const [root, setRoot] = useState("");
   const [tree, setTree] = useState<NoteNode[]>([]);
   const [loading, setLoading] = useState(true);
-  const [activePath, setActivePath] = useState<string | null>(null);
-  const [draft, setDraftState] = useState("");
-  const [saveState, setSaveState] = useState<SaveState>("idle");
-
   const rootRef = useRef("");
-  const pathRef = useRef<string | null>(null);
-  const draftRef = useRef("");
-  const dirty = useRef(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const vaultGeneration = useRef(0);
-
-  const fail = useCallback(
-    (title: string, error: unknown) => toast({ title, description: errorText(error), variant: "error" }),
-    [toast],
-  );
-
-  const cancelTimer = () => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-  };
-
-  const show = (path: string | null, text: string) => {
-    pathRef.current = path;
-    draftRef.current = text;
-    dirty.current = false;
-    setActivePath(path);
-    setDraftState(text);
-    setSaveState("idle");
-  };
-
-  // True when nothing is left unsaved.
-  const saveNow = useCallback(async (): Promise<boolean> => {
-    cancelTimer();
-    const path = pathRef.current;
-    const rootPath = rootRef.current;
-    if (!dirty.current || !path || !rootPath) return true;
-    const content = draftRef.current;
-    dirty.current = false;
-    setSaveState("saving");
-    try {
-      await apiBridge.notesWrite(rootPath, path, content);
-      if (!dirty.current) setSaveState("saved");
-      return true;
-    } catch (error) {
-      dirty.current = true;
-      setSaveState("idle");
-      fail("Couldn't save note", error);
-      return false;
-    }
-  }, [fail]);
-
-  const setDraft = useCallback(
-    (text: string) => {
-      draftRef.current = text;
-      dirty.current = true;
-      setDraftState(text);
-      setSaveState("idle");
-      cancelTimer();
-      timer.current = setTimeout(() => void saveNow(), autosaveDelayMs);
-    },
-    [saveNow],
-  );
+  const note = useAutosave<string>({
+    initial: "",
+    delayMs: autosaveDelayMs,
+    rootRef,
+    write: (rootPath, path, content) => apiBridge.notesWrite(rootPath, path, content),
+    failTitle: "Couldn't save note",
+  });
+  const { show, save: saveNow, change: setDraft } = note;
+  const pathRef = note.keyRef;
 
   const loadTree = async (rootPath = rootRef.current) => {
     const nodes = (await apiBridge.notesTree(rootPath)) ?? [];
@@ -175,10 +125,7 @@ export function useNotesVault() {
     try {
       const moved = await call();
       await loadTree();
-      if (isOpen && pathRef.current === path) {
-        pathRef.current = moved;
-        setActivePath(moved);
-      }
+      if (isOpen && pathRef.current === path) note.rekey(moved);
       return moved;
     } catch (error) {
       fail(title, error);
@@ -198,9 +145,7 @@ export function useNotesVault() {
       const nodes = await loadTree();
       const open = pathRef.current;
       if (open && !treeHasPath(nodes, open)) {
-        // The file is gone; a pending save would bring it back.
-        cancelTimer();
-        dirty.current = false;
+        note.discard();
         await openPath(firstNote(nodes));
       }
     } catch (error) {
@@ -272,9 +217,9 @@ export function useNotesVault() {
     tree,
     loading,
     available: isDesktopShell,
-    activePath,
-    draft,
-    saveState,
+    activePath: note.key,
+    draft: note.value,
+    saveState: note.saveState,
     refresh,
     selectNote,
     setDraft,

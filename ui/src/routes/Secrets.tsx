@@ -1,5 +1,5 @@
-import { Copy, Eye, EyeOff, KeyRound, MoreHorizontal, Plus } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { Copy, Eye, EyeOff, KeyRound, Plus } from "lucide-react";
+import { useEffect, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { EmptyState } from "../components/common/EmptyState";
@@ -8,12 +8,13 @@ import { TagList } from "../components/common/TagList";
 import { Badge } from "../components/ui/badge";
 import { Button } from "../components/ui/button";
 import { Card } from "../components/ui/card";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/ui/dropdown";
 import { Input } from "../components/ui/input";
 import { Tip } from "../components/ui/tooltip";
 import { copySecret } from "../infrastructure/clipboard";
 import { emptyFilterText, filterSecrets, maskValue } from "../infrastructure/inventory";
+import { RecordActionsMenu } from "../infrastructure/RecordActionsMenu";
 import { SecretForm } from "../infrastructure/SecretForm";
+import { useRecordForm } from "../infrastructure/useRecordForm";
 import { labelOf, secretCategoryLabels } from "../lib/labels";
 import { relativeTime } from "../lib/time";
 import type { Secret } from "../lib/types";
@@ -27,13 +28,8 @@ export default function SecretsPage() {
   const [filter, setFilter] = useState("");
   // Per secret, the opposite of the default once its button is pressed.
   const [flipped, setFlipped] = useState<Record<string, boolean>>({});
-  const [formOpen, setFormOpen] = useState(false);
-  const [editing, setEditing] = useState<Secret | null>(null);
-
-  const openNew = useCallback(() => {
-    setEditing(null);
-    setFormOpen(true);
-  }, []);
+  const form = useRecordForm<Secret>();
+  const { openNew } = form;
 
   const createInState = (location.state as { create?: boolean } | null)?.create === true;
   useEffect(() => {
@@ -92,38 +88,13 @@ export default function SecretsPage() {
                   <Copy />
                   Copy
                 </Button>
-                <DropdownMenu>
-                  <DropdownMenuTrigger asChild>
-                    <Button variant="ghost" size="icon-sm" aria-label={`Actions for ${secret.name}`}>
-                      <MoreHorizontal />
-                    </Button>
-                  </DropdownMenuTrigger>
-                  <DropdownMenuContent align="end" className="min-w-[10rem]">
-                    <DropdownMenuItem
-                      onSelect={() => {
-                        setEditing(secret);
-                        setFormOpen(true);
-                      }}
-                    >
-                      Edit
-                    </DropdownMenuItem>
-                    <DropdownMenuItem
-                      destructive
-                      onSelect={async () => {
-                        const store = useAppStore.getState();
-                        if (await store.deleteSecret(secret.id)) store.toast({ title: `${secret.name} deleted`, variant: "success" });
-                      }}
-                    >
-                      Delete
-                    </DropdownMenuItem>
-                  </DropdownMenuContent>
-                </DropdownMenu>
+                <RecordActionsMenu name={secret.name} onEdit={() => form.openEdit(secret)} onDelete={() => useAppStore.getState().deleteSecret(secret.id)} />
               </div>
             );
           })}
         </Card>
       )}
-      <SecretForm open={formOpen} secret={editing} onClose={() => setFormOpen(false)} />
+      <SecretForm open={form.formOpen} secret={form.editing} onClose={form.closeForm} />
     </PageContainer>
   );
 }

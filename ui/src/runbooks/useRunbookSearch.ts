@@ -2,9 +2,9 @@
 // last change), the opened runbook and the operations on it.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
 import { isDesktopShell } from "../lib/bridge";
-import { errorText } from "../lib/describeError";
 import { useAppStore } from "../stores/appStore";
 import type { RunbookDocument, RunbookHit } from "./types";
 
@@ -23,10 +23,7 @@ export function useRunbookSearch() {
   latest.current = { root, folder, query };
   const searchRun = useRef(0);
 
-  const fail = useCallback(
-    (title: string, error: unknown) => toast({ title, description: errorText(error), variant: "error" }),
-    [toast],
-  );
+  const fail = useFailToast();
 
   useEffect(() => {
     if (!isDesktopShell) {

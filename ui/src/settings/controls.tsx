@@ -1,5 +1,5 @@
 // The control kinds of the settings page: a labelled row, switch, select, text, number and a
-// combo field (a text field with a list of suggestions).
+// combo field (a text field with a list of suggestions), each also as a row.
 import { Check, ChevronDown } from "lucide-react";
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 
@@ -23,27 +23,32 @@ export function SettingRow({ label, hint, htmlFor, children }: { label: ReactNod
   );
 }
 
-export function SwitchRow({ label, hint, checked, onChange }: { label: string; hint?: string; checked: boolean; onChange: (value: boolean) => void }) {
+export function SwitchRow({ label, hint, value, onChange }: { label: string; hint?: string; value: boolean; onChange: (value: boolean) => void }) {
   const id = useId();
   return (
     <SettingRow label={label} hint={hint} htmlFor={id}>
-      <Switch id={id} aria-label={label} checked={checked} onCheckedChange={onChange} />
+      <Switch id={id} aria-label={label} checked={value} onCheckedChange={onChange} />
     </SettingRow>
   );
 }
 
-export interface Option {
-  value: string;
+export interface Option<V extends string = string> {
+  value: V;
   label: string;
 }
 
-export function Select({ value, options, onChange, label, disabled, className }: { value: string; options: Option[]; onChange: (value: string) => void; label: string; disabled?: boolean; className?: string }) {
+// The options of a value-to-label table, in its order.
+export const optionsOf = <V extends string>(table: Record<V, string>): Option<V>[] =>
+  (Object.entries(table) as [V, string][]).map(([value, label]) => ({ value, label }));
+
+// The value chosen is always one of the options'.
+export function Select<V extends string>({ value, options, onChange, label, disabled, className }: { value: V; options: Option<V>[]; onChange: (value: V) => void; label: string; disabled?: boolean; className?: string }) {
   return (
     <select
       aria-label={label}
       value={value}
       disabled={disabled}
-      onChange={(event) => onChange(event.target.value)}
+      onChange={(event) => onChange(event.target.value as V)}
       className={cn("h-9 w-full rounded-md border border-input bg-background px-2 text-sm disabled:opacity-50", className)}
     >
       {options.map((option) => (
@@ -55,7 +60,7 @@ export function Select({ value, options, onChange, label, disabled, className }:
   );
 }
 
-export function SelectRow({ label, hint, value, options, onChange }: { label: string; hint?: string; value: string; options: Option[]; onChange: (value: string) => void }) {
+export function SelectRow<V extends string>({ label, hint, value, options, onChange }: { label: string; hint?: string; value: V; options: Option<V>[]; onChange: (value: V) => void }) {
   return (
     <SettingRow label={label} hint={hint}>
       <Select label={label} value={value} options={options} onChange={onChange} />
@@ -200,11 +205,15 @@ export function ComboField({
   );
 }
 
-export function NumberComboRow({ label, hint, value, fallback, zeroAllowed, suggestions, unit, onChange }: { label: string; hint?: string; value: number; fallback: number; zeroAllowed?: boolean; suggestions: Suggestion[]; unit: string; onChange: (value: number) => void }) {
-  const [text, change] = useNumberText(value, onChange, fallback, zeroAllowed);
+export function ComboRow({ label, hint, value, suggestions, unit, inputMode, onChange }: { label: string; hint?: string; value: string; suggestions: Suggestion[]; unit?: string; inputMode?: "numeric"; onChange: (value: string) => void }) {
   return (
     <SettingRow label={label} hint={hint}>
-      <ComboField label={label} value={text} onChange={change} suggestions={suggestions} unit={unit} inputMode="numeric" />
+      <ComboField label={label} value={value} onChange={onChange} suggestions={suggestions} unit={unit} inputMode={inputMode} />
     </SettingRow>
   );
+}
+
+export function NumberComboRow({ label, hint, value, fallback, zeroAllowed, suggestions, unit, onChange }: { label: string; hint?: string; value: number; fallback: number; zeroAllowed?: boolean; suggestions: Suggestion[]; unit: string; onChange: (value: number) => void }) {
+  const [text, change] = useNumberText(value, onChange, fallback, zeroAllowed);
+  return <ComboRow label={label} hint={hint} value={text} suggestions={suggestions} unit={unit} inputMode="numeric" onChange={change} />;
 }

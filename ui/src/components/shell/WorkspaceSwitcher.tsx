@@ -79,6 +79,12 @@ export function WorkspaceSwitcher() {
   };
 
   const passwordOk = typed.trim().length >= minBackupPassword;
+  const backupPasswordField = (
+    <div className="grid gap-2">
+      <Label htmlFor="backup-password">Backup password</Label>
+      <Input id="backup-password" type="password" value={typed} onChange={(event) => setTyped(event.target.value)} />
+    </div>
+  );
   let dialog: { title: string; description: string; body: ReactNode; confirmLabel: string; destructive?: boolean; enabled: boolean; run: () => Promise<boolean> } | null = null;
   if (pending?.kind === "remove") {
     const { workspace } = pending;
@@ -115,10 +121,7 @@ export function WorkspaceSwitcher() {
       body: (
         <>
           <PathLine label="Destination" value={destPath} />
-          <div className="grid gap-2">
-            <Label htmlFor="backup-password">Backup password</Label>
-            <Input id="backup-password" type="password" value={typed} onChange={(event) => setTyped(event.target.value)} />
-          </div>
+          {backupPasswordField}
         </>
       ),
       confirmLabel: "Export backup",
@@ -134,10 +137,7 @@ export function WorkspaceSwitcher() {
         <>
           <PathLine label="Backup" value={backupPath} />
           <PathLine label="Target folder" value={rootPath} />
-          <div className="grid gap-2">
-            <Label htmlFor="backup-password">Backup password</Label>
-            <Input id="backup-password" type="password" value={typed} onChange={(event) => setTyped(event.target.value)} />
-          </div>
+          {backupPasswordField}
         </>
       ),
       confirmLabel: "Restore backup",
