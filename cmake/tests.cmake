@@ -5,9 +5,24 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 file(GLOB_RECURSE TESSAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|programs)/")
+if(TESSAK_TEST_SUITES)
+  set(selected_sources "")
+  foreach(source IN LISTS TESSAK_TEST_SOURCES)
+    file(STRINGS ${source} suites REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    file(STRINGS ${source} wanted REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\((${TESSAK_TEST_SUITES})[A-Za-z0-9_]*,")
+    # Files without suites of their own are the shared support of the others.
+    if(NOT suites OR wanted)
+      list(APPEND selected_sources ${source})
+    endif()
+  endforeach()
+  set(TESSAK_TEST_SOURCES ${selected_sources})
+endif()
 
 add_executable(tessak_tests ${TESSAK_TEST_SOURCES})
 target_include_directories(tessak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+# The tests' own code gains nothing from the optimiser (the code under test keeps its build's
+# level), and optimising their expanded assertions costs half their compile time.
+target_compile_options(tessak_tests PRIVATE -O0)
 target_link_libraries(tessak_tests PRIVATE tessak_core GTest::gtest GTest::gmock GTest::gtest_main PkgConfig::HTTPLIB)
 # The black-box tests start the test host by path.
 target_compile_definitions(tessak_tests PRIVATE
@@ -25,7 +40,7 @@ gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
-if(TESSAK_BENCH_SOURCES AND benchmark_FOUND)
+if(TESSAK_BENCH AND TESSAK_BENCH_SOURCES AND benchmark_FOUND)
   add_executable(tessak_bench ${TESSAK_BENCH_SOURCES})
   # The sync benchmark runs against the loopback test relay of the tests.
   target_include_directories(tessak_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)

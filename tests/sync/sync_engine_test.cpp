@@ -159,10 +159,12 @@ TEST_F(SyncEngine, ARelayThatDoesNotAnswerInTimeEndsTheRunOffline) {
   Device device;
   device.write("a.md", "a");
   relay_.set_hook([](const std::string& label, const TestRelay::Request&) {
-    if (label == "post change") std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    if (label == "post change") std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     return std::optional<TestRelay::Reply>();
   });
-  const auto report = run(device, std::chrono::milliseconds(200)).value();
+  // The limit leaves the object's upload time to finish on a loaded machine (under a sanitizer
+  // too); only the stalled change runs out of it.
+  const auto report = run(device, std::chrono::milliseconds(1500)).value();
   EXPECT_EQ(report.state, "offline");
   EXPECT_EQ(report.pushed_objects, 1u);
   EXPECT_EQ(report.pushed_changes, 0u);
