@@ -298,24 +298,36 @@ export class Desktop {
   }
 
   // Clicks the first button (or menu item, link) whose visible text is exactly `label`.
+  // It waits, as a person does, for the button to be enabled and to stand still: a click that
+  // lands while a dialog is still sliding or zooming in can be lost.
   async clickText(label, selector = "button, [role=menuitem], a") {
-    await until(`"${label}"`, () =>
-      this.browser.execute(
+    let previous = null;
+    await until(`"${label}"`, async () => {
+      const place = await this.browser.execute(
         (label, selector) => {
           document.querySelectorAll("[data-e2e-target]").forEach((element) => element.removeAttribute("data-e2e-target"));
           const match = [...document.querySelectorAll(selector)].find(
             (element) => element.textContent.trim() === label && !element.closest("[inert]"),
           );
-          // A person waits for a disabled button to come back before clicking it.
-          if (!match || match.disabled === true || match.getAttribute("aria-disabled") === "true") return false;
+          if (!match || match.disabled === true || match.getAttribute("aria-disabled") === "true") return null;
+          for (let element = match; element; element = element.parentElement) {
+            const moving = element
+              .getAnimations()
+              .some((animation) => animation.playState === "running" && animation.effect?.getTiming().iterations !== Infinity);
+            if (moving) return null;
+          }
           match.scrollIntoView({ block: "center" });
           match.setAttribute("data-e2e-target", "");
-          return true;
+          const box = match.getBoundingClientRect();
+          return `${box.x},${box.y},${box.width},${box.height}`;
         },
         label,
         selector,
-      ),
-    );
+      );
+      const still = place !== null && place === previous;
+      previous = place;
+      return still;
+    });
     await (await this.$("[data-e2e-target]")).click();
   }
 
