@@ -36,7 +36,14 @@ add_executable(tessak-crash-child ${CMAKE_SOURCE_DIR}/tests/programs/crash_child
 target_link_libraries(tessak-crash-child PRIVATE tessak_core)
 target_compile_definitions(tessak_tests PRIVATE TESSAK_CRASH_CHILD_PATH="$<TARGET_FILE:tessak-crash-child>")
 add_dependencies(tessak_tests tessak-crash-child)
-gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+# A sanitizer slows every step several times over; on a small, busy machine a test whose waits
+# all succeed can then need more than the plain build's limit.
+if(TESSAK_SANITIZE)
+  set(tessak_test_timeout 300)
+else()
+  set(tessak_test_timeout 120)
+endif()
+gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${tessak_test_timeout})
 
 file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
