@@ -45,14 +45,16 @@ after(async () => {
   provider?.server.close();
 });
 
-// The preview opens only when the dialog accepts what is selected; when it does not, the dialog
-// says why, and that is what a failure should show.
-async function waitForPreview() {
-  await app.waitFor("[data-testid=send-preview]").catch(async (error) => {
-    await app.screenshot("autodoc-no-preview");
+// A view that does not come shows why in the dialog (the preview opens only when the dialog
+// accepts what is selected), and that is what a failure should show.
+async function waitShowingDialog(selector, timeoutMs, screenshot) {
+  await app.waitFor(selector, timeoutMs).catch(async (error) => {
+    await app.screenshot(screenshot);
     throw new Error(`${error.message}: ${await app.text(dialog)}`);
   });
 }
+
+const waitForPreview = () => waitShowingDialog("[data-testid=send-preview]", undefined, "autodoc-no-preview");
 
 async function quickRecord() {
   await (await app.$("button[aria-label^='Quick record with default']")).click();
@@ -221,10 +223,7 @@ test("ticked past commands become a runbook without a recording", async () => {
   await until("the preview", async () => (await app.isDisabled("Send & generate")) === false);
   assert.match(await app.text("[data-testid=send-preview]"), /1 step → /);
   await app.clickText("Send & generate");
-  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000).catch(async (error) => {
-    await app.screenshot("autodoc-ticking-failed");
-    throw new Error(`${error.message}: ${await app.text(dialog)}`);
-  });
+  await waitShowingDialog(`${dialog} [data-testid=autodoc-view-saved]`, 30000, "autodoc-ticking-failed");
   const sent = JSON.stringify(provider.chatRequests().at(-1).body);
   assert.match(sent, /echo tick-me/);
   assert.doesNotMatch(sent, /echo not-me/);
