@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ inline std::ostream& operator<<(std::ostream& out, const Recorded& r) {
 }
 
 inline std::string hash_of(std::string_view content) { return "sha256:" + sha256_hex(content); }
+
+// Every entry below a folder: a file with its content, a link as "-> target", a folder as
+// "<folder>". Two pictures of a folder taken around a test tell whether anything in it changed.
+inline std::map<std::string, std::string> picture_of(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const auto relative = it->path().lexically_relative(folder).string();
+    if (it->is_symlink()) entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file()) entries[relative] = read_file_text(it->path()).value_or("<unreadable>");
+    else entries[relative] = "<folder>";
+  }
+  return entries;
+}
 
 // A test host on an isolated home with a notes vault in a temporary folder next to a folder
 // outside it; commands are called as the page calls them.
