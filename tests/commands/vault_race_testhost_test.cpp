@@ -1,6 +1,6 @@
-// A folder of the vault swapped for a link out of it, over and over, while note commands run on
-// it: whatever each command finds at the moment it checks, no write, delete or rename may land
-// outside the vault.
+// A folder of the vault swapped for a link out of it, over and over, while note and runbook
+// commands run on it: whatever each command finds at the moment it checks, no write, delete or
+// rename may land outside the vault.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -34,6 +34,9 @@ class SwappedFolder {
   void run() {
     const auto aside = folder_.parent_path() / (folder_.filename().string() + ".real");
     while (!stop_) {
+      // Long enough as a folder for commands to get through, so that the swaps meet them at
+      // every step of their work.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::error_code ec;
       fs::rename(folder_, aside, ec);
       if (ec) continue;
@@ -53,7 +56,7 @@ class SwappedFolder {
 TEST_F(VaultRace, AFolderSwappedForALinkNeverLetsACommandOut) {
   // What the commands name inside the folder also exists outside, so that a delete or a
   // rename that went through the link would show.
-  for (const char* name : {"x.md", "del.md", "r.md", "r 1.md", "n.md", "f/keep.md"}) write(outside / name, "outside");
+  for (const char* name : {"x.md", "del.md", "r.md", "r 1.md", "n.md", "rb.md", "f/keep.md"}) write(outside / name, "outside");
   const auto before = picture_of(outside);
   fs::create_directories(vault / "d");
 
@@ -72,6 +75,8 @@ TEST_F(VaultRace, AFolderSwappedForALinkNeverLetsACommandOut) {
       {"notes_delete", {{"path", D + "/f"}}},
       {"notes_move", {{"path", D + "/x.md"}, {"destDir", V}}},
       {"notes_delete", {{"path", V + "/x.md"}}},
+      {"runbooks_save", {{"id", D + "/rb.md"}, {"content", "inside"}}},
+      {"runbooks_delete", {{"id", D + "/rb.md"}}},
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
   int rounds = 0;
