@@ -304,6 +304,7 @@ describe("sessions", () => {
   });
 
   it("prunes old or unreadable entries and saves only on change", () => {
+    vi.useFakeTimers({ now: new Date("2026-06-02T12:00:00.000Z") });
     const { api, names } = fakeApi();
     const store = makeAppStore({ api, inShell: true });
     store.setState({ recentSessions: [{ id: "a", kind: "ssh", title: "a", closedAt: hoursAgo(1) }] });
@@ -314,10 +315,13 @@ describe("sessions", () => {
         { id: "a", kind: "ssh", title: "a", closedAt: hoursAgo(1) },
         { id: "b", kind: "ssh", title: "b", closedAt: hoursAgo(24.01) },
         { id: "c", kind: "ssh", title: "c", closedAt: "yesterday-ish" },
+        // Exactly a day old stays; a millisecond more goes.
+        { id: "d", kind: "ssh", title: "d", closedAt: "2026-06-01T12:00:00.000Z" },
+        { id: "e", kind: "ssh", title: "e", closedAt: "2026-06-01T11:59:59.999Z" },
       ],
     });
     store.getState().pruneRecentSessions();
-    expect(store.getState().recentSessions.map((r) => r.id)).toEqual(["a"]);
+    expect(store.getState().recentSessions.map((r) => r.id)).toEqual(["a", "d"]);
     expect(names()).toEqual(["saveRecentSessions"]);
   });
 
