@@ -96,11 +96,19 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   const sentText = JSON.stringify(sent);
   assert.match(sentText, /echo step-one/);
   assert.doesNotMatch(sentText, /sk-ant-api03/);
+  // Each step's output ends where the next prompt begins: the prompt ("$ ") shows only on the
+  // two command lines, and no command comes twice.
+  const userMessage = sent.messages.at(-1).content;
+  assert.equal(userMessage.split("\n$ ").length - 1, 2, userMessage);
+  assert.equal(userMessage.split("echo step-one").length - 1, 1, userMessage);
   const [saved] = notes();
   assert.match(saved, /^Runbook Local \d{4}-\d\d-\d\d \d\d-\d\d\.md$/);
   const content = readFileSync(join(runbooks, saved), "utf8");
   assert.ok(content.startsWith("# Restart the web tier"), content);
   assert.match(content, /\n\n## Timeline\n\n\| Time \| Command \|\n\| --- \| --- \|\n\| .+ \| `echo step-one` \|\n/);
+  // The timeline is built from the steps as sent: what the preview hid is hidden here too.
+  assert.match(content, /\| .+ \| `echo [^`]*\[REDACTED\][^`]*` \|\n/);
+  assert.doesNotMatch(content, /sk-ant-api03/);
   await app.screenshot("autodoc-saved");
   await app.clickText("New recording", `${dialog} button`);
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);

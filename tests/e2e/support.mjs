@@ -277,6 +277,11 @@ export class Desktop {
     }
   }
 
+  // As another program does: xclip keeps serving the text until someone else copies.
+  setClipboard(text) {
+    execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
+  }
+
   $(selector) {
     return this.browser.$(selector);
   }

@@ -23,7 +23,7 @@ import { findRunbookFolder } from "./runbookFolder";
 import { SendPreviewDialog } from "./SendPreviewDialog";
 import { StepPicker } from "./StepPicker";
 import { estimateDocgenInputTokens, runbookDocument, timelineTable, type RunbookLanguage } from "./timeline";
-import type { Transcript } from "./transcript";
+import { stepsAsSent, type Transcript } from "./transcript";
 import { chooseView, languageLabels, sizeLabels, stopNotices } from "./view";
 
 export const liveDelayMs = 1500;
@@ -181,10 +181,12 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     try {
       const settings = useAppStore.getState().settings;
       const { root, folder } = await findRunbookFolder(apiBridge, settings.notes.vaultPath, settings.autoDoc.vaultFolder);
+      // The timeline is built from the steps as sent: with redaction on, no secret reaches the note.
+      const timelineSteps = await stepsAsSent(apiBridge, transcript);
       const answer = await apiBridge.docgenGenerate(toProviderConfig(profile), profile.secretId, transcript, streamedRun);
       const text = typeof answer === "string" ? answer : "";
       if (text.trim() === "") throw new Error("the provider returned an empty document");
-      const document = runbookDocument(text, timelineTable(transcript.steps, transcript.language));
+      const document = runbookDocument(text, timelineTable(timelineSteps, transcript.language));
       if (!notePath.current) notePath.current = await apiBridge.notesCreate(root, folder, transcript.title);
       await apiBridge.notesWrite(root, notePath.current, document);
       apiBridge
