@@ -8,7 +8,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, artifacts, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
+import { Desktop, artifacts, contrast, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
 import { focusTerminal, shellEnvironment, waitForText } from "./terminal-support.mjs";
 
 let app;
@@ -78,19 +78,6 @@ test("the sidebar marks the page shown and carries the terminal badge on its ite
   await app.go("/dashboard");
   await app.screenshot("sidebar");
 });
-
-// WCAG's contrast of two computed colours.
-function contrast(a, b) {
-  const luminance = (colour) => {
-    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map(Number).map((value) => {
-      const c = value / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (light + 0.05) / (dark + 0.05);
-}
 
 // The select's own box is drawn by the page, and its text stands out from what is behind it.
 function selectLook(selector) {

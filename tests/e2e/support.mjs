@@ -18,6 +18,19 @@ export const appDataDir = join(sandbox, "data", "Tessak");
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// WCAG's contrast of two computed colours.
+export function contrast(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map(Number).map((value) => {
+      const c = value / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
 export async function freePort() {
   const server = createNetServer();
   server.listen(0, "127.0.0.1");
