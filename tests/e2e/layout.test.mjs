@@ -1,7 +1,8 @@
-// How the shell looks to a new user in the real window: the sidebar's marker and badge, drop-downs that can be read in both themes (the box and its
-// open list), the server detail's first Escape, the keyboard after unlocking on the terminal
-// page, the session memory's buttons and toasts that keep clear of them, the notes preview's
-// copy button, and the vault screen's way to another workspace. Only loopback is contacted.
+// How the shell looks to a new user in the real window: the sidebar's marker and badge,
+// drop-downs that can be read in both themes (the box and its open list), the server detail's
+// first Escape, the keyboard after unlocking on the terminal page, the session memory's buttons
+// and toasts that keep clear of them, the notes preview's copy button, and the vault screen's way
+// to another workspace. Only loopback is contacted.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
@@ -71,12 +72,12 @@ test("the sidebar marks the page shown and carries the terminal badge on its ite
   assert.ok(badge && item, "a badge for the open terminal");
   // On the item's top-right corner, not the window's.
   assert.ok(badge.left > item.left && badge.left < item.right && badge.top >= item.top - badge.height && badge.bottom <= item.bottom, JSON.stringify({ badge, item }));
+  await app.screenshot("sidebar");
   await app.go("/settings");
   await until("the Settings link marked", () =>
     app.browser.execute(() => getComputedStyle(document.querySelector("aside a[aria-label=Settings]"), "::before").width === "3px"),
   );
   await app.go("/dashboard");
-  await app.screenshot("sidebar");
 });
 
 // The select's own box is drawn by the page, and its text stands out from what is behind it.
