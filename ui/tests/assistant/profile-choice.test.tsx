@@ -102,4 +102,19 @@ describe("the profile a view asks with", () => {
     fireEvent.change(model, { target: { value: fake.id } });
     expect(screen.queryByText(/This model profile isn't configured/)).toBeNull();
   });
+
+  it("a workspace without the built-in profile starts both views at its starred one", () => {
+    const second: ModelProfile = { ...fake, id: "mp-second01", name: "Second", baseUrl: "" };
+    const settings = { ...defaultSettings, autoDoc: { ...defaultSettings.autoDoc, profiles: [second, fake], activeProfileId: fake.id } };
+    render(
+      <MemoryRouter>
+        <Assistant />
+        <AutoDocDialog open onOpenChange={() => {}} session={session} onStartManualSelect={() => {}} onClearManualSteps={() => {}} />
+      </MemoryRouter>,
+    );
+    act(() => useAppStore.setState({ settings }));
+    expect(profileSelect().value).toBe(fake.id);
+    expect(screen.getByText("Model").parentElement!.querySelector("select")!.value).toBe(fake.id);
+    expect(screen.getByText("Start recording").closest("button")?.disabled).toBe(false);
+  });
 });
