@@ -103,6 +103,8 @@ test("a failed request shows the back end's text, a toast and Retry", async () =
   await app.waitToast("AI request failed");
   const error = await app.text("[data-testid=assistant-error]");
   assert.match(error, /model overloaded/);
+  assert.equal(await app.underToasts("Retry"), false, "the toast keeps clear of Retry");
+  assert.equal(await app.underToasts("Ask AI"), false, "and of Ask AI");
   provider.answers.push({ text: "second try works" });
   await app.clickText("Retry", "[data-testid=assistant-error] button");
   await until("the retried answer", async () => (await messages()).some(([, text]) => text === "second try works"));

@@ -174,20 +174,8 @@ test("the session memory's buttons stay inside the window, and toasts keep clear
   await app.clickText("Ask AI", "button");
   await app.waitToast("AI provider is not configured");
   await app.screenshot("toast-over-terminal");
-  // Every corner of each control is free of the toast stack.
   for (const label of ["Ask AI", "Generate runbook", "Start session capture"]) {
-    const free = await app.browser.execute((label) => {
-      const button = [...document.querySelectorAll("button")].find((element) => element.textContent.trim() === label && !element.closest("[inert]"));
-      const box = button.getBoundingClientRect();
-      const stack = document.querySelector("[role=status]").parentElement;
-      return [
-        [box.left + 1, box.top + 1],
-        [box.right - 1, box.top + 1],
-        [box.left + 1, box.bottom - 1],
-        [box.right - 1, box.bottom - 1],
-      ].every(([x, y]) => !stack.contains(document.elementFromPoint(x, y)));
-    }, label);
-    assert.equal(free, true, `${label} is not under the toast`);
+    assert.equal(await app.underToasts(label), false, `${label} is not under the toast`);
   }
   assert.equal(await hitsItself("[role=status]"), true, "the toast itself is seen");
 });

@@ -373,6 +373,22 @@ export class Desktop {
     );
   }
 
+  // Whether any corner of the first visible button reading `label` lies under a toast.
+  underToasts(label) {
+    return this.browser.execute((label) => {
+      const button = [...document.querySelectorAll("button")].find((element) => element.textContent.trim() === label && !element.closest("[inert]"));
+      const stack = document.querySelector("[role=status]")?.parentElement;
+      if (!button || !stack) return null;
+      const box = button.getBoundingClientRect();
+      return [
+        [box.left + 1, box.top + 1],
+        [box.right - 1, box.top + 1],
+        [box.left + 1, box.bottom - 1],
+        [box.right - 1, box.bottom - 1],
+      ].some(([x, y]) => stack.contains(document.elementFromPoint(x, y)));
+    }, label);
+  }
+
   toasts() {
     return this.browser.execute(() =>
       [...document.querySelectorAll("[role=status] .toast-title")].map((element) => element.textContent),
