@@ -114,6 +114,35 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
 });
 
+test("a long command is cut inside its row: the dialog never scrolls sideways", async () => {
+  app.pressKeys(["Escape"]);
+  await app.waitGone(dialog);
+  await clickTerminal(app);
+  await quickRecord();
+  await typeLine(app, `echo long-done # ${"a-rather-long-argument-".repeat(9)}end`);
+  await waitForLine(app, "long-done");
+  await (await app.$("button[aria-label='Stop quick recording and open Auto-Documentation']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
+  const fit = await app.browser.execute((dialog) => {
+    const box = document.querySelector(dialog);
+    const right = box.getBoundingClientRect().right;
+    const generate = [...box.querySelectorAll("button")].find((button) => button.textContent.trim() === "Generate Runbook");
+    return {
+      scrolls: box.scrollWidth > box.clientWidth,
+      past: [generate, ...box.querySelectorAll("select")].map((element) => Math.round(element.getBoundingClientRect().right - right)).filter((past) => past > 0),
+    };
+  }, dialog);
+  await app.screenshot("autodoc-long-command");
+  assert.deepEqual(fit, { scrolls: false, past: [] });
+
+  await app.clickText("Generate Runbook", `${dialog} button`);
+  await waitForPreview();
+  await app.clickText("Send & generate");
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
+  await app.clickText("New recording", `${dialog} button`);
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
+});
+
 test("live mode runs after each step, streamed, into one note", async () => {
   const before = notes().length;
   const requests = provider.chatRequests().length;

@@ -8,6 +8,7 @@ import { apiBridge } from "../lib/api";
 import { isDesktopShell, listenEvent } from "../lib/bridge";
 import { describeError } from "../lib/describeError";
 import { isProfileConfigured, profileById, toProviderConfig } from "../lib/profiles";
+import { useProfileChoice } from "../hooks/useProfileChoice";
 import type { ModelProfile } from "../lib/settings";
 import type { DocStep, TerminalSession } from "../lib/types";
 import { cn } from "../lib/utils";
@@ -54,7 +55,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const [name, setName] = useState("");
   const [language, setLanguage] = useState<RunbookLanguage>("english");
   const [size, setSize] = useState<RunbookSize>(autoDoc.defaultSize);
-  const [profileId, setProfileId] = useState(autoDoc.activeProfileId);
+  const [profileId, setProfileId] = useProfileChoice(autoDoc);
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [busy, setBusy] = useState(false);
   const [savedPath, setSavedPath] = useState<string | null>(null);
@@ -295,7 +296,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   return (
     <>
       <Dialog open={open} onOpenChange={onOpenChange}>
-        <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto" data-testid="autodoc-dialog">
+        <DialogContent className="max-h-[90vh] max-w-2xl grid-cols-[minmax(0,1fr)] overflow-y-auto" data-testid="autodoc-dialog">
           <DialogHeader>
             <DialogTitle>Auto-Documentation</DialogTitle>
             <DialogDescription>Records the session's commands and output, then turns them into a Runbook in your Notes vault.</DialogDescription>
@@ -307,7 +308,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
                 : "This model profile isn't configured. Open Settings → AI & Runbooks and add an API key."}
             </div>
           )}
-          <div data-testid={`autodoc-view-${view}`} className="grid gap-3">
+          <div data-testid={`autodoc-view-${view}`} className="grid grid-cols-[minmax(0,1fr)] gap-3">
             {view === "setup" && (
               <>
                 {fields}
