@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -198,6 +200,34 @@ TEST_F(SyncTesthost, ARunStoppedHalfWayResumesWithoutPostingTwice) {
   const auto posts = std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.starts_with("POST"); });
   EXPECT_EQ(posts, 2);
   EXPECT_EQ(relay_.store(workspace_id()).changes.size(), 3u);
+}
+
+// Two runs asked for at once (a click and the timer): the second waits for the first, so
+// nothing is posted twice and the head number only grows.
+TEST_F(SyncTesthost, TwoRunsAtOnceTakeTurns) {
+  for (int i = 0; i < 4; ++i) write_note("n" + std::to_string(i) + ".md", "note " + std::to_string(i));
+  snapshot();
+  // Slow enough that the second run is asked for while the first is still pushing.
+  relay_.set_hook([](const std::string& label, const TestRelay::Request&) {
+    if (label == "put object") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return std::optional<TestRelay::Reply>();
+  });
+  const std::string args = ordered_json{{"relayUrl", relay_.url()}, {"token", "secret-token"}}.dump();
+  const long first = host_.send("notebook_sync_run", args);
+  const long second = host_.send("notebook_sync_run", args);
+  const auto first_report = host_.wait_reply(first).value;
+  const auto second_report = host_.wait_reply(second).value;
+  // Whichever of the two got in first pushed everything.
+  EXPECT_EQ((std::set<std::string>{first_report.dump(), second_report.dump()}),
+            (std::set<std::string>{report(4, 4, 0, 0), report(0, 0, 0, 0)}));
+  const auto posts = std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.starts_with("POST"); });
+  EXPECT_EQ(posts, 4);
+  EXPECT_EQ(state()["headSeq"], 2);
+  EXPECT_EQ(ordered_json::parse(relay_.store(workspace_id()).heads.begin()->second)["seq"], 2);
+
+  relay_.set_hook({});
+  EXPECT_EQ(synced().dump(), report(0, 0, 0, 0));
+  EXPECT_EQ(state()["headSeq"], 3);
 }
 
 TEST_F(SyncTesthost, RefusalsAndRelayStates) {
