@@ -265,6 +265,7 @@ class SyncRun {
       }
       auto& list = pending();
       const auto at = std::ranges::find_if(list, [&](const PendingPull& p) { return p.change_id == entry.change_id; });
+      if (at == list.end()) continue;
       if (reason) at->reason = *reason;
       else list.erase(at);
       TRY_STATUS(save());
