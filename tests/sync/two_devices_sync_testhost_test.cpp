@@ -73,6 +73,10 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
     const auto reply = host.call("notes_read", ordered_json{{"root", notes}, {"path", notes + "/" + name}}.dump());
     return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
   }
+  // Where an installation with that home keeps its sync state of the workspace.
+  fs::path own_state(const TempDir& home) {
+    return home / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json");
+  }
   // The seq of the head that the relay holds for each device.
   std::vector<int> head_seqs() {
     std::vector<int> seqs;
@@ -159,8 +163,8 @@ TEST_F(TwoDevicesSyncTesthost, EveryChangeOfEitherInstallationReachesTheOtherInA
   EXPECT_EQ(std::multiset<int>(seqs.begin(), seqs.end()), (std::multiset<int>{2, 3}));
   // Nothing of it in the shared folder: each keeps it in its own application-data folder.
   EXPECT_FALSE(fs::exists(root_ / ".tessak/notebook/sync/state.json"));
-  EXPECT_TRUE(fs::exists(dir_a_ / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json")));
-  EXPECT_TRUE(fs::exists(dir_b_ / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json")));
+  EXPECT_TRUE(fs::exists(own_state(dir_a_)));
+  EXPECT_TRUE(fs::exists(own_state(dir_b_)));
   EXPECT_EQ(a_.finish(), 0);
   EXPECT_EQ(b_.finish(), 0);
 }
@@ -172,7 +176,7 @@ TEST_F(TwoDevicesSyncTesthost, ASharedStateFileIsTakenOverByTheInstallationThatK
   write(a_, "a1.md", "on A");
   sync(a_);
   write(b_, "b1.md", "on B");
-  const auto own_a = dir_a_ / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json");
+  const auto own_a = own_state(dir_a_);
   fs::create_directories(root_ / ".tessak/notebook/sync");
   fs::rename(own_a, root_ / ".tessak/notebook/sync/state.json");
 
