@@ -153,6 +153,9 @@ class SyncRun {
       parts.push_back(fmt::format("{} pending, tried again at every run: {}",
                                   plural(pending().size(), "pulled change"), joined_reasons(pending())));
     }
+    if (given_up_ > 0)
+      parts.push_back(fmt::format("gave up on {} that failed at two runs, to make room for newer ones",
+                                  plural(given_up_, "pulled change")));
     if (invalid_ids_ > 0)
       parts.push_back(fmt::format("skipped {} that {} not change ids", plural(invalid_ids_, "listed id"),
                                   invalid_ids_ == 1 ? "is" : "are"));
@@ -225,22 +228,37 @@ class SyncRun {
       std::error_code error;
       const bool waiting = std::ranges::any_of(pending(), [&](const PendingPull& p) { return p.change_id == id; });
       if (!waiting && !std::filesystem::exists(changes_dir / (id + ".json"), error)) {
-        if (pending().size() >= kMaxPendingPulls) {
-          notes_.push_back(fmt::format("the pull stopped before {}: {} already wait", id,
-                                       plural(kMaxPendingPulls, "pulled change")));
-          return true;
-        }
         auto envelope = relay_.get_change(id);
         if (!envelope) return ended(envelope.error());
         const auto outcome = TRY(apply(id, *envelope, false));
         if (const auto* relay_error = std::get_if<RelayError>(&outcome)) return ended(*relay_error);
-        if (const auto* not_applied = std::get_if<NotApplied>(&outcome))
-          pending().push_back({id, not_applied->reason});
+        if (const auto* not_applied = std::get_if<NotApplied>(&outcome)) {
+          if (!make_room()) {
+            // Listed again by the next run, once the waiting ones have had their second try.
+            notes_.push_back(fmt::format("the pull stopped before {}: {} wait already", id,
+                                         plural(kMaxPendingPulls, "pulled change")));
+            return true;
+          }
+          pending().push_back({id, not_applied->reason, 1});
+        }
       }
       state_.pull_marker = id;
       TRY_STATUS(save());
       report_.state = "pulling";
     }
+    return true;
+  }
+
+  // Room for one more waiting change: when the list is full, the change that has waited
+  // longest among those that failed at a later run as well is given up (never one that failed
+  // only once); false when there is none.
+  bool make_room() {
+    auto& list = pending();
+    if (list.size() < kMaxPendingPulls) return true;
+    const auto oldest = std::ranges::find_if(list, [](const PendingPull& p) { return p.tries >= 2; });
+    if (oldest == list.end()) return false;
+    list.erase(oldest);
+    ++given_up_;
     return true;
   }
 
@@ -266,8 +284,12 @@ class SyncRun {
       auto& list = pending();
       const auto at = std::ranges::find_if(list, [&](const PendingPull& p) { return p.change_id == entry.change_id; });
       if (at == list.end()) continue;
-      if (reason) at->reason = *reason;
-      else list.erase(at);
+      if (reason) {
+        at->reason = *reason;
+        ++at->tries;
+      } else {
+        list.erase(at);
+      }
       TRY_STATUS(save());
       report_.state = "pulling";
     }
@@ -342,6 +364,7 @@ class SyncRun {
   NotebookSyncReport report_;
   std::vector<std::string> notes_;  // what the message says besides the pending changes
   std::size_t invalid_ids_ = 0;
+  std::size_t given_up_ = 0;
 };
 
 }  // namespace

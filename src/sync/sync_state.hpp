@@ -15,10 +15,12 @@ namespace tessak {
 struct PendingPull {
   std::string change_id;
   std::string reason;
+  std::uint32_t tries = 0;  // runs at which it failed
 };
 
-// At most this many pulled changes wait at once; the pull stops before the next one that
-// does not apply, so that it is listed again rather than forgotten.
+// At most this many pulled changes wait at once. When the list is full, one that failed at
+// two runs makes room for the next; with none such, the pull stops before the next change
+// that does not apply, so that the next run lists it again rather than forgetting it.
 inline constexpr std::size_t kMaxPendingPulls = 200;
 
 // The progress of one installation's sync runs of one workspace: saved after every step, so
@@ -62,7 +64,8 @@ namespace tessak::json {
 template <>
 struct Describe<PendingPull> {
   static constexpr auto record = describe_record<PendingPull>(
-      "PendingPull", required("changeId", &PendingPull::change_id), required("reason", &PendingPull::reason));
+      "PendingPull", required("changeId", &PendingPull::change_id), required("reason", &PendingPull::reason),
+      required("tries", &PendingPull::tries));
 };
 
 template <>

@@ -145,6 +145,36 @@ TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
   EXPECT_EQ(std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.find("/changes/chg_") != std::string::npos; }), 6);
 }
 
+// The waiting list is bounded without forgetting a change on its first failure: a full list
+// stops the pull until the waiting ones have failed once more, then the oldest of them makes
+// room and the pull goes on.
+TEST_F(SyncEngine, AFullWaitingListStopsThePullUntilItsOldestFailedTwice) {
+  Device device;
+  const int waiting = static_cast<int>(kMaxPendingPulls);
+  for (int n = 1; n <= waiting + 1; ++n) offer(change(id(n), "note.upsert", "a.md", "old key"), "old key", test_key(9));
+  offer(change(id(waiting + 2), "note.upsert", "good.md", "applied"), "applied", key_);
+
+  const auto first = run(device).value();
+  EXPECT_EQ(first.applied_notes, 0u);
+  EXPECT_EQ(first.message, fmt::format("the pull stopped before {}: {} pulled changes wait already; {} pulled changes "
+                                       "pending, tried again at every run: crypto error: change decrypt failed (wrong "
+                                       "key or tampered)",
+                                       id(waiting + 1), waiting, waiting));
+  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(waiting));
+
+  const auto second = run(device).value();
+  EXPECT_EQ(second.applied_notes, 1u);
+  EXPECT_EQ(second.message, fmt::format("{} pulled changes pending, tried again at every run: crypto error: change "
+                                        "decrypt failed (wrong key or tampered); gave up on 1 pulled change that failed "
+                                        "at two runs, to make room for newer ones",
+                                        waiting));
+  EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
+  const auto state = load_sync_state(device.root).value();
+  EXPECT_EQ(state.pull_marker, id(waiting + 2));
+  EXPECT_EQ(state.pending_pulls->front().change_id, id(2));
+  EXPECT_EQ(state.pending_pulls->back().change_id, id(waiting + 1));
+}
+
 // A change that arrives late never takes its device's head back from a newer one.
 TEST_F(SyncEngine, AChangeThatAppliesLateLeavesTheNewerHead) {
   Device device;
