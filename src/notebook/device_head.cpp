@@ -20,7 +20,8 @@ struct StoredHead {
 namespace tessak::json {
 template <>
 struct Describe<StoredHead> {
-  static constexpr auto record = describe_record<StoredHead>("StoredHead", required("changeId", &StoredHead::change_id));
+  static constexpr auto record =
+      describe_record<StoredHead>("StoredHead", required("changeId", &StoredHead::change_id));
 };
 }  // namespace tessak::json
 

@@ -270,7 +270,8 @@ class SyncRun {
     for (const auto& entry : waiting) {
       std::error_code error;
       std::optional<std::string> reason;
-      if (!std::filesystem::exists(notebook_changes_dir(context_.workspace_root) / (entry.change_id + ".json"), error)) {
+      const auto change_file = notebook_changes_dir(context_.workspace_root) / (entry.change_id + ".json");
+      if (!std::filesystem::exists(change_file, error)) {
         auto envelope = relay_.get_change(entry.change_id);
         PullOutcome outcome = envelope ? TRY(apply(entry.change_id, *envelope, true)) : PullOutcome(envelope.error());
         if (const auto* relay_error = std::get_if<RelayError>(&outcome)) {

@@ -33,7 +33,9 @@ Result<bool> pushed_by_this_installation(const fs::path& workspace_root, const S
 
 }  // namespace
 
-fs::path sync_state_path(const fs::path& workspace_root) { return notebook_dir(workspace_root) / "sync" / "state.json"; }
+fs::path sync_state_path(const fs::path& workspace_root) {
+  return notebook_dir(workspace_root) / "sync" / "state.json";
+}
 
 Result<fs::path> installation_sync_state_path(const fs::path& workspace_root) {
   const auto record = TRY(installation_notebook_record(workspace_root));

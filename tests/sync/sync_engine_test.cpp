@@ -142,7 +142,10 @@ TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
   const auto again = run(device).value();
   EXPECT_EQ(again.message, report.message);
   EXPECT_EQ(again.applied_notes, 0u);
-  EXPECT_EQ(std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.find("/changes/chg_") != std::string::npos; }), 6);
+  const auto fetches = std::ranges::count_if(relay_.request_lines(), [](const std::string& line) {
+    return line.find("/changes/chg_") != std::string::npos;
+  });
+  EXPECT_EQ(fetches, 6);
 }
 
 // The waiting list is bounded without forgetting a change on its first failure: a full list
