@@ -9,6 +9,7 @@
 
 #include "application/menu.hpp"
 #include "desktop/bridge_script.hpp"
+#include "desktop/clipboard_guard.hpp"
 #include "desktop/dialogs.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
@@ -226,6 +227,18 @@ bool DesktopShell::handle_shell_call(CommandCall call) {
                        if (status) reply(true, "null");
                        else reply_error(reply, status.error());
                      });
+    return true;
+  }
+  if (name == "clipboard|clear_later") {
+    const auto args = parse_args(call);
+    if (!args) return true;
+    auto request = clipboard_clear_from_json(*args);
+    if (!request) {
+      reply_error(call.reply, request.error());
+      return true;
+    }
+    clear_clipboard_later(std::move(*request));
+    call.reply(true, "null");
     return true;
   }
   if (name == "window|start_dragging") {

@@ -98,13 +98,13 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // Output that ends inside a character shows what is there, as replacement characters.
   emit_text(unfinished);
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
-  process->wait_and_reap();
+  const std::optional<int> exit_code = process->wait_and_reap();
 
   // The entry goes before the exit is told, so that input sent after the exit finds no
   // session rather than a dead one.
   sessions->take(session_id, generation).reset();
 
-  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id}));
+  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id, exit_code}));
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
     info.device_fingerprint = device_fingerprint(device->identity.signing_public_key).value_or("");
   }
   const WorkspaceMember* member = current_member(manifest, info.device_id);
-  info.current_user_role = member ? member->role : WorkspaceRole::Owner;
+  info.current_user_role = local_role(manifest, info.device_id);
   info.current_user_member_id = member ? member->id : manifest.team.created_by;
   info.current_user_display_name = member ? member->display_name : "Local admin";
   info.can_manage_members = role_may_manage_members(info.current_user_role);
