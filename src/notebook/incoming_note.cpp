@@ -69,6 +69,12 @@ Status check_inside_notes_root(const std::filesystem::path& notes_root, const st
   return {};
 }
 
+Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
+                           std::span<const std::uint8_t> content) {
+  const auto real = TRY(real_note_path(notes_root, TRY(resolve_note_path(notes_root, path))));
+  return write_file_below(real.root, real.relative, text_of(content));
+}
+
 std::string sanitize_name_part(std::string_view text) {
   std::string out;
   out.reserve(text.size());

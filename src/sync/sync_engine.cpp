@@ -342,7 +342,7 @@ class SyncRun {
                                                      context_.device_label, change.created_at);
         if (!outcome) return at_path(outcome.error());
         if (outcome->conflict_copy_path) report_.conflicts.push_back(*outcome->conflict_copy_path);
-      } else if (auto written = write_pulled_file(context_.notes_dir, change.path, content->view()); !written) {
+      } else if (auto written = write_incoming_file(context_.notes_dir, change.path, content->view()); !written) {
         return at_path(written.error());
       }
       ++report_.applied_notes;
@@ -369,13 +369,6 @@ class SyncRun {
 };
 
 }  // namespace
-
-Status write_pulled_file(const std::filesystem::path& notes_dir, std::string_view path,
-                         std::span<const std::uint8_t> content) {
-  const auto target = TRY(resolve_note_path(notes_dir, path));
-  TRY_STATUS(check_inside_notes_root(notes_dir, target));
-  return write_file_atomic(target, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-}
 
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
                                              std::span<const std::uint8_t> workspace_key, RelayClient& relay) {

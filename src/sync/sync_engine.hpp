@@ -48,11 +48,6 @@ struct NotebookSyncReport {
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
                                              std::span<const std::uint8_t> workspace_key, RelayClient& relay);
 
-// Writes a pulled file of a kind other than notes, replacing what is there: the path must
-// resolve inside the notes folder.
-Status write_pulled_file(const std::filesystem::path& notes_dir, std::string_view path,
-                         std::span<const std::uint8_t> content);
-
 // Builds the context, key and relay client of the active workspace and runs the sync; the
 // keys are zeroed when it returns, whatever the outcome.
 // One run per workspace at a time: a run started while another of the same workspace is
