@@ -2,7 +2,10 @@
 # compressed with Brotli and compiled in as the asset table.
 
 pkg_check_modules(DESKTOP REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
-find_program(TESSAK_NODE node REQUIRED)
+# The Node.js that scripts/setup installs into .tools/node when the system's is too old comes
+# first; looked up on every configure (an older build folder may hold another in its cache).
+unset(TESSAK_NODE CACHE)
+find_program(TESSAK_NODE node HINTS ${CMAKE_SOURCE_DIR}/.tools/node/bin NO_CACHE REQUIRED)
 
 set(TESSAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 if(NOT EXISTS ${TESSAK_UI_DIR}/node_modules)
