@@ -41,7 +41,8 @@ add_custom_command(
 tessak_layer(desktop DEPENDS common platform infrastructure terminal application commands
                      LIBRARIES PkgConfig::DESKTOP)
 add_executable(tessak ${CMAKE_SOURCE_DIR}/src/app/desktop_main.cpp ${TESSAK_ASSET_SOURCE})
-target_link_libraries(tessak PRIVATE tessak_core tessak_desktop)
+# The window layer's headers speak GTK and WebKit, so the program that starts it declares them too.
+target_link_libraries(tessak PRIVATE tessak_core tessak_desktop PkgConfig::DESKTOP)
 target_compile_definitions(tessak_desktop PRIVATE
   TESSAK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TESSAK_VERSION_MINOR=${PROJECT_VERSION_MINOR}

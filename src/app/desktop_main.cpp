@@ -69,10 +69,10 @@ ApplicationContext build_context_on_large_stack() {
 
   // The framework's part: the event emitter, the dispatcher as the one command handler, and
   // the window layer that carries the menu, the dialogs and the opener.
-  shell::PageEventSink events;
+  desktop::PageEventSink events;
   Dispatcher dispatcher(state, events, runtime);
   register_all_commands(dispatcher.registry());
-  shell::DesktopShell desktop(events, [&dispatcher](CommandCall call) {
+  desktop::DesktopShell desktop(events, [&dispatcher](CommandCall call) {
     return dispatcher.dispatch(std::move(call));
   });
 

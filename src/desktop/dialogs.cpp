@@ -5,7 +5,7 @@
 #include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 Result<std::string> optional_text(const nlohmann::json& args, const char* key) {
@@ -160,4 +160,4 @@ void install_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -6,7 +6,7 @@
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 namespace {
 
@@ -84,4 +84,4 @@ void PageEventSink::drain() {
   g_variant_unref(argument_dict);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>

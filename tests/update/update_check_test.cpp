@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
