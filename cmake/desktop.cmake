@@ -29,7 +29,8 @@ set(TESSAK_ASSET_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
 add_custom_command(
   OUTPUT ${TESSAK_ASSET_SOURCE}
   COMMAND ${TESSAK_NODE} node_modules/typescript/bin/tsc --noEmit
-  COMMAND ${TESSAK_NODE} node_modules/vite/bin/vite.js build --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E env TESSAK_PROJECT_URL=${TESSAK_PROJECT_URL}
+          ${TESSAK_NODE} node_modules/vite/bin/vite.js build --logLevel warn
           --outDir ${TESSAK_UI_DIST} --emptyOutDir
   COMMAND ${TESSAK_NODE} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.mjs ${TESSAK_UI_DIST} ${TESSAK_ASSET_SOURCE}
   WORKING_DIRECTORY ${TESSAK_UI_DIR}

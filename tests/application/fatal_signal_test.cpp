@@ -1,6 +1,5 @@
-// tessak-label: threaded
-
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +109,42 @@ TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
     const std::filesystem::directory_iterator folder(report_path(home).parent_path());
     EXPECT_EQ(std::distance(folder, std::filesystem::directory_iterator{}), 1);
   }
+}
+
+TEST(FatalSignal, AStackOverflowOnAWorkerThreadLeavesItsLineAndReport) {
+  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
+  // The worker's own stack is used up: the handler runs on the worker's alternate stack.
+  TempDir home;
+  const auto end = run_crash_child("overflow-on-worker", home, std::chrono::seconds(20));
+  ASSERT_FALSE(end.timed_out);
+  EXPECT_EQ(end.exit_code, 128 + SIGSEGV);
+  EXPECT_EQ(end.error_output, "[tessak] PANIC at unknown location: fatal signal 11 (Segmentation fault)\n");
+  const auto text = read_file_text(report_path(home));
+  ASSERT_TRUE(text) << text.error().text();
+  const auto report = json::read_text<CrashReport>(*text);
+  ASSERT_TRUE(report) << *text;
+  EXPECT_EQ(report->message, "fatal signal 11 (Segmentation fault)");
+}
+
+TEST(FatalSignal, ACopyOfTheProcessEndsByTheSignalsDefaultAction) {
+  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
+  // The copy that makes the core dump is orphaned when the crashed process ends: as the
+  // subreaper of this process, the test receives it and sees how it ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TempDir home;
+  const auto end = run_crash_child("segv", home, std::chrono::seconds(20));
+  ASSERT_FALSE(end.timed_out);
+  EXPECT_EQ(end.exit_code, 128 + SIGSEGV);
+  int status = 0;
+  pid_t copy = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((copy = ::waitpid(-1, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(copy, 0) << "no copy of the crashed process ended";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 }
 
 TEST(FatalSignal, AHandlerThatBlocksIsEndedByTheAlarm) {

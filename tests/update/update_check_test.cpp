@@ -1,5 +1,3 @@
-// tessak-label: threaded
-
 #include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
