@@ -84,8 +84,9 @@ std::filesystem::path report_path(const TempDir& home) { return home.path() / "d
 TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
   if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
   // The second case faults while every allocation would wait for ever, as it would on the
-  // allocator's lock held by the faulting thread: the handler must not allocate.
-  for (const char* mode : {"segv", "segv-holding-malloc"}) {
+  // allocator's lock held by the faulting thread: the handler must not allocate. In the third
+  // a worker thread's own stack is used up: the handler runs on that thread's alternate stack.
+  for (const char* mode : {"segv", "segv-holding-malloc", "overflow-on-worker"}) {
     SCOPED_TRACE(mode);
     TempDir home;
     const auto end = run_crash_child(mode, home, std::chrono::seconds(20));
@@ -109,21 +110,6 @@ TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
     const std::filesystem::directory_iterator folder(report_path(home).parent_path());
     EXPECT_EQ(std::distance(folder, std::filesystem::directory_iterator{}), 1);
   }
-}
-
-TEST(FatalSignal, AStackOverflowOnAWorkerThreadLeavesItsLineAndReport) {
-  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
-  // The worker's own stack is used up: the handler runs on the worker's alternate stack.
-  TempDir home;
-  const auto end = run_crash_child("overflow-on-worker", home, std::chrono::seconds(20));
-  ASSERT_FALSE(end.timed_out);
-  EXPECT_EQ(end.exit_code, 128 + SIGSEGV);
-  EXPECT_EQ(end.error_output, "[tessak] PANIC at unknown location: fatal signal 11 (Segmentation fault)\n");
-  const auto text = read_file_text(report_path(home));
-  ASSERT_TRUE(text) << text.error().text();
-  const auto report = json::read_text<CrashReport>(*text);
-  ASSERT_TRUE(report) << *text;
-  EXPECT_EQ(report->message, "fatal signal 11 (Segmentation fault)");
 }
 
 TEST(FatalSignal, ACopyOfTheProcessEndsByTheSignalsDefaultAction) {
