@@ -16,7 +16,7 @@
 #include "desktop/navigation.hpp"
 #include "desktop/opener.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 // Quitting ends the process at once: no clean-up runs, no event reaches the page, and
@@ -274,4 +274,4 @@ void DesktopShell::toggle_maximize() {
   else gtk_window_maximize(window);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/event_sink.hpp"
+#include "common/signal_stack.hpp"
 #include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
 #include "terminal/pty_events.hpp"
@@ -65,6 +66,7 @@ void emit_ignoring_failure(EventSink& events, std::string name, nlohmann::ordere
 void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
                      std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
                      std::uint64_t generation) {
+  ensure_signal_stack();
   std::array<char, kReadSize> buffer;
   // A reader whose session was closed or replaced stops waiting: its child is being ended and
   // the read below then finds the end of the output.

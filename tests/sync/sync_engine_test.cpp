@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The sync engine against the loopback test relay, with content that only a holder of the
 // workspace key could seal: what a pull refuses, skips and applies.
 #include "sync/sync_engine.hpp"

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The notebook sync through the test host against the loopback test relay: what the relay
 // receives, the signed head, pulls into a fresh vault, conflict copies, resuming, refusals and
 // a relay that lies.

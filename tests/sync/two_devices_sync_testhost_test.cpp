@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Two installations, each with its own home and key store, on one workspace folder: once the
 // owner's device has approved the other one, notes written on either side reach the other
 // through the loopback test relay.

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "terminal/terminal_sessions.hpp"
 
 #include <pwd.h>
