@@ -10,7 +10,7 @@ list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|programs)/")
 # builds exactly those (TESSAK_TEST_THREADED). A file that plainly starts threads without the
 # label fails the configuration, so a new threaded suite cannot be left out.
 set(threaded_label "// tessak-label: threaded")
-set(starts_threads "support/testhost_process\\.hpp|#include <future>|std::j?thread[^a-z_]|std::async")
+set(starts_threads "testhost[a-z_]*\\.hpp|#include <future>|std::j?thread[^a-z_]|std::async")
 set(selected_sources "")
 foreach(source IN LISTS TESSAK_TEST_SOURCES)
   file(STRINGS ${source} suites REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")

@@ -8,7 +8,7 @@
 
 #include "desktop/gobject_ptr.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 constexpr std::size_t kDigestLength = 64;
@@ -53,4 +53,4 @@ void clear_clipboard_later(ClipboardClear request) {
       pending, nullptr);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

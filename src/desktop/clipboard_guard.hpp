@@ -7,7 +7,7 @@
 
 #include "common/error.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // A copied secret to take off the clipboard later: the SHA-256 digest of the copied text (as
 // lower-case hex), so that the secret itself never crosses the bridge again, and the wait.
@@ -24,4 +24,4 @@ Result<ClipboardClear> clipboard_clear_from_json(const nlohmann::json& args);
 // cannot do this itself, as the web view refuses clipboard writes outside a user gesture.
 void clear_clipboard_later(ClipboardClear request);
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

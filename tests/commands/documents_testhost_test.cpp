@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Graph and diagram documents through the test host.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

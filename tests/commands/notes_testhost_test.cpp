@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The notes vault commands through the test host: answers, what each records in the notebook
 // change log, and refusals of crafted paths that must leave everything outside the vault as it
 // was.

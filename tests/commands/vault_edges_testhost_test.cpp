@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Crafted names, links at the vault's own folders, leftovers of cut-short writes and file times
 // beyond what the program's clock holds, through the test host: each refusal leaves everything
 // outside the vault as it was, and the host answers the next command.

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // A folder of the vault swapped for a link out of it, over and over, while note and runbook
 // commands run on it: whatever each command finds at the moment it checks, no write, delete or
 // rename may land outside the vault.

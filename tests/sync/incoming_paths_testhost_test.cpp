@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Pulled changes whose path no file system name can hold: refused like any other bad path,
 // and the sync run, and the host, go on.
 #include <gtest/gtest.h>
