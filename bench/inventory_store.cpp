@@ -7,12 +7,14 @@
 // save benchmark also times the same inserts straight into the store (store_s), to tell the
 // database layer's own cost from the command path's.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -152,6 +154,13 @@ void BM_SaveServerAgainstShell(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveServerAgainstShell)->Iterations(1)->Unit(benchmark::kSecond);
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Paired rounds: each round times one listing through the dispatcher and then the shell's, and
+// the ratio is the median of the rounds' ratios.
 void BM_ListServersAgainstShell(benchmark::State& state) {
   private_home();
   Backend backend;
@@ -162,30 +171,38 @@ void BM_ListServersAgainstShell(benchmark::State& state) {
     }
   }
   const fs::path database = backend.state->db.lock()->file_path();
-  constexpr int kRounds = 5;
+  const std::string shell_command =
+      fmt::format("sqlite3 -json '{}' '{}' > /dev/null", database.string(), kListSelect);
+  constexpr int kRounds = 15;
   for (auto _ : state) {
-    std::string answer;
-    const auto started = Clock::now();
+    std::vector<double> program_ms;
+    std::vector<double> shell_ms;
+    std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
+      std::string answer;
+      const auto started = Clock::now();
       if (!backend.call("list_servers", "{}", &answer)) {
         state.SkipWithError("list_servers failed");
         return;
       }
-    }
-    const double program = seconds_since(started) / kRounds;
-    benchmark::DoNotOptimize(answer);
+      const double program = seconds_since(started);
+      benchmark::DoNotOptimize(answer);
 
-    const auto shell_started = Clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-      if (!run_shell(fmt::format("sqlite3 -json '{}' '{}' > /dev/null", database.string(), kListSelect))) {
+      const auto shell_started = Clock::now();
+      if (!run_shell(shell_command)) {
         state.SkipWithError("the sqlite3 shell failed");
         return;
       }
+      const double shell = seconds_since(shell_started);
+      program_ms.push_back(program * 1000);
+      shell_ms.push_back(shell * 1000);
+      ratios.push_back(program / shell);
     }
-    const double shell = seconds_since(shell_started) / kRounds;
-    state.counters["program_ms"] = program * 1000;
-    state.counters["shell_ms"] = shell * 1000;
-    state.counters["ratio"] = program / shell;
+    state.counters["program_ms"] = median(program_ms);
+    state.counters["shell_ms"] = median(shell_ms);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   }
 }
 BENCHMARK(BM_ListServersAgainstShell)->Iterations(1)->Unit(benchmark::kMillisecond);
