@@ -7,14 +7,12 @@
 // save benchmark also times the same inserts straight into the store (store_s), to tell the
 // database layer's own cost from the command path's.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -27,6 +25,7 @@
 #include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/inventory/server.hpp"
 #include "workspace/database.hpp"
+#include "paired_rounds.hpp"
 #include "private_home.hpp"
 
 namespace {
@@ -154,11 +153,6 @@ void BM_SaveServerAgainstShell(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveServerAgainstShell)->Iterations(1)->Unit(benchmark::kSecond);
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Paired rounds: each round times one listing through the dispatcher and then the shell's, and
 // the ratio is the median of the rounds' ratios.
 void BM_ListServersAgainstShell(benchmark::State& state) {
@@ -175,9 +169,7 @@ void BM_ListServersAgainstShell(benchmark::State& state) {
       fmt::format("sqlite3 -json '{}' '{}' > /dev/null", database.string(), kListSelect);
   constexpr int kRounds = 15;
   for (auto _ : state) {
-    std::vector<double> program_ms;
-    std::vector<double> shell_ms;
-    std::vector<double> ratios;
+    tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
       std::string answer;
       const auto started = Clock::now();
@@ -194,15 +186,9 @@ void BM_ListServersAgainstShell(benchmark::State& state) {
         return;
       }
       const double shell = seconds_since(shell_started);
-      program_ms.push_back(program * 1000);
-      shell_ms.push_back(shell * 1000);
-      ratios.push_back(program / shell);
+      rounds.add(program * 1000, shell * 1000);
     }
-    state.counters["program_ms"] = median(program_ms);
-    state.counters["shell_ms"] = median(shell_ms);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    rounds.report(state, "program_ms", "shell_ms");
   }
 }
 BENCHMARK(BM_ListServersAgainstShell)->Iterations(1)->Unit(benchmark::kMillisecond);

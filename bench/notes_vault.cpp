@@ -18,6 +18,7 @@
 #include "notes/notes_tree.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "workspace/workspace_open.hpp"
+#include "paired_rounds.hpp"
 #include "private_home.hpp"
 
 namespace {
@@ -76,11 +77,6 @@ void BM_RecordedSaves(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordedSaves)->Iterations(1)->Unit(benchmark::kSecond);
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The median time of `count` saves of one note, in milliseconds.
 std::optional<double> median_save_ms(const fs::path& vault, const std::string& note, int count) {
   std::vector<double> took;
@@ -89,7 +85,7 @@ std::optional<double> median_save_ms(const fs::path& vault, const std::string& n
     if (!write_note(vault, note, "save " + std::to_string(i))) return std::nullopt;
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  return median(took);
+  return tessak::bench::median(took);
 }
 
 // The same saves into a log with no history and into one of 100,000 change files, in paired
@@ -97,8 +93,8 @@ std::optional<double> median_save_ms(const fs::path& vault, const std::string& n
 // emptied again before each of its rounds.
 void BM_SaveAgainstHistory(benchmark::State& state) {
   constexpr int kHistory = 100'000;
-  constexpr int kRounds = 5;
-  constexpr int kSavesPerRound = 40;
+  constexpr int kRounds = 9;
+  constexpr int kSavesPerRound = 50;
   const fs::path home = private_home();
   const auto workspace = current_workspace(std::nullopt);
   if (!workspace) {
@@ -122,9 +118,7 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
   fs::rename(changes, empty_log);
 
   for (auto _ : state) {
-    std::vector<double> empty_ms;
-    std::vector<double> long_ms;
-    std::vector<double> ratios;
+    tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
       for (const auto& entry : fs::directory_iterator(empty_log)) fs::remove(entry.path());
       fs::rename(empty_log, changes);
@@ -137,15 +131,9 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
         state.SkipWithError("save failed");
         return;
       }
-      empty_ms.push_back(*empty);
-      long_ms.push_back(*full);
-      ratios.push_back(*full / *empty);
+      rounds.add(*full, *empty);
     }
-    state.counters["empty_log_ms_per_save"] = median(empty_ms);
-    state.counters["long_log_ms_per_save"] = median(long_ms);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    rounds.report(state, "long_log_ms_per_save", "empty_log_ms_per_save");
   }
 }
 BENCHMARK(BM_SaveAgainstHistory)->Iterations(1)->Unit(benchmark::kSecond);

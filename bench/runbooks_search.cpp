@@ -24,6 +24,7 @@
 #include "runbooks/runbook_related.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "runbooks/runbook_walk.hpp"
+#include "paired_rounds.hpp"
 
 namespace {
 
@@ -127,19 +128,14 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
   }
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The first search of the folder (nothing kept yet) against `rg -il` of the same term over the
-// same files, in paired rounds; the ratio is the median of the rounds' ratios. `rg` must be on
-// the path (Debian's ripgrep).
-void BM_FirstSearchAgainstRipgrep(benchmark::State& state) {
+// A search against `rg -il` of the same term over the same files, in paired rounds: the first
+// search of the folder (nothing kept yet), or a repeated one (the runbooks kept from the
+// previous call). `rg` must be on the path (Debian's ripgrep).
+void BM_SearchAgainstRipgrep(benchmark::State& state, bool first_search) {
   const auto& c = corpus();
   constexpr int kRounds = 9;
   const std::string term = "nginx";
@@ -148,13 +144,14 @@ void BM_FirstSearchAgainstRipgrep(benchmark::State& state) {
     state.SkipWithError("rg is not available");
     return;
   }
+  RunbookCache kept;
+  benchmark::DoNotOptimize(kept.collect(c.root, c.folder));
   for (auto _ : state) {
-    std::vector<double> program_ms;
-    std::vector<double> rg_ms;
-    std::vector<double> ratios;
+    tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
       const auto started = std::chrono::steady_clock::now();
-      RunbookCache cache;
+      RunbookCache fresh;
+      RunbookCache& cache = first_search ? fresh : kept;
       const auto folder = runbooks_folder(c.root, "Runbooks");
       auto hits = search_runbooks(cache.collect(c.root, *folder), term);
       benchmark::DoNotOptimize(hits);
@@ -165,52 +162,9 @@ void BM_FirstSearchAgainstRipgrep(benchmark::State& state) {
         state.SkipWithError("rg failed");
         return;
       }
-      const double searched = milliseconds_since(rg_started);
-      program_ms.push_back(program);
-      rg_ms.push_back(searched);
-      ratios.push_back(program / searched);
+      rounds.add(program, milliseconds_since(rg_started));
     }
-    state.counters["program_ms"] = median(program_ms);
-    state.counters["rg_ms"] = median(rg_ms);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-  }
-}
-
-// A repeated search (the runbooks kept) against the same `rg -il`, in paired rounds.
-void BM_KeptSearchAgainstRipgrep(benchmark::State& state) {
-  const auto& c = corpus();
-  constexpr int kRounds = 9;
-  const std::string term = "nginx";
-  const std::string rg = fmt::format("rg -il '{}' '{}' > /dev/null", term, c.folder.string());
-  RunbookCache cache;
-  benchmark::DoNotOptimize(cache.collect(c.root, c.folder));
-  for (auto _ : state) {
-    std::vector<double> ratios;
-    std::vector<double> program_ms;
-    std::vector<double> rg_ms;
-    for (int round = 0; round < kRounds; ++round) {
-      const auto started = std::chrono::steady_clock::now();
-      const auto folder = runbooks_folder(c.root, "Runbooks");
-      auto hits = search_runbooks(cache.collect(c.root, *folder), term);
-      benchmark::DoNotOptimize(hits);
-      const double program = milliseconds_since(started);
-      const auto rg_started = std::chrono::steady_clock::now();
-      if (std::system(rg.c_str()) != 0) {
-        state.SkipWithError("rg failed");
-        return;
-      }
-      const double searched = milliseconds_since(rg_started);
-      program_ms.push_back(program);
-      rg_ms.push_back(searched);
-      ratios.push_back(program / searched);
-    }
-    state.counters["program_ms"] = median(program_ms);
-    state.counters["rg_ms"] = median(rg_ms);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    rounds.report(state, "program_ms", "rg_ms");
   }
 }
 
@@ -230,8 +184,8 @@ BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_RunbooksSearch, russian, "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA")
     ->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RunbooksSearchCold)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FirstSearchAgainstRipgrep)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeptSearchAgainstRipgrep)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, first, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, kept, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 
 }  // namespace

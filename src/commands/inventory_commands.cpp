@@ -11,6 +11,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add_record_type<Cluster>("Cluster");
 
   registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
+    // Written once the lock is released.
     const auto records = TRY(list_servers(*context.state.db.lock()));
     return json::compact_text(records);
   });
@@ -24,6 +25,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   });
 
   registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
+    // Written once the lock is released.
     const auto records = TRY(list_clusters(*context.state.db.lock()));
     return json::compact_text(records);
   });

@@ -49,7 +49,6 @@ namespace detail {
 // as it is.
 inline void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + text.size() + 2);
   out += '"';
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -148,20 +147,9 @@ inline void append_key(std::string& out, std::string_view key, bool& first) {
   out += ':';
 }
 
-template <class R, class M>
-void append_field(std::string& out, const RequiredField<R, M>& field, const R& record, bool& first) {
-  append_key(out, field.key, first);
-  append_compact(out, record.*field.member);
-}
-
-template <class R, class M>
-void append_field(std::string& out, const DefaultedField<R, M>& field, const R& record, bool& first) {
-  append_key(out, field.key, first);
-  append_compact(out, record.*field.member);
-}
-
-template <class R, class M>
-void append_field(std::string& out, const FallbackField<R, M>& field, const R& record, bool& first) {
+// Required, defaulted and fallback fields: always written.
+template <class Field, class R>
+void append_field(std::string& out, const Field& field, const R& record, bool& first) {
   append_key(out, field.key, first);
   append_compact(out, record.*field.member);
 }
