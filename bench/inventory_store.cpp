@@ -25,6 +25,7 @@
 #include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/inventory/server.hpp"
 #include "workspace/database.hpp"
+#include "paired_rounds.hpp"
 #include "private_home.hpp"
 
 namespace {
@@ -152,6 +153,8 @@ void BM_SaveServerAgainstShell(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveServerAgainstShell)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Paired rounds: each round times one listing through the dispatcher and then the shell's, and
+// the ratio is the median of the rounds' ratios.
 void BM_ListServersAgainstShell(benchmark::State& state) {
   private_home();
   Backend backend;
@@ -162,30 +165,30 @@ void BM_ListServersAgainstShell(benchmark::State& state) {
     }
   }
   const fs::path database = backend.state->db.lock()->file_path();
-  constexpr int kRounds = 5;
+  const std::string shell_command =
+      fmt::format("sqlite3 -json '{}' '{}' > /dev/null", database.string(), kListSelect);
+  constexpr int kRounds = 15;
   for (auto _ : state) {
-    std::string answer;
-    const auto started = Clock::now();
+    tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
+      std::string answer;
+      const auto started = Clock::now();
       if (!backend.call("list_servers", "{}", &answer)) {
         state.SkipWithError("list_servers failed");
         return;
       }
-    }
-    const double program = seconds_since(started) / kRounds;
-    benchmark::DoNotOptimize(answer);
+      const double program = seconds_since(started);
+      benchmark::DoNotOptimize(answer);
 
-    const auto shell_started = Clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-      if (!run_shell(fmt::format("sqlite3 -json '{}' '{}' > /dev/null", database.string(), kListSelect))) {
+      const auto shell_started = Clock::now();
+      if (!run_shell(shell_command)) {
         state.SkipWithError("the sqlite3 shell failed");
         return;
       }
+      const double shell = seconds_since(shell_started);
+      rounds.add(program * 1000, shell * 1000);
     }
-    const double shell = seconds_since(shell_started) / kRounds;
-    state.counters["program_ms"] = program * 1000;
-    state.counters["shell_ms"] = shell * 1000;
-    state.counters["ratio"] = program / shell;
+    rounds.report(state, "program_ms", "shell_ms");
   }
 }
 BENCHMARK(BM_ListServersAgainstShell)->Iterations(1)->Unit(benchmark::kMillisecond);

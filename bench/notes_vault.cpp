@@ -1,18 +1,24 @@
-// The notes vault at scale: listing a vault of 10,000 notes in 500 folders as the tree, and
-// 2,000 consecutive note saves each recorded in the change log. A recording lists the
-// `changes` folder to find its parent, so a save gets slower as the log grows; the save
-// benchmark reports the mean of the first 100 saves against the last 100.
+// The notes vault at scale: listing a vault of 10,000 notes in 500 folders as the tree,
+// 2,000 consecutive note saves each recorded in the change log (the mean of the first 100
+// saves against the last 100), and a save with no history against the same save with 100,000
+// change files in the log, in paired rounds.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <benchmark/benchmark.h>
 
 #include "notes/note_files.hpp"
 #include "notes/notes_tree.hpp"
+#include "notebook/notebook_paths.hpp"
 #include "workspace/workspace_open.hpp"
+#include "paired_rounds.hpp"
 #include "private_home.hpp"
 
 namespace {
@@ -70,5 +76,66 @@ void BM_RecordedSaves(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordedSaves)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The median time of `count` saves of one note, in milliseconds.
+std::optional<double> median_save_ms(const fs::path& vault, const std::string& note, int count) {
+  std::vector<double> took;
+  for (int i = 0; i < count; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!write_note(vault, note, "save " + std::to_string(i))) return std::nullopt;
+    took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return tessak::bench::median(took);
+}
+
+// The same saves into a log with no history and into one of 100,000 change files, in paired
+// rounds: the two `changes` folders are swapped in by renaming them, and the empty one is
+// emptied again before each of its rounds.
+void BM_SaveAgainstHistory(benchmark::State& state) {
+  constexpr int kHistory = 100'000;
+  constexpr int kRounds = 9;
+  constexpr int kSavesPerRound = 50;
+  const fs::path home = private_home();
+  const auto workspace = current_workspace(std::nullopt);
+  if (!workspace) {
+    state.SkipWithError("no workspace");
+    return;
+  }
+  const fs::path vault = fs::canonical(home) / "history-vault";
+  fs::create_directories(vault);
+  const std::string note = (vault / "note.md").string();
+  if (!write_note(vault, note, "first")) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  const fs::path changes = notebook_changes_dir(workspace->root_path);
+  const fs::path empty_log = changes.parent_path() / "changes-empty";
+  const fs::path long_log = changes.parent_path() / "changes-long";
+  fs::create_directories(long_log);
+  for (int i = 0; i < kHistory; ++i) {
+    std::ofstream(long_log / fmt::format("chg_2025{:010}000_{:032x}.json", i, i)) << "{}";
+  }
+  fs::rename(changes, empty_log);
+
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      for (const auto& entry : fs::directory_iterator(empty_log)) fs::remove(entry.path());
+      fs::rename(empty_log, changes);
+      const auto empty = median_save_ms(vault, note, kSavesPerRound);
+      fs::rename(changes, empty_log);
+      fs::rename(long_log, changes);
+      const auto full = median_save_ms(vault, note, kSavesPerRound);
+      fs::rename(changes, long_log);
+      if (!empty || !full) {
+        state.SkipWithError("save failed");
+        return;
+      }
+      rounds.add(*full, *empty);
+    }
+    rounds.report(state, "long_log_ms_per_save", "empty_log_ms_per_save");
+  }
+}
+BENCHMARK(BM_SaveAgainstHistory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

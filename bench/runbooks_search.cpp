@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "runbooks/runbook_related.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "runbooks/runbook_walk.hpp"
+#include "paired_rounds.hpp"
 
 namespace {
 
@@ -126,6 +128,46 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
   }
 }
 
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A search against `rg -il` of the same term over the same files, in paired rounds: the first
+// search of the folder (nothing kept yet), or a repeated one (the runbooks kept from the
+// previous call). `rg` must be on the path (Debian's ripgrep).
+void BM_SearchAgainstRipgrep(benchmark::State& state, bool first_search) {
+  const auto& c = corpus();
+  constexpr int kRounds = 9;
+  const std::string term = "nginx";
+  const std::string rg = fmt::format("rg -il '{}' '{}' > /dev/null", term, c.folder.string());
+  if (std::system(rg.c_str()) != 0) {
+    state.SkipWithError("rg is not available");
+    return;
+  }
+  RunbookCache kept;
+  benchmark::DoNotOptimize(kept.collect(c.root, c.folder));
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto started = std::chrono::steady_clock::now();
+      RunbookCache fresh;
+      RunbookCache& cache = first_search ? fresh : kept;
+      const auto folder = runbooks_folder(c.root, "Runbooks");
+      auto hits = search_runbooks(cache.collect(c.root, *folder), term);
+      benchmark::DoNotOptimize(hits);
+      const double program = milliseconds_since(started);
+
+      const auto rg_started = std::chrono::steady_clock::now();
+      if (std::system(rg.c_str()) != 0) {
+        state.SkipWithError("rg failed");
+        return;
+      }
+      rounds.add(program, milliseconds_since(rg_started));
+    }
+    rounds.report(state, "program_ms", "rg_ms");
+  }
+}
+
 void BM_RunbooksRelated(benchmark::State& state) {
   const auto& c = corpus();
   RunbookCache cache;
@@ -142,6 +184,8 @@ BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_RunbooksSearch, russian, "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA")
     ->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RunbooksSearchCold)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, first, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, kept, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -33,9 +33,9 @@ class ReplyOnce {
   std::atomic<bool> answered_ = false;
 };
 
-void answer(ReplyOnce& reply, const Result<json::Json>& outcome) {
+void answer(ReplyOnce& reply, Result<CommandAnswer>& outcome) {
   if (outcome) {
-    reply(true, json::to_compact(*outcome));
+    reply(true, std::move(*outcome).take_text());
   } else {
     reply(false, json::to_compact(outcome.error().text()));
   }
@@ -82,7 +82,7 @@ std::string command_not_found_text(std::string_view name) { return fmt::format("
 
 Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime) : context_{state, events, runtime} {}
 
-Result<json::Json> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
+Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
   if (!args) return fail(AppError::other(args.error().text()));
   auto arguments = TRY(read_arguments(spec, *args, registry_.record_parsers()));
@@ -101,7 +101,7 @@ bool Dispatcher::dispatch(CommandCall call) {
   auto reply = std::make_shared<ReplyOnce>(std::move(call.reply), spec->name);
   auto run_call = [this, spec, reply, args_text = std::move(call.args_json)]() noexcept {
     try {
-      Result<json::Json> outcome = [&]() -> Result<json::Json> {
+      Result<CommandAnswer> outcome = [&]() -> Result<CommandAnswer> {
         try {
           return run(*spec, args_text);
         } catch (...) {

@@ -10,6 +10,7 @@
 #include "commands/command_call.hpp"
 #include "commands/command_table.hpp"
 #include "common/event_sink.hpp"
+#include "common/json/compact_text.hpp"
 #include "common/json/write.hpp"
 
 namespace tessak {
@@ -21,7 +22,23 @@ struct CommandContext {
   Runtime& runtime;
 };
 
-using CommandBody = std::function<Result<json::Json>(const Arguments&, CommandContext&)>;
+// What a body answers: a JSON value, or the compact text of one that the body wrote itself (a
+// long listing, written straight from its records without building a tree first).
+class CommandAnswer {
+ public:
+  CommandAnswer(json::Json value) : value_(std::move(value)) {}
+  CommandAnswer(json::CompactText text) : text_(std::move(text.text)), written_(true) {}
+
+  // The compact JSON text of the answer.
+  std::string take_text() && { return written_ ? std::move(text_) : json::to_compact(value_); }
+
+ private:
+  json::Json value_;
+  std::string text_;
+  bool written_ = false;
+};
+
+using CommandBody = std::function<Result<CommandAnswer>(const Arguments&, CommandContext&)>;
 
 // Where an asynchronous command runs: on the runtime's worker pool, or on a thread of its own
 // when it may wait minutes on a peer and must not hold a pool thread that long.
@@ -65,7 +82,7 @@ class Dispatcher {
 
  private:
   // Arguments, gate and body of one call; may throw, dispatch() contains it.
-  Result<json::Json> run(const CommandSpec& spec, std::string_view args_text);
+  Result<CommandAnswer> run(const CommandSpec& spec, std::string_view args_text);
 
   CommandRegistry registry_;
   CommandContext context_;

@@ -10,8 +10,10 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add_record_type<Server>("Server");
   registry.add_record_type<Cluster>("Cluster");
 
-  registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return json::write(TRY(list_servers(*context.state.db.lock())));
+  registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
+    // Written once the lock is released.
+    const auto records = TRY(list_servers(*context.state.db.lock()));
+    return json::compact_text(records);
   });
   registry.add("save_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_server(*context.state.db.lock(), args.record<Server>("server")));
@@ -22,8 +24,10 @@ void register_inventory_commands(CommandRegistry& registry) {
     return nullptr;
   });
 
-  registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
-    return json::write(TRY(list_clusters(*context.state.db.lock())));
+  registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
+    // Written once the lock is released.
+    const auto records = TRY(list_clusters(*context.state.db.lock()));
+    return json::compact_text(records);
   });
   registry.add("save_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_cluster(*context.state.db.lock(), args.record<Cluster>("cluster")));
@@ -34,11 +38,11 @@ void register_inventory_commands(CommandRegistry& registry) {
     return nullptr;
   });
 
-  registry.add("ssh_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return json::write(discover_ssh_servers(discovery_environment_from_process(), now_rfc3339()));
+  registry.add("ssh_discover", [](const Arguments&, CommandContext&) -> Result<CommandAnswer> {
+    return json::compact_text(discover_ssh_servers(discovery_environment_from_process(), now_rfc3339()));
   });
-  registry.add("kube_discover", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return json::write(discover_kube_clusters(discovery_environment_from_process(), now_rfc3339()));
+  registry.add("kube_discover", [](const Arguments&, CommandContext&) -> Result<CommandAnswer> {
+    return json::compact_text(discover_kube_clusters(discovery_environment_from_process(), now_rfc3339()));
   });
 }
 

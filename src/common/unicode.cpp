@@ -68,19 +68,19 @@ std::size_t utf8_unfinished_tail(std::string_view bytes) {
   return 0;
 }
 
-bool is_ascii(std::string_view bytes) {
+std::size_t ascii_prefix(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + i, sizeof word);
-    if (word & kHighBits) return false;
+    if (word & kHighBits) break;
   }
-  for (; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) & 0x80) return false;
-  }
-  return true;
+  while (i < bytes.size() && !(static_cast<unsigned char>(bytes[i]) & 0x80)) ++i;
+  return i;
 }
+
+bool is_ascii(std::string_view bytes) { return ascii_prefix(bytes) == bytes.size(); }
 
 std::string to_valid_utf8(std::string_view bytes) {
   // Terminal output is mostly ASCII: such a chunk is valid as it stands.

@@ -28,6 +28,8 @@ std::size_t utf8_unfinished_tail(std::string_view bytes);
 
 // True when every byte is below 0x80; checked a word at a time.
 bool is_ascii(std::string_view bytes);
+// How many bytes at the start are below 0x80; counted a word at a time.
+std::size_t ascii_prefix(std::string_view bytes);
 
 // Replaces every ill-formed part with U+FFFD, one per maximal subpart (the rule of the
 // Unicode standard that decoders in browsers and most languages follow).

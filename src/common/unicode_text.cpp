@@ -36,6 +36,11 @@ char32_t decode_code_point(std::string_view bytes, std::size_t& length) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Most text is mostly ASCII: a run of it is passed over eight bytes at a time.
+    if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
+      pos += ascii_prefix(bytes.substr(pos));
+      continue;
+    }
     const std::size_t length = utf8_sequence_length(bytes.substr(pos));
     if (length == 0) return false;
     pos += length;

@@ -12,6 +12,7 @@
 #include "notebook/change_log.hpp"
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
+#include "notebook/newest_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "workspace/team.hpp"
@@ -22,13 +23,13 @@ namespace {
 
 struct LogPosition {
   std::string device_id;
-  std::vector<std::string> parent_heads;
+  NewestChange newest;
 };
 
 Result<LogPosition> log_position(const NotebookContext& context) {
   LogPosition position;
   position.device_id = TRY(notebook_device_id(context.workspace_root));
-  if (auto newest = TRY(newest_change_id(context.workspace_root))) position.parent_heads.push_back(std::move(*newest));
+  position.newest = TRY(find_newest_change(context.workspace_root));
   return position;
 }
 
@@ -45,14 +46,16 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
   change.workspace_id = context.workspace_id;
   change.device_id = std::move(position.device_id);
   change.author_member_id = context.author_member_id;
-  change.parent_heads = std::move(position.parent_heads);
+  if (position.newest.id) change.parent_heads.push_back(*position.newest.id);
   change.kind = change_kind_text(kind);
   change.path = std::move(relative_path);
   // Read after the id's stamp, so that createdAt never precedes the id's time.
   change.created_at = now_rfc3339();
 
   const auto file = notebook_relative_dir() / "changes" / (change.change_id + ".json");
+  const auto just_before_write = changes_folder_stamp(context.workspace_root);
   TRY_STATUS(write_file_below(context.workspace_root, file, notebook_change_file_text(change)));
+  remember_own_change(context.workspace_root, position.newest, just_before_write, change.change_id);
   TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
   return change;
 }

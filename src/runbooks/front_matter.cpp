@@ -63,24 +63,33 @@ std::string clean_front_matter_value(std::string_view value) {
   return std::string(trim_unicode_white_space(text));
 }
 
-FrontMatter parse_front_matter(std::string_view raw) {
-  FrontMatter result;
-  std::string text = replace_crlf(raw);
-  const auto lines = text_lines(text);
+FrontMatter parse_front_matter(std::string_view text) { return parse_front_matter(std::string(text)); }
 
-  std::size_t close = 0;
-  if (lines.size() >= 2 && is_delimiter(lines[0])) {
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (is_delimiter(lines[i])) {
-        close = i;
-        break;
-      }
+FrontMatter parse_front_matter(std::string&& raw) {
+  FrontMatter result;
+  std::string text = raw.find('\r') == std::string::npos ? std::move(raw) : replace_crlf(raw);
+
+  // Only the lines of the block are needed one by one: the opening line, the block's own lines,
+  // and where the closing line ends.
+  std::vector<std::string_view> lines;
+  std::optional<std::size_t> body_start;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    auto line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (lines.empty() ? !is_delimiter(line) : is_delimiter(line)) {
+      if (!lines.empty()) body_start = end == std::string::npos ? text.size() : end + 1;
+      break;
     }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
-  if (close == 0) {
+  if (!body_start) {
     result.body = std::move(text);
     return result;
   }
+  const std::size_t close = lines.size();
 
   std::map<std::string, std::string, std::less<>> keys;
   for (std::size_t i = 1; i < close; ++i) {
@@ -104,9 +113,18 @@ FrontMatter parse_front_matter(std::string_view raw) {
     }
   }
 
-  for (std::size_t i = close + 1; i < lines.size(); ++i) {
-    if (i > close + 1) result.body += '\n';
-    result.body += lines[i];
+  // The body's lines joined by line feeds: without carriage returns left, that is the rest of
+  // the text less one final line feed.
+  if (text.find('\r', *body_start) == std::string::npos) {
+    text.erase(0, *body_start);
+    if (text.ends_with('\n')) text.pop_back();
+    result.body = std::move(text);
+    return result;
+  }
+  const auto body_lines = text_lines(std::string_view(text).substr(*body_start));
+  for (std::size_t i = 0; i < body_lines.size(); ++i) {
+    if (i > 0) result.body += '\n';
+    result.body += body_lines[i];
   }
   return result;
 }

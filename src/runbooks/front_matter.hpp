@@ -18,6 +18,8 @@ struct FrontMatter {
 
 // A damaged or missing block is no error: the whole text is then the body.
 FrontMatter parse_front_matter(std::string_view text);
+// The same, reusing the text's own storage for the body.
+FrontMatter parse_front_matter(std::string&& text);
 
 // The value trimmed, without any mix of double and single quotes at either end, trimmed again.
 std::string clean_front_matter_value(std::string_view value);

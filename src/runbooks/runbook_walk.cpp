@@ -79,7 +79,7 @@ std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder)
 std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
   auto text = read_file_text(file);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  auto front_matter = parse_front_matter(*text);
+  auto front_matter = parse_front_matter(std::move(*text));
   RunbookRecord record;
   record.id = path_text(file);
   record.rel_path = vault_relative_text(vault_root, file);

@@ -10,6 +10,7 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
+#include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -39,6 +40,8 @@ class Recording : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
   }
 
+  // Recordings leave a note in the application-data folder.
+  tessak::testing::IsolatedHome home_;
   TempDir dir_;
   fs::path vault;
   NotebookContext context;
@@ -145,6 +148,35 @@ TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
   const auto listed = list_local_changes(context.workspace_root);
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error().kind(), ErrorKind::Other);
+}
+
+// A change file that another installation writes into a shared folder between two recordings
+// (or that the sync pull writes) is the next recording's parent when it is the newest,
+// however few or many changes the log holds, and stays so for the recordings after it.
+TEST_F(Recording, ChangesWrittenByOthersBetweenRecordingsAreSeen) {
+  const fs::path changes = notebook_changes_dir(context.workspace_root);
+  const auto first = record("a.md", NotebookChangeKind::NoteUpsert, "1");
+  const auto second = record("a.md", NotebookChangeKind::NoteUpsert, "2");
+  EXPECT_EQ(second.parent_heads, std::vector<std::string>{first.change_id});
+
+  const std::string newer = "chg_29991231235959999_" + std::string(32, 'f');
+  std::ofstream(changes / (newer + ".json")) << "{}";
+  const auto third = record("a.md", NotebookChangeKind::NoteUpsert, "3");
+  EXPECT_EQ(third.parent_heads, std::vector<std::string>{newer});
+  const auto fourth = record("a.md", NotebookChangeKind::NoteUpsert, "4");
+  EXPECT_EQ(fourth.parent_heads, std::vector<std::string>{newer});
+
+  // An older change arriving late is no parent, and does not hide the newest.
+  std::ofstream(changes / "chg_20000101000000000_00000000000000000000000000000000.json") << "{}";
+  const auto fifth = record("a.md", NotebookChangeKind::NoteUpsert, "5");
+  EXPECT_EQ(fifth.parent_heads, std::vector<std::string>{newer});
+
+  // The newest removed by hand: the one before it is the parent again.
+  fs::remove(changes / (newer + ".json"));
+  const auto sixth = record("a.md", NotebookChangeKind::NoteUpsert, "6");
+  EXPECT_EQ(sixth.parent_heads, std::vector<std::string>{fifth.change_id});
+  const auto seventh = record("a.md", NotebookChangeKind::NoteUpsert, "7");
+  EXPECT_EQ(seventh.parent_heads, std::vector<std::string>{sixth.change_id});
 }
 
 // The workspace may be a folder shared with others: a link planted where a notebook folder
