@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
@@ -33,6 +35,20 @@ Result<LogPosition> log_position(const NotebookContext& context) {
   return position;
 }
 
+// Changes recorded within one millisecond share the id's stamp and sort by their random
+// suffix, so a move into the folder the note is already in (a delete, then an upsert of the
+// same path) could sort delete last, and a log replayed in id order would lose the note. A
+// change is given a later stamp than the parent it names whenever the clock allows.
+std::string change_id_after(const std::optional<std::string>& parent) {
+  std::string stamp = change_id_stamp(now());
+  // Bounded, should the clock stand still.
+  for (int waited = 0; parent && parent->starts_with("chg_" + stamp + "_") && waited < 100; ++waited) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    stamp = change_id_stamp(now());
+  }
+  return "chg_" + stamp + "_" + uuid_v4_simple();
+}
+
 Result<NotebookChange> write_change(const NotebookContext& context, LogPosition position, std::string relative_path,
                                     NotebookChangeKind kind, std::optional<std::string_view> content) {
   NotebookChange change;
@@ -42,7 +58,7 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
     change.content_hash = std::move(object.content_hash);
   }
   change.format = kNotebookChangeFormat;
-  change.change_id = "chg_" + change_id_stamp(now()) + "_" + uuid_v4_simple();
+  change.change_id = change_id_after(position.newest.id);
   change.workspace_id = context.workspace_id;
   change.device_id = std::move(position.device_id);
   change.author_member_id = context.author_member_id;

@@ -103,6 +103,18 @@ TEST_F(Recording, WritesTheChangeItsObjectAndTheDeviceHead) {
   EXPECT_EQ(list_local_changes(context.workspace_root).value().size(), 3u);
 }
 
+TEST_F(Recording, EachChangeSortsAfterItsParentEvenWithinOneMillisecond) {
+  // Both sides of a move into the note's own folder, recorded back to back: replayed in id
+  // order, the upsert must come after the delete.
+  std::ofstream(vault / "ops" / "db.md") << "x";
+  for (int round = 0; round < 40; ++round) {
+    const auto removed = record("ops/db.md", NotebookChangeKind::NoteDelete, std::nullopt);
+    const auto written = record("ops/db.md", NotebookChangeKind::NoteUpsert, "x");
+    ASSERT_EQ(written.parent_heads, std::vector<std::string>{removed.change_id});
+    ASSERT_GT(written.change_id, removed.change_id) << "round " << round;
+  }
+}
+
 TEST_F(Recording, RelativePathsOfLiveGoneAndOutsidePaths) {
   std::ofstream(vault / "ops" / "db.md") << "x";
   fs::create_directories(dir_ / "elsewhere");
