@@ -53,6 +53,14 @@ bool KubeSecretValues::is_secret_value(std::string_view value) const {
 }
 
 std::optional<ValueSpan> KubeSecretValues::observe(std::string_view line) {
+  // Outside a block only lines that start with these can change anything; most lines of a
+  // session do not.
+  if (!block_indent_) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    const char c = line[first];
+    if (c != 'k' && c != 'd' && c != 's' && c != '"' && c != '-') return std::nullopt;
+  }
   const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
   const std::string_view body = trim_end(line.substr(indent));
   if (body.empty()) return std::nullopt;

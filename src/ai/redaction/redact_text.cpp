@@ -69,9 +69,17 @@ bool is_quote(char c) { return c == '"' || c == '\''; }
 // A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
 // "--client-secret", "X-Auth-Token"), and is not the negation of one ("--no-password").
 bool names_secret(std::string_view key) {
-  const auto lower = LoweredKey::of(key);
-  if (!lower) return false;
-  const std::string_view name = lower->view();
+  // Every name ends in one of these pairs of letters, and no character but an ASCII capital
+  // lower-cases to a letter of them: most words are settled by their last two bytes.
+  if (key.size() < 3) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const std::array<char, 2> end = {lower(key[key.size() - 2]), lower(key.back())};
+  constexpr std::array<std::array<char, 2>, 7> kNameEnds = {
+      {{'r', 'd'}, {'w', 'd'}, {'e', 't'}, {'e', 'n'}, {'e', 'y'}, {'o', 'n'}, {'s', 'e'}}};
+  if (std::find(kNameEnds.begin(), kNameEnds.end(), end) == kNameEnds.end()) return false;
+  const auto lowered = LoweredKey::of(key);
+  if (!lowered) return false;
+  const std::string_view name = lowered->view();
   return !name.starts_with("no-") && !name.starts_with("no_") && ends_with_secret_name(name);
 }
 
@@ -125,7 +133,8 @@ std::string_view trim_value_wrapping(std::string_view text) {
 
 // A shell word on its own that only joins or redirects commands, never a value.
 bool is_shell_operator(std::string_view token) {
-  return token.find_first_not_of("<>|&;\\") == std::string_view::npos;
+  return std::all_of(token.begin(), token.end(),
+                     [](char c) { return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '\\'; });
 }
 
 // The core of a value token: the quotes and punctuation around it set aside.
@@ -300,12 +309,18 @@ class Redactor {
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
-      while (pos < line.size() && !is_ascii_white_space(line[pos])) ++pos;
+      // What the word holds tells which rules can apply to it at all.
+      WordShape shape;
+      for (; pos < line.size() && !is_ascii_white_space(line[pos]); ++pos) {
+        shape.equals |= line[pos] == '=';
+        shape.colon |= line[pos] == ':';
+        shape.slash |= line[pos] == '/';
+      }
       if (pos == token_start) continue;
       const std::string_view token = line.substr(token_start, pos - token_start);
-      pos = word(start, line, token_start, pos);
+      pos = word(start, line, token_start, pos, shape);
       // The next command of the line starts afresh.
-      if (token.ends_with(';') || is_shell_operator(token)) {
+      if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
         line_.curl = line_.sshpass = line_.mysql = false;
         line_.next = NextWord::Plain;
       }
@@ -313,8 +328,16 @@ class Redactor {
     write_found();
   }
 
+  // Without JSON members on the line, what the words find comes in order of place and is
+  // written at once; else it waits to be merged with them.
   void found(std::size_t from, std::size_t to, SecretKind kind) {
-    if (to > from && text_.substr(from, to - from) != kRedactedText) found_.push_back({from, to, kind});
+    if (to <= from || text_.substr(from, to - from) == kRedactedText) return;
+    if (!json_found_.empty()) {
+      found_.push_back({from, to, kind});
+    } else if (from >= flushed_) {
+      replace(from, to, kRedactedText);
+      tally_.add(kind);
+    }
   }
 
   // Where a value that opens a quote ends: the end of the word that closes it, or of the line.
@@ -344,7 +367,13 @@ class Redactor {
   }
 
   // One word of the token rule; answers where the next word starts (a quoted value may run on).
-  std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+  struct WordShape {
+    bool equals = false;
+    bool colon = false;
+    bool slash = false;
+  };
+
+  std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
     const std::string_view token = line.substr(from, to - from);
     const NextWord next = std::exchange(line_.next, NextWord::Plain);
     switch (next) {
@@ -364,7 +393,7 @@ class Redactor {
       case NextWord::UserPassword: {
         // A user that is itself a token goes whole; else only the password after the colon.
         const std::size_t before = found_.size();
-        const std::size_t end = plain_word(start, line, from, to);
+        const std::size_t end = plain_word(start, line, from, to, shape);
         if (found_.size() == before) user_password(start + from, token);
         return end;
       }
@@ -376,16 +405,16 @@ class Redactor {
         if (token.starts_with('=')) return secret_word(start, line, from + 1, to);
         break;
     }
-    return plain_word(start, line, from, to);
+    return plain_word(start, line, from, to, shape);
   }
 
-  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
     const std::string_view token = line.substr(from, to - from);
-    if (!token_rule(start, line, from, to)) {
+    if (!shape.equals || !token_rule(start, line, from, to)) {
       if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
-      else url_credentials(start + from, token);
+      else if (shape.colon && shape.slash) url_credentials(start + from, token);
     }
-    announce(start + from, token);
+    announce(start + from, token, shape.equals, shape.slash);
     return std::max(std::exchange(line_.resumed_at, 0), to);
   }
 
@@ -460,12 +489,16 @@ class Redactor {
   }
 
   // What the word tells about the words after it.
-  void announce(std::size_t at, std::string_view token) {
+  void announce(std::size_t at, std::string_view token, bool equals, bool slash) {
     std::array<char, 32> buffer{};
-    const std::string_view program = lower_ascii(program_name(token), buffer);
-    if (program == "curl") line_.curl = true;
-    else if (program == "sshpass") line_.sshpass = true;
-    else if (program.starts_with("mysql") || program.starts_with("mariadb")) line_.mysql = true;
+    const std::string_view program = slash ? program_name(token) : token;
+    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
+    if (program.size() >= 4 && (first == 'c' || first == 'm' || first == 's')) {
+      const std::string_view lower = lower_ascii(program, buffer);
+      if (lower == "curl") line_.curl = true;
+      else if (lower == "sshpass") line_.sshpass = true;
+      else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
+    }
 
     if (token.starts_with('-') && !token.starts_with("--")) {
       // Short options that carry a password or "user:password", by the program they belong to.
@@ -479,22 +512,26 @@ class Redactor {
       }
     }
     if (line_.curl && (token == "--user" || token == "--proxy-user")) line_.next = NextWord::UserPassword;
-    if (line_.next != NextWord::Plain || token.find('=') != std::string_view::npos) return;
+    if (line_.next != NextWord::Plain || equals) return;
 
     std::string_view key = token;
     while (!key.empty() && (is_quote(key.front()) || key.front() == '{' || key.front() == ',')) key.remove_prefix(1);
+    if (key.empty()) return;
     std::array<char, 32> auth{};
+    const auto lower_end = [&](std::string_view text) {
+      return lower_ascii(text.substr(text.size() > 32 ? text.size() - 32 : 0), auth);
+    };
     if (key.ends_with(':')) {
       // "Authorization: Bearer x" in a header argument or in curl's trace. Other names before
       // a colon inside a line are prose or output more often than settings.
       key.remove_suffix(1);
       key = trim_quotes(key);
-      if (lower_ascii(key.substr(key.size() > 32 ? key.size() - 32 : 0), auth).ends_with("authorization"))
+      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') && lower_end(key).ends_with("authorization"))
         line_.next = NextWord::AuthValue;
       return;
     }
-    if (const std::string_view lower = lower_ascii(key.substr(key.size() > 32 ? key.size() - 32 : 0), auth);
-        lower.ends_with("authorization:bearer") || lower.ends_with("authorization:basic")) {
+    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c') &&
+        (lower_end(key).ends_with("authorization:bearer") || lower_end(key).ends_with("authorization:basic"))) {
       line_.next = NextWord::Secret;
       return;
     }
