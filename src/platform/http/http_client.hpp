@@ -75,6 +75,9 @@ using HttpChunkSink = std::function<bool(std::string_view chunk)>;
 class BoundedBody {
  public:
   explicit BoundedBody(std::size_t limit) : limit_(limit) {}
+  // The sink refers to this object, which therefore stays where it is.
+  BoundedBody(const BoundedBody&) = delete;
+  BoundedBody& operator=(const BoundedBody&) = delete;
   HttpChunkSink sink() {
     return [this](std::string_view piece) {
       if (piece.size() > limit_ - text_.size()) {
