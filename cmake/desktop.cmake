@@ -2,7 +2,10 @@
 # compressed with Brotli and compiled in as the asset table.
 
 pkg_check_modules(DESKTOP REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
-find_program(TESSAK_NODE node REQUIRED)
+# The Node.js that scripts/setup installs into .tools/node when the system's is too old comes
+# first; looked up on every configure (an older build folder may hold another in its cache).
+unset(TESSAK_NODE CACHE)
+find_program(TESSAK_NODE node HINTS ${CMAKE_SOURCE_DIR}/.tools/node/bin NO_CACHE REQUIRED)
 
 set(TESSAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 if(NOT EXISTS ${TESSAK_UI_DIR}/node_modules)
@@ -26,7 +29,8 @@ set(TESSAK_ASSET_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
 add_custom_command(
   OUTPUT ${TESSAK_ASSET_SOURCE}
   COMMAND ${TESSAK_NODE} node_modules/typescript/bin/tsc --noEmit
-  COMMAND ${TESSAK_NODE} node_modules/vite/bin/vite.js build --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E env TESSAK_PROJECT_URL=${TESSAK_PROJECT_URL}
+          ${TESSAK_NODE} node_modules/vite/bin/vite.js build --logLevel warn
           --outDir ${TESSAK_UI_DIST} --emptyOutDir
   COMMAND ${TESSAK_NODE} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.mjs ${TESSAK_UI_DIST} ${TESSAK_ASSET_SOURCE}
   WORKING_DIRECTORY ${TESSAK_UI_DIR}
@@ -38,7 +42,8 @@ add_custom_command(
 tessak_layer(desktop DEPENDS common platform infrastructure terminal application commands
                      LIBRARIES PkgConfig::DESKTOP)
 add_executable(tessak ${CMAKE_SOURCE_DIR}/src/app/desktop_main.cpp ${TESSAK_ASSET_SOURCE})
-target_link_libraries(tessak PRIVATE tessak_core tessak_desktop)
+# The window layer's headers speak GTK and WebKit, so the program that starts it declares them too.
+target_link_libraries(tessak PRIVATE tessak_core tessak_desktop PkgConfig::DESKTOP)
 target_compile_definitions(tessak_desktop PRIVATE
   TESSAK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TESSAK_VERSION_MINOR=${PROJECT_VERSION_MINOR}

@@ -5,19 +5,33 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 file(GLOB_RECURSE TESSAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 list(FILTER TESSAK_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|programs)/")
-if(TESSAK_TEST_SUITES)
-  set(selected_sources "")
-  foreach(source IN LISTS TESSAK_TEST_SOURCES)
-    file(STRINGS ${source} suites REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
-    set(wanted ${suites})
+# A test file whose suites start threads (their own, or the test host's at the other end of a
+# pipe) carries the line "// tessak-label: threaded" where its suites are written; the TSan stage
+# builds exactly those (TESSAK_TEST_THREADED). A file that plainly starts threads without the
+# label fails the configuration, so a new threaded suite cannot be left out.
+set(threaded_label "// tessak-label: threaded")
+set(starts_threads "testhost[a-z_]*\\.hpp|#include <future>|std::j?thread[^a-z_]|std::async")
+set(selected_sources "")
+foreach(source IN LISTS TESSAK_TEST_SOURCES)
+  file(STRINGS ${source} suites REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+  file(STRINGS ${source} labels REGEX "^${threaded_label}$")
+  file(STRINGS ${source} thread_starts REGEX "${starts_threads}")
+  if(suites AND thread_starts AND NOT labels)
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
+    message(FATAL_ERROR "${shown} starts threads: add the line \"${threaded_label}\" so that TSan runs its suites")
+  endif()
+  set(wanted ${suites})
+  if(TESSAK_TEST_SUITES)
     list(FILTER wanted INCLUDE REGEX "\\((${TESSAK_TEST_SUITES})[A-Za-z0-9_]*,")
-    # Files without suites of their own are the shared support of the others.
-    if(NOT suites OR wanted)
-      list(APPEND selected_sources ${source})
-    endif()
-  endforeach()
-  set(TESSAK_TEST_SOURCES ${selected_sources})
-endif()
+  elseif(TESSAK_TEST_THREADED)
+    set(wanted "")
+  endif()
+  # Files without suites of their own are the shared support of the others.
+  if(NOT suites OR wanted OR (TESSAK_TEST_THREADED AND labels))
+    list(APPEND selected_sources ${source})
+  endif()
+endforeach()
+set(TESSAK_TEST_SOURCES ${selected_sources})
 
 add_executable(tessak_tests ${TESSAK_TEST_SOURCES})
 target_include_directories(tessak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -60,5 +74,9 @@ endif()
 if(TARGET tessak)
   add_test(NAME UiVitest
     COMMAND ${TESSAK_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
+  # The rules of hooks and no import cycle (ui/eslint.config.js).
+  add_test(NAME UiLint
+    COMMAND ${TESSAK_NODE} node_modules/eslint/bin/eslint.js --max-warnings=0 .
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
 endif()

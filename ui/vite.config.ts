@@ -8,8 +8,9 @@ export default defineConfig({
   esbuild: { jsx: "automatic" },
   base: "/",
   define: {
-    // Where "Report on GitHub" files a crash report; a build setting, so forks point at their own.
-    __TESSAK_ISSUES_URL__: JSON.stringify(buildEnv.TESSAK_ISSUES_URL ?? "https://github.com/tessak-app/tessak/issues/new"),
+    // Where "Report on GitHub" files a crash report: the new-issue page of the project whose
+    // address is the build setting TESSAK_PROJECT_URL (CMake hands it over; the default is CMake's).
+    __TESSAK_ISSUES_URL__: JSON.stringify(`${buildEnv.TESSAK_PROJECT_URL ?? "https://github.com/tessak/tessak"}/issues/new`),
   },
   build: {
     outDir: "dist",

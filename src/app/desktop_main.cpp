@@ -18,8 +18,10 @@
 #include "application/startup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
+#include "common/contained.hpp"
 #include "common/error.hpp"
 #include "common/panic.hpp"
+#include "common/signal_stack.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "desktop/page_events.hpp"
 
@@ -48,8 +50,10 @@ ApplicationContext build_context_on_large_stack() {
   const int error = pthread_create(
       &thread, &attributes,
       [](void* data) -> void* {
+        ensure_signal_stack();
         pthread_setname_np(pthread_self(), "gen-app-context");
-        static_cast<Job*>(data)->context = build_application_context();
+        // A thread's entry is a C frame: no exception may unwind out of it.
+        run_contained("the start-up thread", [data] { static_cast<Job*>(data)->context = build_application_context(); });
         return nullptr;
       },
       &job);
@@ -58,6 +62,7 @@ ApplicationContext build_context_on_large_stack() {
     start_up_failed("unable to create thread with 8MiB stack", os_error_text(error));
   }
   pthread_join(thread, nullptr);
+  if (!job.context) start_up_failed("unable to build the application context", "an exception was contained");
   return std::move(*job.context);
 }
 
@@ -69,10 +74,10 @@ ApplicationContext build_context_on_large_stack() {
 
   // The framework's part: the event emitter, the dispatcher as the one command handler, and
   // the window layer that carries the menu, the dialogs and the opener.
-  shell::PageEventSink events;
+  desktop::PageEventSink events;
   Dispatcher dispatcher(state, events, runtime);
   register_all_commands(dispatcher.registry());
-  shell::DesktopShell desktop(events, [&dispatcher](CommandCall call) {
+  desktop::DesktopShell desktop(events, [&dispatcher](CommandCall call) {
     return dispatcher.dispatch(std::move(call));
   });
 

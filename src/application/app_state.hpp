@@ -4,6 +4,7 @@
 
 #include "application/ai_request_registry.hpp"
 #include "common/guarded.hpp"
+#include "common/keyed_locks.hpp"
 #include "common/secret_bytes.hpp"
 #include "common/sqlite/connection.hpp"
 #include "infrastructure/vault/vault_key.hpp"
@@ -16,7 +17,7 @@ namespace tessak {
 // The one state object shared by every command for the whole run. Lock order: `db` may be
 // held while taking `vault_key`, never the other way round; `pty_sessions` and
 // `ai_request_cancels` are never held while another of these locks is taken; `runbooks` locks
-// only inside its own calls, and so does `role_gate`.
+// only inside its own calls, and so do `role_gate` and `sync_runs`.
 struct AppState {
   explicit AppState(sqlite::Connection connection);
   ~AppState();
@@ -29,6 +30,8 @@ struct AppState {
   Guarded<AiRequestRegistry> ai_request_cancels;
   RunbookCache runbooks;
   RoleGateMemo role_gate;
+  // One notebook sync run per workspace id at a time; never held with another lock here.
+  KeyedLocks sync_runs;
 
   // The permitted nesting in one step: the database, then the vault key for reading.
   struct DbWithVaultKey {

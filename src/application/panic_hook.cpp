@@ -17,6 +17,7 @@
 #include "application/crash_report.hpp"
 #include "common/crypto/random.hpp"
 #include "common/encoding/hex.hpp"
+#include "common/signal_stack.hpp"
 #include "common/time.hpp"
 
 namespace tessak {
@@ -126,6 +127,24 @@ void store_report(const FatalSignalPlan& plan, const FatalSignalReport& report) 
   }
 }
 
+// The report is written. A copy of the process ends by the signal's own default action, so that
+// the system still makes a core dump where it keeps them (the copy holds the whole memory and
+// the faulting thread's frames); this process ends with the status 128 + the signal's number
+// that its parent has always seen. _Fork runs no fork handlers, so it is safe in a handler.
+[[noreturn]] void end_by_default_action(int signal_number) {
+  if (::_Fork() == 0) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &default_action, nullptr);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+    ::raise(signal_number);
+  }
+  ::_exit(128 + signal_number);
+}
+
 void on_fatal_signal(int signal_number) {
   // SIGALRM's default action ends the process, whichever thread it reaches.
   struct sigaction alarm_default {};
@@ -146,17 +165,14 @@ void on_fatal_signal(int signal_number) {
       store_report(*plan, report);
     }
   }
-  ::_exit(128 + signal_number);
+  end_by_default_action(signal_number);
 }
 
 void install_signal_handlers() {
   g_fatal_signal_plan.store(make_fatal_signal_plan());
-  // An overflowed stack leaves no room for the handler; it runs on a stack of its own.
-  static char alternate_stack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
+  // An overflowed stack leaves no room for the handler; it runs on a stack of its own, here and
+  // on every thread the program starts.
+  ensure_signal_stack();
   struct sigaction action {};
   action.sa_handler = &on_fatal_signal;
   action.sa_flags = SA_ONSTACK;

@@ -9,6 +9,8 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
+#include "common/signal_stack.hpp"
+
 namespace tessak {
 
 // Counts the dedicated threads still running; shared with them so that it outlives a runtime
@@ -30,6 +32,19 @@ Runtime::Runtime() : Runtime(std::max<std::size_t>(4, std::thread::hardware_conc
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking) : pools_(std::make_unique<Pools>(workers, blocking)) {}
 
+namespace {
+
+// The pools start their threads themselves: each one gets its signal stack with the first
+// task it runs.
+std::function<void()> on_signal_stack(std::function<void()> task) {
+  return [task = std::move(task)] {
+    ensure_signal_stack();
+    task();
+  };
+}
+
+}  // namespace
+
 Runtime::~Runtime() {
   pools_->workers.join();
   pools_->blocking.join();
@@ -38,7 +53,7 @@ Runtime::~Runtime() {
   dedicated.none_left.wait(lock, [&] { return dedicated.running == 0; });
 }
 
-void Runtime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+void Runtime::spawn(std::function<void()> task) { asio::post(pools_->workers, on_signal_stack(std::move(task))); }
 
 void Runtime::spawn_dedicated(std::function<void()> task) {
   auto dedicated = pools_->dedicated;
@@ -49,6 +64,7 @@ void Runtime::spawn_dedicated(std::function<void()> task) {
   auto shared_task = std::make_shared<std::function<void()>>(std::move(task));
   try {
     std::thread([dedicated, shared_task] {
+      ensure_signal_stack();
       (*shared_task)();
       std::lock_guard lock(dedicated->mutex);
       --dedicated->running;
@@ -64,6 +80,8 @@ void Runtime::spawn_dedicated(std::function<void()> task) {
   }
 }
 
-void Runtime::post_blocking(std::function<void()> work) { asio::post(pools_->blocking, std::move(work)); }
+void Runtime::post_blocking(std::function<void()> work) {
+  asio::post(pools_->blocking, on_signal_stack(std::move(work)));
+}
 
 }  // namespace tessak

@@ -1,8 +1,14 @@
 #include "application/serial_executor.hpp"
 
+#include "common/signal_stack.hpp"
+
 namespace tessak {
 
-SerialExecutor::SerialExecutor() : thread_([this] { run(); }) {}
+SerialExecutor::SerialExecutor()
+    : thread_([this] {
+        ensure_signal_stack();
+        run();
+      }) {}
 
 SerialExecutor::~SerialExecutor() {
   {

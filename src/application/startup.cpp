@@ -21,6 +21,7 @@ Result<std::filesystem::path> resolve_start_up_database_path() {
   }
   data = TRY(app_data_dir());
   const auto opened = same_path(root, data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
+  remove_stale_notebook_write_temps(root);
   const auto path = database_path(root, opened.manifest.storage.kind);
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -28,8 +28,8 @@ struct ArgSpec {
   // Passwords, keys, tokens and terminal input: a refusal names the value's kind, never the
   // value.
   bool secret = false;
-  // A file-system path: a NUL in it would cut the path short, so that the path checked is not
-  // the path used.
+  // A file-system path or a name that becomes part of one: a NUL in it would cut the path
+  // short, so that the path checked is not the path used.
   bool path = false;
 };
 

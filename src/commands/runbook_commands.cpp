@@ -50,14 +50,14 @@ void register_file_commands(CommandRegistry& registry) {
   registry.add("runbooks_save", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto path = TRY(guard_runbook_path(vault, args.text("id")));
-    TRY_STATUS(write_vault_file(path, args.text("content")));
+    TRY_STATUS(write_vault_file(vault, path, args.text("content")));
     TRY(record_notebook_file_change(vault, args.text("id"), NotebookChangeKind::NoteUpsert));
     return nullptr;
   });
   registry.add("runbooks_create", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    const auto path = TRY(create_runbook_file(folder, args.text("title")));
+    const auto path = TRY(create_runbook_file(vault, folder, args.text("title")));
     TRY(record_notebook_file_change(vault, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });

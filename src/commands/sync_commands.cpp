@@ -39,9 +39,9 @@ void register_sync_commands(CommandRegistry& registry) {
   });
 
   registry.add("notebook_sync_run", [](const Arguments& args, CommandContext& context) {
-    return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token"))]() mutable
-                            -> Result<json::Json> {
-      return json::write(TRY(notebook_sync_task(url, std::move(token))));
+    return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token")),
+                                      &runs = context.state.sync_runs]() mutable -> Result<json::Json> {
+      return json::write(TRY(notebook_sync_task(url, std::move(token), runs)));
     });
   });
 

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/signal_stack.hpp"
+
 namespace tessak {
 
 // Calls `work(i)` once for every i below `count`, spread over a few threads with the caller
@@ -31,7 +33,12 @@ void parallel_for(std::size_t count, Work&& work, std::size_t min_per_thread = 6
   };
   std::vector<std::jthread> helpers;
   helpers.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(drain);
+  for (std::size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back([&drain] {
+      ensure_signal_stack();
+      drain();
+    });
+  }
   drain();
 }
 

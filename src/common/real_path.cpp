@@ -48,4 +48,14 @@ bool path_is_within(const std::filesystem::path& path, const std::filesystem::pa
   return true;
 }
 
+std::filesystem::path relative_below(const std::filesystem::path& root, const std::filesystem::path& inside) {
+  std::filesystem::path relative;
+  auto piece = inside.begin();
+  for (auto skip = root.begin(); skip != root.end() && piece != inside.end(); ++skip) ++piece;
+  for (; piece != inside.end(); ++piece) {
+    if (!piece->empty() && *piece != ".") relative /= *piece;
+  }
+  return relative;
+}
+
 }  // namespace tessak

@@ -18,4 +18,8 @@ Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesy
 // inside "/vault"); the root itself counts as inside. Both must be canonical.
 bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root);
 
+// The components of a path within the root that follow the root's own; empty for the root
+// itself.
+std::filesystem::path relative_below(const std::filesystem::path& root, const std::filesystem::path& inside);
+
 }  // namespace tessak

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
+#include <chrono>
 
 #include "common/files.hpp"
 #include "common/unique_fd.hpp"
@@ -149,7 +152,107 @@ Status empty_folder(int dir_fd) {
   return {};
 }
 
+// The open folder that holds the entry, which must exist, and the entry's name.
+struct Parent {
+  UniqueFd folder;
+  std::string name;
+};
+
+Result<Parent> existing_parent(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  auto parts = TRY(components_of(relative));
+  auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return Parent{std::move(*folder), std::move(parts.back())};
+}
+
+// Older than any write in progress: an atomic write lasts milliseconds, so a temporary file
+// this old was left by a write that was cut short.
+constexpr auto kStaleWriteAge = std::chrono::minutes(10);
+
+bool is_stale(const struct stat& info) {
+  const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+  return std::chrono::system_clock::now() - modified >= kStaleWriteAge;
+}
+
 }  // namespace
+
+Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                          std::string_view content, std::optional<mode_t> mode) {
+  if (relative.empty()) return fail(app_error_from_errno(EISDIR));
+  const auto parent = TRY(existing_parent(root, relative));
+  switch (entry_type(parent.folder.get(), parent.name.c_str())) {
+    case RootedEntryType::Link: return fail(link_refused(root / relative));
+    case RootedEntryType::Folder: return fail(app_error_from_errno(EISDIR));
+    default: break;
+  }
+  return write_file_atomic_at(parent.folder.get(), parent.name, content, mode);
+}
+
+Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parent = TRY(existing_parent(root, relative));
+  const UniqueFd fd(::openat(parent.folder.get(), parent.name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return fail(app_error_from_errno(errno));
+  return {};
+}
+
+Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parent = TRY(existing_parent(root, relative));
+  if (::mkdirat(parent.folder.get(), parent.name.c_str(), 0777) != 0) return fail(app_error_from_errno(errno));
+  return {};
+}
+
+Status rename_below(const std::filesystem::path& root, const std::filesystem::path& from,
+                    const std::filesystem::path& to) {
+  const auto source = TRY(existing_parent(root, from));
+  const auto target = TRY(existing_parent(root, to));
+  const auto moved = [&](unsigned flags) {
+    return ::renameat2(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), flags) == 0;
+  };
+  if (moved(RENAME_NOREPLACE)) return {};
+  if (errno != EINVAL) return fail(app_error_from_errno(errno));
+  // A file system that cannot refuse a replacement by itself (some network shares): the
+  // destination is checked just before.
+  struct stat info {};
+  if (::fstatat(target.folder.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return fail(app_error_from_errno(EEXIST));
+  }
+  if (!moved(0)) return fail(app_error_from_errno(errno));
+  return {};
+}
+
+Result<std::optional<struct stat>> status_below(const std::filesystem::path& root,
+                                                const std::filesystem::path& relative) {
+  struct stat info {};
+  if (relative.empty()) {
+    const UniqueFd fd = TRY(open_root(root));
+    if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
+    return std::optional(info);
+  }
+  const auto parts = TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
+  if (!folder) return std::optional<struct stat>{};
+  if (::fstatat(folder->get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<struct stat>{};
+    return fail(app_error_from_errno(errno));
+  }
+  return std::optional(info);
+}
+
+void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parts = relative.empty() ? Result<std::vector<std::string>>(std::vector<std::string>{}) : components_of(relative);
+  if (!parts) return;
+  const auto folder = open_folder(root, *parts, parts->size(), false);
+  if (!folder || !*folder) return;
+  const auto entries = entries_of((*folder)->get());
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (entry.type != RootedEntryType::File || !is_atomic_write_temp_name(entry.name)) continue;
+    struct stat info {};
+    if (::fstatat((*folder)->get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_stale(info)) continue;
+    ::unlinkat((*folder)->get(), entry.name.c_str(), 0);
+  }
+}
 
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
   const auto parts = TRY(components_of(relative));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "common/error.hpp"
@@ -43,6 +44,34 @@ Result<std::optional<std::string>> read_file_below(const std::filesystem::path& 
 // when the folder is missing. An empty `relative` lists the root.
 Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
                                                            const std::filesystem::path& relative);
+
+// Replaces the file like write_file_below, in a folder that must exist already (Io otherwise);
+// a folder at the path is refused (EISDIR).
+Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                          std::string_view content, std::optional<mode_t> mode = std::nullopt);
+
+// Creates an empty file in an existing folder; anything already there, a link included, is an
+// error (EEXIST).
+Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Creates one folder in an existing folder; anything already there is an error (EEXIST).
+Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Moves an entry (a folder with everything in it) to another place below the root. What is
+// already at the destination is never replaced (EEXIST).
+Status rename_below(const std::filesystem::path& root, const std::filesystem::path& from,
+                    const std::filesystem::path& to);
+
+// The entry's own status (a link is not followed); none when it or a folder above it is
+// missing. An empty `relative` is the root.
+Result<std::optional<struct stat>> status_below(const std::filesystem::path& root,
+                                                const std::filesystem::path& relative);
+
+// Removes the temporary files that atomic writes cut short (a kill, a crash) left in the
+// folder: those at least ten minutes old. Younger ones may belong to a write in progress, of
+// this process or another installation sharing the folder, and stay. Best effort: a folder
+// that cannot be listed, or a file that cannot go, is passed over.
+void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Removes a file, a link (the link itself) or a folder with everything in it; links met
 // inside the folder are removed, never followed. A missing entry is no error.

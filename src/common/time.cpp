@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include <fmt/chrono.h>
@@ -65,6 +67,15 @@ std::string format_rfc3339(SystemTime time) {
 }
 
 std::string now_rfc3339() { return format_rfc3339(now()); }
+
+std::optional<std::string> file_time_text(const timespec& time) {
+  // Whole seconds that stay clear of the bound once the nanoseconds are added.
+  constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+  if (time.tv_sec > limit || time.tv_sec < -limit || time.tv_nsec < 0 || time.tv_nsec >= 1'000'000'000) {
+    return std::nullopt;
+  }
+  return format_rfc3339(SystemTime(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
 
 std::string file_stamp_dashed(SystemTime time) { return fmt::format("{:%Y-%m-%dT%H-%M-%SZ}", split(time).seconds); }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +20,11 @@ std::string format_rfc3339(SystemTime time);
 inline constexpr std::size_t kRfc3339MaxLength = 35;
 std::size_t format_rfc3339_into(SystemTime time, std::span<char, kRfc3339MaxLength> out) noexcept;
 std::string now_rfc3339();
+
+// A file's time (a modification time from the file system) as RFC 3339 text; none for a time
+// that SystemTime cannot hold (its nanoseconds span the years 1677 to 2262), which would
+// otherwise wrap around to another date.
+std::optional<std::string> file_time_text(const timespec& time);
 
 // File-name stamps: "2026-12-14T15-18-10Z" and "20261214-151810".
 std::string file_stamp_dashed(SystemTime time);

@@ -9,7 +9,7 @@
 #include "application/application_context.hpp"
 #include "desktop/gobject_ptr.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 void finish(WebKitURISchemeRequest* request, int status, std::string body,
@@ -67,4 +67,4 @@ void AssetScheme::serve(WebKitURISchemeRequest* request) const {
   }
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -6,7 +6,7 @@
 
 #include "application/asset_table.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Serves the interface's files from the compiled-in table on the app's scheme, each with its
 // content type and the page security policy. Only the app's own host is served.
@@ -26,4 +26,4 @@ class AssetScheme {
   std::string policy_;
 };
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

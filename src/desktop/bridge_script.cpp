@@ -3,7 +3,7 @@
 #include "common/crypto/random.hpp"
 #include "common/encoding/hex.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 // Runs in the page's own world before its scripts, so everything it relies on is captured
@@ -142,4 +142,4 @@ std::string bridge_script(std::string_view key) {
 
 std::string generate_bridge_key() { return encode_hex(os_random_secret(32).view()); }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Name of the web view's message handler that carries command calls.
 inline constexpr std::string_view kBridgeHandlerName = "tessak";
@@ -22,4 +22,4 @@ std::string bridge_script(std::string_view key);
 // A fresh per-run key: 32 random bytes as hexadecimal.
 std::string generate_bridge_key();
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -13,7 +13,7 @@
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
@@ -120,4 +120,4 @@ bool CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   return true;
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

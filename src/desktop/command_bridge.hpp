@@ -7,7 +7,7 @@
 
 #include "commands/command_call.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Takes a command call from the page; false when no command of that name exists.
 using CommandHandler = std::function<bool(CommandCall)>;
@@ -34,4 +34,4 @@ class CommandBridge {
   CommandHandler shell_calls_;
 };
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -9,13 +9,14 @@
 
 #include "application/menu.hpp"
 #include "desktop/bridge_script.hpp"
+#include "desktop/clipboard_guard.hpp"
 #include "desktop/dialogs.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
 #include "desktop/navigation.hpp"
 #include "desktop/opener.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 // Quitting ends the process at once: no clean-up runs, no event reaches the page, and
@@ -228,6 +229,18 @@ bool DesktopShell::handle_shell_call(CommandCall call) {
                      });
     return true;
   }
+  if (name == "clipboard|clear_later") {
+    const auto args = parse_args(call);
+    if (!args) return true;
+    auto request = clipboard_clear_from_json(*args);
+    if (!request) {
+      reply_error(call.reply, request.error());
+      return true;
+    }
+    clear_clipboard_later(std::move(*request));
+    call.reply(true, "null");
+    return true;
+  }
   if (name == "window|start_dragging") {
     start_dragging();
     call.reply(true, "null");
@@ -261,4 +274,4 @@ void DesktopShell::toggle_maximize() {
   else gtk_window_maximize(window);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

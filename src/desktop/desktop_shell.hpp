@@ -14,7 +14,7 @@
 #include "desktop/menu_bar.hpp"
 #include "desktop/page_events.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // The desktop program's window: a GTK window with the application menu and a web view that
 // shows the interface from the compiled-in files and talks to the back end through the
@@ -56,4 +56,4 @@ class DesktopShell {
   WebKitWebView* view_ = nullptr;
 };
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -5,7 +5,7 @@
 #include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 Result<std::string> optional_text(const nlohmann::json& args, const char* key) {
@@ -42,20 +42,24 @@ struct PickerState {
   std::function<void(std::optional<std::vector<std::string>>)> done;
 };
 
+std::optional<std::vector<std::string>> chosen_paths(GtkNativeDialog* dialog, gint response) {
+  if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+  // Freed whole however the copying ends.
+  const auto free_paths = [](GSList* paths) { g_slist_free_full(paths, g_free); };
+  const std::unique_ptr<GSList, decltype(free_paths)> paths(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)),
+                                                            free_paths);
+  std::vector<std::string> list;
+  for (GSList* item = paths.get(); item != nullptr; item = item->next) {
+    if (item->data) list.emplace_back(static_cast<const char*>(item->data));
+  }
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+
 void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PickerState> state(static_cast<PickerState*>(data));
-  std::optional<std::vector<std::string>> chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* paths = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    std::vector<std::string> list;
-    for (GSList* item = paths; item != nullptr; item = item->next) {
-      GCharPtr path(static_cast<char*>(item->data));
-      if (path) list.emplace_back(path.get());
-    }
-    g_slist_free(paths);
-    if (!list.empty()) chosen = std::move(list);
-  }
-  run_contained("a picker", [&] { state->done(std::move(chosen)); });
+  // The copies of the chosen paths allocate too: all of it stays above the GTK frame.
+  run_contained("a picker", [&] { state->done(chosen_paths(dialog, response)); });
   g_object_unref(state->chooser);
 }
 
@@ -160,4 +164,4 @@ void install_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

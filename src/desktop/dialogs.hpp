@@ -12,7 +12,7 @@
 
 #include "common/error.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 struct FileFilter {
   std::string name;
@@ -42,4 +42,4 @@ void show_file_picker(GtkWindow* parent, PickerKind kind, const PickerOptions& o
 // the web view's own.
 void install_script_dialogs(WebKitWebView* view, GtkWindow* parent);
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

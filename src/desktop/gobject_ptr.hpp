@@ -6,7 +6,7 @@
 
 #include "common/contained.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 struct GObjectUnref {
   void operator()(gpointer object) const {
@@ -51,4 +51,4 @@ void run_on_main_loop(F work) {
       task, [](gpointer data) { delete static_cast<F*>(data); });
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Compact JSON text; invalid UTF-8 is replaced rather than thrown on.
 template <class Json>
@@ -17,4 +17,4 @@ inline std::string json_string(std::string_view text) {
   return compact_json(nlohmann::json(std::string(text)));
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

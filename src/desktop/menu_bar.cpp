@@ -7,7 +7,7 @@
 
 #include "common/contained.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 struct PredefinedLook {
@@ -129,4 +129,4 @@ Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menu, GtkAccelGrou
   return bar;
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

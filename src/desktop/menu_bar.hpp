@@ -9,7 +9,7 @@
 #include "application/menu.hpp"
 #include "common/error.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 struct MenuActions {
   std::function<void(std::string_view item_id)> program_item;
@@ -21,4 +21,4 @@ struct MenuActions {
 Result<GtkWidget*> build_menu_bar(const std::vector<Submenu>& menu, GtkAccelGroup* accelerators,
                                   const MenuActions& actions);
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

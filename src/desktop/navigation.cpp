@@ -6,7 +6,7 @@
 #include "application/application_context.hpp"
 #include "desktop/opener.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -59,4 +59,4 @@ void install_navigation_policy(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

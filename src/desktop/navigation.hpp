@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Whether `uri` is inside the app's own scheme and host.
 bool is_app_uri(std::string_view uri);
@@ -14,4 +14,4 @@ bool is_app_uri(std::string_view uri);
 // the system's handler instead.
 void install_navigation_policy(WebKitWebView* view);
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -9,7 +9,7 @@
 #include "common/contained.hpp"
 #include "desktop/gobject_ptr.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 namespace {
 
 bool has_scheme(std::string_view target, std::string_view scheme) {
@@ -70,4 +70,4 @@ void open_with_system(std::string_view target, OpenTarget kind,
       callback);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -6,7 +6,7 @@
 
 #include "common/error.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 enum class OpenTarget {
   // What the page's opener may open: http(s) addresses and existing absolute local paths
@@ -23,4 +23,4 @@ Result<std::string> opener_uri(std::string_view target, OpenTarget kind);
 void open_with_system(std::string_view target, OpenTarget kind,
                       std::function<void(Status)> done);
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "common/contained.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 namespace {
 
@@ -76,7 +77,8 @@ void PageEventSink::drain() {
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value) g_object_unref(value);
     GErrorPtr owned(error);
-    delivery->sink->delivered(delivery->bytes);
+    // A GLib frame lies below: the next drain's allocations must not unwind into it.
+    run_contained("a page event delivery", [&] { delivery->sink->delivered(delivery->bytes); });
   };
   ++calls_under_way_;
   webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argument_dict, nullptr, nullptr, nullptr,
@@ -84,4 +86,4 @@ void PageEventSink::drain() {
   g_variant_unref(argument_dict);
 }
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

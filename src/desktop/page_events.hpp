@@ -10,7 +10,7 @@
 #include "common/event_sink.hpp"
 #include "common/flow_window.hpp"
 
-namespace tessak::shell {
+namespace tessak::desktop {
 
 // Delivers events to the page's listeners. `emit` may be called from any thread; events are
 // queued and drained in order by one callback on the main loop, which hands the whole batch to
@@ -51,4 +51,4 @@ class PageEventSink final : public EventSink {
   bool drain_scheduled_ = false;  // a drain is posted, or one is owed when a call completes
 };
 
-}  // namespace tessak::shell
+}  // namespace tessak::desktop

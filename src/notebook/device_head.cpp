@@ -1,11 +1,38 @@
 #include "notebook/device_head.hpp"
 
 #include "common/rooted_files.hpp"
+#include "common/json/record.hpp"
 #include "common/json/write.hpp"
 #include "common/time.hpp"
 #include "notebook/notebook_paths.hpp"
 
 namespace tessak {
+
+namespace {
+
+struct StoredHead {
+  std::string change_id;
+};
+
+}  // namespace
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<StoredHead> {
+  static constexpr auto record =
+      describe_record<StoredHead>("StoredHead", required("changeId", &StoredHead::change_id));
+};
+}  // namespace tessak::json
+
+namespace tessak {
+namespace {
+
+std::filesystem::path head_relative_path(const std::string& device_id) {
+  return notebook_relative_dir() / "heads" / (device_id + ".json");
+}
+
+}  // namespace
 
 Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head) {
   json::Json out = json::Json::object();
@@ -13,13 +40,23 @@ Status write_device_head_file(const std::filesystem::path& workspace_root, const
   out["deviceId"] = head.device_id;
   out["format"] = kDeviceHeadFormat;
   out["updatedAt"] = head.updated_at;
-  return write_file_below(workspace_root, notebook_relative_dir() / "heads" / (head.device_id + ".json"),
-                          json::to_compact(out));
+  return write_file_below(workspace_root, head_relative_path(head.device_id), json::to_compact(out));
 }
 
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
                          const std::string& change_id) {
   return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()});
+}
+
+Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
+                                  const std::string& change_id) {
+  // A head that cannot be read is written again.
+  const auto text = read_file_below(workspace_root, head_relative_path(device_id));
+  if (text && *text) {
+    const auto stored = json::read_text<StoredHead>(**text);
+    if (stored && stored->change_id > change_id) return {};
+  }
+  return write_device_head(workspace_root, device_id, change_id);
 }
 
 }  // namespace tessak

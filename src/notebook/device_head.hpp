@@ -9,7 +9,8 @@ namespace tessak {
 
 inline constexpr std::string_view kDeviceHeadFormat = "tessak.notebook.head.v1";
 
-// The newest change known from one notebook device; kept locally, never sent, never read back.
+// The newest change known from one notebook device; kept locally, never sent, read back only
+// to keep it the newest.
 struct DeviceHeadFile {
   std::string change_id;
   std::string device_id;
@@ -23,5 +24,9 @@ Status write_device_head_file(const std::filesystem::path& workspace_root, const
 // The head of a change just recorded or pulled, stamped with the time of writing.
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
                          const std::string& change_id);
+// The same, unless the device's head already names a greater change id: for a change that
+// arrives after newer ones of its device.
+Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
+                                  const std::string& change_id);
 
 }  // namespace tessak

@@ -24,10 +24,12 @@ Result<std::optional<std::string>> stored_id(const std::optional<std::string>& t
   return std::string(trimmed);
 }
 
+}  // namespace
+
 // A folder workspace may be shared by several installations, and the file in its notebook
 // folder with them: each installation keeps its own id in its application-data folder, per
 // workspace. The application-data workspace is this installation's alone.
-Result<std::optional<fs::path>> installation_record(const fs::path& workspace_root) {
+Result<std::optional<fs::path>> installation_notebook_record(const fs::path& workspace_root) {
   const auto manifest = load_manifest(workspace_root);
   if (!manifest || !*manifest || (*manifest)->storage.kind == "local_app_data") return std::nullopt;
   // The id comes from a shared file and names a file here: letters, digits, "_" and "-" only.
@@ -38,6 +40,8 @@ Result<std::optional<fs::path>> installation_record(const fs::path& workspace_ro
   if (!plain) return std::nullopt;
   return TRY(app_data_dir()) / "notebook-devices" / id;
 }
+
+namespace {
 
 // A folder that has only ever had one device wrote its notebook id for that device, which is
 // then this installation's; with more devices nobody can tell whose id it was.
@@ -55,7 +59,7 @@ Result<bool> single_device_folder(const fs::path& workspace_root) {
 Result<std::string> notebook_device_id(const fs::path& workspace_root) {
   const auto shared_file = notebook_relative_dir() / "local-device-id";
   const auto shared = TRY(stored_id(TRY(read_file_below(workspace_root, shared_file))));
-  const auto record = TRY(installation_record(workspace_root));
+  const auto record = TRY(installation_notebook_record(workspace_root));
   if (!record) {
     if (shared) return *shared;
     std::string id = new_prefixed_id("dev_");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/error.hpp"
@@ -15,5 +16,11 @@ namespace tessak {
 // from earlier versions while the folder has known only one device. The application-data
 // workspace and a root without a manifest keep it in .tessak/notebook/local-device-id alone.
 Result<std::string> notebook_device_id(const std::filesystem::path& workspace_root);
+
+// Where a folder workspace's installation keeps its notebook device id
+// ("{app-data}/notebook-devices/{workspace id}"), whose name the rest of what is this
+// installation's own in that workspace shares; none where the workspace folder is this
+// installation's alone (the application-data workspace, a root without a manifest).
+Result<std::optional<std::filesystem::path>> installation_notebook_record(const std::filesystem::path& workspace_root);
 
 }  // namespace tessak

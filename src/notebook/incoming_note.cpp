@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/files.hpp"
+#include "common/free_name.hpp"
 #include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
@@ -18,15 +19,31 @@ std::string_view text_of(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Reads the file and compares; a missing file is "not the same" for the caller to handle.
-Result<bool> holds_bytes(const std::filesystem::path& path, std::string_view content) {
-  const auto existing = TRY(read_file_text(path));
-  return existing == content;
-}
-
-std::string candidate_name(const std::string& first_stem, const std::string& extension, int n) {
+std::string candidate_name(const std::string& first_stem, const std::string& extension, unsigned n) {
   if (n == 1) return first_stem + extension;
   return first_stem + " (" + std::to_string(n) + ")" + extension;
+}
+
+// Where a note path really leads: the canonical notes root and the path below it.
+struct RealNotePath {
+  std::filesystem::path root;
+  std::filesystem::path relative;
+};
+
+Result<RealNotePath> real_note_path(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
+  std::error_code error;
+  auto root = std::filesystem::canonical(notes_root, error);
+  if (error) return fail(app_error_from_io(error));
+  const auto resolved = std::filesystem::weakly_canonical(target, error);
+  if (error) return fail(app_error_from_io(error));
+  // A link that leads nowhere is refused too: what it would name is not known to lie inside.
+  const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)) &&
+                        !std::filesystem::exists(std::filesystem::status(target, error));
+  if (dangling || !path_is_within(resolved, root) || resolved == root) {
+    return fail(AppError::other("notebook path is outside the notes root"));
+  }
+  auto relative = relative_below(root, resolved);
+  return RealNotePath{std::move(root), std::move(relative)};
 }
 
 }  // namespace
@@ -34,7 +51,9 @@ std::string candidate_name(const std::string& first_stem, const std::string& ext
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
   const std::string trimmed = trim_path_separators(trim_unicode_white_space(path));
   const auto invalid = [&] { return fail(AppError::other("invalid note path " + std::string(path))); };
-  if (trimmed.empty()) return invalid();
+  // A NUL would cut the name short on its way to the file system: the file written would not be
+  // the one checked.
+  if (trimmed.empty() || trimmed.find('\0') != std::string::npos) return invalid();
   std::size_t start = 0;
   while (start <= trimmed.size()) {
     const auto end = std::min(trimmed.find_first_of("/\\", start), trimmed.size());
@@ -46,16 +65,14 @@ Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& not
 }
 
 Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
-  std::error_code error;
-  const auto root = std::filesystem::canonical(notes_root, error);
-  if (error) return fail(app_error_from_io(error));
-  const auto resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) return fail(app_error_from_io(error));
-  // A link that leads nowhere is refused too: what it would name is not known to lie inside.
-  const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)) &&
-                        !std::filesystem::exists(std::filesystem::status(target, error));
-  if (dangling || !path_is_within(resolved, root)) return fail(AppError::other("notebook path is outside the notes root"));
+  TRY(real_note_path(notes_root, target));
   return {};
+}
+
+Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
+                           std::span<const std::uint8_t> content) {
+  const auto real = TRY(real_note_path(notes_root, TRY(resolve_note_path(notes_root, path))));
+  return write_file_below(real.root, real.relative, text_of(content));
 }
 
 std::string sanitize_name_part(std::string_view text) {
@@ -85,28 +102,33 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
   if (!is_markdown_path(std::filesystem::path(std::string(path))))
     return fail(AppError::other("conflict copies only apply to Markdown notes"));
   const auto target = TRY(resolve_note_path(notes_root, path));
-  TRY_STATUS(check_inside_notes_root(notes_root, target));
+  // Checked once, then used below the root's descriptor: a folder swapped for a link
+  // meanwhile is refused, never followed out of the notes root.
+  const auto real = TRY(real_note_path(notes_root, target));
   const std::string_view bytes = text_of(content);
+  // A missing entry is free; an existing one is free only when it holds these very bytes.
+  const auto holds = [&](const std::filesystem::path& relative) -> Result<bool> {
+    if (!TRY(status_below(real.root, relative))) return true;
+    const auto existing = TRY(read_file_below(real.root, relative));
+    return existing && *existing == bytes;
+  };
 
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-    TRY_STATUS(write_file_atomic(target, bytes));
+  if (!TRY(status_below(real.root, real.relative))) {
+    TRY_STATUS(write_file_below(real.root, real.relative, bytes));
     return NoteWriteOutcome{"written", std::nullopt};
   }
-  if (TRY(holds_bytes(target, bytes))) return NoteWriteOutcome{"unchanged", std::nullopt};
+  if (TRY(holds(real.relative))) return NoteWriteOutcome{"unchanged", std::nullopt};
 
-  const auto folder = target.parent_path();
+  const auto folder = real.relative.parent_path();
   const std::string extension = target.extension().string();
   const std::string first_stem = target.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
                                  " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
-  std::filesystem::path copy;
-  for (int n = 1;; ++n) {
-    copy = folder / candidate_name(first_stem, extension, n);
-    if (!std::filesystem::exists(std::filesystem::symlink_status(copy, error))) break;
-    if (TRY(holds_bytes(copy, bytes))) break;
-  }
-  TRY_STATUS(write_file_atomic(copy, bytes));
-  return NoteWriteOutcome{"conflict_copy", path_text(copy.lexically_relative(notes_root).generic_string())};
+  const auto copy = TRY(first_free_name(
+      target.parent_path(), [&](unsigned n) { return folder / candidate_name(first_stem, extension, n + 1); }, holds));
+  TRY_STATUS(write_file_below(real.root, copy, bytes));
+  // Named as the change named the note, "/" between components.
+  const auto named = target.parent_path() / copy.filename();
+  return NoteWriteOutcome{"conflict_copy", path_text(named.lexically_relative(notes_root).generic_string())};
 }
 
 }  // namespace tessak

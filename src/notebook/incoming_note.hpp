@@ -28,6 +28,12 @@ Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& not
 // written only after this check.
 Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target);
 
+// Replaces a file that came from elsewhere (an attachment or a document) at the path, checked
+// once and then written below the root's descriptor, so a folder swapped for a link meanwhile
+// is refused rather than followed out of the notes root.
+Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
+                           std::span<const std::uint8_t> content);
+
 // The text with the characters that file names or terminals do not take replaced by "-",
 // trimmed; "unknown" when nothing is left.
 std::string sanitize_name_part(std::string_view text);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/files.hpp"
 #include "common/utf8.hpp"
 #include "common/real_path.hpp"
 #include "common/path_parts.hpp"
@@ -91,7 +92,10 @@ class Walker {
       for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error) return fail(app_error_from_io(error));
         const auto& path = it->path();
-        if (skip_hidden && path.filename().native().starts_with('.')) continue;
+        const std::string name = path.filename().native();
+        if (skip_hidden && name.starts_with('.')) continue;
+        // Half of a write cut short is nobody's file; the next opening removes it.
+        if (is_atomic_write_temp_name(name)) continue;
         switch (type_of(path)) {
           case EntryType::Folder:
             if (first_visit(path)) pending.push_back(path);

@@ -1,6 +1,7 @@
 #include "notebook/recording.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
@@ -64,19 +65,31 @@ NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
 
 Result<NotebookContext> open_notebook_context() { return notebook_context_of(TRY(open_active_workspace())); }
 
-Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
+namespace {
+
+// Where the path really leads, below the vault root.
+Result<std::filesystem::path> real_path_below(const std::filesystem::path& vault_root,
+                                              const std::filesystem::path& path) {
   const auto resolved = TRY(resolve_real_path(path));
   if (!resolved) return fail(AppError::other("invalid notebook path"));
   if (!path_is_within(*resolved, vault_root)) return fail(AppError::other("notebook path is outside the notes root"));
-  std::string relative;
-  auto component = resolved->begin();
-  for (auto skip = vault_root.begin(); skip != vault_root.end(); ++skip) ++component;
-  for (; component != resolved->end(); ++component) {
-    if (!relative.empty()) relative += '/';
-    relative += path_text(*component);
+  return relative_below(vault_root, *resolved);
+}
+
+std::string relative_text(const std::filesystem::path& relative) {
+  std::string text;
+  for (const auto& component : relative) {
+    if (!text.empty()) text += '/';
+    text += path_text(component);
   }
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  return relative;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
+  return relative_text(TRY(real_path_below(vault_root, path)));
 }
 
 Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& vault_root,
@@ -97,14 +110,18 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
                                                    const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  const std::string bytes = TRY(read_file_text(path));
-  return record_notebook_change(context, vault_root, path, kind, bytes);
+  const auto relative = TRY(real_path_below(vault_root, path));
+  // Read where the path was found to lead, never through a link swapped in since: what is
+  // recorded (and later synced) is always a file of the vault.
+  const auto bytes = TRY(read_file_below(vault_root, relative));
+  if (!bytes) return fail(app_error_from_errno(ENOENT));
+  auto position = TRY(log_position(context));
+  return write_change(context, std::move(position), relative_text(relative), kind, *bytes);
 }
 
 Result<NotebookChange> record_notebook_file_change(const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  const std::string bytes = TRY(read_file_text(path));
-  return record_notebook_change(TRY(open_notebook_context()), vault_root, path, kind, bytes);
+  return record_notebook_file_change(TRY(open_notebook_context()), vault_root, path, kind);
 }
 
 Result<NotebookChange> record_notebook_path_change(const std::filesystem::path& vault_root,

@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "common/ascii.hpp"
-#include "common/folder_listing.hpp"
 #include "common/json/parse.hpp"
 #include "common/path_parts.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
 #include "notes/vault_files.hpp"
+#include "notes/path_guard.hpp"
 #include "notes/vault_names.hpp"
-#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {
@@ -28,12 +29,11 @@ KindInfo info_of(DocumentKind kind) {
   return {"diagrams", NotebookChangeKind::DiagramUpsert, "Untitled Diagram"};
 }
 
+constexpr std::string_view kOutsideVault = "path is outside the notes vault";
+
+// A vault kept in git may carry a link at the folder; it is taken only while it stays inside.
 Result<std::filesystem::path> document_folder(const std::filesystem::path& vault_root, DocumentKind kind) {
-  const auto folder = vault_root / ".tessak" / info_of(kind).folder;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return folder;
+  return vault_folder(vault_root, std::filesystem::path(".tessak") / info_of(kind).folder, kOutsideVault);
 }
 
 // Each run of characters other than ASCII letters and digits becomes one "-".
@@ -83,18 +83,20 @@ Result<std::filesystem::path> document_path(const std::filesystem::path& vault_r
       trimmed.find("..") != std::string_view::npos) {
     return fail(AppError::other("invalid id"));
   }
-  return TRY(document_folder(vault_root, kind)) / (std::string(trimmed) + ".json");
+  const auto file = TRY(document_folder(vault_root, kind)) / (std::string(trimmed) + ".json");
+  // The file itself may be a link too: the vault's guard decides where it leads.
+  return guard_notes_path(vault_root, file.native());
 }
 
 Result<std::string> read_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
-  return read_utf8_file(TRY(document_path(vault_root, kind, id)));
+  return read_vault_text(vault_root, TRY(document_path(vault_root, kind, id)));
 }
 
 Status write_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id,
                       std::string_view content) {
   const auto file = TRY(document_path(vault_root, kind, id));
-  TRY_STATUS(write_vault_file(file, content));
-  TRY(record_notebook_file_change(vault_root, file, info_of(kind).change));
+  TRY_STATUS(write_vault_file(vault_root, file, content));
+  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, file, info_of(kind).change, content));
   return {};
 }
 
@@ -105,32 +107,36 @@ Result<std::string> create_document(const std::filesystem::path& vault_root, Doc
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
   std::string base = slug(trimmed);
   if (base.empty()) base = "graph-" + uuid_v4_simple();
-  const std::string id = unique_dashed_id(folder, base, ".json");
+  const std::string id = TRY(unique_dashed_id(folder, base, ".json"));
   const auto file = folder / (id + ".json");
-  TRY_STATUS(write_vault_file(file, starter_content(kind, title)));
-  TRY(record_notebook_file_change(vault_root, file, info_of(kind).change));
+  const std::string content = starter_content(kind, title);
+  TRY_STATUS(write_vault_file(vault_root, file, content));
+  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, file, info_of(kind).change, content));
   return id;
 }
 
 Status delete_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
   const auto file = TRY(document_path(vault_root, kind, id));
-  if (!entry_exists(file)) return {};
-  std::error_code ec;
-  std::filesystem::remove(file, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return {};
+  // A missing document is no error.
+  return remove_below(vault_root, relative_below(vault_root, file));
 }
 
 Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& vault_root, DocumentKind kind) {
-  const auto folder = TRY(document_folder(vault_root, kind));
+  const auto folder = relative_below(vault_root, TRY(document_folder(vault_root, kind)));
+  remove_stale_write_temps_below(vault_root, folder);
+  const auto entries = TRY(list_below(vault_root, folder));
   std::vector<std::pair<std::string, DocumentSummary>> keyed;
-  for (const auto& file_name : TRY(list_folder_names(folder))) {
-    if (name_extension(file_name) != "json") continue;
-    const std::string id(name_stem(file_name));
+  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
+    if (name_extension(entry.name) != "json") continue;
+    const std::string id(name_stem(entry.name));
     if (!is_valid_utf8(id)) continue;
-    const auto path = folder / file_name;
-    const std::string content = read_utf8_file(path).value_or(std::string());
-    DocumentSummary summary{id, document_name(content, id), modification_time_text(path)};
+    const auto file = folder / entry.name;
+    // A link is never read: what it names could lie anywhere.
+    const auto content = read_file_below(vault_root, file);
+    const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
+    const auto status = status_below(vault_root, file);
+    const auto modified = status && *status ? modification_time_text(**status) : std::nullopt;
+    DocumentSummary summary{id, document_name(text, id), modified};
     keyed.emplace_back(unicode_lower(summary.name), std::move(summary));
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -1,16 +1,12 @@
 #include "notes/note_files.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-
 #include "common/path_parts.hpp"
-#include "common/unique_fd.hpp"
+#include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
-#include "common/record_files.hpp"
 
 namespace tessak {
 namespace {
@@ -20,10 +16,10 @@ std::string name_or(std::string_view name, std::string_view fallback) {
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
-Status create_empty_file(const std::filesystem::path& path) {
-  // O_EXCL: a new note never replaces whatever appeared there meanwhile, a link included.
-  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd) return fail(app_error_from_errno(errno));
+Status record_written_note(const std::filesystem::path& vault_root, const std::filesystem::path& note,
+                           std::string_view content) {
+  // The content as written, not read back by name: what is recorded is what this write put there.
+  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, note, NotebookChangeKind::NoteUpsert, content));
   return {};
 }
 
@@ -40,15 +36,15 @@ Result<std::filesystem::path> place_new_item(const std::filesystem::path& vault_
   return unique_child_path(parent / parts->second);
 }
 
+
 Result<std::string> read_note(const std::filesystem::path& vault_root, std::string_view path) {
-  return read_utf8_file(TRY(guard_notes_path(vault_root, path)));
+  return read_vault_text(vault_root, TRY(guard_notes_path(vault_root, path)));
 }
 
 Status write_note(const std::filesystem::path& vault_root, std::string_view path, std::string_view content) {
   const auto target = TRY(guard_notes_path(vault_root, path));
-  TRY_STATUS(write_vault_file(target, content));
-  TRY(record_notebook_file_change(vault_root, std::filesystem::path(path), NotebookChangeKind::NoteUpsert));
-  return {};
+  TRY_STATUS(write_vault_file(vault_root, target, content));
+  return record_written_note(vault_root, target, content);
 }
 
 Result<std::string> create_note(const std::filesystem::path& vault_root, std::string_view parent,
@@ -57,8 +53,9 @@ Result<std::string> create_note(const std::filesystem::path& vault_root, std::st
   std::string file_name = name_or(name, "Untitled");
   if (!is_markdown_path(file_name)) file_name += ".md";
   const auto target = TRY(place_new_item(vault_root, folder, file_name));
-  TRY_STATUS(create_empty_file(target));
-  TRY(record_notebook_file_change(vault_root, target, NotebookChangeKind::NoteUpsert));
+  // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
+  TRY_STATUS(create_file_below(vault_root, relative_below(vault_root, target)));
+  TRY_STATUS(record_written_note(vault_root, target, ""));
   return path_text(target);
 }
 
@@ -66,9 +63,7 @@ Result<std::string> create_note_folder(const std::filesystem::path& vault_root, 
                                        std::string_view name) {
   const auto folder = TRY(guard_notes_path(vault_root, parent));
   const auto target = TRY(place_new_item(vault_root, folder, name_or(name, "New Folder")));
-  std::error_code ec;
-  std::filesystem::create_directories(target, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  TRY_STATUS(make_folder_below(vault_root, relative_below(vault_root, target)));
   return path_text(target);
 }
 

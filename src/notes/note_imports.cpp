@@ -41,28 +41,24 @@ std::string random_image_name(std::string_view extension) {
   return "image-" + uuid_v4_simple() + "." + std::string(extension);
 }
 
-Result<std::filesystem::path> copy_into(const std::filesystem::path& target, std::string_view src_path, mode_t mode) {
+Result<std::filesystem::path> copy_into(const std::filesystem::path& vault_root, const std::filesystem::path& target,
+                                        std::string_view src_path, mode_t mode) {
   const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path)));
-  TRY_STATUS(write_vault_file(target, bytes, mode));
+  TRY_STATUS(write_vault_file(vault_root, target, bytes, mode));
   return target;
 }
 
 // Images are answered relative to the vault, as Markdown links them.
 Result<std::string> record_image(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
   const std::string relative = "attachments/" + path_text(file.filename());
-  TRY(record_notebook_file_change(vault_root, vault_root / "attachments" / file.filename(),
-                                  NotebookChangeKind::AttachmentUpsert));
+  TRY(record_notebook_file_change(vault_root, file, NotebookChangeKind::AttachmentUpsert));
   return relative;
 }
 
 }  // namespace
 
 Result<std::filesystem::path> attachments_dir(const std::filesystem::path& vault_root) {
-  const auto folder = vault_root / "attachments";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return folder;
+  return vault_folder(vault_root, "attachments", "path is outside the notes vault");
 }
 
 Result<std::string> import_note_file(const std::filesystem::path& vault_root, std::string_view src_path,
@@ -72,7 +68,7 @@ Result<std::string> import_note_file(const std::filesystem::path& vault_root, st
   const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(vault_root, *dest_dir)) : vault_root;
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
-  const auto target = TRY(copy_into(unique_child_path(destination / *name), src_path, *mode));
+  const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
   TRY(record_notebook_file_change(vault_root, target,
                                   is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
                                                            : NotebookChangeKind::AttachmentUpsert));
@@ -90,7 +86,7 @@ Result<std::string> import_note_image(const std::filesystem::path& vault_root, s
   const std::string base = source_name && is_valid_utf8(*source_name) ? *source_name : "image";
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
-  const auto target = TRY(copy_into(unique_child_path(folder / file_name), src_path, *mode));
+  const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
   return record_image(vault_root, target);
 }
 
@@ -104,8 +100,9 @@ Result<std::string> save_note_image(const std::filesystem::path& vault_root, std
     if (is_ascii_alphanumeric(static_cast<unsigned char>(c))) extension += ascii_lower(c);
   }
   if (extension.empty()) extension = "png";
-  const auto target = unique_child_path(folder / random_image_name(extension));
-  TRY_STATUS(write_vault_file(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  const auto target = TRY(unique_child_path(folder / random_image_name(extension)));
+  TRY_STATUS(write_vault_file(vault_root, target,
+                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   return record_image(vault_root, target);
 }
 

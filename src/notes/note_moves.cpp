@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <vector>
 
 #include "common/path_parts.hpp"
+#include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "notes/note_files.hpp"
@@ -67,11 +67,9 @@ Status record_relocation(const std::filesystem::path& vault_root, std::string_vi
   return {};
 }
 
-Status rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return {};
+Status rename_path(const std::filesystem::path& vault_root, const std::filesystem::path& from,
+                   const std::filesystem::path& to) {
+  return rename_below(vault_root, relative_below(vault_root, from), relative_below(vault_root, to));
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ Result<std::string> rename_note_path(const std::filesystem::path& vault_root, st
   const auto target = TRY(place_new_item(vault_root, parts->first, name));
 
   const auto folder = TRY(notes_before_change(vault_root, source));
-  TRY_STATUS(rename_path(source, target));
+  TRY_STATUS(rename_path(vault_root, source, target));
   TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
   return path_text(target);
 }
@@ -110,8 +108,8 @@ Result<std::string> move_note_path(const std::filesystem::path& vault_root, std:
   auto target = destination / *name;
   const auto folder = TRY(notes_before_change(vault_root, source));
   if (target != source) {
-    target = unique_child_path(target);
-    TRY_STATUS(rename_path(source, target));
+    target = TRY(unique_child_path(target));
+    TRY_STATUS(rename_path(vault_root, source, target));
   }
   TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
   return path_text(target);
@@ -123,14 +121,11 @@ Status delete_note_path(const std::filesystem::path& vault_root, std::string_vie
   if (target == vault_root) return fail(AppError::other("cannot delete the vault root"));
 
   const auto folder = TRY(notes_before_change(vault_root, target));
-  if (folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(target, ec);
-    if (ec) return fail(app_error_from_io(ec));
-  } else if (::unlink(target.c_str()) != 0) {
-    // Unlike std::filesystem::remove, a file that is not there is an error.
-    return fail(app_error_from_errno(errno));
-  }
+  const auto relative = relative_below(vault_root, target);
+  // Unlike a removal of what may be missing, deleting a file that is not there is an error.
+  if (!TRY(status_below(vault_root, relative))) return fail(app_error_from_errno(ENOENT));
+  // A folder goes with everything in it; a link met inside is removed, never followed.
+  TRY_STATUS(remove_below(vault_root, relative));
   return record_relocation(vault_root, path, was_markdown, folder, std::nullopt);
 }
 

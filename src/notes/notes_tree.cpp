@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "common/files.hpp"
 #include "common/folder_listing.hpp"
+#include "common/path_parts.hpp"
+#include "common/rooted_files.hpp"
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
 #include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
 
 namespace tessak {
 namespace {
@@ -29,9 +31,13 @@ void sort_entries(std::vector<NoteEntry>& entries) {
 
 Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder) {
   std::vector<NoteEntry> entries;
+  bool write_leftovers = false;
   for (const auto& raw_name : TRY(list_folder_names(folder))) {
     std::string name = to_valid_utf8(raw_name);
-    if (name.starts_with('.')) continue;
+    if (name.starts_with('.')) {
+      write_leftovers = write_leftovers || is_atomic_write_temp_name(raw_name);
+      continue;
+    }
     const auto path = folder / raw_name;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
@@ -42,6 +48,8 @@ Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& fold
       entries.push_back({std::move(name), path_text(path), false, {}, modification_time_text(info)});
     }
   }
+  // Temporary files of saves cut short (a kill, a crash) are found where the tree looks anyway.
+  if (write_leftovers) remove_stale_write_temps_below(folder, {});
   sort_entries(entries);
   return entries;
 }

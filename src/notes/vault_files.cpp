@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
-#include "common/files.hpp"
 #include "common/folder_listing.hpp"
+#include "common/path_parts.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
-#include "notes/vault_names.hpp"
+#include "common/utf8.hpp"
 
 namespace tessak {
 namespace {
@@ -28,26 +30,70 @@ void collect_notes(const std::filesystem::path& folder, const std::string& prefi
 
 }  // namespace
 
-Status write_vault_file(const std::filesystem::path& path, std::string_view content, std::optional<mode_t> mode) {
-  // Checked first: the temporary file of a folder (the vault root included) would be made in
-  // the folder's parent.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return fail(app_error_from_errno(EISDIR));
-  struct stat folder {};
-  if (::stat(path.parent_path().c_str(), &folder) != 0) return fail(app_error_from_errno(errno));
-  if (!S_ISDIR(folder.st_mode)) return fail(app_error_from_errno(ENOTDIR));
-  return write_file_atomic(path, content, mode);
+namespace {
+
+// Where the folder really is, each piece checked in turn; none when a piece is missing and
+// nothing may be created.
+Result<std::optional<std::filesystem::path>> settle_vault_folder(const std::filesystem::path& vault_root,
+                                                                 const std::filesystem::path& relative,
+                                                                 std::string_view outside_text, bool create) {
+  auto real = vault_root;
+  for (const auto& piece : relative) {
+    const auto next = real / piece;
+    struct stat own {};
+    if (::lstat(next.c_str(), &own) != 0) {
+      if (errno != ENOENT) return fail(app_error_from_errno(errno));
+      if (!create) return std::optional<std::filesystem::path>{};
+      TRY_STATUS(create_folders_below(vault_root, relative_below(vault_root, next)));
+      real = next;
+    } else if (S_ISLNK(own.st_mode)) {
+      std::error_code ec;
+      auto target = std::filesystem::canonical(next, ec);
+      if (ec || !path_is_within(target, vault_root)) return fail(AppError::other(std::string(outside_text)));
+      if (!std::filesystem::is_directory(target, ec)) return fail(app_error_from_errno(ENOTDIR));
+      real = std::move(target);
+    } else if (S_ISDIR(own.st_mode)) {
+      real = next;
+    } else {
+      return fail(app_error_from_errno(ENOTDIR));
+    }
+  }
+  return std::optional(std::move(real));
 }
 
-std::string modification_time_text(const struct stat& info) {
-  const auto since_epoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-  return format_rfc3339(SystemTime(since_epoch));
+}  // namespace
+
+Result<std::filesystem::path> vault_folder(const std::filesystem::path& vault_root,
+                                           const std::filesystem::path& relative, std::string_view outside_text) {
+  return std::move(*TRY(settle_vault_folder(vault_root, relative, outside_text, true)));
 }
+
+Result<std::optional<std::filesystem::path>> existing_vault_folder(const std::filesystem::path& vault_root,
+                                                                   const std::filesystem::path& relative,
+                                                                   std::string_view outside_text) {
+  return settle_vault_folder(vault_root, relative, outside_text, false);
+}
+
+Result<std::string> read_vault_text(const std::filesystem::path& vault_root, const std::filesystem::path& inside) {
+  const auto relative = relative_below(vault_root, inside);
+  if (relative.empty()) return fail(app_error_from_errno(EISDIR));
+  auto text = TRY(read_file_below(vault_root, relative));
+  if (!text) return fail(app_error_from_errno(ENOENT));
+  if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  return std::move(*text);
+}
+
+Status write_vault_file(const std::filesystem::path& vault_root, const std::filesystem::path& inside,
+                        std::string_view content, std::optional<mode_t> mode) {
+  return replace_file_below(vault_root, relative_below(vault_root, inside), content, mode);
+}
+
+std::optional<std::string> modification_time_text(const struct stat& info) { return file_time_text(info.st_mtim); }
 
 std::optional<std::string> modification_time_text(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return modification_time_text(info);
+  return file_time_text(info.st_mtim);
 }
 
 std::vector<std::string> notes_inside_folder(const std::filesystem::path& folder) {

@@ -4,9 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "common/ascii.hpp"
+#include "common/free_name.hpp"
 #include "common/path_parts.hpp"
-#include "common/utf8.hpp"
 
 namespace tessak {
 
@@ -15,25 +14,28 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::filesystem::path unique_child_path(const std::filesystem::path& candidate) {
-  if (!entry_exists(candidate)) return candidate;
+Result<std::filesystem::path> unique_child_path(const std::filesystem::path& candidate) {
   const auto parent = candidate.parent_path();
   const std::string name = candidate.filename().native();
   const std::string_view stem = name_stem(name);
   const auto extension = name_extension(name);
-  for (unsigned long long n = 1;; ++n) {
-    auto numbered = extension ? fmt::format("{} {}.{}", stem, n, *extension) : fmt::format("{} {}", stem, n);
-    auto path = parent / numbered;
-    if (!entry_exists(path)) return path;
-  }
+  return first_free_name(
+      parent,
+      [&](unsigned n) {
+        if (n == 0) return candidate;
+        return parent / (extension ? fmt::format("{} {}.{}", stem, n, *extension) : fmt::format("{} {}", stem, n));
+      },
+      [](const std::filesystem::path& path) { return !entry_exists(path); });
 }
 
-std::string unique_dashed_id(const std::filesystem::path& folder, std::string_view base, std::string_view suffix) {
-  std::string id(base);
-  for (unsigned long long n = 1; entry_exists(folder / (id + std::string(suffix))); ++n) {
-    id = fmt::format("{}-{}", base, n);
-  }
-  return id;
+Result<std::string> unique_dashed_id(const std::filesystem::path& folder, std::string_view base,
+                                     std::string_view suffix) {
+  const auto id_of = [&](unsigned n) { return n == 0 ? std::string(base) : fmt::format("{}-{}", base, n); };
+  const auto file = TRY(first_free_name(
+      folder, [&](unsigned n) { return folder / (id_of(n) + std::string(suffix)); },
+      [](const std::filesystem::path& path) { return !entry_exists(path); }));
+  const std::string name = file.filename().native();
+  return name.substr(0, name.size() - suffix.size());
 }
 
 }  // namespace tessak

@@ -1,17 +1,17 @@
 #include "runbooks/comment_threads.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include <fmt/format.h>
 
 #include "common/crypto/siphash.hpp"
-#include "common/files.hpp"
+#include "common/real_path.hpp"
+#include "common/record_files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
+#include "notes/vault_files.hpp"
 #include "runbooks/runbook_record.hpp"
 #include "runbooks/runbook_text.hpp"
 
@@ -46,27 +46,54 @@ Result<CommentThreads> save_and_answer(const std::filesystem::path& vault_root, 
 
 }  // namespace
 
-std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
+namespace {
+
+constexpr std::string_view kCommentsFolder = ".tessak/comments/runbooks";
+constexpr std::string_view kOutsideVault = "path is outside the vault";
+
+std::string comment_file_name(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
   auto relative = vault_relative_text(vault_root, document);
   std::replace(relative.begin(), relative.end(), '\\', '/');
   // The hash of a text takes its bytes and one 0xFF byte, as the names already on disk were made.
   relative += '\xFF';
-  return vault_root / ".tessak" / "comments" / "runbooks" / fmt::format("{:016x}.json", siphash13_zero_key(relative));
+  return fmt::format("{:016x}.json", siphash13_zero_key(relative));
+}
+
+// The thread file below the vault root when its folder exists; a link at the folder is taken
+// only while it stays inside the vault.
+Result<std::optional<std::filesystem::path>> existing_comment_file(const std::filesystem::path& vault_root,
+                                                                   const std::filesystem::path& document) {
+  const auto folder = TRY(existing_vault_folder(vault_root, kCommentsFolder, kOutsideVault));
+  if (!folder) return std::optional<std::filesystem::path>{};
+  return std::optional(relative_below(vault_root, *folder) / comment_file_name(vault_root, document));
+}
+
+}  // namespace
+
+std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
+  return vault_root / kCommentsFolder / comment_file_name(vault_root, document);
 }
 
 Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_root,
                                             const std::filesystem::path& document) {
-  const auto file = comment_file_path(vault_root, document);
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) return CommentThreads{};
-  const auto text = TRY(read_file_text(file));
-  if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
-  return json::read_text<CommentThreads>(text);
+  const auto file = TRY(existing_comment_file(vault_root, document));
+  if (!file) return CommentThreads{};
+  remove_stale_write_temps_below(vault_root, file->parent_path());
+  auto threads = TRY(read_record_below<CommentThreads>(vault_root, *file));
+  return threads ? std::move(*threads) : CommentThreads{};
 }
 
 Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
                             const CommentThreads& threads) {
-  return json::write_pretty_file(comment_file_path(vault_root, document), json::write(threads));
+  const auto folder = TRY(vault_folder(vault_root, kCommentsFolder, kOutsideVault));
+  return write_record_below(vault_root, relative_below(vault_root, folder) / comment_file_name(vault_root, document),
+                            json::write(threads));
+}
+
+Status remove_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
+  const auto file = TRY(existing_comment_file(vault_root, document));
+  if (!file) return {};
+  return remove_below(vault_root, *file);
 }
 
 Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_root, const std::filesystem::path& document,

@@ -43,6 +43,8 @@ Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_r
                                             const std::filesystem::path& document);
 Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
                             const CommentThreads& threads);
+// Removes the document's thread file; a missing one is no error.
+Status remove_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document);
 
 // Where a new thread points in the document's text, as the reviewer's selection gave it.
 struct CommentAnchor {

@@ -1,9 +1,13 @@
 #include "runbooks/runbook_files.hpp"
 
+#include <sys/stat.h>
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/free_name.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
@@ -26,8 +30,7 @@ std::string utc_day(SystemTime time) {
 
 Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
                                               const std::filesystem::path& guarded) {
-  auto content = TRY(read_file_text(guarded));
-  if (!is_valid_utf8(content)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  auto content = TRY(read_vault_text(vault_root, guarded));
   auto front_matter = parse_front_matter(content);
   RunbookDocument document;
   document.id = path_text(guarded);
@@ -68,25 +71,28 @@ std::string runbook_slug(std::string_view title) {
   return slug.substr(begin, slug.find_last_not_of('-') - begin + 1);
 }
 
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& folder, std::string_view title_text) {
+Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& vault_root,
+                                                  const std::filesystem::path& folder, std::string_view title_text) {
   const auto trimmed = trim_unicode_white_space(title_text);
   const std::string title = trimmed.empty() ? std::string(kUntitledRunbook) : std::string(trimmed);
   const auto day = utc_day(now());
   auto slug = runbook_slug(title);
   if (slug.empty()) slug = "runbook-" + file_stamp_compact(now());
 
-  auto path = folder / (slug + ".md");
-  for (unsigned n = 1; entry_exists(path); ++n) path = folder / fmt::format("{}-{}.md", slug, n);
-  TRY_STATUS(write_vault_file(path, new_runbook_text(title, day)));
+  const auto path = TRY(first_free_name(
+      folder, [&](unsigned n) { return folder / (n == 0 ? slug + ".md" : fmt::format("{}-{}.md", slug, n)); },
+      [](const std::filesystem::path& candidate) { return !entry_exists(candidate); }));
+  TRY_STATUS(write_vault_file(vault_root, path, new_runbook_text(title, day)));
   return path;
 }
 
 Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(guarded, ec))) return false;
-  std::filesystem::remove(guarded, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  std::filesystem::remove(comment_file_path(vault_root, guarded), ec);
+  const auto relative = relative_below(vault_root, guarded);
+  const auto status = TRY(status_below(vault_root, relative));
+  if (!status || !S_ISREG(status->st_mode)) return false;
+  TRY_STATUS(remove_below(vault_root, relative));
+  // The threads go with the runbook; a thread file that cannot go is left behind.
+  [[maybe_unused]] const auto threads_removed = remove_comment_threads(vault_root, guarded);
   return true;
 }
 

@@ -37,7 +37,8 @@ std::string runbook_slug(std::string_view title);
 
 // Writes a new runbook named after its title into the runbooks folder ("{slug}.md", else
 // "{slug}-1.md", ...), never over an existing entry; answers its path.
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& folder, std::string_view title);
+Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& vault_root,
+                                                  const std::filesystem::path& folder, std::string_view title);
 
 // Removes the runbook and its comment threads when the path is a regular file; answers
 // whether it removed one. A comment file that cannot be removed does not fail it.

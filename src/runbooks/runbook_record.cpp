@@ -2,12 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
-#include <limits>
-
 #include "common/real_path.hpp"
 #include "common/utf8.hpp"
-#include "notes/vault_files.hpp"
+#include "common/time.hpp"
 
 namespace tessak {
 
@@ -22,11 +19,8 @@ std::optional<std::string> settle_date(const FrontMatter& front_matter, const st
   if (front_matter.date && !is_blank(*front_matter.date)) return front_matter.date;
   struct stat info {};
   const int status = follow_links ? ::stat(file.c_str(), &info) : ::lstat(file.c_str(), &info);
-  // Times are kept in nanoseconds, which span the years 1677 to 2262; beyond that a time has
-  // no text form here.
-  constexpr auto limit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
-  if (status != 0 || info.st_mtim.tv_sec > limit || info.st_mtim.tv_sec < -limit) return std::nullopt;
-  return modification_time_text(info);
+  if (status != 0) return std::nullopt;
+  return file_time_text(info.st_mtim);
 }
 
 std::string vault_relative_text(const std::filesystem::path& vault_root, const std::filesystem::path& path) {

@@ -1,13 +1,18 @@
 #include "runbooks/runbook_share.hpp"
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/free_name.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/paths.hpp"
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "workspace/notes_root.hpp"
 #include "notes/path_guard.hpp"
+#include "notes/vault_files.hpp"
 #include "notes/vault_names.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "common/app_data_dir.hpp"
@@ -36,20 +41,22 @@ Status require_notebook_editor(const WorkspaceInfo& target) {
 
 // "{stem}-shared.{ext}", else "{stem}-shared-1.{ext}", ...: the plain source name is never
 // used, so a copy is always told apart from the runbook it came from.
-std::filesystem::path free_shared_name(const std::filesystem::path& folder, const std::filesystem::path& source) {
+Result<std::filesystem::path> free_shared_name(const std::filesystem::path& folder, const std::filesystem::path& source) {
   const std::string stem_bytes = source.stem().native();
   const std::string ext_bytes = source.extension().native();
   const std::string stem = is_valid_utf8(stem_bytes) && !is_blank(stem_bytes) ? stem_bytes : "runbook";
   const std::string ext = ext_bytes.size() > 1 && is_valid_utf8(ext_bytes) ? ext_bytes.substr(1) : "md";
-  auto candidate = folder / fmt::format("{}-shared.{}", stem, ext);
-  for (unsigned n = 1; entry_exists(candidate); ++n) candidate = folder / fmt::format("{}-shared-{}.{}", stem, n, ext);
-  return candidate;
+  return first_free_name(
+      folder,
+      [&](unsigned n) {
+        return folder / (n == 0 ? fmt::format("{}-shared.{}", stem, ext) : fmt::format("{}-shared-{}.{}", stem, n, ext));
+      },
+      [](const std::filesystem::path& candidate) { return !entry_exists(candidate); });
 }
 
 // The copy goes into the target workspace's own log, with that workspace's id and author.
 Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_vault,
-                                    const std::filesystem::path& copy) {
-  const auto bytes = TRY(read_file_text(copy));
+                                    const std::filesystem::path& copy, std::string_view bytes) {
   const auto entry = TRY(registry_entry(target_workspace_id));
   const std::filesystem::path root = entry.root_path;
   const auto app_data = TRY(app_data_dir());
@@ -75,10 +82,13 @@ Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::
     return fail(AppError::other("only Markdown runbooks can be shared"));
   }
   const auto target_folder = TRY(runbooks_folder(target_vault, folder));
-  const auto copy = free_shared_name(target_folder, source);
-  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_vault, copy));
+  const auto copy = TRY(free_shared_name(target_folder, source));
+  // Both sides reached below their vault roots, never through a link swapped in meanwhile.
+  const auto bytes = TRY(read_file_below(source_vault, relative_below(source_vault, source)));
+  if (!bytes) return fail(app_error_from_errno(ENOENT));
+  const auto mode = std::filesystem::status(source, ec).permissions();
+  TRY_STATUS(write_vault_file(target_vault, copy, *bytes, static_cast<mode_t>(mode & std::filesystem::perms::all)));
+  TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_vault, copy, *bytes));
   return copy;
 }
 

@@ -52,6 +52,9 @@ RelayResult<HttpResponse> RelayClient::send(std::string_view label, std::string 
   // An empty value stops the HTTP client from adding a form content type of its own to a
   // raw upload.
   request.headers.emplace_back("Content-Type", content_type ? std::string(*content_type) : std::string());
+  // Likewise for the client's own offer of compressed answers: the relay protocol sets no
+  // header beyond these two.
+  request.headers.emplace_back("Accept-Encoding", std::string());
   request.body = std::move(body);
   request.max_body_bytes = max_answer_bytes;
   auto response = http_.send(request);

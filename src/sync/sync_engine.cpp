@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -83,29 +84,27 @@ void end_with_relay_error(NotebookSyncReport& report, const RelayError& error) {
   report.message = error.text();
 }
 
-// A pulled change that cannot apply here; it is skipped with this reason.
-struct Skip {
+// Distinct reasons in the order first seen, joined for a message.
+std::string joined_reasons(const std::vector<PendingPull>& pending) {
+  std::vector<std::string_view> reasons;
+  for (const auto& entry : pending) {
+    if (std::ranges::find(reasons, entry.reason) == reasons.end()) reasons.push_back(entry.reason);
+  }
+  std::string text;
+  for (const auto reason : reasons) text += (text.empty() ? "" : "; ") + std::string(reason);
+  return text;
+}
+
+std::string plural(std::size_t count, std::string_view word) {
+  return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
+}
+
+// What became of one pulled change.
+struct Applied {};
+struct NotApplied {
   std::string reason;
 };
-
-// The pulled changes that were skipped, for the report's message.
-class Skipped {
- public:
-  void add(std::string reason) {
-    ++count_;
-    if (std::ranges::find(reasons_, reason) == reasons_.end()) reasons_.push_back(std::move(reason));
-  }
-  std::optional<std::string> message() const {
-    if (count_ == 0) return std::nullopt;
-    std::string text = fmt::format("skipped {} pulled change{} that cannot apply here: ", count_, count_ == 1 ? "" : "s");
-    for (std::size_t i = 0; i < reasons_.size(); ++i) text += (i ? "; " : "") + reasons_[i];
-    return text;
-  }
-
- private:
-  std::size_t count_ = 0;
-  std::vector<std::string> reasons_;
-};
+using PullOutcome = std::variant<Applied, NotApplied, RelayError>;
 
 class SyncRun {
  public:
@@ -113,23 +112,57 @@ class SyncRun {
       : context_(context), key_(key), relay_(relay) {}
 
   Result<NotebookSyncReport> run() {
+    state_path_ = TRY(installation_sync_state_path(context_.workspace_root));
     state_ = TRY(load_sync_state(context_.workspace_root));
     report_.state = "pushing";
-    if (!TRY(push())) return report_;
-    if (!TRY(put_head())) return report_;
+    if (context_.key_epoch >= context_.workspace_epoch) {
+      if (!TRY(push())) return report_;
+      if (!TRY(put_head())) return report_;
+    } else {
+      // Sealed with this key, an envelope would not open for the devices that hold only the
+      // current one: nothing of this device leaves it until it holds the current key.
+      notes_.push_back(fmt::format(
+          "this device holds the workspace key of epoch {}, but the workspace is at epoch {}: an owner or admin "
+          "must re-approve this device before its changes can be pushed",
+          context_.key_epoch, context_.workspace_epoch));
+    }
     report_.state = "pulling";
     if (!TRY(pull())) return report_;
-    report_.state = report_.conflicts.empty() ? "idle" : "conflicted";
-    report_.message = skipped_.message();
+    const bool refused_push = context_.key_epoch < context_.workspace_epoch;
+    report_.state = refused_push ? "error" : report_.conflicts.empty() ? "idle" : "conflicted";
+    report_.message = message();
     return report_;
   }
 
  private:
-  Status save() { return save_sync_state(context_.workspace_root, state_); }
+  Status save() { return save_sync_state_file(state_path_, state_); }
 
   bool ended(const RelayError& error) {
     end_with_relay_error(report_, error);
     return false;
+  }
+
+  std::vector<PendingPull>& pending() {
+    if (!state_.pending_pulls) state_.pending_pulls.emplace();
+    return *state_.pending_pulls;
+  }
+
+  std::optional<std::string> message() {
+    auto parts = notes_;
+    if (!pending().empty()) {
+      parts.push_back(fmt::format("{} pending, tried again at every run: {}",
+                                  plural(pending().size(), "pulled change"), joined_reasons(pending())));
+    }
+    if (given_up_ > 0)
+      parts.push_back(fmt::format("gave up on {} that failed at two runs, to make room for newer ones",
+                                  plural(given_up_, "pulled change")));
+    if (invalid_ids_ > 0)
+      parts.push_back(fmt::format("skipped {} that {} not change ids", plural(invalid_ids_, "listed id"),
+                                  invalid_ids_ == 1 ? "is" : "are"));
+    if (parts.empty()) return std::nullopt;
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
   }
 
   // False when a relay failure ended the run.
@@ -171,7 +204,9 @@ class SyncRun {
                                             own->change_id, now_rfc3339()));
     const auto refused = relay_.put_head(head.device_id, json::to_compact(json::write(head)));
     if (!refused) return ended(refused.error());
-    if (!*refused) {
+    if (*refused) {
+      notes_.push_back(fmt::format("the relay refused the head (seq {})", seq));
+    } else {
       state_.head_seq = seq;
       TRY_STATUS(save());
     }
@@ -179,25 +214,34 @@ class SyncRun {
   }
 
   Result<bool> pull() {
+    // The changes that did not apply before came first: they are tried first.
+    if (!TRY(retry_pending())) return false;
     auto listed = relay_.list_changes(state_.pull_marker);
     if (!listed) return ended(listed.error());
     const auto changes_dir = notebook_changes_dir(context_.workspace_root);
     for (const auto& id : *listed) {
       if (!is_change_id(id)) {
-        // Never a file name, a marker or a request path.
-        skipped_.add("the relay listed an id that is not a change id");
+        // Never a file name, a marker or a request path; nothing that could apply is lost.
+        ++invalid_ids_;
         continue;
       }
       std::error_code error;
-      if (std::filesystem::exists(changes_dir / (id + ".json"), error)) {
-        state_.pull_marker = id;
-        TRY_STATUS(save());
-        continue;
+      const bool waiting = std::ranges::any_of(pending(), [&](const PendingPull& p) { return p.change_id == id; });
+      if (!waiting && !std::filesystem::exists(changes_dir / (id + ".json"), error)) {
+        auto envelope = relay_.get_change(id);
+        if (!envelope) return ended(envelope.error());
+        const auto outcome = TRY(apply(id, *envelope, false));
+        if (const auto* relay_error = std::get_if<RelayError>(&outcome)) return ended(*relay_error);
+        if (const auto* not_applied = std::get_if<NotApplied>(&outcome)) {
+          if (!make_room()) {
+            // Listed again by the next run, once the waiting ones have had their second try.
+            notes_.push_back(fmt::format("the pull stopped before {}: {} wait already", id,
+                                         plural(kMaxPendingPulls, "pulled change")));
+            return true;
+          }
+          pending().push_back({id, not_applied->reason, 1});
+        }
       }
-      auto envelope = relay_.get_change(id);
-      if (!envelope) return ended(envelope.error());
-      auto applied = TRY(apply(id, *envelope));
-      if (!applied) return false;
       state_.pull_marker = id;
       TRY_STATUS(save());
       report_.state = "pulling";
@@ -205,51 +249,101 @@ class SyncRun {
     return true;
   }
 
-  // Opens, checks and applies one pulled change; false when a relay failure ended the run.
-  // Checks of what the relay sent come before anything is written.
-  Result<bool> apply(const std::string& id, const std::string& envelope_text) {
+  // Room for one more waiting change: when the list is full, the change that has waited
+  // longest among those that failed at a later run as well is given up (never one that failed
+  // only once); false when there is none.
+  bool make_room() {
+    auto& list = pending();
+    if (list.size() < kMaxPendingPulls) return true;
+    const auto oldest = std::ranges::find_if(list, [](const PendingPull& p) { return p.tries >= 2; });
+    if (oldest == list.end()) return false;
+    list.erase(oldest);
+    ++given_up_;
+    return true;
+  }
+
+  // Fetches every waiting change again and applies it as it would have applied in order. The
+  // relay being unreachable or refusing the token ends the run; any other failure leaves the
+  // change waiting with the new reason.
+  Result<bool> retry_pending() {
+    const auto waiting = pending();
+    for (const auto& entry : waiting) {
+      std::error_code error;
+      std::optional<std::string> reason;
+      const auto change_file = notebook_changes_dir(context_.workspace_root) / (entry.change_id + ".json");
+      if (!std::filesystem::exists(change_file, error)) {
+        auto envelope = relay_.get_change(entry.change_id);
+        PullOutcome outcome = envelope ? TRY(apply(entry.change_id, *envelope, true)) : PullOutcome(envelope.error());
+        if (const auto* relay_error = std::get_if<RelayError>(&outcome)) {
+          if (relay_error->kind == RelayErrorKind::Offline || relay_error->kind == RelayErrorKind::AuthRequired)
+            return ended(*relay_error);
+          reason = relay_error->text();
+        } else if (const auto* not_applied = std::get_if<NotApplied>(&outcome)) {
+          reason = not_applied->reason;
+        }
+      }
+      auto& list = pending();
+      const auto at = std::ranges::find_if(list, [&](const PendingPull& p) { return p.change_id == entry.change_id; });
+      if (at == list.end()) continue;
+      if (reason) {
+        at->reason = *reason;
+        ++at->tries;
+      } else {
+        list.erase(at);
+      }
+      TRY_STATUS(save());
+      report_.state = "pulling";
+    }
+    return true;
+  }
+
+  // Opens, checks and applies one pulled change. Checks of what the relay sent come before
+  // anything is written; a change that does not apply here names why.
+  Result<PullOutcome> apply(const std::string& id, const std::string& envelope_text, bool late) {
     auto opened = open_change_envelope(key_, envelope_text);
-    if (!opened) return skip(opened.error().text());
-    if (opened->change_id != id) return skip("the relay answered another change than it listed");
+    if (!opened) return NotApplied{opened.error().text()};
+    if (opened->change_id != id) return NotApplied{"the relay answered another change than it listed"};
     auto remote = json::read_text<RemoteChange>(opened->payload);
-    if (!remote) return skip(remote.error().text());
+    if (!remote) return NotApplied{remote.error().text()};
     const NotebookChange& change = remote->change;
     if (change.change_id != opened->change_id)
-      return skip(AppError::crypto("change envelope id does not match its sealed payload").text());
+      return NotApplied{AppError::crypto("change envelope id does not match its sealed payload").text()};
     ++report_.pulled_changes;
     report_.state = "applying";
-    if (!matches_hex_id(change.device_id, "dev_", 32)) return skip("a pulled change names an invalid device id");
+    if (!matches_hex_id(change.device_id, "dev_", 32)) return NotApplied{"a pulled change names an invalid device id"};
     // The object id names a file of the log once the change is stored, deletes included.
     if (change.object_id && !matches_hex_id(*change.object_id, "obj_", 64))
-      return skip("a pulled change names an invalid object id");
+      return NotApplied{"a pulled change names an invalid object id"};
 
     const bool carries_content = !change.kind.ends_with(".delete") && remote->object_hash;
     if (carries_content) {
-      if (!is_relay_object_id(*remote->object_hash)) return skip("a pulled change names an invalid object id");
+      if (!is_relay_object_id(*remote->object_hash)) return NotApplied{"a pulled change names an invalid object id"};
+      // A failure that concerns a file names its path.
+      const auto at_path = [&](const AppError& error) { return NotApplied{change.path + ": " + error.text()}; };
       // The path is checked before the object is fetched, so that a refused path costs nothing.
       if (change.kind == "note.upsert" && !is_markdown_path(change.path))
-        return skip(AppError::other("conflict copies only apply to Markdown notes").text());
+        return at_path(AppError::other("conflict copies only apply to Markdown notes"));
       auto target = resolve_note_path(context_.notes_dir, change.path);
-      if (!target) return skip(target.error().text());
+      if (!target) return NotApplied{target.error().text()};
       auto blob = relay_.get_object(*remote->object_hash);
-      if (!blob) return ended(blob.error());
+      if (!blob) return PullOutcome(blob.error());
       if (sha256_content_id(bytes_of(*blob)) != *remote->object_hash)
-        return skip("a pulled object does not match its id");
+        return NotApplied{"a pulled object does not match its id"};
       auto content = decrypt_object_blob(key_, bytes_of(*blob));
-      if (!content) return skip(content.error().text());
+      if (!content) return NotApplied{content.error().text()};
       const std::string_view plaintext(reinterpret_cast<const char*>(content->data()), content->size());
       const std::string hex = sha256_hex(plaintext);
       if (change.content_hash != "sha256:" + hex || (change.object_id && *change.object_id != "obj_" + hex))
-        return skip("a pulled object does not match the change's content hash");
-      auto inside = check_inside_notes_root(context_.notes_dir, *target);
-      if (!inside) return skip(inside.error().text());
+        return NotApplied{"a pulled object does not match the change's content hash"};
+      if (auto inside = check_inside_notes_root(context_.notes_dir, *target); !inside) return at_path(inside.error());
       TRY(store_notebook_object(context_.workspace_root, plaintext));
       if (change.kind == "note.upsert") {
-        const auto outcome = TRY(write_note_with_conflict_copy(context_.notes_dir, change.path, content->view(),
-                                                               context_.device_label, change.created_at));
-        if (outcome.conflict_copy_path) report_.conflicts.push_back(*outcome.conflict_copy_path);
-      } else {
-        TRY_STATUS(write_pulled_file(context_.notes_dir, change.path, content->view()));
+        auto outcome = write_note_with_conflict_copy(context_.notes_dir, change.path, content->view(),
+                                                     context_.device_label, change.created_at);
+        if (!outcome) return at_path(outcome.error());
+        if (outcome->conflict_copy_path) report_.conflicts.push_back(*outcome->conflict_copy_path);
+      } else if (auto written = write_incoming_file(context_.notes_dir, change.path, content->view()); !written) {
+        return at_path(written.error());
       }
       ++report_.applied_notes;
     }
@@ -257,44 +351,38 @@ class SyncRun {
     std::error_code error;
     if (!std::filesystem::exists(change_file, error))
       TRY_STATUS(write_file_atomic(change_file, notebook_change_file_text(change)));
-    TRY_STATUS(write_device_head(context_.workspace_root, change.device_id, change.change_id));
-    return true;
-  }
-
-  // A change that can never apply here must not hold back the ones after it: it is counted,
-  // named in the report, and the marker moves past it.
-  Result<bool> skip(std::string reason) {
-    skipped_.add(std::move(reason));
-    return true;
+    // A change that applies late must not take the head back from a newer one of its device.
+    if (late) TRY_STATUS(write_device_head_if_newer(context_.workspace_root, change.device_id, change.change_id));
+    else TRY_STATUS(write_device_head(context_.workspace_root, change.device_id, change.change_id));
+    return Applied{};
   }
 
   const NotebookSyncContext& context_;
   std::span<const std::uint8_t> key_;
   RelayClient& relay_;
+  std::filesystem::path state_path_;
   SyncStateFile state_;
   NotebookSyncReport report_;
-  Skipped skipped_;
+  std::vector<std::string> notes_;  // what the message says besides the pending changes
+  std::size_t invalid_ids_ = 0;
+  std::size_t given_up_ = 0;
 };
 
 }  // namespace
-
-Status write_pulled_file(const std::filesystem::path& notes_dir, std::string_view path,
-                         std::span<const std::uint8_t> content) {
-  const auto target = TRY(resolve_note_path(notes_dir, path));
-  TRY_STATUS(check_inside_notes_root(notes_dir, target));
-  return write_file_atomic(target, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-}
 
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
                                              std::span<const std::uint8_t> workspace_key, RelayClient& relay) {
   return SyncRun(context, workspace_key, relay).run();
 }
 
-Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token) {
+Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token, KeyedLocks& runs) {
   const auto workspace = TRY(open_active_workspace());
   const auto& manifest = workspace.manifest;
+  // Two runs of one workspace at once would post the same changes twice and put the same head
+  // number twice: a second run waits for the first to end, then runs.
+  const auto one_run = runs.lock(manifest.id);
   if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch yet"));
-  const SecretBytes workspace_key = TRY(load_workspace_key(workspace.root, current_member_id(workspace)));
+  const auto granted = TRY(load_granted_workspace_key(workspace.root, current_member_id(workspace)));
   auto device = TRY(load_or_create_device(workspace.root, device_label(), now_rfc3339()));
   NotebookSyncContext context{
       .signing_key = std::move(device.keys.signing),
@@ -303,11 +391,12 @@ Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, Secret
       .workspace_id = manifest.id,
       .notebook_device_id = TRY(notebook_device_id(workspace.root)),
       .device_label = device_label(),
-      .key_epoch = *manifest.crypto.current_epoch,
+      .key_epoch = granted.epoch,
+      .workspace_epoch = *manifest.crypto.current_epoch,
   };
   auto relay = RelayClient::create(relay_url, manifest.id, std::move(token));
   if (!relay) return fail(AppError::network(relay.error().text()));
-  return run_notebook_sync(context, workspace_key.view(), *relay);
+  return run_notebook_sync(context, granted.key.view(), *relay);
 }
 
 }  // namespace tessak

@@ -9,6 +9,7 @@
 
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
+#include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "sync/relay_client.hpp"
 
@@ -22,7 +23,8 @@ struct NotebookSyncContext {
   std::string workspace_id;
   std::string notebook_device_id;  // "dev_" and 32 hex digits: the id in this device's changes
   std::string device_label;
-  std::uint32_t key_epoch = 0;
+  std::uint32_t key_epoch = 0;        // the epoch of the key this device holds: its envelopes' label
+  std::uint32_t workspace_epoch = 0;  // the manifest's current epoch; nothing is pushed below it
 };
 
 struct NotebookSyncReport {
@@ -38,20 +40,19 @@ struct NotebookSyncReport {
 // Pushes this device's changes after the push marker with their objects, puts a signed head,
 // then pulls and applies the other devices' changes after the pull marker, saving the state
 // after every step. A relay failure ends the run with a report in a relay state; local
-// failures fail it. A pulled change that can never apply here (sealed under another key,
-// refused by the checks of relay content, a path the notes folder does not take) is skipped
-// and named in the report's message instead of stopping every later change.
+// failures fail it. A pulled change that does not apply (sealed under a key this device does
+// not hold, refused by the checks of relay content, a path the notes folder does not take)
+// waits in the state, bounded, and is fetched again at every later run, while the changes
+// after it go on; the report's message says how many wait and why. A device whose key is
+// older than the workspace's current epoch pushes nothing (the run ends in "error") but pulls.
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
                                              std::span<const std::uint8_t> workspace_key, RelayClient& relay);
 
-// Writes a pulled file of a kind other than notes, replacing what is there: the path must
-// resolve inside the notes folder.
-Status write_pulled_file(const std::filesystem::path& notes_dir, std::string_view path,
-                         std::span<const std::uint8_t> content);
-
 // Builds the context, key and relay client of the active workspace and runs the sync; the
 // keys are zeroed when it returns, whatever the outcome.
-Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token);
+// One run per workspace at a time: a run started while another of the same workspace is
+// under way waits for it.
+Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token, KeyedLocks& runs);
 
 }  // namespace tessak
 

@@ -1,31 +1,79 @@
 #include "sync/sync_state.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/files.hpp"
 #include "common/time.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 
 namespace tessak {
+namespace {
 
-std::filesystem::path sync_state_path(const std::filesystem::path& workspace_root) {
+namespace fs = std::filesystem;
+
+bool file_exists(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::status(path, error);
+  return !error && fs::exists(status);
+}
+
+// The shared file belongs to this installation when the change its push marker names is one
+// that this installation recorded.
+Result<bool> pushed_by_this_installation(const fs::path& workspace_root, const SyncStateFile& shared) {
+  if (!shared.push_marker) return false;
+  const auto change_file = notebook_changes_dir(workspace_root) / (*shared.push_marker + ".json");
+  if (shared.push_marker->find_first_of("/\\") != std::string::npos || !file_exists(change_file)) return false;
+  const auto change = read_notebook_change_file(change_file);
+  if (!change) return false;
+  return change->device_id == TRY(notebook_device_id(workspace_root));
+}
+
+}  // namespace
+
+fs::path sync_state_path(const fs::path& workspace_root) {
   return notebook_dir(workspace_root) / "sync" / "state.json";
 }
 
-Result<SyncStateFile> load_sync_state(const std::filesystem::path& workspace_root) {
-  const auto path = sync_state_path(workspace_root);
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return SyncStateFile{};
-  const auto text = TRY(read_file_text(path));
+Result<fs::path> installation_sync_state_path(const fs::path& workspace_root) {
+  const auto record = TRY(installation_notebook_record(workspace_root));
+  if (!record) return sync_state_path(workspace_root);
+  auto path = *record;
+  path += ".sync-state.json";
+  return path;
+}
+
+Result<SyncStateFile> load_sync_state_file(const fs::path& file) {
+  if (!file_exists(file)) return SyncStateFile{};
+  const auto text = TRY(read_file_text(file));
   auto state = json::read_text<SyncStateFile>(text);
   if (!state) return SyncStateFile{};
   return std::move(*state);
 }
 
-Status save_sync_state(const std::filesystem::path& workspace_root, SyncStateFile& state) {
+Result<SyncStateFile> load_sync_state(const fs::path& workspace_root) {
+  const auto own = TRY(installation_sync_state_path(workspace_root));
+  const auto shared_path = sync_state_path(workspace_root);
+  if (own == shared_path || file_exists(own)) return load_sync_state_file(own);
+  auto shared = TRY(load_sync_state_file(shared_path));
+  if (!TRY(pushed_by_this_installation(workspace_root, shared))) return SyncStateFile{};
+  // Copied at once, so that the choice stays made whatever the shared file says later.
+  TRY_STATUS(write_file_atomic(own, json::to_pretty(json::write(shared))));
+  return shared;
+}
+
+Status save_sync_state_file(const fs::path& file, SyncStateFile& state) {
+  const auto stored = TRY(load_sync_state_file(file));
+  state.head_seq = std::max(state.head_seq, stored.head_seq);
   state.updated_at = now_rfc3339();
-  return write_file_atomic(sync_state_path(workspace_root), json::to_pretty(json::write(state)));
+  if (state.pending_pulls && state.pending_pulls->empty()) state.pending_pulls.reset();
+  return write_file_atomic(file, json::to_pretty(json::write(state)));
+}
+
+Status save_sync_state(const fs::path& workspace_root, SyncStateFile& state) {
+  return save_sync_state_file(TRY(installation_sync_state_path(workspace_root)), state);
 }
 
 }  // namespace tessak

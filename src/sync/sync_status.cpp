@@ -20,6 +20,7 @@ Result<NotebookSyncStatus> notebook_sync_status(const std::filesystem::path& wor
   status.pending_local_changes = std::ranges::count_if(changes, [&](const NotebookChange& change) {
     return change.device_id == device_id && (!state.push_marker || change.change_id > *state.push_marker);
   });
+  status.pending_pulled_changes = state.pending_pulls ? state.pending_pulls->size() : 0;
   return status;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/json/record.hpp"
@@ -12,9 +13,11 @@ struct PtyOutputEvent {
   std::string data;
 };
 
-// "pty://exit": the session's process ended and the session is gone.
+// "pty://exit": the session's process ended and the session is gone. The exit code is told
+// when the process ended on its own, so that the page can say why a connection did not last.
 struct PtyExitEvent {
   std::string session_id;
+  std::optional<int> exit_code;
 };
 
 template <>
@@ -27,7 +30,8 @@ struct json::Describe<PtyOutputEvent> {
 template <>
 struct json::Describe<PtyExitEvent> {
   static constexpr auto record = json::describe_record<PtyExitEvent>(
-      "PtyExitEvent", json::required("sessionId", &PtyExitEvent::session_id));
+      "PtyExitEvent", json::required("sessionId", &PtyExitEvent::session_id),
+      json::optional("exitCode", &PtyExitEvent::exit_code));
 };
 
 }  // namespace tessak

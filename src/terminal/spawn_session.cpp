@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/event_sink.hpp"
+#include "common/signal_stack.hpp"
 #include "common/unicode.hpp"
 #include "platform/pty/account.hpp"
 #include "terminal/pty_events.hpp"
@@ -65,6 +66,7 @@ void emit_ignoring_failure(EventSink& events, std::string name, nlohmann::ordere
 void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
                      std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
                      std::uint64_t generation) {
+  ensure_signal_stack();
   std::array<char, kReadSize> buffer;
   // A reader whose session was closed or replaced stops waiting: its child is being ended and
   // the read below then finds the end of the output.
@@ -98,13 +100,13 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // Output that ends inside a character shows what is there, as replacement characters.
   emit_text(unfinished);
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
-  process->wait_and_reap();
+  const std::optional<int> exit_code = process->wait_and_reap();
 
   // The entry goes before the exit is told, so that input sent after the exit finds no
   // session rather than a dead one.
   sessions->take(session_id, generation).reset();
 
-  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id}));
+  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id, exit_code}));
 }
 
 }  // namespace

@@ -8,16 +8,11 @@
 
 namespace tessak {
 
-// Where the update check reads the release listing. The defaults are settings of the build;
-// define the macros below (for example through CMAKE_CXX_FLAGS) to point a build elsewhere.
+// Where the update check reads the release listing: the releases of the project whose address
+// is the build setting TESSAK_PROJECT_URL (CMake), through the API host below (define the
+// macro, for example through CMAKE_CXX_FLAGS, to use another).
 #ifndef TESSAK_RELEASE_API_BASE
 #define TESSAK_RELEASE_API_BASE "https://api.github.com"
-#endif
-#ifndef TESSAK_RELEASE_REPOSITORY
-#define TESSAK_RELEASE_REPOSITORY "tessak/tessak"
-#endif
-#ifndef TESSAK_RELEASES_PAGE
-#define TESSAK_RELEASES_PAGE "https://github.com/tessak/tessak/releases"
 #endif
 
 // Names a loopback test server to use instead of the build's API host; any other address in

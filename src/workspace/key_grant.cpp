@@ -125,6 +125,10 @@ Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGran
 }
 
 Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
+  return std::move(TRY(load_granted_workspace_key(root, member_id)).key);
+}
+
+Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
   const LocalDevice device = TRY(load_or_create_device(root, device_label(), now_rfc3339()));
   const auto path = TRY(key_grant_relative_path(member_id, device.identity.device_id));
   const auto grant = TRY(read_record_below<WorkspaceKeyGrant>(root, path));
@@ -163,7 +167,7 @@ Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::s
   auto opened = aes_gcm_decrypt(key.view(), nonce, ciphertext);
   if (!opened) return fail(open_failed());
   if (opened->size() != 32) return fail(AppError::crypto("granted key must be 32 bytes"));
-  return std::move(*opened);
+  return GrantedWorkspaceKey{std::move(*opened), grant->epoch};
 }
 
 }  // namespace tessak

@@ -101,5 +101,12 @@ Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGran
 // itself, or one issued to it for the workspace by the device of an active owner or admin of
 // the manifest at the root, signed with the key the manifest records for that member.
 Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
+// The same key with the epoch its (signed) grant names: a device that a key rotation passed
+// over still holds an older epoch's key.
+struct GrantedWorkspaceKey {
+  SecretBytes key;
+  std::uint32_t epoch = 0;
+};
+Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id);
 
 }  // namespace tessak

@@ -12,12 +12,20 @@ namespace tessak {
 
 // The local member: the member bound to this installation's device when there is one (a
 // folder shared by several installations holds a member for each), else the first member
-// whose id is the team's creator; there may be none.
+// whose id is the team's creator, unless that member is bound to another device; there may be
+// none.
 const WorkspaceMember* current_member(const WorkspaceManifest& manifest, std::string_view local_device_id);
+// An installation that nobody has approved yet: its device is bound to no member while the
+// creator is bound to another device. It may only read (and ask for approval) until an owner
+// or admin approves it; a workspace whose creator has no device keeps the creator rule, and so
+// does the application-data workspace, which no other installation opens.
+bool awaiting_approval(const WorkspaceManifest& manifest, std::string_view local_device_id);
+// The local member's role: owner when there is no local member, reader while awaiting approval.
+WorkspaceRole local_role(const WorkspaceManifest& manifest, std::string_view local_device_id);
 const WorkspaceMember* current_member(const WorkspaceContext& context);
 // Its id, or the creator's id when there is no local member.
 std::string current_member_id(const WorkspaceContext& context);
-// Its role, or owner when there is no local member.
+// Its role, as local_role gives it.
 WorkspaceRole current_role(const WorkspaceContext& context);
 
 // Opens the active workspace (with every effect of an opening) and checks the local member's
@@ -26,7 +34,7 @@ Status require_role(std::string_view action, const std::function<bool(WorkspaceR
 // The same check for a role already known.
 Status require_role_of(WorkspaceRole role, std::string_view action, const std::function<bool(WorkspaceRole)>& may);
 
-// Owners and admins (or a roster without a local member) may manage members and device
+// Owners and admins (or a roster without a local member, unless awaiting approval) may manage members and device
 // approvals: else Other "only workspace owners and admins can manage members".
 Status require_member_manager(const WorkspaceContext& context);
 

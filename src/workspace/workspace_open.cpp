@@ -48,29 +48,6 @@ Status create_folders(const std::filesystem::path& folder) {
   return {};
 }
 
-// Older than any write in progress: an atomic write lasts milliseconds, so a temporary file
-// this old was left by a write that was cut short (a kill, a crash, a power cut).
-constexpr auto kStaleWriteAge = std::chrono::minutes(10);
-
-// Removes the temporary files of interrupted atomic writes from the workspace root. Young
-// ones are left alone: another thread or installation may be about to rename them.
-void remove_stale_write_temps(const std::filesystem::path& root) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(root, ec);
-  if (ec) return;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return;
-    const auto& path = it->path();
-    if (!is_atomic_write_temp_name(path.filename().native())) continue;
-    if (it->symlink_status(ec).type() != std::filesystem::file_type::regular) continue;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec || now - modified < kStaleWriteAge) continue;
-    // Best effort: a temporary file that cannot go does no harm to the opening.
-    [[maybe_unused]] const auto removed = remove_below(root, path.filename());
-  }
-}
-
 bool status_readable(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -125,7 +102,8 @@ Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& roo
 
 Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest) {
   const auto lock = lock_workspace_files();
-  remove_stale_write_temps(root);
+  // Temporary files of writes cut short at the root; young ones may be a write in progress.
+  remove_stale_write_temps_below(root, {});
   const std::string now = now_rfc3339();
   const LocalDevice device = TRY(load_or_create_device(root, device_label(), now));
 
@@ -154,6 +132,14 @@ Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, Wor
 
   auto path = TRY(write_manifest(root, manifest));
   return OpenedWorkspace{std::move(manifest), std::move(path), device.identity.device_id};
+}
+
+void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_root) {
+  const std::filesystem::path notebook = std::filesystem::path(".tessak") / "notebook";
+  remove_stale_write_temps_below(workspace_root, notebook);
+  for (const char* folder : {"changes", "objects", "heads", "index", "sync"}) {
+    remove_stale_write_temps_below(workspace_root, notebook / folder);
+  }
 }
 
 Result<std::filesystem::path> canonical_workspace_root(std::string_view text) {
@@ -214,7 +200,7 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
     info.device_fingerprint = device_fingerprint(device->identity.signing_public_key).value_or("");
   }
   const WorkspaceMember* member = current_member(manifest, info.device_id);
-  info.current_user_role = member ? member->role : WorkspaceRole::Owner;
+  info.current_user_role = local_role(manifest, info.device_id);
   info.current_user_member_id = member ? member->id : manifest.team.created_by;
   info.current_user_display_name = member ? member->display_name : "Local admin";
   info.can_manage_members = role_may_manage_members(info.current_user_role);

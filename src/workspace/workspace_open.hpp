@@ -61,4 +61,9 @@ Status write_gitignore(const std::filesystem::path& root);
 // Moves the workspace's entry to the end of the registry and marks it active.
 Status register_workspace(const WorkspaceInfo& info);
 
+// Removes the temporary files that saves cut short (a kill, a crash) left in the notebook's
+// history folders, once they are old enough that no write can still be on its way. Run once
+// at start-up: these folders are large, and every recording would otherwise list them again.
+void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_root);
+
 }  // namespace tessak

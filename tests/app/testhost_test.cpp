@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include <algorithm>
 #include <regex>
 

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "application/activation.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "application/ai_request_registry.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "application/crash_report.hpp"
 
 #include <csignal>

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,8 +84,9 @@ std::filesystem::path report_path(const TempDir& home) { return home.path() / "d
 TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
   if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
   // The second case faults while every allocation would wait for ever, as it would on the
-  // allocator's lock held by the faulting thread: the handler must not allocate.
-  for (const char* mode : {"segv", "segv-holding-malloc"}) {
+  // allocator's lock held by the faulting thread: the handler must not allocate. In the third
+  // a worker thread's own stack is used up: the handler runs on that thread's alternate stack.
+  for (const char* mode : {"segv", "segv-holding-malloc", "overflow-on-worker"}) {
     SCOPED_TRACE(mode);
     TempDir home;
     const auto end = run_crash_child(mode, home, std::chrono::seconds(20));
@@ -108,6 +110,27 @@ TEST(FatalSignal, AFaultLeavesItsLineAndReportAndEndsTheProcess) {
     const std::filesystem::directory_iterator folder(report_path(home).parent_path());
     EXPECT_EQ(std::distance(folder, std::filesystem::directory_iterator{}), 1);
   }
+}
+
+TEST(FatalSignal, ACopyOfTheProcessEndsByTheSignalsDefaultAction) {
+  if (kSanitizerOwnsFatalSignals) GTEST_SKIP() << "the sanitizer handles fatal signals";
+  // The copy that makes the core dump is orphaned when the crashed process ends: as the
+  // subreaper of this process, the test receives it and sees how it ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TempDir home;
+  const auto end = run_crash_child("segv", home, std::chrono::seconds(20));
+  ASSERT_FALSE(end.timed_out);
+  EXPECT_EQ(end.exit_code, 128 + SIGSEGV);
+  int status = 0;
+  pid_t copy = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((copy = ::waitpid(-1, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(copy, 0) << "no copy of the crashed process ended";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 }
 
 TEST(FatalSignal, AHandlerThatBlocksIsEndedByTheAlarm) {

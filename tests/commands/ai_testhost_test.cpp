@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The assistant's commands through the test host against fake providers on 127.0.0.1: what
 // each kind sends, what it answers, how it fails, and how a waiting request is stopped.
 #include <gtest/gtest.h>

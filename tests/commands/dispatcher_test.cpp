@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "commands/dispatcher.hpp"
 
 #include <future>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Runbook generation through the test host against fake providers on 127.0.0.1: the request
 // of each form, streamed and buffered answers with their events, and every way a call fails.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Send preview and quality analysis through the test host, as the Auto-Documentation dialog
 // calls them.
 #include <gtest/gtest.h>

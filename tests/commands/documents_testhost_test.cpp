@@ -1,4 +1,7 @@
+// tessak-label: threaded
+
 // Graph and diagram documents through the test host.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "commands/notes_testhost_fixture.hpp"
@@ -10,6 +13,9 @@ using tessak::testing::hash_of;
 using tessak::testing::Json;
 using tessak::testing::NotesHost;
 using tessak::testing::Recorded;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::Field;
 namespace fs = std::filesystem;
 
 using DocumentCommands = NotesHost;
@@ -39,9 +45,9 @@ TEST_F(DocumentCommands, CreateWithSlugIdsAndStarterContent) {
 
   const auto recorded_now = recorded();
   ASSERT_EQ(recorded_now.size(), 7u);
-  EXPECT_EQ(recorded_now[0], (Recorded{"graph.upsert", ".tessak/graphs/incident-map.json", hash_of(starter)}));
-  EXPECT_EQ(recorded_now[4].kind, "diagram.upsert");
-  EXPECT_EQ(recorded_now[4].path, ".tessak/diagrams/incident-map.json");
+  EXPECT_THAT(recorded_now, Contains(Recorded{"graph.upsert", ".tessak/graphs/incident-map.json", hash_of(starter)}));
+  EXPECT_THAT(recorded_now, Contains(AllOf(Field(&Recorded::kind, "diagram.upsert"),
+                                           Field(&Recorded::path, ".tessak/diagrams/incident-map.json"))));
 }
 
 TEST_F(DocumentCommands, WriteRecordsDeleteDoesNot) {

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The vault, secret, inventory, activity, recent-session and settings commands through the
 // test host, as the page calls them, with the workspace's real database and role gate.
 #include <fstream>

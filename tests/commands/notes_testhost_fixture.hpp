@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,7 +34,26 @@ inline std::ostream& operator<<(std::ostream& out, const Recorded& r) {
   return out << "{" << r.kind << ", " << r.path << ", " << (r.hash.empty() ? "null" : r.hash) << "}";
 }
 
+// Matches the changes `recorded` answers against these, in any order.
+inline auto recorded_as(std::vector<Recorded> expected) {
+  return ::testing::UnorderedElementsAreArray(std::move(expected));
+}
+
 inline std::string hash_of(std::string_view content) { return "sha256:" + sha256_hex(content); }
+
+// Every entry below a folder: a file with its content, a link as "-> target", a folder as
+// "<folder>". Two pictures of a folder taken around a test tell whether anything in it changed.
+inline std::map<std::string, std::string> picture_of(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const auto relative = it->path().lexically_relative(folder).string();
+    if (it->is_symlink()) entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file()) entries[relative] = read_file_text(it->path()).value_or("<unreadable>");
+    else entries[relative] = "<folder>";
+  }
+  return entries;
+}
 
 // A test host on an isolated home with a notes vault in a temporary folder next to a folder
 // outside it; commands are called as the page calls them.
@@ -65,15 +87,16 @@ class NotesHost : public ::testing::Test {
     return out;
   }
 
-  // The changes recorded since the last look, oldest first.
+  // The changes recorded since the last look, in log order. Changes recorded within the same
+  // millisecond are listed by the random suffix of their ids, not in the order they were made,
+  // so the fresh ones are told apart by id and compared with `recorded_as` in any order.
   std::vector<Recorded> recorded() {
     const Json changes = ok("notebook_changes", {{"limit", 500}});
     std::vector<Recorded> fresh;
-    for (std::size_t i = 0; i + seen_ < changes.size(); ++i) {
-      const auto& c = changes[i];
+    for (const auto& c : changes) {
+      if (!seen_.insert(c["changeId"].get<std::string>()).second) continue;
       fresh.insert(fresh.begin(), {c["kind"], c["path"], c["contentHash"].is_null() ? "" : c["contentHash"]});
     }
-    seen_ = changes.size();
     return fresh;
   }
 
@@ -93,7 +116,7 @@ class NotesHost : public ::testing::Test {
 
  private:
   TesthostProcess host_{isolated_environment(dir_)};
-  std::size_t seen_ = 0;
+  std::set<std::string> seen_;
 };
 
 }  // namespace tessak::testing

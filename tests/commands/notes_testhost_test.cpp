@@ -1,6 +1,9 @@
+// tessak-label: threaded
+
 // The notes vault commands through the test host: answers, what each records in the notebook
 // change log, and refusals of crafted paths that must leave everything outside the vault as it
 // was.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "commands/notes_testhost_fixture.hpp"
@@ -12,6 +15,7 @@ using tessak::testing::hash_of;
 using tessak::testing::Json;
 using tessak::testing::NotesHost;
 using tessak::testing::Recorded;
+using tessak::testing::recorded_as;
 namespace fs = std::filesystem;
 
 using NotesCommands = NotesHost;
@@ -58,10 +62,10 @@ TEST_F(NotesCommands, NotesAndFoldersAreCreatedUnderFreeNames) {
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", "Plan.markdown"}})), V + "/Plan.markdown");
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", "Ünïcode 笔记"}})), V + "/Ünïcode 笔记.md");
   EXPECT_EQ(read(vault / "Untitled.md"), "");
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.upsert", "Untitled.md", hash_of("")},
-                                               {"note.upsert", "Untitled 1.md", hash_of("")},
-                                               {"note.upsert", "Plan.markdown", hash_of("")},
-                                               {"note.upsert", "Ünïcode 笔记.md", hash_of("")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "Untitled.md", hash_of("")},
+                                      {"note.upsert", "Untitled 1.md", hash_of("")},
+                                      {"note.upsert", "Plan.markdown", hash_of("")},
+                                      {"note.upsert", "Ünïcode 笔记.md", hash_of("")}}));
 
   EXPECT_EQ(ok("notes_create_folder", with_root({{"parent", V}, {"name", ""}})), V + "/New Folder");
   EXPECT_EQ(ok("notes_create_folder", with_root({{"parent", V}, {"name", "New Folder"}})), V + "/New Folder 1");
@@ -90,8 +94,8 @@ TEST_F(NotesCommands, ReadAndWriteNotes) {
   EXPECT_EQ(ok("notes_read", with_root({{"path", V + "/a.md"}})), "hello ✓");
   // The write is recorded as a note whatever the extension.
   EXPECT_EQ(ok("notes_write", with_root({{"path", V + "/data.txt"}, {"content", "x"}})), nullptr);
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.upsert", "a.md", hash_of("hello ✓")},
-                                               {"note.upsert", "data.txt", hash_of("x")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "a.md", hash_of("hello ✓")},
+                                      {"note.upsert", "data.txt", hash_of("x")}}));
 
   write(vault / "latin1.md", "caf\xe9");
   EXPECT_EQ(error("notes_read", with_root({{"path", V + "/latin1.md"}})), "io error: stream did not contain valid UTF-8");
@@ -120,13 +124,13 @@ TEST_F(NotesCommands, RenameRecordsBothSides) {
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/folder"}, {"newName", "report.final"}})),
             V + "/report.final");
   EXPECT_EQ(read(vault / "Renamed 1.md"), "n");
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.delete", "Note.md", ""},
-                                               {"note.upsert", "Renamed.md", hash_of("n")},
-                                               {"note.delete", "Renamed.md", ""},
-                                               {"note.upsert", "Renamed 1.md", hash_of("n")},
-                                               {"attachment.delete", "image.png", ""},
-                                               {"note.upsert", "photo.md", hash_of("png")},
-                                               {"attachment.delete", "folder", ""}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.delete", "Note.md", ""},
+                                      {"note.upsert", "Renamed.md", hash_of("n")},
+                                      {"note.delete", "Renamed.md", ""},
+                                      {"note.upsert", "Renamed 1.md", hash_of("n")},
+                                      {"attachment.delete", "image.png", ""},
+                                      {"note.upsert", "photo.md", hash_of("png")},
+                                      {"attachment.delete", "folder", ""}}));
 
   EXPECT_EQ(error("notes_rename", with_root({{"path", V + "/photo.md"}, {"newName", "  "}})), "name cannot be empty");
   EXPECT_EQ(error("notes_rename", with_root({{"path", V}, {"newName", "x"}})), "cannot rename the vault root");
@@ -145,12 +149,12 @@ TEST_F(NotesCommands, MoveRecordsBothSidesEvenWhenNothingMoves) {
   EXPECT_EQ(ok("notes_move", with_root({{"path", V + "/doc.pdf"}, {"destDir", V + "/dest"}})), V + "/dest/doc.pdf");
   EXPECT_EQ(read(vault / "dest" / "a 1.md"), "a");
   EXPECT_EQ(read(vault / "dest" / "a.md"), "taken");
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.delete", "a.md", ""},
-                                               {"note.upsert", "dest/a 1.md", hash_of("a")},
-                                               {"note.delete", "dest/a 1.md", ""},
-                                               {"note.upsert", "dest/a 1.md", hash_of("a")},
-                                               {"attachment.delete", "doc.pdf", ""},
-                                               {"attachment.upsert", "dest/doc.pdf", hash_of("pdf")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.delete", "a.md", ""},
+                                      {"note.upsert", "dest/a 1.md", hash_of("a")},
+                                      {"note.delete", "dest/a 1.md", ""},
+                                      {"note.upsert", "dest/a 1.md", hash_of("a")},
+                                      {"attachment.delete", "doc.pdf", ""},
+                                      {"attachment.upsert", "dest/doc.pdf", hash_of("pdf")}}));
 
   fs::create_directories(vault / "dest" / "sub");
   EXPECT_EQ(error("notes_move", with_root({{"path", V + "/dest"}, {"destDir", V + "/dest/sub"}})),
@@ -173,24 +177,24 @@ TEST_F(NotesCommands, FolderChangesRecordTheNotesInside) {
   fs::create_directories(vault / "archive");
 
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/team"}, {"newName", "crew"}})), V + "/crew");
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"attachment.delete", "team", ""},
-                                               {"note.delete", "team/deep/log.md", ""},
-                                               {"note.delete", "team/plan.md", ""},
-                                               {"note.upsert", "crew/deep/log.md", hash_of("log")},
-                                               {"note.upsert", "crew/plan.md", hash_of("plan")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"attachment.delete", "team", ""},
+                                      {"note.delete", "team/deep/log.md", ""},
+                                      {"note.delete", "team/plan.md", ""},
+                                      {"note.upsert", "crew/deep/log.md", hash_of("log")},
+                                      {"note.upsert", "crew/plan.md", hash_of("plan")}}));
 
   EXPECT_EQ(ok("notes_move", with_root({{"path", V + "/crew"}, {"destDir", V + "/archive"}})), V + "/archive/crew");
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"attachment.delete", "crew", ""},
-                                               {"note.delete", "crew/deep/log.md", ""},
-                                               {"note.delete", "crew/plan.md", ""},
-                                               {"note.upsert", "archive/crew/deep/log.md", hash_of("log")},
-                                               {"note.upsert", "archive/crew/plan.md", hash_of("plan")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"attachment.delete", "crew", ""},
+                                      {"note.delete", "crew/deep/log.md", ""},
+                                      {"note.delete", "crew/plan.md", ""},
+                                      {"note.upsert", "archive/crew/deep/log.md", hash_of("log")},
+                                      {"note.upsert", "archive/crew/plan.md", hash_of("plan")}}));
 
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/archive/crew"}})), nullptr);
   EXPECT_FALSE(fs::exists(vault / "archive" / "crew"));
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"attachment.delete", "archive/crew", ""},
-                                               {"note.delete", "archive/crew/deep/log.md", ""},
-                                               {"note.delete", "archive/crew/plan.md", ""}}));
+  EXPECT_THAT(recorded(), recorded_as({{"attachment.delete", "archive/crew", ""},
+                                      {"note.delete", "archive/crew/deep/log.md", ""},
+                                      {"note.delete", "archive/crew/plan.md", ""}}));
 }
 
 TEST_F(NotesCommands, DeleteFilesAndRefuseTheRoot) {
@@ -198,7 +202,7 @@ TEST_F(NotesCommands, DeleteFilesAndRefuseTheRoot) {
   write(vault / "b.bin", "b");
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/a.md"}})), nullptr);
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/b.bin"}})), nullptr);
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.delete", "a.md", ""}, {"attachment.delete", "b.bin", ""}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.delete", "a.md", ""}, {"attachment.delete", "b.bin", ""}}));
   EXPECT_EQ(error("notes_delete", with_root({{"path", V + "/a.md"}})),
             "io error: No such file or directory (os error 2)");
   EXPECT_EQ(error("notes_delete", with_root({{"path", V}})), "cannot delete the vault root");
@@ -233,13 +237,13 @@ TEST_F(NotesCommands, ImportsAndImages) {
   const std::string plain = ok("notes_save_image", with_root({{"bytes", Json::array()}, {"ext", "???"}}));
   EXPECT_TRUE(plain.ends_with(".png")) << plain;
 
-  EXPECT_EQ(recorded(), (std::vector<Recorded>{{"note.upsert", "x.md", hash_of("x")},
-                                               {"note.upsert", "x 1.md", hash_of("x")},
-                                               {"attachment.upsert", "in/doc.pdf", hash_of("%PDF")},
-                                               {"attachment.upsert", "attachments/My-Photo-1.PNG", hash_of("img")},
-                                               {"attachment.upsert", "attachments/.png", hash_of("cn")},
-                                               {"attachment.upsert", pasted, hash_of(std::string("\x01\x02\xff", 3))},
-                                               {"attachment.upsert", plain, hash_of("")}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "x.md", hash_of("x")},
+                                      {"note.upsert", "x 1.md", hash_of("x")},
+                                      {"attachment.upsert", "in/doc.pdf", hash_of("%PDF")},
+                                      {"attachment.upsert", "attachments/My-Photo-1.PNG", hash_of("img")},
+                                      {"attachment.upsert", "attachments/.png", hash_of("cn")},
+                                      {"attachment.upsert", pasted, hash_of(std::string("\x01\x02\xff", 3))},
+                                      {"attachment.upsert", plain, hash_of("")}}));
 
   const std::string folder = outside.string();
   EXPECT_EQ(error("notes_import", with_root({{"srcPath", folder}, {"destDir", nullptr}})), "not found: file " + folder);
@@ -280,7 +284,9 @@ TEST_F(NotesCommands, ImageDataUrls) {
 
 TEST_F(NotesCommands, WikiLinks) {
   write(vault / "Plan.md", "plan");
-  write(vault / "a.md", "See [[Plan|the plan]] and ![[diagram.png]] and [[ Plan#Goals ]], [[a]], [[Missing]], [[]] [[open");
+  // An embed is no link, also when it names a note that exists.
+  write(vault / "a.md",
+        "See [[Plan|the plan]] and ![[diagram.png]] ![[Plan]] and [[ Plan#Goals ]], [[a]], [[Missing]], [[]] [[open");
   write(vault / "sub" / "b.md", "[[Deep Note]] [[../outside/x]]");
   write(vault / "sub" / "deeper" / "deep note.md", "[[a.md]]");
   write(vault / ".hidden" / "c.md", "[[Plan]]");

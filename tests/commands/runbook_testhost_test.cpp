@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The runbook commands through the test host, as the page calls them, over one vault of
 // runbook files written by the test.
 #include <algorithm>

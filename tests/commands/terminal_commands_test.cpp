@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include <fstream>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "common/rooted_files.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,41 @@ TEST_F(RootedFiles, ALinkInTheFilesPlaceIsNeitherWrittenThroughNorReadThrough) {
   ASSERT_TRUE(remove_below(root_, "a/file.json"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "a" / "file.json")));
   EXPECT_EQ(read_file_text(outside_ / "target.txt").value(), "outside");
+}
+
+TEST_F(RootedFiles, CreatesRenamesAndLooksWithoutReplacingOrFollowing) {
+  ASSERT_TRUE(create_file_below(root_, "a/note.md"));
+  ASSERT_TRUE(make_folder_below(root_, "a/folder"));
+  EXPECT_EQ(error_of(create_file_below(root_, "a/note.md")), "io error: File exists (os error 17)");
+  EXPECT_EQ(error_of(make_folder_below(root_, "a/folder")), "io error: File exists (os error 17)");
+  EXPECT_EQ(error_of(create_file_below(root_, "a/none/note.md")), "io error: No such file or directory (os error 2)");
+  // A rename never replaces what is at its destination.
+  ASSERT_TRUE(rename_below(root_, "a/note.md", "a/b/moved.md"));
+  EXPECT_TRUE(fs::exists(root_ / "a" / "b" / "moved.md"));
+  ASSERT_TRUE(create_file_below(root_, "a/other.md"));
+  EXPECT_EQ(error_of(rename_below(root_, "a/other.md", "a/b/moved.md")), "io error: File exists (os error 17)");
+  EXPECT_EQ(error_of(replace_file_below(root_, "a/folder", "x")), "io error: Is a directory (os error 21)");
+  EXPECT_EQ(error_of(replace_file_below(root_, "a/none/x.md", "x")), "io error: No such file or directory (os error 2)");
+  ASSERT_TRUE(replace_file_below(root_, "a/b/moved.md", "text"));
+  EXPECT_EQ(read_file_text(root_ / "a" / "b" / "moved.md").value(), "text");
+
+  fs::create_symlink(outside_ / "target.txt", root_ / "a" / "link");
+  const auto link = status_below(root_, "a/link").value();
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(S_ISLNK(link->st_mode));
+  EXPECT_EQ(status_below(root_, "a/none/x").value(), std::nullopt);
+  EXPECT_TRUE(S_ISDIR(status_below(root_, "").value()->st_mode));
+
+  // Every piece on the way is opened without following it.
+  fs::create_directory_symlink(outside_ / "b", root_ / "a" / "out");
+  EXPECT_EQ(error_of(create_file_below(root_, "a/out/x.md")), refusal("a/out"));
+  EXPECT_EQ(error_of(make_folder_below(root_, "a/out/x")), refusal("a/out"));
+  EXPECT_EQ(error_of(rename_below(root_, "a/other.md", "a/out/x.md")), refusal("a/out"));
+  EXPECT_EQ(error_of(rename_below(root_, "a/out/secret.txt", "a/taken.txt")), refusal("a/out"));
+  EXPECT_EQ(error_of(replace_file_below(root_, "a/out/secret.txt", "x")), refusal("a/out"));
+  EXPECT_EQ(error_of(status_below(root_, "a/out/secret.txt")), refusal("a/out"));
+  EXPECT_EQ(read_file_text(outside_ / "b" / "secret.txt").value(), "outside");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_ / "b"), fs::directory_iterator()), 1);
 }
 
 TEST_F(RootedFiles, RemovingAFolderRemovesTheLinksInItButNothingTheyPointAt) {

@@ -1,5 +1,7 @@
 #include "common/time.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tessak {
@@ -25,6 +27,16 @@ TEST(Time, FileAndChangeStamps) {
   EXPECT_EQ(file_stamp_dashed(t), "2026-12-14T15-18-10Z");
   EXPECT_EQ(file_stamp_compact(t), "20261214-151810");
   EXPECT_EQ(change_id_stamp(t), "20261214151810042");
+}
+
+TEST(Time, FileTimesOutsideTheClocksRangeHaveNoText) {
+  EXPECT_EQ(file_time_text({1'797'261'490, 42'000'000}), "2026-12-14T15:18:10.042+00:00");
+  EXPECT_EQ(file_time_text({-1, 500'000'000}), "1969-12-31T23:59:59.500+00:00");
+  // 2262-04-11 is the last day a nanosecond count holds; 2300-01-01 and 1600-01-01 lie beyond.
+  EXPECT_EQ(file_time_text({9'223'372'035, 0}), "2262-04-11T23:47:15+00:00");
+  EXPECT_EQ(file_time_text({10'413'792'000, 0}), std::nullopt);
+  EXPECT_EQ(file_time_text({-11'676'096'000, 0}), std::nullopt);
+  EXPECT_EQ(file_time_text({std::numeric_limits<time_t>::max(), 999'999'999}), std::nullopt);
 }
 
 }  // namespace

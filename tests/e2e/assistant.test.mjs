@@ -103,9 +103,28 @@ test("a failed request shows the back end's text, a toast and Retry", async () =
   await app.waitToast("AI request failed");
   const error = await app.text("[data-testid=assistant-error]");
   assert.match(error, /model overloaded/);
+  assert.equal(await app.underToasts("Retry"), false, "the toast keeps clear of Retry");
+  assert.equal(await app.underToasts("Ask AI"), false, "and of Ask AI");
   provider.answers.push({ text: "second try works" });
   await app.clickText("Retry", "[data-testid=assistant-error] button");
   await until("the retried answer", async () => (await messages()).some(([, text]) => text === "second try works"));
   assert.equal(await app.exists("[data-testid=assistant-error]"), false);
   assert.deepEqual(listing.other, []);
+});
+
+test("the user's starred profile is the one asked, with the built-in profile still in the list", async () => {
+  const builtIn = { id: "default", name: "Claude Opus", provider: "anthropic", model: "claude-opus-4-8", baseUrl: "", secretId: "" };
+  const fake = providerSettings(provider.baseUrl).autoDoc.profiles[0];
+  await app.invoke("save_settings", { settings: providerSettings(provider.baseUrl, { profiles: [builtIn, fake], activeProfileId: fake.id }) });
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/terminal");
+  await waitForText(app, "$ ");
+  assert.equal(await app.browser.execute(() => document.querySelector("select[aria-label='Model profile for this request']")?.value), fake.id);
+  const asked = provider.chatRequests().length;
+  provider.answers.push({ text: "Asked the starred profile." });
+  await ask("which profile answers?");
+  await until("the answer", async () => (await messages()).some(([, text]) => text === "Asked the starred profile."));
+  assert.equal(provider.chatRequests().length, asked + 1);
+  assert.deepEqual(await app.toasts(), []);
 });

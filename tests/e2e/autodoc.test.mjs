@@ -96,12 +96,49 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   const sentText = JSON.stringify(sent);
   assert.match(sentText, /echo step-one/);
   assert.doesNotMatch(sentText, /sk-ant-api03/);
+  // Each step's output ends where the next prompt begins: the prompt ("$ ") shows only on the
+  // two command lines, and no command comes twice.
+  const userMessage = sent.messages.at(-1).content;
+  assert.equal(userMessage.split("\n$ ").length - 1, 2, userMessage);
+  assert.equal(userMessage.split("echo step-one").length - 1, 1, userMessage);
   const [saved] = notes();
   assert.match(saved, /^Runbook Local \d{4}-\d\d-\d\d \d\d-\d\d\.md$/);
   const content = readFileSync(join(runbooks, saved), "utf8");
   assert.ok(content.startsWith("# Restart the web tier"), content);
   assert.match(content, /\n\n## Timeline\n\n\| Time \| Command \|\n\| --- \| --- \|\n\| .+ \| `echo step-one` \|\n/);
+  // The timeline is built from the steps as sent: what the preview hid is hidden here too.
+  assert.match(content, /\| .+ \| `echo [^`]*\[REDACTED\][^`]*` \|\n/);
+  assert.doesNotMatch(content, /sk-ant-api03/);
   await app.screenshot("autodoc-saved");
+  await app.clickText("New recording", `${dialog} button`);
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
+});
+
+test("a long command is cut inside its row: the dialog never scrolls sideways", async () => {
+  app.pressKeys(["Escape"]);
+  await app.waitGone(dialog);
+  await clickTerminal(app);
+  await quickRecord();
+  await typeLine(app, `echo long-done # ${"a-rather-long-argument-".repeat(9)}end`);
+  await waitForLine(app, "long-done");
+  await (await app.$("button[aria-label='Stop quick recording and open Auto-Documentation']")).click();
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
+  const fit = await app.browser.execute((dialog) => {
+    const box = document.querySelector(dialog);
+    const right = box.getBoundingClientRect().right;
+    const generate = [...box.querySelectorAll("button")].find((button) => button.textContent.trim() === "Generate Runbook");
+    return {
+      scrolls: box.scrollWidth > box.clientWidth,
+      past: [generate, ...box.querySelectorAll("select")].map((element) => Math.round(element.getBoundingClientRect().right - right)).filter((past) => past > 0),
+    };
+  }, dialog);
+  await app.screenshot("autodoc-long-command");
+  assert.deepEqual(fit, { scrolls: false, past: [] });
+
+  await app.clickText("Generate Runbook", `${dialog} button`);
+  await waitForPreview();
+  await app.clickText("Send & generate");
+  await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
   await app.clickText("New recording", `${dialog} button`);
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
 });

@@ -6,7 +6,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
+import { Desktop, contrast, sleep, startReleaseListing, until } from "./support.mjs";
 
 let app;
 let listing;
@@ -143,6 +143,20 @@ test("a diagram of shapes, coloured, trimmed and deleted", async () => {
   });
   await app.clickText("Delete selected (Del)");
   await until("one shape left", () => readJson(file)?.nodes?.length === 1);
+
+  // A preset on the text shape, which has no fill of its own, keeps its label readable on the canvas.
+  await app.mouseClick("[data-testid=diagram-node][data-shape=text]");
+  await clickOn("[data-testid=colour-bar] button[title=Gray]");
+  await until("the grey text shape on disk", () => readJson(file)?.nodes?.[0]?.fill === "#f1f5f9");
+  const look = await app.browser.execute(() => {
+    const label = document.querySelector("[data-testid=diagram-node][data-shape=text] [data-testid=diagram-node-label]");
+    let background = "rgba(0, 0, 0, 0)";
+    for (let element = label; element && /rgba\(.*, 0\)|transparent/.test(background); element = element.parentElement) {
+      background = getComputedStyle(element).backgroundColor;
+    }
+    return { color: getComputedStyle(label).color, background };
+  });
+  assert.ok(contrast(look.color, look.background) >= 3, JSON.stringify(look));
   await app.screenshot("diagram-canvas");
 
   await clickOn("[data-testid=document-row] button[title='Delete diagram']");

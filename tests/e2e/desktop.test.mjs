@@ -497,9 +497,10 @@ test("Quit ends the program at once, without an event", async () => {
 
   const pressed = Date.now();
   pressKeys(["ctrl+shift+q"]);
-  await until("the program to end", () => processEnded(pid));
-  assert.ok(Date.now() - pressed < 5000, `the program took ${Date.now() - pressed} ms to end`);
-  assert.deepEqual(visibleWindows("^Tessak$"), []);
+  // The X server may list the window for a moment after the process is gone.
+  const gone = () => processEnded(pid) && visibleWindows("^Tessak$").length === 0;
+  await until("the program to end and its window to go", gone);
+  assert.ok(Date.now() - pressed < 5000, `the program and its window took ${Date.now() - pressed} ms to go`);
   await sleep(500);
   assert.deepEqual(marks(), [`http://127.0.0.1:${webPort}/event/menu://find`]);
 });

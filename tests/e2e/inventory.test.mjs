@@ -1,7 +1,8 @@
 // Servers, clusters and secrets through their views against the real back end: import from a
 // sandboxed ~/.ssh/config, the server form with a password kept in the vault, grouping and
-// filters, the namespace prompt answered through WebDriver, and a secret revealed, copied and
-// cleared from the clipboard. Every host is on loopback; `ssh` is a fake on PATH.
+// filters, a connection's last use shown at once, the namespace prompt answered through
+// WebDriver, and a secret revealed, copied and cleared from the clipboard while nothing else
+// was copied since. Every host is on loopback; `ssh` is a fake on PATH.
 import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -114,8 +115,20 @@ test("servers: import, a password server, groups, filters and switching to a key
   assert.ok((await app.invoke("list_secrets")).value.some((secret) => secret.id === password.id), "the password secret stays in the vault");
 
   const bastion = (await servers()).find((server) => server.name === "bastion");
+  const cardText = (id) => app.text(`[data-server-id='${id}']`);
+  assert.match(await cardText(bastion.id), /Never used/);
   await app.clickText("Connect", `[data-server-id='${bastion.id}'] button`);
   await app.waitToast("Connecting to bastion…");
+  // The connection's last use shows at once, on the card and on the Dashboard.
+  await until("bastion's card to show its use", async () => /Used just now/.test(await cardText(bastion.id)));
+  await app.go("/");
+  await until("bastion among the recently used servers", async () =>
+    (await app.browser.execute(() => [...document.querySelectorAll("[data-testid=recent-server]")].map((row) => row.textContent))).some((text) =>
+      text.includes("bastion"),
+    ),
+  );
+  await app.go("/infrastructure");
+  await app.waitFor(`[data-server-id='${bastion.id}']`);
 
   await cardMenu("loopdb", "Delete");
   await app.waitToast("loopdb deleted");
@@ -184,11 +197,16 @@ test("secrets: masked, revealed, copied and cleared from the clipboard", async (
   await app.clickText("Copy", `${selector} button`);
   await app.waitToast("api-token copied");
   await until("the clipboard", () => app.clipboard() === value, 5000);
-  // The web view allows clipboard writes only within a gesture: once the clearing time has
-  // passed, the next click in the window clears it.
-  await sleep(16000);
-  await (await app.$("[aria-label='Filter secrets']")).click();
+  // Cleared once the clearing time has passed, without anything done in the window.
+  await sleep(15000);
   await until("the clipboard to clear", () => app.clipboard() === "", 5000);
+
+  // What the user copied elsewhere since stays.
+  await app.clickText("Copy", `${selector} button`);
+  await until("the clipboard again", () => app.clipboard() === value, 5000);
+  app.setClipboard("copied in another program");
+  await sleep(16000);
+  assert.equal(app.clipboard(), "copied in another program");
 
   await cardMenu("api-token", "Delete");
   await app.waitToast("api-token deleted");

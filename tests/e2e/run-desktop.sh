@@ -4,6 +4,8 @@
 # fails when any of them fails. Screenshots are kept in build/e2e/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=scripts/node-env.sh
+. scripts/node-env.sh
 build_dir=${TESSAK_BUILD_DIR:-build}
 if [ ! -x "$build_dir/tessak" ]; then
   echo "run-desktop: $build_dir/tessak is missing (built without the desktop program?)" >&2

@@ -18,6 +18,19 @@ export const appDataDir = join(sandbox, "data", "Tessak");
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// WCAG's contrast of two computed colours.
+export function contrast(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map(Number).map((value) => {
+      const c = value / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
 export async function freePort() {
   const server = createNetServer();
   server.listen(0, "127.0.0.1");
@@ -277,6 +290,11 @@ export class Desktop {
     }
   }
 
+  // As another program does: xclip keeps serving the text until someone else copies.
+  setClipboard(text) {
+    execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
+  }
+
   $(selector) {
     return this.browser.$(selector);
   }
@@ -358,6 +376,22 @@ export class Desktop {
       selector,
       value,
     );
+  }
+
+  // Whether any corner of the first visible button reading `label` lies under a toast.
+  underToasts(label) {
+    return this.browser.execute((label) => {
+      const button = [...document.querySelectorAll("button")].find((element) => element.textContent.trim() === label && !element.closest("[inert]"));
+      const stack = document.querySelector("[role=status]")?.parentElement;
+      if (!button || !stack) return null;
+      const box = button.getBoundingClientRect();
+      return [
+        [box.left + 1, box.top + 1],
+        [box.right - 1, box.top + 1],
+        [box.left + 1, box.bottom - 1],
+        [box.right - 1, box.bottom - 1],
+      ].some(([x, y]) => stack.contains(document.elementFromPoint(x, y)));
+    }, label);
   }
 
   toasts() {

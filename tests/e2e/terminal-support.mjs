@@ -1,5 +1,5 @@
 // Pieces shared by the terminal browser tests: a sandbox shell with a plain prompt, a fake
-// `ssh` first on the search path, reading what a terminal pane shows, and typing into it with
+// `ssh` first on the search path (that fails for the user "refused"), reading what a terminal pane shows, and typing into it with
 // Enter pressed as its own key.
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -11,7 +11,17 @@ export function shellEnvironment() {
   const bin = join(sandbox, "bin");
   mkdirSync(bin, { recursive: true });
   writeFileSync(join(home, ".bashrc"), "PS1='$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n");
-  writeFileSync(join(bin, "ssh"), '#!/bin/sh\necho "fake ssh $*"\nexec /bin/bash -i\n');
+  // A server whose user is "refused" cannot be reached: ssh says so and exits with 255 at once.
+  writeFileSync(
+    join(bin, "ssh"),
+    [
+      "#!/bin/sh",
+      'case "$*" in *" -- refused@"*) echo "ssh: connect to host 127.0.0.1 port 2299: Connection refused" >&2; exit 255;; esac',
+      'echo "fake ssh $*"',
+      "exec /bin/bash -i",
+      "",
+    ].join("\n"),
+  );
   chmodSync(join(bin, "ssh"), 0o755);
   return { SHELL: "/bin/bash", PATH: `${bin}:${process.env.PATH}` };
 }

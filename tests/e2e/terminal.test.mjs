@@ -249,3 +249,37 @@ test("after a workspace change the terminal tab runs a fresh shell", async () =>
   await app.unlock();
   await firstLive("back-in-first");
 });
+
+// `ssh` that ends at once (an unreachable host) must not pass for a connection: the tab says why,
+// and neither the tab nor the Dashboard shows it connected, also after the moment it would be.
+test("an SSH connection that fails at once says so and is never shown connected", async () => {
+  const now = new Date().toISOString();
+  await app.invoke("save_server", {
+    server: {
+      id: "srv-dead", name: "dead-end", environment: "staging", host: "127.0.0.1", port: 2299, username: "refused", authType: "password",
+      credentialSecretId: null, description: "", notes: "", tags: [], links: [], linkedSecretIds: [], groupId: "g-stage", lastUsedAt: null,
+      createdAt: now,
+    },
+  });
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/infrastructure");
+  await app.clickText("Connect", "[data-testid=server-card][data-server-id=srv-dead] button");
+  await app.waitToast("Connecting to dead-end…");
+  await app.go("/terminal");
+  const tab = () =>
+    app.browser.execute(() => {
+      const element = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((entry) => entry.textContent.includes("dead-end"));
+      return element
+        ? { id: element.dataset.sessionId, ended: element.querySelector("[data-testid=session-ended]") !== null, green: element.querySelector(".bg-success") !== null }
+        : null;
+    });
+  const { id } = await until("the dead-end tab", tab);
+  await waitForText(app, "Connection refused", { sessionId: id });
+  await waitForLine(app, "Connection failed: ssh exited with status 255", { sessionId: id });
+  await sleep(1500);
+  assert.deepEqual(await tab(), { id, ended: true, green: false });
+  await app.screenshot("terminal-ssh-failed");
+  await app.go("/");
+  await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));
+});

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "infrastructure/host_probe.hpp"
 
 #include <arpa/inet.h>

@@ -129,7 +129,7 @@ TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheVault) {
 TEST_F(NotebookSnapshot, SyncStatusCountsOwnChangesAfterThePushMarker) {
   const auto& root = context_.workspace_root;
   const auto before = json::to_compact(json::write(notebook_sync_status(root).value()));
-  EXPECT_EQ(before, R"({"lastSyncedAt":null,"pushMarker":null,"pullMarker":null,"pendingLocalChanges":0})");
+  EXPECT_EQ(before, R"({"lastSyncedAt":null,"pushMarker":null,"pullMarker":null,"pendingLocalChanges":0,"pendingPulledChanges":0})");
   put("a.md", "a");
   put("b.md", "b");
   snapshot();

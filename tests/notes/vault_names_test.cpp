@@ -27,27 +27,27 @@ TEST(IsMarkdownPath, ExtensionMdOrMarkdownInAnyCase) {
 TEST(UniqueChildPath, NumbersTakenNamesBeforeTheExtension) {
   TempDir dir;
   const auto touch = [&](const std::string& name) { std::ofstream(dir / name) << ""; };
-  EXPECT_EQ(unique_child_path(dir / "Free.md"), dir / "Free.md");
+  EXPECT_EQ(unique_child_path(dir / "Free.md").value(), dir / "Free.md");
   touch("Note.md");
   touch("Note 1.md");
-  EXPECT_EQ(unique_child_path(dir / "Note.md"), dir / "Note 2.md");
+  EXPECT_EQ(unique_child_path(dir / "Note.md").value(), dir / "Note 2.md");
   touch("archive.tar.gz");
-  EXPECT_EQ(unique_child_path(dir / "archive.tar.gz"), dir / "archive.tar 1.gz");
+  EXPECT_EQ(unique_child_path(dir / "archive.tar.gz").value(), dir / "archive.tar 1.gz");
   touch(".hidden");
-  EXPECT_EQ(unique_child_path(dir / ".hidden"), dir / ".hidden 1");
+  EXPECT_EQ(unique_child_path(dir / ".hidden").value(), dir / ".hidden 1");
   fs::create_directory(dir / "New Folder");
-  EXPECT_EQ(unique_child_path(dir / "New Folder"), dir / "New Folder 1");
+  EXPECT_EQ(unique_child_path(dir / "New Folder").value(), dir / "New Folder 1");
   // A dangling link is taken: writing through it would land where it points.
   fs::create_symlink(dir / "elsewhere.md", dir / "Link.md");
-  EXPECT_EQ(unique_child_path(dir / "Link.md"), dir / "Link 1.md");
+  EXPECT_EQ(unique_child_path(dir / "Link.md").value(), dir / "Link 1.md");
 }
 
 TEST(UniqueDashedId, AppendsDashNumbers) {
   TempDir dir;
-  EXPECT_EQ(unique_dashed_id(dir.path(), "map", ".json"), "map");
+  EXPECT_EQ(unique_dashed_id(dir.path(), "map", ".json").value(), "map");
   std::ofstream(dir / "map.json") << "";
   std::ofstream(dir / "map-1.json") << "";
-  EXPECT_EQ(unique_dashed_id(dir.path(), "map", ".json"), "map-2");
+  EXPECT_EQ(unique_dashed_id(dir.path(), "map", ".json").value(), "map-2");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Faults on purpose, after start-up's panic hook is installed, so that the tests can watch
-// the fatal-signal path from outside: `tessak-crash-child segv` or
-// `tessak-crash-child segv-holding-malloc`.
+// the fatal-signal path from outside: `tessak-crash-child segv`,
+// `tessak-crash-child segv-holding-malloc` or `tessak-crash-child overflow-on-worker` (a stack
+// overflow on one of the runtime's worker threads).
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "application/panic_hook.hpp"
+#include "application/runtime.hpp"
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define TESSAK_CRASH_CHILD_OWNS_MALLOC 1
@@ -45,6 +47,21 @@ extern "C" void* realloc(void* memory, std::size_t size) {
 }
 #endif
 
+namespace {
+
+std::atomic<bool> g_keep_recursing{true};
+
+// Uses up the stack of the thread it runs on: every frame keeps a buffer that the compiler can
+// neither drop nor turn into a loop.
+int overflow_stack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (!g_keep_recursing.load()) return frame[0];
+  return overflow_stack(depth + 1) + frame[0];
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string_view mode = argv[1];
@@ -55,6 +72,10 @@ int main(int argc, char** argv) {
 #else
     return 3;  // sanitizers bring their own allocator
 #endif
+  } else if (mode == "overflow-on-worker") {
+    tessak::Runtime runtime;
+    runtime.spawn([] { (void)overflow_stack(0); });
+    for (;;) ::pause();
   } else if (mode != "segv") {
     return 2;
   }

@@ -1,10 +1,14 @@
 #include "runbooks/comment_threads.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "common/time.hpp"
+#include "runbooks/runbook_search.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -80,6 +84,27 @@ TEST_F(CommentThreads, StoredFormAndOptionalAnchors) {
             "    \"resolved\": false,\n    \"createdAt\": \"c\",\n    \"updatedAt\": \"u\",\n    \"messages\": [\n"
             "      {\n        \"id\": \"m\",\n        \"author\": \"a\",\n        \"body\": \"b\",\n"
             "        \"createdAt\": \"c\"\n      }\n    ]\n  }\n]");
+}
+
+TEST_F(CommentThreads, ReplyAndResolveMoveAStoredThreadsUpdatedAt) {
+  const auto file = comment_file_path(root_, doc_);
+  fs::create_directories(file.parent_path());
+  const std::string stored_at = "2020-01-01T00:00:00+00:00";
+  const std::string stored = R"([{"id":"t","runbookId":"r","anchorText":"x","resolved":false,"createdAt":")" +
+                             stored_at + R"(","updatedAt":")" + stored_at +
+                             R"(","messages":[{"id":"m","author":"a","body":"b","createdAt":")" + stored_at + R"("}]}])";
+  const std::pair<const char*, std::function<Result<std::vector<RunbookCommentThread>>()>> changes[] = {
+      {"reply", [&] { return reply_to_comment_thread(root_, doc_, "t", "fixed", "Ann"); }},
+      {"resolve", [&] { return resolve_comment_thread(root_, doc_, "t", true); }},
+  };
+  for (const auto& [name, change] : changes) {
+    std::ofstream(file) << stored;
+    const auto before = std::chrono::floor<std::chrono::seconds>(now()).time_since_epoch().count();
+    const auto thread = change().value().at(0);
+    EXPECT_EQ(thread.created_at, stored_at) << name;
+    EXPECT_GE(parse_sort_timestamp(thread.updated_at), before) << name << ": " << thread.updated_at;
+    EXPECT_EQ(load_comment_threads(root_, doc_).value().at(0).updated_at, thread.updated_at) << name;
+  }
 }
 
 TEST_F(CommentThreads, ADamagedFileIsReportedAndNeverOverwritten) {

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "runbooks/runbook_entities.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ TEST(RunbookEntities, WordsOfTheText) {
       {"see https://example.com/x", {}},
       {"(OOMKilled) HTTP 502", {{"error", "oomkilled"}, {"error", "502"}}},
       {"1.2.3 and 256.1.1.1 and +1.2.3.4", {{"host", "+1.2.3.4"}}},
+      {"255.1.1.1 and 10.0.0.256 and 10.0.0.255", {{"host", "255.1.1.1"}, {"host", "10.0.0.255"}}},
       {"config.yaml, app.example, Web-01.Example.COM.", {{"host", "web-01.example.com"}}},
       {"a|redis=x", {{"service", "redis"}}},
       {"Connection refused by postgres: permission denied",

@@ -34,22 +34,22 @@ TEST_F(RunbookFiles, SlugsOfTitles) {
 }
 
 TEST_F(RunbookFiles, CreateWritesTheStarterTextUnderAFreeName) {
-  const auto first = create_runbook_file(folder_, "  Nginx 502: upstream / timeout!  ").value();
+  const auto first = create_runbook_file(root_, folder_, "  Nginx 502: upstream / timeout!  ").value();
   EXPECT_EQ(first, folder_ / "nginx-502-upstream-timeout.md");
   const auto text = read_file_text(first).value();
   EXPECT_TRUE(std::regex_match(text, std::regex("---\ntitle: Nginx 502: upstream / timeout!\ndate: \\d{4}-\\d{2}-\\d{2}\n"
                                                 "tags: \\[\\]\n---\n\n# Nginx 502: upstream / timeout!\n\n## Problem\n\n\n"
                                                 "## What helped\n\n")))
       << text;
-  EXPECT_EQ(create_runbook_file(folder_, "Nginx 502 upstream timeout").value(), folder_ / "nginx-502-upstream-timeout-1.md");
+  EXPECT_EQ(create_runbook_file(root_, folder_, "Nginx 502 upstream timeout").value(), folder_ / "nginx-502-upstream-timeout-1.md");
   // A dangling link or a folder holds the name as well.
   fs::create_symlink(root_ / "gone", folder_ / "untitled-runbook.md");
   fs::create_directories(folder_ / "untitled-runbook-1.md");
-  const auto untitled = create_runbook_file(folder_, " ").value();
+  const auto untitled = create_runbook_file(root_, folder_, " ").value();
   EXPECT_EQ(untitled, folder_ / "untitled-runbook-2.md");
   EXPECT_TRUE(read_file_text(untitled).value().starts_with("---\ntitle: Untitled runbook\n"));
   EXPECT_FALSE(fs::exists(root_ / "gone"));
-  const auto cyrillic = create_runbook_file(folder_, "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA").value();
+  const auto cyrillic = create_runbook_file(root_, folder_, "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA").value();
   EXPECT_TRUE(std::regex_match(cyrillic.filename().string(), std::regex("runbook-\\d{8}-\\d{6}\\.md")));
 }
 

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "runbooks/runbook_walk.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "sync/relay_client.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The sync engine against the loopback test relay, with content that only a holder of the
 // workspace key could seal: what a pull refuses, skips and applies.
 #include "sync/sync_engine.hpp"
@@ -107,7 +109,7 @@ class SyncEngine : public ::testing::Test {
 
 std::string id(int n) { return fmt::format("chg_20260102030405{:03}_{:032x}", n, n); }
 
-TEST_F(SyncEngine, PullSkipsWhatCanNeverApplyAndGoesOn) {
+TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
   Device device;
   TempDir outside;
   offer(change(id(1), "note.upsert", "../escape.md", "x"), "x", key_);
@@ -122,16 +124,78 @@ TEST_F(SyncEngine, PullSkipsWhatCanNeverApplyAndGoesOn) {
   const auto report = run(device).value();
   EXPECT_EQ(report.state, "idle");
   EXPECT_EQ(report.applied_notes, 1u);
-  ASSERT_TRUE(report.message);
-  EXPECT_TRUE(report.message->starts_with("skipped 6 pulled changes that cannot apply here: ")) << *report.message;
-  EXPECT_NE(report.message->find("invalid note path ../escape.md"), std::string::npos) << *report.message;
-  EXPECT_NE(report.message->find("conflict copies only apply to Markdown notes"), std::string::npos);
-  EXPECT_NE(report.message->find("change decrypt failed (wrong key or tampered)"), std::string::npos);
+  EXPECT_EQ(report.message,
+            "6 pulled changes pending, tried again at every run: invalid note path ../escape.md; "
+            "notes.txt: conflict copies only apply to Markdown notes; "
+            "crypto error: change decrypt failed (wrong key or tampered); invalid note path a/../../b.png; "
+            "a pulled change names an invalid device id; "
+            "a pulled object does not match the change's content hash");
   EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
   EXPECT_EQ(device.change_ids(), std::vector<std::string>{id(7)});
   EXPECT_FALSE(fs::exists(device.notes / "a.md"));
   EXPECT_FALSE(fs::exists(device.root / "escape.md"));
-  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(7));
+  const auto state = load_sync_state(device.root).value();
+  EXPECT_EQ(state.pull_marker, id(7));
+  ASSERT_TRUE(state.pending_pulls);
+  EXPECT_EQ(state.pending_pulls->size(), 6u);
+
+  // Tried again at the next run: still waiting, nothing listed twice.
+  relay_.clear_requests();
+  const auto again = run(device).value();
+  EXPECT_EQ(again.message, report.message);
+  EXPECT_EQ(again.applied_notes, 0u);
+  const auto fetches = std::ranges::count_if(relay_.request_lines(), [](const std::string& line) {
+    return line.find("/changes/chg_") != std::string::npos;
+  });
+  EXPECT_EQ(fetches, 6);
+}
+
+// The waiting list is bounded without forgetting a change on its first failure: a full list
+// stops the pull until the waiting ones have failed once more, then the oldest of them makes
+// room and the pull goes on.
+TEST_F(SyncEngine, AFullWaitingListStopsThePullUntilItsOldestFailedTwice) {
+  Device device;
+  const int waiting = static_cast<int>(kMaxPendingPulls);
+  for (int n = 1; n <= waiting + 1; ++n) offer(change(id(n), "note.upsert", "a.md", "old key"), "old key", test_key(9));
+  offer(change(id(waiting + 2), "note.upsert", "good.md", "applied"), "applied", key_);
+
+  const auto first = run(device).value();
+  EXPECT_EQ(first.applied_notes, 0u);
+  EXPECT_EQ(first.message, fmt::format("the pull stopped before {}: {} pulled changes wait already; {} pulled changes "
+                                       "pending, tried again at every run: crypto error: change decrypt failed (wrong "
+                                       "key or tampered)",
+                                       id(waiting + 1), waiting, waiting));
+  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(waiting));
+
+  const auto second = run(device).value();
+  EXPECT_EQ(second.applied_notes, 1u);
+  EXPECT_EQ(second.message, fmt::format("{} pulled changes pending, tried again at every run: crypto error: change "
+                                        "decrypt failed (wrong key or tampered); gave up on 1 pulled change that failed "
+                                        "at two runs, to make room for newer ones",
+                                        waiting));
+  EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
+  const auto state = load_sync_state(device.root).value();
+  EXPECT_EQ(state.pull_marker, id(waiting + 2));
+  EXPECT_EQ(state.pending_pulls->front().change_id, id(2));
+  EXPECT_EQ(state.pending_pulls->back().change_id, id(waiting + 1));
+}
+
+// A change that arrives late never takes its device's head back from a newer one.
+TEST_F(SyncEngine, AChangeThatAppliesLateLeavesTheNewerHead) {
+  Device device;
+  const std::string sender = "dev_0123456789abcdef0123456789abcdef";
+  offer(change(id(1), "note.upsert", "a.md", "first"), "first", key_);
+  offer(change(id(2), "note.upsert", "b.md", "second"), "second", key_);
+  int wrong = 0;
+  relay_.set_hook([&](const std::string& label, const TestRelay::Request& request) -> std::optional<TestRelay::Reply> {
+    if (label == "get change" && request.path.ends_with(id(1)) && wrong++ == 0) return TestRelay::Reply{200, "{}"};
+    return std::nullopt;
+  });
+  EXPECT_EQ(run(device)->applied_notes, 1u);
+  EXPECT_EQ(run(device)->applied_notes, 1u);
+  EXPECT_EQ(read_file_text(device.notes / "a.md").value(), "first");
+  const auto head = read_file_text(notebook_heads_dir(device.root) / (sender + ".json")).value();
+  EXPECT_NE(head.find(id(2)), std::string::npos) << head;
 }
 
 TEST_F(SyncEngine, PulledDeleteKeepsTheFileAndOtherKindsReplace) {

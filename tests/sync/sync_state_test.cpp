@@ -36,6 +36,22 @@ TEST(SyncState, SavesPrettyWithStampAndReadsBack) {
   EXPECT_EQ(loaded.updated_at, state.updated_at);
 }
 
+// A run that read the state before another one saved a larger head number never takes it back.
+TEST(SyncState, TheHeadNumberNeverGoesBack) {
+  TempDir root;
+  SyncStateFile newer;
+  newer.head_seq = 5;
+  ASSERT_TRUE(save_sync_state(root.path(), newer));
+  SyncStateFile stale;
+  stale.head_seq = 3;
+  stale.push_marker = "chg_3";
+  ASSERT_TRUE(save_sync_state(root.path(), stale));
+  EXPECT_EQ(stale.head_seq, 5u);
+  const auto loaded = load_sync_state(root.path()).value();
+  EXPECT_EQ(loaded.head_seq, 5u);
+  EXPECT_EQ(loaded.push_marker, "chg_3");
+}
+
 TEST(SyncState, DamagedFilesReadAsTheInitialState) {
   TempDir root;
   const auto path = root / ".tessak/notebook/sync/state.json";

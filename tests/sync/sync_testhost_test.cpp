@@ -1,8 +1,14 @@
+// tessak-label: threaded
+
 // The notebook sync through the test host against the loopback test relay: what the relay
 // receives, the signed head, pulls into a fresh vault, conflict copies, resuming, refusals and
 // a relay that lies.
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -110,6 +116,12 @@ TEST_F(SyncTesthost, PushSendsOnlySealedContentInOrderAndASignedHead) {
       EXPECT_EQ(request.path.find(clear), std::string::npos) << request.path;
     }
     EXPECT_EQ(request.authorization, "Bearer secret-token");
+    // Nothing beyond the token, the content type of the JSON uploads and what HTTP itself needs.
+    std::vector<std::string> expected = {"accept", "authorization", "host"};
+    if (request.method != "GET") expected = {"accept", "authorization", "content-length", "host"};
+    if (request.method == "POST" || request.path.find("/heads/") != std::string::npos)
+      expected = {"accept", "authorization", "content-length", "content-type", "host"};
+    EXPECT_EQ(request.header_names, expected) << request.method << " " << request.path;
   }
   const auto posted = ordered_json::parse(relay_.requests()[1].body);
   EXPECT_EQ(posted["format"], "tessak.sync.change.v1");
@@ -192,6 +204,34 @@ TEST_F(SyncTesthost, ARunStoppedHalfWayResumesWithoutPostingTwice) {
   EXPECT_EQ(relay_.store(workspace_id()).changes.size(), 3u);
 }
 
+// Two runs asked for at once (a click and the timer): the second waits for the first, so
+// nothing is posted twice and the head number only grows.
+TEST_F(SyncTesthost, TwoRunsAtOnceTakeTurns) {
+  for (int i = 0; i < 4; ++i) write_note("n" + std::to_string(i) + ".md", "note " + std::to_string(i));
+  snapshot();
+  // Slow enough that the second run is asked for while the first is still pushing.
+  relay_.set_hook([](const std::string& label, const TestRelay::Request&) {
+    if (label == "put object") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return std::optional<TestRelay::Reply>();
+  });
+  const std::string args = ordered_json{{"relayUrl", relay_.url()}, {"token", "secret-token"}}.dump();
+  const long first = host_.send("notebook_sync_run", args);
+  const long second = host_.send("notebook_sync_run", args);
+  const auto first_report = host_.wait_reply(first).value;
+  const auto second_report = host_.wait_reply(second).value;
+  // Whichever of the two got in first pushed everything.
+  EXPECT_EQ((std::set<std::string>{first_report.dump(), second_report.dump()}),
+            (std::set<std::string>{report(4, 4, 0, 0), report(0, 0, 0, 0)}));
+  const auto posts = std::ranges::count_if(relay_.request_lines(), [](const std::string& l) { return l.starts_with("POST"); });
+  EXPECT_EQ(posts, 4);
+  EXPECT_EQ(state()["headSeq"], 2);
+  EXPECT_EQ(ordered_json::parse(relay_.store(workspace_id()).heads.begin()->second)["seq"], 2);
+
+  relay_.set_hook({});
+  EXPECT_EQ(synced().dump(), report(0, 0, 0, 0));
+  EXPECT_EQ(state()["headSeq"], 3);
+}
+
 TEST_F(SyncTesthost, RefusalsAndRelayStates) {
   const auto run = [&](const std::string& url, const std::string& token) {
     return host_.call("notebook_sync_run", ordered_json{{"relayUrl", url}, {"token", token}}.dump()).error();
@@ -211,7 +251,9 @@ TEST_F(SyncTesthost, RefusalsAndRelayStates) {
   relay_.refuse_heads = true;
   write_note("a.md", "a");
   snapshot();
-  EXPECT_EQ(synced().dump(), report(1, 1, 0, 0));
+  auto refused = ordered_json::parse(report(1, 1, 0, 0));
+  refused["message"] = "the relay refused the head (seq 1)";
+  EXPECT_EQ(synced().dump(), refused.dump());
   EXPECT_EQ(state()["headSeq"], 0);
 
   const auto incoming = host_.call("notebook_apply_incoming_note",
@@ -267,15 +309,28 @@ TEST_F(SyncTesthost, OversizedRelayAnswersEndTheRunOffline) {
   EXPECT_EQ(read_note("ops/db.md"), "the real content");
 }
 
+std::string pending_message(const std::string& reason) {
+  return "1 pulled change pending, tried again at every run: " + reason;
+}
+
 TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
   write_note("ops/db.md", "the real content");
   snapshot();
+  // A change whose object id is right but whose content hash is not, sealed by a device.
+  write_note("forged.md", "forged content");
+  snapshot();
+  const auto forged_file = notebook() / "changes" / change_files().back();
+  auto forged = ordered_json::parse(read_file_text(forged_file).value());
+  ASSERT_EQ(forged["path"], "forged.md");
+  forged["contentHash"] = "sha256:" + std::string(64, '0');
+  ASSERT_TRUE(write_file_atomic(forged_file, forged.dump(2)));
   synced();
   const auto ws = workspace_id();
   const auto honest = relay_.store(ws);
-  ASSERT_EQ(honest.changes.size(), 1u);
+  ASSERT_EQ(honest.changes.size(), 2u);
   const auto [id, envelope] = honest.changes[0];
-  const auto object_id = honest.objects.begin()->first;
+  ASSERT_EQ(id, change_files()[0].substr(0, 54));
+  const auto& forged_change = honest.changes[1];
   become_fresh_device("device-a");
 
   const auto flip = [](std::string text, std::size_t at) {
@@ -285,33 +340,127 @@ TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
   auto renamed_envelope = ordered_json::parse(envelope);
   renamed_envelope["changeId"] = "chg_20260101000000000_0123456789abcdef0123456789abcdef";
   const std::string other_id = renamed_envelope["changeId"];
+  // The object of the first change, by its relay id.
+  std::string object_id;
+  for (const auto& request : relay_.requests()) {
+    if (request.method == "PUT" && request.path.find("/objects/") != std::string::npos && object_id.empty())
+      object_id = request.path.substr(request.path.find("/objects/") + 9);
+  }
+  const auto& object = honest.objects.at(object_id);
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> changes;
-    std::string object;
+    std::map<std::string, std::string> objects;
+    std::string message;
   };
   const std::vector<Case> cases = {
-      {"hostile ids", {{"../../../outside", envelope}, {"chg_x/../../y", envelope}}, honest.objects.begin()->second},
-      {"listed id differs from the envelope", {{other_id, envelope}}, honest.objects.begin()->second},
-      {"envelope claims another id", {{other_id, renamed_envelope.dump()}}, honest.objects.begin()->second},
-      {"tampered envelope", {{id, flip(envelope, envelope.size() - 10)}}, honest.objects.begin()->second},
-      {"tampered object", {{id, envelope}}, flip(honest.objects.begin()->second, 20)},
-      {"truncated object", {{id, envelope}}, honest.objects.begin()->second.substr(0, 8)},
+      {"hostile ids", {{"../../../outside", envelope}, {"chg_x/../../y", envelope}}, honest.objects,
+       "skipped 2 listed ids that are not change ids"},
+      {"listed id differs from the envelope", {{other_id, envelope}}, honest.objects,
+       pending_message("the relay answered another change than it listed")},
+      {"envelope claims another id", {{other_id, renamed_envelope.dump()}}, honest.objects,
+       pending_message("crypto error: change envelope id does not match its sealed payload")},
+      {"tampered envelope", {{id, flip(envelope, envelope.size() - 10)}}, honest.objects,
+       pending_message("crypto error: change decrypt failed (wrong key or tampered)")},
+      {"tampered object", {{id, envelope}}, {{object_id, flip(object, 20)}},
+       pending_message("a pulled object does not match its id")},
+      {"truncated object", {{id, envelope}}, {{object_id, object.substr(0, 8)}},
+       pending_message("a pulled object does not match its id")},
+      {"content hash false, object id right", {forged_change}, honest.objects,
+       pending_message("a pulled object does not match the change's content hash")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(notebook());
-    TestRelay::Store lying;
-    lying.changes = c.changes;
-    lying.objects[object_id] = c.object;
-    relay_.replace_store(ws, lying);
+    relay_.replace_store(ws, TestRelay::Store{c.changes, c.objects, {}});
     const auto result = synced();
     EXPECT_EQ(result["state"], "idle");
     EXPECT_EQ(result["appliedNotes"], 0);
-    EXPECT_TRUE(result["message"].get<std::string>().starts_with("skipped ")) << result.dump();
+    EXPECT_EQ(result["message"], c.message) << result.dump();
     EXPECT_TRUE(fs::is_empty(notes()));
     EXPECT_TRUE(change_files().empty());
+    EXPECT_FALSE(fs::exists(notebook() / "objects"));
     EXPECT_FALSE(fs::exists(dir_ / "outside"));
+  }
+}
+
+// What a relay gets wrong once, and a note that cannot be written yet, is fetched again at the
+// next run and arrives then; the change after it arrives at once.
+TEST_F(SyncTesthost, AChangeThatDoesNotApplyOnceArrivesAtTheNextRun) {
+  write_note("ops/first.md", "first note");
+  snapshot();
+  write_note("later.md", "later note");
+  snapshot();
+  synced();
+  const auto ws = workspace_id();
+  const auto honest = relay_.store(ws);
+  ASSERT_EQ(honest.changes.size(), 2u);
+  const auto& [first_id, first_envelope] = honest.changes[0];
+  const auto& second_envelope = honest.changes[1].second;
+  become_fresh_device("device-a");
+
+  struct Case {
+    std::string name;
+    std::string label;  // the request answered wrongly once
+    std::function<std::string(const std::string& body)> wrong;
+    std::string message;
+  };
+  const auto flipped = [](std::string body) {
+    body[body.size() - 20] = body[body.size() - 20] == 'A' ? 'B' : 'A';
+    return body;
+  };
+  const std::vector<Case> cases = {
+      {"tampered blob", "get object", flipped, pending_message("a pulled object does not match its id")},
+      {"envelope that does not open", "get change", flipped,
+       pending_message("crypto error: change decrypt failed (wrong key or tampered)")},
+      {"another change than listed", "get change", [&](const std::string&) { return second_envelope; },
+       pending_message("the relay answered another change than it listed")},
+      {"a local file where the note's folder goes", "", {},
+       pending_message("ops/first.md: io error: Not a directory (os error 20)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(notebook());
+    fs::remove_all(notes());
+    fs::create_directories(notes());
+    relay_.replace_store(ws, honest);
+    int wrong_answers = 0;
+    relay_.set_hook([&](const std::string& label, const TestRelay::Request& request) -> std::optional<TestRelay::Reply> {
+      if (label != c.label || wrong_answers > 0) return std::nullopt;
+      // The first change's request: its envelope by its id, or the first object asked for.
+      if (label == "get change" && !request.path.ends_with(first_id)) return std::nullopt;
+      ++wrong_answers;
+      std::string right = first_envelope;
+      for (const auto& [object_id, blob] : honest.objects) {
+        if (request.path.ends_with(object_id)) right = blob;
+      }
+      return TestRelay::Reply{200, c.wrong(right)};
+    });
+    if (c.label.empty()) {
+      ASSERT_TRUE(write_file_atomic(notes() / "ops", "a file where the folder goes"));
+    }
+
+    const auto first = synced();
+    EXPECT_EQ(first["message"], c.message) << first.dump();
+    EXPECT_EQ(first["state"], "idle");
+    EXPECT_EQ(host_.call("notebook_sync_status").value["pendingPulledChanges"], 1);
+    EXPECT_EQ(first["appliedNotes"], 1);
+    EXPECT_EQ(read_note("later.md"), "later note");
+    EXPECT_EQ(read_note("ops/first.md"), "<missing>");
+    if (c.label.empty()) fs::remove(notes() / "ops");
+
+    relay_.clear_requests();
+    const auto second = synced();
+    EXPECT_EQ(second["message"], nullptr) << second.dump();
+    EXPECT_EQ(second["state"], "idle");
+    EXPECT_EQ(read_note("ops/first.md"), "first note");
+    EXPECT_EQ(host_.call("notebook_sync_status").value["pendingPulledChanges"], 0);
+    EXPECT_EQ(change_files().size(), 2u);
+    // Fetched again by its id; the list goes on from where the first run left it.
+    const auto lines = relay_.request_lines();
+    EXPECT_NE(std::ranges::find(lines, "GET /v1/workspaces/" + ws + "/changes/" + first_id), lines.end());
+    relay_.set_hook({});
+    EXPECT_EQ(synced()["pulledChanges"], 0);
   }
 }
 

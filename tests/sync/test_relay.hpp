@@ -3,6 +3,7 @@
 // A relay for tests, on 127.0.0.1: stores envelopes, blobs and heads per workspace like a real
 // relay would, checks the bearer token, records every request, and can be told to misbehave.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ class TestRelay {
     std::string content_type;
     bool has_content_type = false;
     std::string body;
+    std::vector<std::string> header_names;  // as received, lower-cased
   };
   struct Reply {
     int status = 200;
@@ -41,6 +43,9 @@ class TestRelay {
   using Hook = std::function<std::optional<Reply>(const std::string& label, const Request&)>;
 
   explicit TestRelay(std::string token = "secret-token") : token_(std::move(token)) {
+    // Without this every answer with a body waits for the client's delayed ACK (~40 ms), which
+    // would be all that a benchmark through this relay measures.
+    server_.http.set_tcp_nodelay(true);
     // Every request is recorded, also those that match no route.
     server_.http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mutex_);
@@ -180,12 +185,22 @@ class TestRelay {
   }
 
   static Request seen(const httplib::Request& req) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : req.headers) {
+      std::string lower = name;
+      std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      // cpp-httplib adds these itself on the way in.
+      if (lower != "remote_addr" && lower != "remote_port" && lower != "local_addr" && lower != "local_port")
+        names.push_back(lower);
+    }
+    std::ranges::sort(names);
     return {req.method,
             req.target,
             req.get_header_value("Authorization"),
             req.get_header_value("Content-Type"),
             req.has_header("Content-Type"),
-            req.body};
+            req.body,
+            std::move(names)};
   }
 
   Reply list(const std::string& workspace, const httplib::Request& req) {

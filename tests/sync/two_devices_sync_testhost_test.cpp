@@ -1,6 +1,11 @@
+// tessak-label: threaded
+
 // Two installations, each with its own home and key store, on one workspace folder: once the
 // owner's device has approved the other one, notes written on either side reach the other
 // through the loopback test relay.
+#include <algorithm>
+#include <set>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,13 +36,22 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
   std::string notes_path(TesthostProcess& host) {
     return call(host, "workspace_info", {{"notesVaultPath", nullptr}})["notesPath"];
   }
-  // The device of B approved by A for a new member.
-  void approve_b() {
+  // A's workspace on the shared folder with a member Bea, opened by B, whose device nobody
+  // has approved yet.
+  void open_unapproved_b() {
     ASSERT_TRUE(a_.call("workspace_create", ordered_json{{"name", "Team"}, {"rootPath", root_.string()}}.dump()).ok);
     const auto members = call(a_, "workspace_add_member", {{"displayName", "Bea"}, {"email", nullptr}, {"role", "operator"}});
-    const std::string bea = members.back()["id"];
-    const auto opened = call(b_, "workspace_open", {{"rootPath", root_.string()}});
-    const std::string device_b = opened["deviceId"];
+    bea_ = members.back()["id"];
+    device_b_ = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
+  }
+  // The device of B approved by A for the member Bea.
+  void approve_b() {
+    open_unapproved_b();
+    approve_opened_b();
+  }
+  void approve_opened_b() {
+    const std::string bea = bea_;
+    const std::string device_b = device_b_;
     const auto identity = ordered_json::parse(read_file_text(root_ / ".tessak/devices" / (device_b + ".json")).value());
     const ordered_json request = {{"memberId", bea},
                                   {"deviceId", device_b},
@@ -51,6 +65,29 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
     ASSERT_EQ(call(b_, "workspace_info", {{"notesVaultPath", nullptr}})["currentUserMemberId"], bea);
   }
 
+  std::string workspace_id() { return call(a_, "workspace_info", {{"notesVaultPath", nullptr}})["id"]; }
+  void write(TesthostProcess& host, const std::string& name, const std::string& text) {
+    const auto notes = notes_path(host);
+    call(host, "notes_write", {{"root", notes}, {"path", notes + "/" + name}, {"content", text}});
+  }
+  std::string read(TesthostProcess& host, const std::string& name) {
+    const auto notes = notes_path(host);
+    const auto reply = host.call("notes_read", ordered_json{{"root", notes}, {"path", notes + "/" + name}}.dump());
+    return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
+  }
+  // Where an installation with that home keeps its sync state of the workspace.
+  fs::path own_state(const TempDir& home) {
+    return home / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json");
+  }
+  // The seq of the head that the relay holds for each device.
+  std::vector<int> head_seqs() {
+    std::vector<int> seqs;
+    for (const auto& [device, head] : relay_.store(workspace_id()).heads) seqs.push_back(ordered_json::parse(head)["seq"]);
+    return seqs;
+  }
+
+  std::string bea_;
+  std::string device_b_;
   TempDir dir_a_;
   TempDir dir_b_;
   TempDir shared_;
@@ -92,6 +129,127 @@ TEST_F(TwoDevicesSyncTesthost, NotesWrittenOnEitherDeviceReachTheOther) {
   const auto store = relay_.store(call(a_, "workspace_info", {{"notesVaultPath", nullptr}})["id"]);
   EXPECT_EQ(store.changes.size(), 2u);
   EXPECT_EQ(store.heads.size(), 2u);
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// Each installation keeps its own markers and head number beside its notebook device id, so
+// that what one pushed or pulled never moves the other's.
+TEST_F(TwoDevicesSyncTesthost, EveryChangeOfEitherInstallationReachesTheOtherInAnyOrder) {
+  approve_b();
+  write(b_, "b1.md", "first on B");
+  write(a_, "a2.md", "then on A");
+  const auto a_first = sync(a_);
+  EXPECT_EQ(a_first["pushedChanges"], 1) << a_first.dump();
+  const auto b_first = sync(b_);
+  EXPECT_EQ(b_first["pushedChanges"], 1) << b_first.dump();
+  EXPECT_EQ(call(b_, "notebook_sync_status", {})["pendingLocalChanges"], 0);
+  write(b_, "b3.md", "again on B");
+  EXPECT_EQ(sync(b_)["pushedChanges"], 1);
+  write(a_, "a4.md", "again on A");
+  const auto a_second = sync(a_);
+  EXPECT_EQ(a_second["pushedChanges"], 1) << a_second.dump();
+  EXPECT_EQ(sync(b_)["pushedChanges"], 0);
+
+  // The folder's change log and notes are shared: each sees the other's changes at once.
+  for (auto* host : {&a_, &b_}) {
+    EXPECT_EQ(read(*host, "b1.md"), "first on B");
+    EXPECT_EQ(read(*host, "a2.md"), "then on A");
+    EXPECT_EQ(read(*host, "b3.md"), "again on B");
+    EXPECT_EQ(read(*host, "a4.md"), "again on A");
+    EXPECT_EQ(call(*host, "notebook_sync_status", {})["pendingLocalChanges"], 0);
+  }
+  EXPECT_EQ(relay_.store(workspace_id()).changes.size(), 4u);
+  // Two runs each that named a change of their own, and each device counts its own.
+  const auto seqs = head_seqs();
+  EXPECT_EQ(std::multiset<int>(seqs.begin(), seqs.end()), (std::multiset<int>{2, 3}));
+  // Nothing of it in the shared folder: each keeps it in its own application-data folder.
+  EXPECT_FALSE(fs::exists(root_ / ".tessak/notebook/sync/state.json"));
+  EXPECT_TRUE(fs::exists(own_state(dir_a_)));
+  EXPECT_TRUE(fs::exists(own_state(dir_b_)));
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// A state file in the shared folder from before is taken over by the installation that pushed
+// the change its push marker names; the other one starts afresh and still pushes its own.
+TEST_F(TwoDevicesSyncTesthost, ASharedStateFileIsTakenOverByTheInstallationThatKeptIt) {
+  approve_b();
+  write(a_, "a1.md", "on A");
+  sync(a_);
+  write(b_, "b1.md", "on B");
+  const auto own_a = own_state(dir_a_);
+  fs::create_directories(root_ / ".tessak/notebook/sync");
+  fs::rename(own_a, root_ / ".tessak/notebook/sync/state.json");
+
+  const auto b_run = sync(b_);
+  EXPECT_EQ(b_run["pushedChanges"], 1) << b_run.dump();
+  relay_.clear_requests();
+  const auto a_run = sync(a_);
+  EXPECT_EQ(a_run["pushedChanges"], 0) << a_run.dump();
+  EXPECT_EQ(relay_.store(workspace_id()).changes.size(), 2u);
+  EXPECT_EQ(ordered_json::parse(read_file_text(own_a).value())["headSeq"], 2);
+  EXPECT_EQ(read(a_, "b1.md"), "on B");
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// Until an owner or admin approves it, a second installation on the folder may only read; it
+// may still ask for approval, and afterwards it is the member it was approved for.
+TEST_F(TwoDevicesSyncTesthost, AnUnapprovedInstallationOnlyReadsUntilApproved) {
+  open_unapproved_b();
+  const auto info = call(b_, "workspace_info", {{"notesVaultPath", nullptr}});
+  EXPECT_EQ(info["currentUserRole"], "reader");
+  EXPECT_EQ(info["canManageMembers"], false);
+  const ordered_json server = {{"server",
+                                {{"id", "srv-1"}, {"name", "web-1"}, {"environment", "staging"}, {"host", "192.0.2.7"},
+                                 {"port", 22}, {"username", "ops"}, {"authType", "ssh_key"}, {"keyPath", ""},
+                                 {"credentialSecretId", nullptr}, {"description", ""}, {"notes", ""},
+                                 {"tags", ordered_json::array()}, {"links", ordered_json::array()},
+                                 {"linkedSecretIds", ordered_json::array()}, {"groupId", nullptr},
+                                 {"lastUsedAt", nullptr}, {"createdAt", "2026-01-01T00:00:00+00:00"}}}};
+  const ordered_json admin = {{"displayName", "Mallory"}, {"email", nullptr}, {"role", "admin"}};
+  EXPECT_EQ(b_.call("workspace_add_member", admin.dump()).error(), "only workspace owners and admins can manage members");
+  EXPECT_EQ(b_.call("save_server", server.dump()).error(), "workspace role Reader cannot edit inventory");
+  const auto notes = notes_path(b_);
+  EXPECT_EQ(b_.call("notes_write", ordered_json{{"root", notes}, {"path", notes + "/x.md"}, {"content", "x"}}.dump()).error(),
+            "workspace role Reader cannot edit the Notebook");
+  EXPECT_EQ(call(a_, "workspace_members", {}).size(), 2u);
+
+  approve_opened_b();
+  const auto approved = call(b_, "workspace_info", {{"notesVaultPath", nullptr}});
+  EXPECT_EQ(approved["currentUserMemberId"], bea_);
+  EXPECT_EQ(approved["currentUserRole"], "operator");
+  EXPECT_TRUE(b_.call("save_server", server.dump()).ok);
+  EXPECT_EQ(b_.call("workspace_add_member", admin.dump()).error(), "only workspace owners and admins can manage members");
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// A key rotation that passed over B's device (its identity file was missing) leaves B with the
+// older key: B pushes nothing under an epoch whose key it lacks, and still pulls.
+TEST_F(TwoDevicesSyncTesthost, ADeviceLeftAtAnOlderEpochPushesNothing) {
+  approve_b();
+  write(a_, "before.md", "sealed under epoch 1");
+  sync(a_);
+  const auto identity = root_ / ".tessak/devices" / (device_b_ + ".json");
+  fs::rename(identity, shared_ / "aside.json");
+  const auto members = call(a_, "workspace_add_member", {{"displayName", "Cy"}, {"email", nullptr}, {"role", "reader"}});
+  call(a_, "workspace_remove_member", {{"memberId", members.back()["id"]}});
+  fs::rename(shared_ / "aside.json", identity);
+  write(a_, "after.md", "sealed under epoch 2");
+  sync(a_);
+  write(b_, "mine.md", "written on B");
+
+  relay_.clear_requests();
+  const auto run = sync(b_);
+  EXPECT_EQ(run["state"], "error");
+  EXPECT_EQ(run["message"],
+            "this device holds the workspace key of epoch 1, but the workspace is at epoch 2: an owner or admin must "
+            "re-approve this device before its changes can be pushed");
+  EXPECT_EQ(run["pushedChanges"], 0);
+  EXPECT_EQ(relay_.request_lines(), std::vector<std::string>{"GET /v1/workspaces/" + workspace_id() + "/changes"});
+  EXPECT_EQ(call(b_, "notebook_sync_status", {})["pendingLocalChanges"], 1);
   EXPECT_EQ(a_.finish(), 0);
   EXPECT_EQ(b_.finish(), 0);
 }

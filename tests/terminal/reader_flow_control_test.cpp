@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // A terminal reader against a sink whose consumer lags: the reader stops reading at the bound
 // (so the child blocks on its own terminal), goes on when the consumer catches up, and never
 // keeps a closed session alive.

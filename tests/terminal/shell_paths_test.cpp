@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include <gtest/gtest.h>
 
 #include "common/unicode.hpp"

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "terminal/terminal_sessions.hpp"
 
 #include <pwd.h>
@@ -77,6 +79,35 @@ TEST_F(TerminalSessions, ChildThatExitsEndsItsSessionAndFreesTheId) {
   ASSERT_TRUE(events_->wait_for_exits("e", 1));
   EXPECT_EQ(session_count(), 0u);
   EXPECT_TRUE(wait_until_gone(pid));
+}
+
+// The exit tells how a child ended on its own (a failed `ssh` exits with 255 at once); a
+// session the program ended tells no code.
+TEST_F(TerminalSessions, ExitTellsTheCodeOfAChildThatEndedOnItsOwn) {
+  const auto exit_payload = [&](const std::string& id) {
+    for (const auto& event : events_->events()) {
+      if (event.name == "pty://exit" && event.payload["sessionId"] == id) return event.payload.dump();
+    }
+    return std::string();
+  };
+  for (const int code : {0, 3, 255}) {
+    const auto id = "code" + std::to_string(code);
+    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, events_, id,
+                                  SessionCommand{"/bin/sh", {"-c", "exit " + std::to_string(code)}, {}}, 80, 24));
+    ASSERT_TRUE(events_->wait_for_exits(id, 1));
+    EXPECT_EQ(exit_payload(id), R"({"sessionId":")" + id + R"(","exitCode":)" + std::to_string(code) + "}");
+  }
+
+  ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, events_, "signalled",
+                                SessionCommand{"/bin/sh", {"-c", "kill -KILL $$"}, {}}, 80, 24));
+  ASSERT_TRUE(events_->wait_for_exits("signalled", 1));
+  EXPECT_EQ(exit_payload("signalled"), R"({"sessionId":"signalled"})");
+
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "closed", 80, 24));
+  ASSERT_TRUE(shell_answers("closed"));
+  close_session(*state_.pty_sessions, "closed");
+  ASSERT_TRUE(events_->wait_for_exits("closed", 1));
+  EXPECT_EQ(exit_payload("closed"), R"({"sessionId":"closed"})");
 }
 
 TEST_F(TerminalSessions, ChildThatEndsAtOnceLeavesNoEntryBehind) {

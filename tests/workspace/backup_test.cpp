@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "workspace/backup.hpp"
 
 #include <fstream>

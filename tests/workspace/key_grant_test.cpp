@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "workspace/key_grant.hpp"
 
 #include <fstream>

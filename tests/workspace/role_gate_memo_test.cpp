@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "workspace/role_gate_memo.hpp"
 
 #include <atomic>

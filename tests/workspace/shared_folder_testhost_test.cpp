@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Two installations, each with its own home and key store, on one workspace folder that a
 // file-sync tool shares between them: each has its own device in the folder, and a device
 // approved by the other side receives the workspace key.

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "workspace/team.hpp"
 
 #include <atomic>

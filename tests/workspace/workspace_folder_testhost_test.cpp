@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // Workspace folders shaped by someone else, through the test host as the page drives it: links
 // planted inside the folder, a workspace nested in another, paths cut short by NUL, and the
 // leftovers of interrupted writes.

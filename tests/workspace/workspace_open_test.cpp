@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "workspace/workspace_open.hpp"
 
 #include <sys/stat.h>

@@ -151,13 +151,16 @@ void ChildProcess::signal_group(int signal) const {
   if (pid_ > 0 && !reaped_) ::kill(-pid_, signal);
 }
 
-void ChildProcess::reap() {
-  if (pid_ <= 0 || reaped_) return;
+std::optional<int> ChildProcess::reap() {
+  if (pid_ <= 0 || reaped_) return std::nullopt;
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = -1;
+  while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
   // ECHILD (SIGCHLD ignored, or reaped elsewhere) leaves nothing to wait for either.
   reaped_ = true;
+  if (waited != pid_ || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 Result<ChildProcess> spawn_child(const ChildSpec& spec, int slave_fd) {

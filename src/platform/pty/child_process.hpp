@@ -42,8 +42,9 @@ class ChildProcess {
   // keeps its group's number from being reused.
   void signal_group(int signal) const;
   // Waits for this one child only, so that other owners of child processes (GLib's child
-  // watches) keep their own.
-  void reap();
+  // watches) keep their own. The exit code when the child exited on its own accord; nothing
+  // when a signal ended it or it was reaped before.
+  std::optional<int> reap();
 
  private:
   pid_t pid_ = -1;

@@ -175,7 +175,7 @@ void PtyProcess::end_process_group() {
   child_.signal_group(SIGKILL);
 }
 
-void PtyProcess::wait_and_reap() {
+std::optional<int> PtyProcess::wait_and_reap() {
   if (!terminating_.load() && child_.pidfd() >= 0) {
     // The child closed the terminal; it normally exits right after, but may be told to end
     // while it lingers.
@@ -186,8 +186,10 @@ void PtyProcess::wait_and_reap() {
       if (entries[1].revents != 0) drain_wake();
     }
   }
-  if (terminating_.load()) end_process_group();
+  if (!terminating_.load()) return child_.reap();
+  end_process_group();
   child_.reap();
+  return std::nullopt;
 }
 
 }  // namespace tessak::pty

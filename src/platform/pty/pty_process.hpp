@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,8 +49,9 @@ class PtyProcess {
   // closed it) or `terminate` was called.
   std::size_t read(std::span<char> buffer);
   // After the last read: waits for the child to exit (ending it first when `terminate` was
-  // called, even while waiting) and reaps it.
-  void wait_and_reap();
+  // called, even while waiting) and reaps it. The child's exit code when it ended on its own;
+  // nothing when `terminate` ended it or a signal did.
+  std::optional<int> wait_and_reap();
 
  private:
   PtyProcess(UniqueFd master, UniqueFd wake, ChildProcess child)

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "infrastructure/activity/activity_log.hpp"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 // The discovery commands through the test host, against a temporary HOME.
 #include <gtest/gtest.h>
 

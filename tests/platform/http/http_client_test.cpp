@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "platform/http/http_client.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// tessak-label: threaded
+
 #include "platform/pty/pty_process.hpp"
 
 #include <signal.h>

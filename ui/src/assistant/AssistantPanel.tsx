@@ -1,11 +1,12 @@
 import { Bot, ChevronDown, ChevronUp, Loader2, RotateCcw, Square, Trash2 } from "lucide-react";
-import { useRef, useState } from "react";
+import { useRef } from "react";
 import { useNavigate } from "react-router";
 
 import { Button } from "../components/ui/button";
 import { apiBridge } from "../lib/api";
 import { errorText } from "../lib/describeError";
 import { isProfileConfigured, profileById, toProviderConfig } from "../lib/profiles";
+import { useProfileChoice } from "../hooks/useProfileChoice";
 import type { RunbookHit, TerminalSession } from "../lib/types";
 import { cn } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
@@ -37,7 +38,7 @@ export function AssistantPanel({ session, agent, onChange, merged, mergedLabel, 
   const autoDoc = useAppStore((state) => state.settings.autoDoc);
   const responseLength = useAppStore((state) => state.settings.terminal.aiResponseLength);
   const navigate = useNavigate();
-  const [profileId, setProfileId] = useState(autoDoc.activeProfileId);
+  const [profileId, setProfileId] = useProfileChoice(autoDoc);
   const requestNumber = useRef(0);
   const runningRequest = useRef<string | null>(null);
   const drag = useRef<{ startY: number; startHeight: number } | null>(null);
@@ -206,7 +207,7 @@ export function AssistantPanel({ session, agent, onChange, merged, mergedLabel, 
               </div>
             )}
             {agent.error && (
-              <div data-testid="assistant-error" className="flex items-center gap-2 text-destructive">
+              <div data-testid="assistant-error" data-toast-clear className="flex items-center gap-2 text-destructive">
                 <span>{agent.error}</span>
                 {hasUserMessage && (
                   <button type="button" title="Retry the last request" className="inline-flex items-center gap-1 underline" onClick={retry}>
@@ -218,7 +219,7 @@ export function AssistantPanel({ session, agent, onChange, merged, mergedLabel, 
           </div>
         </div>
       )}
-      <div className="flex items-center gap-2 px-2 py-1.5">
+      <div data-toast-clear className="flex items-center gap-2 px-2 py-1.5">
         <button
           type="button"
           className="inline-flex items-center gap-1 rounded px-1.5 py-1 text-xs hover:bg-accent"

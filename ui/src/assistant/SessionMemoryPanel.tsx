@@ -109,9 +109,9 @@ export function SessionMemoryPanel(props: SessionMemoryPanelProps) {
           </ol>
         )}
       </div>
-      <div className="space-y-2 border-t border-border p-3">
+      <div data-toast-clear className="space-y-2 border-t border-border p-3">
         {stepCount > 0 && <div className="text-[11px] text-muted-foreground">{readyLabel(stepCount)}</div>}
-        <div className="flex gap-2">
+        <div className="flex flex-wrap gap-2">
           <Button size="sm" variant="outline" disabled={!session} onClick={props.onGenerate}>
             Generate runbook
           </Button>

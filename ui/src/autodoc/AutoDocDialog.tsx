@@ -8,6 +8,7 @@ import { apiBridge } from "../lib/api";
 import { isDesktopShell, listenEvent } from "../lib/bridge";
 import { describeError } from "../lib/describeError";
 import { isProfileConfigured, profileById, toProviderConfig } from "../lib/profiles";
+import { useProfileChoice } from "../hooks/useProfileChoice";
 import type { ModelProfile } from "../lib/settings";
 import type { DocStep, TerminalSession } from "../lib/types";
 import { cn } from "../lib/utils";
@@ -23,7 +24,7 @@ import { findRunbookFolder } from "./runbookFolder";
 import { SendPreviewDialog } from "./SendPreviewDialog";
 import { StepPicker } from "./StepPicker";
 import { estimateDocgenInputTokens, runbookDocument, timelineTable, type RunbookLanguage } from "./timeline";
-import type { Transcript } from "./transcript";
+import { stepsAsSent, type Transcript } from "./transcript";
 import { chooseView, languageLabels, sizeLabels, stopNotices } from "./view";
 
 export const liveDelayMs = 1500;
@@ -54,7 +55,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const [name, setName] = useState("");
   const [language, setLanguage] = useState<RunbookLanguage>("english");
   const [size, setSize] = useState<RunbookSize>(autoDoc.defaultSize);
-  const [profileId, setProfileId] = useState(autoDoc.activeProfileId);
+  const [profileId, setProfileId] = useProfileChoice(autoDoc);
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [busy, setBusy] = useState(false);
   const [savedPath, setSavedPath] = useState<string | null>(null);
@@ -181,10 +182,12 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     try {
       const settings = useAppStore.getState().settings;
       const { root, folder } = await findRunbookFolder(apiBridge, settings.notes.vaultPath, settings.autoDoc.vaultFolder);
+      // The timeline is built from the steps as sent: with redaction on, no secret reaches the note.
+      const timelineSteps = await stepsAsSent(apiBridge, transcript);
       const answer = await apiBridge.docgenGenerate(toProviderConfig(profile), profile.secretId, transcript, streamedRun);
       const text = typeof answer === "string" ? answer : "";
       if (text.trim() === "") throw new Error("the provider returned an empty document");
-      const document = runbookDocument(text, timelineTable(transcript.steps, transcript.language));
+      const document = runbookDocument(text, timelineTable(timelineSteps, transcript.language));
       if (!notePath.current) notePath.current = await apiBridge.notesCreate(root, folder, transcript.title);
       await apiBridge.notesWrite(root, notePath.current, document);
       apiBridge
@@ -293,7 +296,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   return (
     <>
       <Dialog open={open} onOpenChange={onOpenChange}>
-        <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto" data-testid="autodoc-dialog">
+        <DialogContent className="max-h-[90vh] max-w-2xl grid-cols-[minmax(0,1fr)] overflow-y-auto" data-testid="autodoc-dialog">
           <DialogHeader>
             <DialogTitle>Auto-Documentation</DialogTitle>
             <DialogDescription>Records the session's commands and output, then turns them into a Runbook in your Notes vault.</DialogDescription>
@@ -305,7 +308,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
                 : "This model profile isn't configured. Open Settings → AI & Runbooks and add an API key."}
             </div>
           )}
-          <div data-testid={`autodoc-view-${view}`} className="grid gap-3">
+          <div data-testid={`autodoc-view-${view}`} className="grid grid-cols-[minmax(0,1fr)] gap-3">
             {view === "setup" && (
               <>
                 {fields}

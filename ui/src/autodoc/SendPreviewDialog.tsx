@@ -4,15 +4,8 @@ import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../components/ui/dialog";
 import { apiBridge } from "../lib/api";
 import type { ModelProfile } from "../lib/settings";
-import type { DocStep } from "../lib/types";
 import { endpointText, isLocalProfile, redactionChip, summaryLine } from "./preview";
-import type { Transcript } from "./transcript";
-
-interface RedactionPreview {
-  steps: DocStep[];
-  redactions: { kind: string; count: number }[];
-  redacted: boolean;
-}
+import type { RedactionPreview, Transcript } from "./transcript";
 
 export interface SendPreviewDialogProps {
   open: boolean;

@@ -1,3 +1,4 @@
+import type { ApiBridge } from "../lib/api";
 import type { DocStep } from "../lib/types";
 import type { RunbookLanguage } from "./timeline";
 
@@ -8,4 +9,17 @@ export interface Transcript {
   redact: boolean;
   language: RunbookLanguage;
   size: string;
+}
+
+export interface RedactionPreview {
+  steps: DocStep[];
+  redactions: { kind: string; count: number }[];
+  redacted: boolean;
+}
+
+// The steps as they leave the machine: with redaction on, what the back end's redactor makes of
+// them, so that nothing the preview hid is written anywhere else either.
+export async function stepsAsSent(api: Pick<ApiBridge, "docgenRedactionPreview">, transcript: Transcript): Promise<DocStep[]> {
+  if (!transcript.redact) return transcript.steps;
+  return ((await api.docgenRedactionPreview(transcript)) as RedactionPreview).steps;
 }

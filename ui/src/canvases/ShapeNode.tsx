@@ -3,6 +3,7 @@ import { createContext, useContext, useState } from "react";
 
 import { cn } from "../lib/utils";
 import { CanvasHandles } from "./BubbleNode";
+import { shapeLabelColour } from "./shapeColours";
 import type { ShapeKind } from "./documents";
 
 export interface ShapeData extends Record<string, unknown> {
@@ -55,7 +56,7 @@ export function ShapeNode({ id, data, selected }: NodeProps) {
       )}
       <div
         className="absolute inset-0 flex items-center justify-center overflow-hidden p-2 text-center text-sm"
-        style={{ color: fillColour.startsWith("#") ? "#0f172a" : undefined }}
+        style={{ color: shapeLabelColour(shape, fill, stroke) }}
       >
         {editing ? (
           <textarea

@@ -28,7 +28,16 @@ export function ServerDetail({ server, onClose, onConnect }: { server: Server | 
   const linked = (server.linkedSecretIds ?? []).map((id) => secrets.find((secret) => secret.id === id)).filter((secret) => secret !== undefined);
   return (
     <Dialog open onOpenChange={(open) => !open && onClose()}>
-      <DialogContent className="max-h-[90vh] overflow-y-auto" data-testid="server-detail">
+      <DialogContent
+        className="max-h-[90vh] overflow-y-auto"
+        data-testid="server-detail"
+        // The first control is the status dot; focusing it would open its tooltip, which would
+        // then take the first Escape meant for the dialog.
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          (event.currentTarget as HTMLElement).focus();
+        }}
+      >
         <DialogHeader>
           <DialogTitle className="flex items-center gap-2">
             {showStatus && <HostStatusDot host={server.host} port={server.port} />}

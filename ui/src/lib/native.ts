@@ -41,3 +41,11 @@ export function openFilesDialog(options: Omit<OpenDialogOptions, "directory"> = 
   if (!isDesktopShell) return Promise.resolve(null);
   return invokeCommand<string[] | null>("plugin:dialog|open", { ...options, multiple: true });
 }
+
+// Empties the system clipboard after `afterMs`, unless it no longer holds the text whose SHA-256
+// digest (lower-case hex) is given. The desktop program does it, since the web view refuses
+// clipboard writes outside a user gesture.
+export function clearClipboardLater(digest: string, afterMs: number): Promise<void> {
+  if (!isDesktopShell) return Promise.reject(new Error("no desktop program"));
+  return invokeCommand<null>("plugin:clipboard|clear_later", { digest, afterMs }).then(() => undefined);
+}

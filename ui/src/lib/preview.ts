@@ -1,7 +1,7 @@
 // Answers of the bridge when the page runs in a plain browser: lists empty, records and texts
 // null, writes doing nothing, plus a sample workspace and three sample runbooks, so that the
 // interface can be worked on without the back end. Nothing in the product depends on it.
-import type { ApiBridge } from "./api";
+import type { ApiBridge } from "./desktopBridge";
 import type { WorkspaceInfo, WorkspaceMember } from "./types";
 
 const sampleWorkspace: WorkspaceInfo = {

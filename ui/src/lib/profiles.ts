@@ -18,6 +18,13 @@ export function profileById(autoDoc: AutoDoc, id?: string | null): ModelProfile 
   return activeProfile(autoDoc);
 }
 
+// A profile picked on the fly wins while it exists; otherwise the choice follows the starred
+// default, which may arrive or change after the view has mounted.
+export function chosenProfileId(autoDoc: AutoDoc, picked: string | null): string {
+  if (picked && autoDoc.profiles.some((profile) => profile.id === picked)) return picked;
+  return activeProfile(autoDoc)?.id ?? "";
+}
+
 export function isProfileConfigured(profile: ModelProfile | null | undefined): boolean {
   if (!profile || !profile.model) return false;
   if (profile.provider === "openai_compatible") return profile.baseUrl !== "" && profile.baseUrl != null;

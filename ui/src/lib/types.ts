@@ -81,7 +81,8 @@ export interface TerminalSession {
   kind: SessionKind;
   title: string;
   refId?: string;
-  status: "connecting" | "connected";
+  // "ended" once the session's process is gone: such a session is never shown as connected.
+  status: "connecting" | "connected" | "ended";
   createdAt: string;
   lastActivityAt: string;
 }

@@ -2,6 +2,7 @@ import { Loader2, Lock } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 
 import logo from "../assets/logo.png";
+import { WorkspaceSwitcher } from "../components/shell/WorkspaceSwitcher";
 import { Button } from "../components/ui/button";
 import { Input, Label } from "../components/ui/input";
 import { cn } from "../lib/utils";
@@ -23,6 +24,13 @@ export function VaultScreen({ overlay = false }: { overlay?: boolean }) {
   const passwordRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => passwordRef.current?.focus(), []);
+  // The password asked for is this workspace's; its name, and the others the user knows, come
+  // before the vault opens, so a workspace whose password is unknown is never a dead end.
+  useEffect(() => {
+    const store = useAppStore.getState();
+    void store.refreshWorkspaceInfo();
+    void store.refreshWorkspaces();
+  }, []);
 
   const submit = async (event?: FormEvent) => {
     event?.preventDefault();
@@ -64,6 +72,10 @@ export function VaultScreen({ overlay = false }: { overlay?: boolean }) {
         <div className="text-center">
           <h1 className="text-2xl font-semibold tracking-tight">Tessak</h1>
           <p className="mt-1 text-sm text-muted-foreground">{tagline}</p>
+        </div>
+        <div className="flex items-center gap-2 text-xs text-muted-foreground" data-testid="vault-workspace">
+          Workspace
+          <WorkspaceSwitcher switchOnly />
         </div>
         <p className="flex items-center gap-2 text-sm font-medium">
           <Lock className="h-4 w-4 text-primary" />

@@ -13,6 +13,7 @@ export interface NotebookSyncStatus {
   pushMarker: string | null;
   pullMarker: string | null;
   pendingLocalChanges: number;
+  pendingPulledChanges: number;
 }
 
 export interface NotebookSyncReport {

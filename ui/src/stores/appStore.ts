@@ -101,6 +101,8 @@ export interface AppActions {
   updateSettings(partial: SettingsPartial): Promise<boolean>;
   openSession(kind: SessionKind, title: string, refId?: string): string;
   closeSession(id: string): void;
+  endSession(id: string): void;
+  reloadConnectionRecords(): Promise<void>;
   setActiveSession(id: string): void;
   restoreSession(recentId: string): string | null;
   pruneRecentSessions(): void;
@@ -657,10 +659,13 @@ export function makeAppStore({ api, inShell }: AppStoreOptions) {
         set({ sessions: [...state.sessions, session], activeSessionId: id, recentSessions, activity });
         saveRecent(recentSessions);
         if (kind !== "local") {
+          // A session that ended in the meantime stays ended.
           setTimeout(
             () =>
               set({
-                sessions: get().sessions.map((entry) => (entry.id === id ? { ...entry, status: "connected" } : entry)),
+                sessions: get().sessions.map((entry) =>
+                  entry.id === id && entry.status === "connecting" ? { ...entry, status: "connected" } : entry,
+                ),
               }),
             inShell ? 1200 : 900,
           );
@@ -690,6 +695,29 @@ export function makeAppStore({ api, inShell }: AppStoreOptions) {
         }
         set({ sessions, activeSessionId, recentSessions });
         saveRecent(recentSessions);
+      },
+
+      endSession: (id) => {
+        if (!get().sessions.some((session) => session.id === id && session.status !== "ended")) return;
+        set({ sessions: get().sessions.map((session) => (session.id === id ? { ...session, status: "ended" } : session)) });
+      },
+
+      // Opening a remote session stamps the server's last use and adds an activity row in the
+      // back end: both are read again, so that the views show the connection at once.
+      reloadConnectionRecords: async () => {
+        if (!inShell) return;
+        try {
+          const [servers, activity] = await Promise.all([api.listServers(), api.listActivity()]);
+          const lastUsed = new Map((servers ?? []).map((server) => [server.id, server.lastUsedAt ?? null]));
+          set({
+            servers: get().servers.map((server) =>
+              lastUsed.has(server.id) ? { ...server, lastUsedAt: lastUsed.get(server.id) } : server,
+            ),
+            activity: activity ?? get().activity,
+          });
+        } catch {
+          // the next unlock reads them again
+        }
       },
 
       setActiveSession: (id) => {

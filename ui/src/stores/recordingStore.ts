@@ -4,6 +4,7 @@
 import { create } from "zustand";
 
 import type { DocStep } from "../lib/types";
+import { stripPrompt } from "../terminal/prompt";
 
 export type RecordingMode = "buffered" | "live";
 export type StopReason = "manual" | "session_exited" | "tab_closed" | "vault_locked";
@@ -47,13 +48,24 @@ export function capStepOutput(text: string): string {
   return text.slice(0, keptEdge) + truncationMarker + text.slice(text.length - keptEdge);
 }
 
+// A step's output ends where the next command's prompt begins. Enter is pressed on the line
+// that holds the prompt and the echo of the next command, so when a next step begins, the
+// unfinished last line goes; without a next step it goes only when it is a bare prompt, as
+// the unfinished line of a running command is its output.
+export function outputBeforePrompt(output: string, nextCommandBegan: boolean): string {
+  const lineStart = output.lastIndexOf("\n") + 1;
+  if (!nextCommandBegan && stripPrompt(output.slice(lineStart)) !== "") return output;
+  return output.slice(0, lineStart);
+}
+
 // The finished steps plus the one still running, unless that one holds nothing at all.
-export function finalizedSteps(state: Pick<RecordingState, "steps" | "current">): DocStep[] {
+export function finalizedSteps(state: Pick<RecordingState, "steps" | "current">, nextCommandBegan = false): DocStep[] {
   const current = state.current;
   if (!current) return state.steps;
   const command = current.command.trim();
-  if (command === "" && current.outputBuf.trim() === "") return state.steps;
-  return [...state.steps, { command, output: current.outputBuf, timestamp: current.timestamp }];
+  const output = outputBeforePrompt(current.outputBuf, nextCommandBegan);
+  if (command === "" && output.trim() === "") return state.steps;
+  return [...state.steps, { command, output, timestamp: current.timestamp }];
 }
 
 const initialState: RecordingState = {
@@ -79,7 +91,7 @@ export const useRecordingStore = create<RecordingState & RecordingActions>()((se
   beginStep: (command) => {
     const state = get();
     if (!state.recording) return;
-    set({ steps: finalizedSteps(state), current: { command, outputBuf: "", timestamp: new Date().toISOString() } });
+    set({ steps: finalizedSteps(state, true), current: { command, outputBuf: "", timestamp: new Date().toISOString() } });
   },
   appendOutput: (text) => {
     const { recording, current } = get();

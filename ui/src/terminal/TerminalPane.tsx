@@ -15,7 +15,7 @@ import type { TerminalSession } from "../lib/types";
 import { cn, isMacPlatform } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { useRecordingStore } from "../stores/recordingStore";
-import { bannerText, openFailureText, openRoute } from "./banner";
+import { bannerText, endedEarlyText, openFailureText, openRoute } from "./banner";
 import {
   blockAtLine,
   blockCopyText,
@@ -34,6 +34,7 @@ import { decideKey } from "./keys";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
 import { ptyLeases } from "./ptyLease";
+import { watchSessionEnd } from "./sessionEnd";
 import { fontFamilyFor, themeFor } from "./themes";
 
 export interface TerminalPaneProps {
@@ -279,6 +280,17 @@ export function TerminalPane(props: TerminalPaneProps) {
       });
 
     if (isDesktopShell) {
+      const route = openRoute(session.kind, session.refId);
+      // An ended session is never shown as connected; one that ends before it was shown
+      // connected says so, after whatever its program printed.
+      const ending = watchSessionEnd<{ exitCode?: number; shownConnected: boolean }>(
+        () => apiBridge.ptyWrite(session.id, "").then(() => true, () => false),
+        ({ exitCode, shownConnected }) => {
+          if (closed) return;
+          useAppStore.getState().endSession(session.id);
+          if (!shownConnected && route !== "local") void output.push(endedEarlyText(route, exitCode));
+        },
+      );
       keep(
         listenEvent<{ sessionId: string; data: string }>("pty://output", (payload) => {
           if (closed || payload.sessionId !== session.id) return;
@@ -290,12 +302,13 @@ export function TerminalPane(props: TerminalPaneProps) {
         }),
       );
       keep(
-        listenEvent<{ sessionId: string }>("pty://exit", (payload) => {
+        listenEvent<{ sessionId: string; exitCode?: number }>("pty://exit", (payload) => {
           if (payload.sessionId !== session.id) return;
           useRecordingStore.getState().stopRecordingFor(session.id, "session_exited");
+          const status = useAppStore.getState().sessions.find((entry) => entry.id === session.id)?.status;
+          ending.exited({ exitCode: payload.exitCode, shownConnected: status === "connected" });
         }),
       );
-      const route = openRoute(session.kind, session.refId);
       void lease.ready.then(() => {
         if (closed) return;
         const cols = term.cols;
@@ -306,9 +319,17 @@ export function TerminalPane(props: TerminalPaneProps) {
             : route === "kubernetes"
               ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
               : apiBridge.openLocal(session.id, cols, rows);
-        opening.catch((error: unknown) => {
-          if (!closed) term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
-        });
+        opening.then(
+          () => {
+            ending.opened();
+            if (route !== "local") void useAppStore.getState().reloadConnectionRecords();
+          },
+          (error: unknown) => {
+            if (closed) return;
+            term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
+            useAppStore.getState().endSession(session.id);
+          },
+        );
       });
     } else {
       term.write("$ ");

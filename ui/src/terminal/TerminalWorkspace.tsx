@@ -105,6 +105,12 @@ function Workspace({ shown }: { shown: boolean }) {
   const openLocal = useCallback(() => useAppStore.getState().openSession("local", "Local"), []);
 
   const rootRef = useRef<HTMLDivElement>(null);
+  // Unlocking removes the vault overlay together with the field that had the keyboard; on the
+  // terminal page typing goes on into the terminal.
+  const locked = useAppStore((state) => state.locked);
+  useEffect(() => {
+    if (shown && !locked) returnKeyboardToTerminal(rootRef.current, null);
+  }, [shown, locked]);
   // Runs a toolbar action that leaves the keyboard where it belongs: with the active terminal.
   const thenType = (action: () => void) => (event: React.MouseEvent<HTMLElement>) => {
     const from = event.currentTarget;

@@ -52,3 +52,9 @@ const failurePrefix: Record<OpenRoute, string> = {
 export function openFailureText(route: OpenRoute, error: string): string {
   return `\r\n${red}${failurePrefix[route]}${error}${reset}\r\n`;
 }
+
+// Why a remote session ended before it was shown connected, from the code its process exited with.
+export function endedEarlyText(route: OpenRoute, exitCode?: number): string {
+  const program = route === "ssh" ? "ssh" : "the shell";
+  return openFailureText(route, exitCode === undefined ? `${program} ended` : `${program} exited with status ${exitCode}`);
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { stripAnsi } from "../../src/lib/ansi";
 import { relativeTime } from "../../src/lib/time";
+import { splitForMiddleCut } from "../../src/lib/middleCut";
 import { safeWorkspaceName } from "../../src/lib/workspaceName";
 
 describe("relativeTime", () => {
@@ -55,5 +56,21 @@ describe("safeWorkspaceName", () => {
     ["   ", "Tessak Workspace"],
   ])("%j", (name, safe) => {
     expect(safeWorkspaceName(name)).toBe(safe);
+  });
+});
+
+describe("splitForMiddleCut", () => {
+  // The tail always shows: the folder's own name, or the last 32 characters of a longer one.
+  it.each([
+    ["/root/.local/share/Tessak", "/root/.local/share", "/Tessak"],
+    ["/home/ops/Tessak Workspaces/Personal", "/home/ops/Tessak Workspaces", "/Personal"],
+    ["C:\\Users\\ops\\Personal", "C:\\Users\\ops", "\\Personal"],
+    ["Personal", "", "Personal"],
+    ["/Personal", "", "/Personal"],
+    [`/data/${"x".repeat(40)}`, `/data/${"x".repeat(8)}`, "x".repeat(32)],
+    ["", "", ""],
+  ])("%j", (path, head, tail) => {
+    expect(splitForMiddleCut(path)).toEqual({ head, tail });
+    expect(head + tail).toBe(path);
   });
 });

@@ -4,11 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NoteNode } from "../../src/lib/types";
 
 // The hook talks to the back end through the bridge module; here a small in-memory vault
-// answers instead, and a write can be made to fail.
+// answers instead, and a write can be made to fail or be held open until a promise settles.
 const vault = vi.hoisted(() => ({
   files: new Map<string, string>(),
   writes: [] as [string, string][],
   failWrites: false,
+  hold: null as Promise<void> | null,
 }));
 
 vi.mock("../../src/lib/bridge", () => ({
@@ -33,6 +34,7 @@ vi.mock("../../src/lib/api", () => {
             case "notesRead":
               return vault.files.get(args[1]) ?? "";
             case "notesWrite":
+              if (vault.hold) await vault.hold;
               if (vault.failWrites) throw "io error: disk full";
               vault.writes.push([args[1], args[2]]);
               vault.files.set(args[1], args[2]);
@@ -71,6 +73,7 @@ describe("the notes vault", () => {
     ]);
     vault.writes = [];
     vault.failWrites = false;
+    vault.hold = null;
     useAppStore.setState({ toasts: [] });
   });
   afterEach(() => vi.useRealTimers());
@@ -90,6 +93,33 @@ describe("the notes vault", () => {
       await vi.runAllTimersAsync();
     });
     expect(vault.writes).toEqual([["/v/a.md", "alpha 2"]]);
+    expect(result.current.saveState).toBe("saved");
+  });
+
+  it("an edit typed while a write runs is saved by the next write, and the first does not show Saved", async () => {
+    const { result } = await openVault();
+    vi.useFakeTimers();
+    let release = () => {};
+    vault.hold = new Promise((resolve) => (release = resolve));
+    act(() => result.current.setDraft("first"));
+    let first = Promise.resolve(false);
+    act(() => {
+      first = result.current.saveNow();
+    });
+    expect(result.current.saveState).toBe("saving");
+    act(() => result.current.setDraft("second"));
+    vault.hold = null;
+    await act(async () => {
+      release();
+      expect(await first).toBe(true);
+    });
+    expect(vault.writes).toEqual([["/v/a.md", "first"]]);
+    expect(result.current.saveState).toBe("idle");
+    await act(() => vi.runAllTimersAsync());
+    expect(vault.writes).toEqual([
+      ["/v/a.md", "first"],
+      ["/v/a.md", "second"],
+    ]);
     expect(result.current.saveState).toBe("saved");
   });
 

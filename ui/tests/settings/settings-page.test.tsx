@@ -211,7 +211,7 @@ describe("model profiles", () => {
 describe("relay", () => {
   it("never saves a relay that speaks another protocol", async () => {
     vi.mocked(apiBridge.relayValidateConfig).mockResolvedValue({ reachable: true, compatible: false, protocol: "x.relay", version: "2.1" });
-    vi.mocked(apiBridge.notebookSyncStatus).mockResolvedValue({ lastSyncedAt: null, pushMarker: null, pullMarker: null, pendingLocalChanges: 4 });
+    vi.mocked(apiBridge.notebookSyncStatus).mockResolvedValue({ lastSyncedAt: null, pushMarker: null, pullMarker: null, pendingLocalChanges: 4, pendingPulledChanges: 0 });
     const upsert = vi.fn(async () => {});
     useAppStore.setState({ upsertSecret: upsert });
     renderPage();

@@ -280,6 +280,46 @@ describe("sessions", () => {
     expect(store.getState().activity[0].target).toBe("prod");
   });
 
+  it("an ended session is never connected, and ending is told once", async () => {
+    vi.useFakeTimers();
+    const { api } = fakeApi();
+    const store = makeAppStore({ api, inShell: true });
+    const early = store.getState().openSession("ssh", "gone", "s1");
+    const later = store.getState().openSession("ssh", "prod", "s2");
+    store.getState().endSession(early);
+    vi.advanceTimersByTime(1200);
+    const status = (id: string) => store.getState().sessions.find((s) => s.id === id)?.status;
+    expect(status(early)).toBe("ended");
+    expect(status(later)).toBe("connected");
+    store.getState().endSession(later);
+    store.getState().endSession("local-0");
+    expect(store.getState().sessions.map((s) => s.status)).toEqual(["ended", "ended", "ended"]);
+    const before = store.getState().sessions;
+    store.getState().endSession(later);
+    store.getState().endSession("nope");
+    expect(store.getState().sessions).toBe(before);
+  });
+
+  it("a connection reloads the servers' last use and the activity the back end wrote", async () => {
+    const stamped = { ...server("s1"), lastUsedAt: "2026-03-01T10:00:00Z" };
+    const { api, names } = fakeApi({
+      listServers: () => [stamped, server("s3")],
+      listActivity: () => [{ id: "b1", kind: "ssh", target: "s1", at: "2026-03-01T10:00:00Z" }],
+    });
+    const store = makeAppStore({ api, inShell: true });
+    const edited = { ...server("s1"), notes: "kept while its save is under way" };
+    store.setState({ servers: [edited, server("s2")], activity: [] });
+    await store.getState().reloadConnectionRecords();
+    const state = store.getState();
+    expect(state.servers).toEqual([{ ...edited, lastUsedAt: "2026-03-01T10:00:00Z" }, server("s2")]);
+    expect(state.activity.map((entry) => entry.id)).toEqual(["b1"]);
+    expect(names()).toEqual(["listServers", "listActivity"]);
+
+    const outside = fakeApi();
+    await makeAppStore({ api: outside.api, inShell: false }).getState().reloadConnectionRecords();
+    expect(outside.names()).toEqual([]);
+  });
+
   it("closing records remote tabs in front and activates the last remaining tab", () => {
     const { api } = fakeApi();
     const store = makeAppStore({ api, inShell: true });
@@ -304,6 +344,7 @@ describe("sessions", () => {
   });
 
   it("prunes old or unreadable entries and saves only on change", () => {
+    vi.useFakeTimers({ now: new Date("2026-06-02T12:00:00.000Z") });
     const { api, names } = fakeApi();
     const store = makeAppStore({ api, inShell: true });
     store.setState({ recentSessions: [{ id: "a", kind: "ssh", title: "a", closedAt: hoursAgo(1) }] });
@@ -314,10 +355,13 @@ describe("sessions", () => {
         { id: "a", kind: "ssh", title: "a", closedAt: hoursAgo(1) },
         { id: "b", kind: "ssh", title: "b", closedAt: hoursAgo(24.01) },
         { id: "c", kind: "ssh", title: "c", closedAt: "yesterday-ish" },
+        // Exactly a day old stays; a millisecond more goes.
+        { id: "d", kind: "ssh", title: "d", closedAt: "2026-06-01T12:00:00.000Z" },
+        { id: "e", kind: "ssh", title: "e", closedAt: "2026-06-01T11:59:59.999Z" },
       ],
     });
     store.getState().pruneRecentSessions();
-    expect(store.getState().recentSessions.map((r) => r.id)).toEqual(["a"]);
+    expect(store.getState().recentSessions.map((r) => r.id)).toEqual(["a", "d"]);
     expect(names()).toEqual(["saveRecentSessions"]);
   });
 

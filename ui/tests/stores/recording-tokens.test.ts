@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
-import { capStepOutput, finalizedSteps, truncationMarker, useRecordingStore } from "../../src/stores/recordingStore";
+import { capStepOutput, finalizedSteps, outputBeforePrompt, truncationMarker, useRecordingStore } from "../../src/stores/recordingStore";
 import { maxUsageRecords, parseUsageRecords, useTokenUsageStore } from "../../src/stores/tokenUsageStore";
 import { useAppStore } from "../../src/stores/appStore";
 
@@ -33,6 +33,19 @@ describe("finalizedSteps", () => {
   });
 });
 
+describe("outputBeforePrompt", () => {
+  it.each([
+    ["next command: its prompt line goes", "\nfile-a\n$ pwd", true, "\nfile-a\n"],
+    ["next command on a line without prompt", "\nout\n> cat <<EOF", true, "\nout\n"],
+    ["next command, all on one line", "$ ls", true, ""],
+    ["stopped at a bare prompt: it goes", "\nfile-a\nuser@host:~$ ", false, "\nfile-a\n"],
+    ["stopped while a line is still being written: kept", "\n[####      ] 40%", false, "\n[####      ] 40%"],
+    ["stopped after a whole line", "\ndone\n", false, "\ndone\n"],
+  ])("%s", (_name, output, nextCommandBegan, expected) => {
+    expect(outputBeforePrompt(output, nextCommandBegan)).toBe(expected);
+  });
+});
+
 describe("recordingStore", () => {
   beforeEach(() => useRecordingStore.getState().reset());
 
@@ -51,6 +64,25 @@ describe("recordingStore", () => {
     stopped.beginStep("ignored");
     stopped.appendOutput("ignored");
     expect(useRecordingStore.getState().steps).toHaveLength(1);
+  });
+
+  it("a step ends where the next command's prompt begins", () => {
+    const store = useRecordingStore.getState();
+    store.start("s1", "Local — now", "local", "buffered");
+    // What a shell echoes: Enter, the output, the next prompt, then the next command as typed.
+    store.beginStep("ls");
+    store.appendOutput("\na.txt  b.txt\n$ ");
+    store.appendOutput("p");
+    store.appendOutput("wd");
+    useRecordingStore.getState().beginStep("pwd");
+    useRecordingStore.getState().appendOutput("\n/home/ops\n$ ");
+    const steps = () => useRecordingStore.getState().currentSteps().map((step) => [step.command, step.output]);
+    expect(steps()).toEqual([
+      ["ls", "\na.txt  b.txt\n"],
+      ["pwd", "\n/home/ops\n"],
+    ]);
+    useRecordingStore.getState().stop();
+    expect(useRecordingStore.getState().steps.map((step) => step.output)).toEqual(["\na.txt  b.txt\n", "\n/home/ops\n"]);
   });
 
   it("discarding stops and resets", () => {

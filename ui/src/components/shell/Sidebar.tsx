@@ -1,6 +1,6 @@
 import { Bot, Lock, Settings } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
-import { NavLink } from "react-router";
+import { forwardRef, useEffect, useRef, useState } from "react";
+import { NavLink, type NavLinkProps } from "react-router";
 
 import logo from "../../assets/logo.png";
 import type { AppSettings } from "../../lib/settings";
@@ -16,6 +16,15 @@ const itemClass = ({ isActive }: { isActive: boolean }) =>
     isActive &&
       "bg-accent text-foreground before:absolute before:-left-[14px] before:top-2 before:h-6 before:w-[3px] before:rounded-r before:bg-primary",
   );
+
+// The tooltip trigger hands its props down as plain values and would turn NavLink's class
+// function into text; this link keeps the function on its own side.
+const SidebarLink = forwardRef<HTMLAnchorElement, Omit<NavLinkProps, "className"> & { className?: string }>(function SidebarLink(
+  { className, ...props },
+  ref,
+) {
+  return <NavLink ref={ref} {...props} className={(state) => cn(itemClass(state), className)} />;
+});
 
 const lengths: { value: AppSettings["terminal"]["aiResponseLength"]; label: string; tip: string }[] = [
   { value: "brief", label: "S", tip: "Short AI replies" },
@@ -118,7 +127,7 @@ export function Sidebar() {
       <nav className="flex flex-col items-center gap-1.5">
         {navItems.map((item) => (
           <Tip key={item.path} side="right" label={item.label}>
-            <NavLink to={item.path} aria-label={item.label} data-tour={item.path.slice(1)} className={itemClass}>
+            <SidebarLink to={item.path} aria-label={item.label} data-tour={item.path.slice(1)}>
               <item.icon className="h-5 w-5" />
               {item.path === "/terminal" && badge && (
                 <span
@@ -128,7 +137,7 @@ export function Sidebar() {
                   {badge}
                 </span>
               )}
-            </NavLink>
+            </SidebarLink>
           </Tip>
         ))}
       </nav>
@@ -136,9 +145,9 @@ export function Sidebar() {
       <AssistantQuickControl />
       <div className="mt-auto flex flex-col items-center gap-1.5">
         <Tip side="right" label="Settings">
-          <NavLink to="/settings" aria-label="Settings" className={itemClass}>
+          <SidebarLink to="/settings" aria-label="Settings">
             <Settings className="h-5 w-5" />
-          </NavLink>
+          </SidebarLink>
         </Tip>
         <Tip side="right" label="Lock vault">
           <button aria-label="Lock vault" onClick={() => void lock()} className={itemClass({ isActive: false })}>

@@ -5,6 +5,7 @@ import { apiBridge } from "../../lib/api";
 import type { WorkspaceSummary } from "../../lib/types";
 import { safeWorkspaceName } from "../../lib/workspaceName";
 import { useAppStore } from "../../stores/appStore";
+import { MiddleCutText } from "../common/MiddleCutText";
 import { Button } from "../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../ui/dialog";
 import {
@@ -37,7 +38,9 @@ function PathLine({ label, value }: { label: string; value: string }) {
   );
 }
 
-export function WorkspaceSwitcher() {
+// `switchOnly`: the vault screen's form, which offers only the move to another known workspace;
+// what needs the open workspace stays with the unlocked shell.
+export function WorkspaceSwitcher({ switchOnly = false }: { switchOnly?: boolean }) {
   const info = useAppStore((state) => state.workspaceInfo);
   const workspaces = useAppStore((state) => state.workspaces);
   const store = useAppStore.getState;
@@ -151,6 +154,7 @@ export function WorkspaceSwitcher() {
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
           <button
+            type="button"
             data-testid="workspace-switcher"
             className="flex h-8 items-center gap-2 rounded-md border bg-card/60 px-2.5 text-left hover:bg-accent"
           >
@@ -174,44 +178,48 @@ export function WorkspaceSwitcher() {
               <span className="flex w-4 justify-center">{workspace.active && <Check />}</span>
               <span className="flex min-w-0 flex-col">
                 <span className="truncate">{workspace.name}</span>
-                <span className="truncate font-mono text-[10px] text-muted-foreground">{workspace.rootPath}</span>
+                <MiddleCutText text={workspace.rootPath} className="font-mono text-[10px] text-muted-foreground" />
               </span>
             </DropdownMenuItem>
           ))}
-          <DropdownMenuSeparator />
-          <DropdownMenuItem disabled={!info?.rootPath} onSelect={() => info && void apiBridge.openPath(info.rootPath)}>
-            <FolderSearch />
-            Reveal active folder
-          </DropdownMenuItem>
-          <DropdownMenuItem onSelect={() => void openExisting()}>
-            <FolderOpen />
-            Open existing workspace
-          </DropdownMenuItem>
-          <DropdownMenuItem disabled={!info} onSelect={() => void exportBackup()}>
-            <Archive />
-            Export encrypted backup
-          </DropdownMenuItem>
-          <DropdownMenuItem onSelect={() => void restoreBackup()}>
-            <RotateCcw />
-            Restore from backup
-          </DropdownMenuItem>
-          <DropdownMenuSeparator />
-          <DropdownMenuItem
-            destructive
-            disabled={!several || !active}
-            onSelect={() => active && setPending({ kind: "remove", workspace: active })}
-          >
-            <Unlink />
-            Remove active from app
-          </DropdownMenuItem>
-          <DropdownMenuItem
-            destructive
-            disabled={!info || info.storageKind === "local_app_data" || !several || !active}
-            onSelect={() => active && setPending({ kind: "delete", workspace: active })}
-          >
-            <Trash2 />
-            Delete active folder
-          </DropdownMenuItem>
+          {!switchOnly && (
+            <>
+              <DropdownMenuSeparator />
+              <DropdownMenuItem disabled={!info?.rootPath} onSelect={() => info && void apiBridge.openPath(info.rootPath)}>
+                <FolderSearch />
+                Reveal active folder
+              </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => void openExisting()}>
+                <FolderOpen />
+                Open existing workspace
+              </DropdownMenuItem>
+              <DropdownMenuItem disabled={!info} onSelect={() => void exportBackup()}>
+                <Archive />
+                Export encrypted backup
+              </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => void restoreBackup()}>
+                <RotateCcw />
+                Restore from backup
+              </DropdownMenuItem>
+              <DropdownMenuSeparator />
+              <DropdownMenuItem
+                destructive
+                disabled={!several || !active}
+                onSelect={() => active && setPending({ kind: "remove", workspace: active })}
+              >
+                <Unlink />
+                Remove active from app
+              </DropdownMenuItem>
+              <DropdownMenuItem
+                destructive
+                disabled={!info || info.storageKind === "local_app_data" || !several || !active}
+                onSelect={() => active && setPending({ kind: "delete", workspace: active })}
+              >
+                <Trash2 />
+                Delete active folder
+              </DropdownMenuItem>
+            </>
+          )}
         </DropdownMenuContent>
       </DropdownMenu>
 
