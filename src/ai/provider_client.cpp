@@ -12,6 +12,13 @@ namespace {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+std::string cut_for_quoting(std::string text) {
+  if (text.size() <= kMaxQuotedErrorBytes) return text;
+  text.resize(kMaxQuotedErrorBytes);
+  text.resize(text.size() - utf8_unfinished_tail(text));
+  return text + "\u2026";
+}
+
 }  // namespace
 
 Result<HttpClient> ai_http_client() { return HttpClient::create({.timeout = kProviderTimeout}); }
@@ -27,7 +34,7 @@ std::string provider_error_message(std::string_view body_bytes) {
       message = error->text;
     }
   }
-  return message;
+  return cut_for_quoting(std::move(message));
 }
 
 AppError provider_error(long status, std::string_view body) {
@@ -37,7 +44,7 @@ AppError provider_error(long status, std::string_view body) {
 Result<json::Value> send_provider_request(HttpClient& client, const HttpRequest& request) {
   const auto response = TRY(client.send(request));
   if (!is_success(response.status)) return fail(provider_error(response.status, response.body));
-  auto reply = json::parse(response.body);
+  auto reply = json::parse(response.body, json::kMaxOutsideDocumentValues);
   if (!reply) return fail(AppError::network(fmt::format("error decoding response body: {}", reply.error().text())));
   return std::move(*reply);
 }

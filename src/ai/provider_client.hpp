@@ -12,11 +12,19 @@ namespace tessak {
 // The whole provider request, from connecting to the end of the body.
 inline constexpr std::chrono::seconds kProviderTimeout{600};
 
+// The most of a provider's error message quoted in an error text.
+inline constexpr std::size_t kMaxQuotedErrorBytes = std::size_t{4} << 10;
+
+// The most of a provider's answer kept: a whole JSON reply, or the text of a streamed one.
+// The longest runbook asked for is 32,000 tokens, some hundred kilobytes.
+inline constexpr std::size_t kMaxProviderAnswerBytes = std::size_t{16} << 20;
+
 // A new client for every provider call.
 Result<HttpClient> ai_http_client();
 
 // The message of a provider's error body: its "/error/message" or "error" text, else the body as
-// it stands (bytes that are not UTF-8 replaced).
+// it stands (bytes that are not UTF-8 replaced); a longer message is cut to its first
+// kMaxQuotedErrorBytes, on a character boundary, and ends with "…".
 std::string provider_error_message(std::string_view body);
 
 // "provider returned {status} {reason}: {message}" (Network), with the message above.

@@ -43,7 +43,8 @@ RelayResult<RelayClient> RelayClient::create(std::string_view relay_url, std::st
 }
 
 RelayResult<HttpResponse> RelayClient::send(std::string_view label, std::string method, std::string path,
-                                            std::string body, std::optional<std::string_view> content_type) {
+                                            std::string body, std::optional<std::string_view> content_type,
+                                            std::size_t max_answer_bytes) {
   HttpRequest request;
   request.method = std::move(method);
   request.url = base_url_ + "/v1/workspaces/" + workspace_id_ + path;
@@ -55,6 +56,7 @@ RelayResult<HttpResponse> RelayClient::send(std::string_view label, std::string 
   // header beyond these two.
   request.headers.emplace_back("Accept-Encoding", std::string());
   request.body = std::move(body);
+  request.max_body_bytes = max_answer_bytes;
   auto response = http_.send(request);
   wipe_text(request.headers.front().second);
   if (!response) return std::unexpected(offline(response.error().message()));
@@ -64,15 +66,16 @@ RelayResult<HttpResponse> RelayClient::send(std::string_view label, std::string 
 }
 
 RelayResult<std::vector<std::string>> RelayClient::list_changes(const std::optional<std::string>& since) {
-  auto response = send("list changes", "GET", since ? "/changes?since=" + *since : "/changes", {}, std::nullopt);
+  auto response = send("list changes", "GET", since ? "/changes?since=" + *since : "/changes", {}, std::nullopt,
+                       kMaxRelayListBytes);
   if (!response) return std::unexpected(std::move(response).error());
-  auto parsed = json::read_text<ChangesList>(response->body);
+  auto parsed = json::read_text<ChangesList>(response->body, json::kMaxOutsideDocumentValues);
   if (!parsed) return std::unexpected(offline("error decoding response body: " + parsed.error().message()));
   return std::move(parsed->changes);
 }
 
 RelayResult<std::string> RelayClient::get_change(std::string_view change_id) {
-  auto response = send("get change", "GET", "/changes/" + std::string(change_id), {}, std::nullopt);
+  auto response = send("get change", "GET", "/changes/" + std::string(change_id), {}, std::nullopt, kMaxRelayChangeBytes);
   if (!response) return std::unexpected(std::move(response).error());
   return std::move(response->body);
 }
@@ -84,7 +87,7 @@ RelayResult<void> RelayClient::post_change(std::string body) {
 }
 
 RelayResult<std::string> RelayClient::get_object(std::string_view object_id) {
-  auto response = send("get object", "GET", "/objects/" + std::string(object_id), {}, std::nullopt);
+  auto response = send("get object", "GET", "/objects/" + std::string(object_id), {}, std::nullopt, kMaxRelayObjectBytes);
   if (!response) return std::unexpected(std::move(response).error());
   return std::move(response->body);
 }

@@ -14,6 +14,14 @@ namespace tessak {
 
 inline constexpr std::chrono::milliseconds kRelayRequestTimeout{20'000};
 
+// The most of one relay answer the client reads; a longer one fails its request as an answer
+// that could not be read (Offline). A list this long names some 280,000 changes; an envelope
+// is a sealed change record of a few hundred bytes; an object is one encrypted note or
+// attachment, and no note or attachment a notebook keeps comes near this size.
+inline constexpr std::size_t kMaxRelayListBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxRelayChangeBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxRelayObjectBytes = std::size_t{64} << 20;
+
 // The client side of the relay protocol for one sync run: six requests under
 // "{base}/v1/workspaces/{workspace id}", each carrying the bearer token, driven one at a time
 // to completion on the calling thread. No retries: the first failure of a request is final.
@@ -44,7 +52,8 @@ class RelayClient {
         http_(std::move(http)) {}
 
   RelayResult<HttpResponse> send(std::string_view label, std::string method, std::string path, std::string body,
-                                 std::optional<std::string_view> content_type);
+                                 std::optional<std::string_view> content_type,
+                                 std::size_t max_answer_bytes = kDefaultMaxBodyBytes);
 
   std::string base_url_;
   std::string workspace_id_;

@@ -13,6 +13,7 @@ namespace tessak {
 namespace {
 
 constexpr std::chrono::milliseconds kProbeTimeout{5'000};
+constexpr std::size_t kMaxVersionDocumentBytes = std::size_t{64} << 10;
 
 // The version document of a relay.
 struct RelayVersion {
@@ -46,10 +47,14 @@ bool relay_version_compatible(std::string_view protocol, std::string_view versio
 Result<RelayCheck> relay_validate_config(std::string_view url) {
   const auto base = TRY(normalize_relay_url(url));
   auto http = TRY(HttpClient::create(HttpClientOptions{.timeout = kProbeTimeout}));
-  const auto response = TRY(http.send(HttpRequest{.method = "GET", .url = base + "/v1/version"}));
-  if (response.status < 200 || response.status > 299)
-    return fail(AppError::network(fmt::format("relay returned HTTP {} for the version probe", response.status)));
-  const auto document = json::read_text<RelayVersion>(response.body);
+  // A version document is a few dozen bytes; a longer answer is not one.
+  BoundedBody body(kMaxVersionDocumentBytes);
+  const auto response = http.send_streaming(HttpRequest{.method = "GET", .url = base + "/v1/version"}, body.sink());
+  if (body.overflowed()) return fail(AppError::network("relay did not return a valid version document"));
+  if (!response) return fail(response.error());
+  if (response->status < 200 || response->status > 299)
+    return fail(AppError::network(fmt::format("relay returned HTTP {} for the version probe", response->status)));
+  const auto document = json::read_text<RelayVersion>(body.text());
   if (!document) return fail(AppError::network("relay did not return a valid version document"));
   return RelayCheck{true, relay_version_compatible(document->protocol, document->version), document->protocol,
                     document->version};

@@ -58,15 +58,11 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
       .headers = {{"User-Agent", "Tessak"}, {"Accept", "application/vnd.github+json"}},
   };
   // A listing of ten releases is a few kilobytes; a reply beyond the cap is not one.
-  std::string body;
-  const auto response = client->send_streaming(request, [&body](std::string_view piece) {
-    if (piece.size() > kMaxListingBytes - body.size()) return false;
-    body.append(piece);
-    return true;
-  });
+  BoundedBody body(kMaxListingBytes);
+  const auto response = client->send_streaming(request, body.sink());
   if (!response || response->status < 200 || response->status > 299) return fallback(source);
 
-  const auto releases = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const auto releases = nlohmann::json::parse(body.text(), nullptr, /*allow_exceptions=*/false);
   if (!releases.is_array()) return fallback(source);
   const nlohmann::json* chosen = newest_published(releases);
   if (!chosen) return fallback(source);

@@ -91,6 +91,9 @@ class AiTesthost : public ::testing::Test {
     ASSERT_TRUE(host.call("save_secret", secret_json("ant", R"("sk-ant-api03-secret")")).ok);
     ASSERT_TRUE(host.call("save_secret", secret_json("nim", R"("nvapi-1")")).ok);
     ASSERT_TRUE(host.call("save_secret", secret_json("split", R"("sk-ant-x\r\nX-Injected: 1")")).ok);
+    ASSERT_TRUE(host.call("save_secret", secret_json("soh", R"("sk-ant-x\u0001y")")).ok);
+    ASSERT_TRUE(host.call("save_secret", secret_json("del", R"("sk-ant-x\u007fy")")).ok);
+    ASSERT_TRUE(host.call("save_secret", secret_json("esc", R"("key\u001by")")).ok);
   }
 
   // The local member's role, written into the manifest of the application-data workspace.
@@ -209,13 +212,23 @@ TEST_F(AiTesthost, FailuresAnswerTheirText) {
   EXPECT_EQ(host.finish(), 0);
 }
 
-TEST_F(AiTesthost, AKeyThatWouldSplitAHeaderIsNeverSent) {
+// A key with any character that is not valid in a header value never leaves the program and
+// is never quoted.
+TEST_F(AiTesthost, AKeyThatIsNotAValidHeaderValueIsNeverSent) {
   TesthostProcess host(env_);
   fill_vault(host);
   const auto before = provider_.seen().size();
-  const auto reply = host.call("terminal_ai_ask", ask_args(R"({"kind":"anthropic","model":"m"})", "split", kPlainRequest));
-  EXPECT_TRUE(reply.error().starts_with("network error: ")) << reply.raw;
-  EXPECT_EQ(reply.raw.find("sk-ant-x"), std::string::npos);
+  const std::string anthropic = R"({"kind":"anthropic","model":"m"})";
+  const std::string refused_key = "network error: invalid header value for x-api-key";
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {anthropic, "split", refused_key},
+      {anthropic, "soh", refused_key},
+      {anthropic, "del", refused_key},
+      {openai_provider(provider_.url() + "/v1"), "esc", "network error: invalid header value for Authorization"},
+  };
+  for (const auto& [provider, secret, error] : cases) {
+    EXPECT_EQ(host.call("terminal_ai_ask", ask_args(provider, secret, kPlainRequest)).error(), error) << secret;
+  }
   EXPECT_EQ(provider_.seen().size(), before);
   EXPECT_EQ(host.finish(), 0);
   EXPECT_EQ(host.stderr_text().find("sk-ant"), std::string::npos);

@@ -39,10 +39,58 @@ std::string chat_delta(const std::string& text) {
 // Answers by the model the request names: "ok" succeeds, "error-event" reports an error inside
 // the stream, "cut" ends the stream without its end marker, "busy" refuses with 429, "refusal"
 // is a model that declines. Streamed bodies go out one byte per write.
+// A body of `size` bytes made of `piece` over and over, sent in chunks of unknown total length
+// so that nothing announces its size.
+void send_repeated(httplib::Response& response, const char* type, std::string head, std::string piece, std::size_t size) {
+  response.set_chunked_content_provider(type, [head, piece, size](size_t offset, httplib::DataSink& sink) {
+    if (offset >= size) {
+      sink.done();
+      return true;
+    }
+    if (offset == 0 && !head.empty()) return sink.write(head.data(), head.size());
+    return sink.write(piece.data(), piece.size());
+  });
+}
+
+// Oversized answers: "huge-error" refuses with a 50 MiB body, "huge-body" answers 20 MiB of JSON
+// (announced in its length for the Messages form, chunked for the chat form), "many-values" a
+// JSON list of four million numbers in 8 MiB, "long-line" streams one 2 MiB line, "endless"
+// streams text until the reader stops (64 MiB at most).
+bool answer_oversized(const std::string& model, bool anthropic, httplib::Response& response) {
+  constexpr std::size_t kMiB = 1 << 20;
+  if (model == "huge-error") {
+    response.status = 500;
+    // One byte first, so that the cut at 4 KiB falls inside a two-byte character.
+    std::string piece;
+    for (int i = 0; i < 16 * 1024; ++i) piece += "\u0436";
+    send_repeated(response, "text/plain", "a", piece, 50 * kMiB);
+  } else if (model == "huge-body" && anthropic) {
+    response.set_content(R"({"content":[{"type":"text","text":")" + std::string(20 * kMiB, 'x') + R"("}]})",
+                         "application/json");
+  } else if (model == "huge-body") {
+    send_repeated(response, "application/json", R"({"choices":[{"message":{"content":")", std::string(64 * 1024, 'x'),
+                  20 * kMiB);
+  } else if (model == "many-values") {
+    std::string piece;
+    for (int i = 0; i < 32 * 1024; ++i) piece += "0,";
+    send_repeated(response, "application/json", "[", piece, 8 * kMiB);
+  } else if (model == "long-line") {
+    send_repeated(response, "text/event-stream", "data: ", std::string(64 * 1024, 'x'), 2 * kMiB);
+  } else if (model == "endless") {
+    const std::string line = "data: " + (anthropic ? anthropic_delta(std::string(256 * 1024, 'x'))
+                                                    : chat_delta(std::string(256 * 1024, 'x'))) + "\n\n";
+    send_repeated(response, "text/event-stream", "", line, 64 * kMiB);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void answer_by_model(const httplib::Request& request, httplib::Response& response) {
   const Json body = Json::parse(request.body);
   const bool anthropic = request.path.ends_with("/v1/messages");
   const std::string model = body["model"];
+  if (answer_oversized(model, anthropic, response)) return;
   if (model == "busy") {
     response.status = 429;
     response.set_content(R"({"error":{"message":"slow down"}})", "application/json");
@@ -207,6 +255,78 @@ TEST_F(DocgenGenerateTesthost, StreamedFailuresEndWithOneErrorEvent) {
     EXPECT_TRUE(host.events_named("docgen://done").empty());
     EXPECT_EQ(host.finish(), 0);
   }
+}
+
+// With redaction on, none of the common credentials of a session reaches the provider, in the
+// title or in any step.
+TEST_F(DocgenGenerateTesthost, RedactedGenerationSendsNoCommonCredential) {
+  const std::vector<std::string> secrets = {"pw-in-url", "tok-in-url", "curl-pw", "mysql-pw", "opt-pw", "sshpass-pw",
+                                            "opaque-bearer", "json-pw", "aws-secret", "a3ViZS1zZWNyZXQ=",
+                                            "sk_live_0123456789abcdefghij", "glpat-0123456789abcdefghij",
+                                            "T000/B000/hook", "rails-base", "title-pw"};
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"psql postgres://app:pw-in-url@db/app", "DATABASE_URL=postgres://app:pw-in-url@db/app"},
+      {"git clone https://oauth2:tok-in-url@gitlab.example/g/r.git", ""},
+      {"curl -u admin:curl-pw https://x", "> Authorization: Bearer opaque-bearer"},
+      {"mysql -uroot -pmysql-pw app", ""},
+      {"pg_restore --password opt-pw -d app", ""},
+      {"sshpass -p sshpass-pw ssh h", ""},
+      {"curl -H 'Authorization: Bearer opaque-bearer' https://api", R"({"user": "bob", "password": "json-pw"})"},
+      {"cat ~/.aws/credentials", "[default]\naws_secret_access_key = aws-secret\n"},
+      {"kubectl get secret db -o yaml", "apiVersion: v1\ndata:\n  username: a3ViZS1zZWNyZXQ=\nkind: Secret\n"},
+      {"export STRIPE=sk_live_0123456789abcdefghij GL=glpat-0123456789abcdefghij", ""},
+      {"curl -d 'x' https://hooks.slack.com/services/T000/B000/hook", ""},
+      {"SECRET_KEY_BASE=rails-base bin/rails s", ""},
+  };
+  Json transcript = {{"title", "Rotate PASSWORD=title-pw"}, {"kind", "ssh"}, {"redact", true}, {"steps", Json::array()}};
+  for (const auto& [command, output] : steps) transcript["steps"].push_back({{"command", command}, {"output", output}});
+  TesthostProcess host(env_);
+  unlocked_vault_with_key(host);
+  ASSERT_TRUE(host.call("docgen_generate", with_base(args("anthropic", "ok", false, "ant", transcript.dump()))).ok);
+  const std::string sent = provider_.last().body;
+  EXPECT_NE(sent.find("Session title: Rotate PASSWORD=[REDACTED]"), std::string::npos) << sent;
+  for (const std::string& secret : secrets) EXPECT_EQ(sent.find(secret), std::string::npos) << secret << "\n" << sent;
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// No answer is kept beyond its bound: the call fails with a network error (streamed calls with
+// one "docgen://error"), the error quotes at most a few KiB, and the host answers the next call.
+TEST_F(DocgenGenerateTesthost, OversizedAnswersFailWithinTheirBounds) {
+  std::string quoted = "a";
+  for (int i = 0; i < 2047; ++i) quoted += "\u0436";  // 4095 bytes: the next character would pass 4 KiB
+  struct Case {
+    std::string kind, model;
+    bool stream;
+    std::string error;  // the whole error, or its end after the URL
+  };
+  const std::vector<Case> cases = {
+      {"anthropic", "huge-error", false, "network error: provider returned 500 Internal Server Error: " + quoted + "\u2026"},
+      {"openai_compatible", "huge-error", true, "network error: provider returned 500 Internal Server Error: " + quoted + "\u2026"},
+      {"anthropic", "huge-body", false, "): the body is larger than 16 MiB"},
+      {"openai_compatible", "huge-body", false, "): the body is larger than 16 MiB"},
+      {"openai_compatible", "many-values", false, "network error: error decoding response body: more than 1000000 values at line 1 column 2000000"},
+      {"anthropic", "long-line", true, "network error: a line of the provider's stream is longer than 1 MiB"},
+      {"anthropic", "endless", true, "network error: the provider's answer is longer than 16 MiB"},
+      {"openai_compatible", "endless", true, "network error: the provider's answer is longer than 16 MiB"},
+  };
+  TesthostProcess host(env_);
+  unlocked_vault_with_key(host);
+  for (const Case& c : cases) {
+    const auto reply = host.call("docgen_generate", with_base(args(c.kind, c.model, c.stream)));
+    const std::string error = reply.error();
+    if (c.error.starts_with("network error: ")) {
+      EXPECT_EQ(error, c.error) << c.kind << " " << c.model;
+    } else {
+      EXPECT_TRUE(error.starts_with("network error: error reading response for url (") && error.ends_with(c.error))
+          << c.kind << " " << c.model << ": " << error;
+    }
+    if (c.stream) {
+      EXPECT_EQ(texts(host, "docgen://error").back(), error) << c.kind << " " << c.model;
+    }
+    EXPECT_EQ(host.call("docgen_generate", with_base(args(c.kind, "ok", false))).ok, true) << c.kind << " " << c.model;
+  }
+  EXPECT_TRUE(host.events_named("docgen://done").empty());
+  EXPECT_EQ(host.finish(), 0);
 }
 
 TEST_F(DocgenGenerateTesthost, RefusalsBeforeTheRequestEmitNothing) {

@@ -35,9 +35,9 @@ TEST_F(DocgenTesthost, PreviewShowsTheStepsAsTheyWouldBeSent) {
        R"({"command":"curl -H 'Authorization: Bearer x' -u )" + github + R"(","output":"AKIAIOSFODNN7EXAMPLE\r\nxoxb-1-2-3\r\n"},)"
        R"({"command":"echo eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln sk-ant-api03-x","output":")" + github +
        R"(\nsk-abcdefghijklmnopqrstuvwxyz AIzaSyA-abcdefghijklmnopqrstuvwxyz1\n-----BEGIN EC PRIVATE KEY-----\nMHcCAQ\n-----END EC PRIVATE KEY-----\nPASSWORD =\u00a0hunter2"}]})",
-       R"({"steps":[{"command":"curl -H 'Authorization: Bearer x' -u [REDACTED]","output":"[REDACTED]\n[REDACTED]\n","timestamp":null},)"
+       R"({"steps":[{"command":"curl -H 'Authorization: Bearer [REDACTED]' -u [REDACTED]","output":"[REDACTED]\n[REDACTED]\n","timestamp":null},)"
        R"({"command":"echo [REDACTED] [REDACTED]","output":"[REDACTED]\n[REDACTED] [REDACTED]\n[REDACTED]\nPASSWORD =\u00a0[REDACTED]","timestamp":null}],)"
-       R"("redactions":[{"kind":"anthropic_key","count":1},{"kind":"assignment","count":1},{"kind":"aws_access_key","count":1},)"
+       R"("redactions":[{"kind":"anthropic_key","count":1},{"kind":"assignment","count":2},{"kind":"aws_access_key","count":1},)"
        R"({"kind":"github_token","count":2},{"kind":"google_api_key","count":1},{"kind":"jwt","count":1},{"kind":"openai_key","count":1},)"
        R"({"kind":"private_key","count":1},{"kind":"slack_token","count":1}],"redacted":true})"},
       {"two tokens of one kind in two steps",

@@ -126,6 +126,28 @@ TEST_F(RelayClientTest, ListBodiesThatDoNotDecodeAreOffline) {
   }
 }
 
+// An answer that announces a length beyond its bound is refused before its body is read; one
+// within its bound is read whole.
+TEST_F(RelayClientTest, AnswersBeyondTheirBoundAreOffline) {
+  auto relay = client();
+  std::string envelope(kMaxRelayChangeBytes + 1, ' ');
+  relay_.set_hook([&](const std::string&, const TestRelay::Request&) { return TestRelay::Reply{200, envelope}; });
+  const auto refused = relay.get_change("chg_1");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, RelayErrorKind::Offline);
+  EXPECT_TRUE(refused.error().message.ends_with("): the body is larger than 1 MiB")) << refused.error().message;
+  envelope.pop_back();
+  EXPECT_EQ(relay.get_change("chg_1").value().size(), kMaxRelayChangeBytes);
+}
+
+TEST_F(RelayClientTest, ProbeRefusesAnOversizedVersionDocument) {
+  relay_.set_hook([](const std::string&, const TestRelay::Request&) {
+    return TestRelay::Reply{200, "{", std::string(4096, ' '), std::size_t{1} << 20};
+  });
+  EXPECT_EQ(relay_validate_config(relay_.url()).error().text(),
+            "network error: relay did not return a valid version document");
+}
+
 TEST_F(RelayClientTest, NoAnswerWithinTheTimeOutIsOffline) {
   auto relay = client("", "secret-token", std::chrono::milliseconds(200));
   relay_.set_hook([](const std::string&, const TestRelay::Request&) {

@@ -266,6 +266,49 @@ TEST_F(SyncTesthost, RefusalsAndRelayStates) {
   EXPECT_EQ(host_.call("relay_validate_config", R"({"url":"https://"})").error(), "relay URL is missing a host");
 }
 
+// Every relay answer is read only up to its bound: beyond it the run ends "offline" with the
+// HTTP client's reason, nothing is applied, the host answers the next command, and the same
+// pull succeeds once the relay answers within bounds.
+TEST_F(SyncTesthost, OversizedRelayAnswersEndTheRunOffline) {
+  write_note("ops/db.md", "the real content");
+  snapshot();
+  synced();
+  become_fresh_device("device-a");
+
+  std::string zeros;
+  for (int i = 0; i < 4096; ++i) zeros += "0,";
+  struct Case {
+    std::string label;
+    TestRelay::Reply reply;
+    std::string message_end;
+  };
+  const std::vector<Case> cases = {
+      {"list changes", {200, R"({"changes":[)", std::string(64 * 1024, ' '), std::size_t{20} << 20},
+       "): the body is larger than 16 MiB"},
+      {"list changes", {200, R"({"changes":[)", zeros, std::size_t{4} << 20},
+       "more than 1000000 values at line 1 column 2000009"},
+      {"get change", {200, "{", std::string(64 * 1024, ' '), std::size_t{2} << 20}, "): the body is larger than 1 MiB"},
+      {"get object", {200, "x", std::string(1 << 20, 'x'), std::size_t{300} << 20}, "): the body is larger than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    relay_.set_hook([&c](const std::string& label, const TestRelay::Request&) -> std::optional<TestRelay::Reply> {
+      if (label == c.label) return c.reply;
+      return std::nullopt;
+    });
+    const auto ended = synced();
+    EXPECT_EQ(ended["state"], "offline");
+    const std::string message = ended["message"];
+    EXPECT_TRUE(message.starts_with("relay offline: ") && message.ends_with(c.message_end)) << message;
+    EXPECT_EQ(ended["appliedNotes"], 0);
+    EXPECT_EQ(read_note("ops/db.md"), "<missing>");
+    EXPECT_TRUE(host_.call("notebook_sync_status").ok);
+  }
+  relay_.set_hook(nullptr);
+  EXPECT_EQ(synced().dump(), report(0, 0, 1, 1));
+  EXPECT_EQ(read_note("ops/db.md"), "the real content");
+}
+
 std::string pending_message(const std::string& reason) {
   return "1 pulled change pending, tried again at every run: " + reason;
 }

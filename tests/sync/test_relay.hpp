@@ -33,6 +33,10 @@ class TestRelay {
   struct Reply {
     int status = 200;
     std::string body;
+    // Sent after `body` over and over, in chunks that announce no length, until the whole
+    // answer has this many bytes: a hostile relay's endless answer.
+    std::string repeated;
+    std::size_t total_bytes = 0;
   };
   // The operation of a request as the client labels it: "list changes", "get change",
   // "post change", "get object", "put object", "put head", "version".
@@ -166,6 +170,17 @@ class TestRelay {
     }
     if (!reply) reply = normal();
     res.status = reply->status;
+    if (!reply->repeated.empty()) {
+      res.set_chunked_content_provider("application/json", [r = *reply](size_t offset, httplib::DataSink& sink) {
+        if (offset >= r.total_bytes) {
+          sink.done();
+          return true;
+        }
+        if (offset == 0 && !r.body.empty()) return sink.write(r.body.data(), r.body.size());
+        return sink.write(r.repeated.data(), r.repeated.size());
+      });
+      return;
+    }
     res.set_content(reply->body, "application/json");
   }
 

@@ -37,8 +37,9 @@ Result<std::string> read_streamed_reply(HttpClient& client, const HttpRequest& r
                                         const ChunkEmitter& emit_chunk) {
   RunbookStream stream(form, emit_chunk);
   const Status sent = stream_provider_request(client, request, [&](std::string_view piece) { return stream.feed(piece); });
-  // An error the provider reported inside the stream is why reading stopped: it is the answer.
-  if (!sent && !stream.provider_reported_error()) return fail(sent.error());
+  // An error the provider reported inside the stream, or a bound the stream passed, is why
+  // reading stopped: it is the answer.
+  if (!sent && !stream.stopped_reading()) return fail(sent.error());
   return std::move(stream).finish();
 }
 

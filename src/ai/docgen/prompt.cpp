@@ -71,9 +71,11 @@ std::string_view runbook_system_prompt() { return kSystemPrompt; }
 
 std::string runbook_user_message(const TranscriptInput& transcript) {
   const std::string_view language = transcript.language == "russian" ? "Russian" : "English";
+  // The title is typed by the user and leaves the machine like the steps do.
+  const std::string title = transcript.redact ? redact_text(transcript.title).text : transcript.title;
   std::string message = fmt::format(
       "Session title: {}\nSession type: {}\nRequired output language: {}\n{}\n\nTranscript ({} step(s)):\n\n",
-      transcript.title, transcript.kind, language, detail_level(transcript.size).instruction, transcript.steps.size());
+      title, transcript.kind, language, detail_level(transcript.size).instruction, transcript.steps.size());
   std::size_t number = 0;
   for (const DocStep& step : transcript.steps) {
     ++number;

@@ -20,14 +20,17 @@ class RunbookStream {
  public:
   RunbookStream(StreamForm form, ChunkEmitter emit);
 
-  // False once the provider reported an error: nothing after it is read.
+  // False once the provider reported an error, or once the stream went beyond a bound (a line
+  // longer than kMaxSseLineBytes, a text longer than kMaxProviderAnswerBytes): nothing after
+  // that is read.
   bool feed(std::string_view piece);
 
-  // Whether the provider reported an error inside the stream (which is why reading stopped).
-  bool provider_reported_error() const { return error_.has_value(); }
+  // Whether the stream itself is why reading stopped: an error the provider reported, or a bound.
+  bool stopped_reading() const { return error_.has_value() || refused_.has_value(); }
 
-  // The whole text once the provider's end marker arrived. An error event, or a body that ended
-  // before the end marker, fails: a cut-off runbook must not pass for a finished one.
+  // The whole text once the provider's end marker arrived. An error event, a bound passed, or
+  // a body that ended before the end marker fails: a cut-off runbook must not pass for a
+  // finished one.
   Result<std::string> finish() &&;
 
  private:
@@ -39,6 +42,7 @@ class RunbookStream {
   std::string text_;
   bool finished_ = false;
   std::optional<std::string> error_;
+  std::optional<std::string> refused_;
 };
 
 }  // namespace tessak

@@ -17,6 +17,10 @@ bool SseLineReader::feed(std::string_view piece) {
   }
   pending_.erase(0, start);
   scanned_ = go_on ? pending_.size() : 0;
+  if (go_on && pending_.size() > kMaxSseLineBytes) {
+    line_too_long_ = true;
+    return false;
+  }
   return go_on;
 }
 

@@ -64,6 +64,18 @@ bool is_anthropic_key(std::string_view t) {
 
 bool is_slack_token(std::string_view t) { return starts_with_any(t, {"xoxb-", "xoxp-", "xapp-", "xoxe-"}); }
 
+// An incoming-webhook address carries its secret in the path: the whole address is the secret.
+bool is_slack_webhook(std::string_view t) {
+  constexpr std::string_view kHooks = "https://hooks.slack.com/";
+  return t.size() > kHooks.size() && t.starts_with(kHooks);
+}
+
+// Stripe's live secret and restricted keys and GitLab's personal access tokens: no kind of
+// their own, so they count as secret values.
+bool is_other_vendor_secret(std::string_view t) {
+  return t.size() >= 20 && starts_with_any(t, {"sk_live_", "rk_live_", "glpat-"});
+}
+
 }  // namespace
 
 std::optional<SecretKind> classify_token(std::string_view token) {
@@ -72,10 +84,11 @@ std::optional<SecretKind> classify_token(std::string_view token) {
   if (is_aws_access_key(t)) return SecretKind::AwsAccessKey;
   if (is_jwt(t)) return SecretKind::Jwt;
   if (is_github_token(t)) return SecretKind::GithubToken;
-  if (is_slack_token(t)) return SecretKind::SlackToken;
+  if (is_slack_token(t) || is_slack_webhook(t)) return SecretKind::SlackToken;
   if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
   if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
   if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
+  if (is_other_vendor_secret(t)) return SecretKind::Assignment;
   return std::nullopt;
 }
 

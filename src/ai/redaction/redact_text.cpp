@@ -1,10 +1,14 @@
 #include "ai/redaction/redact_text.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "ai/redaction/classify_token.hpp"
+#include "ai/redaction/kube_secret_values.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_text.hpp"
 
@@ -26,8 +30,10 @@ bool is_secret_name(std::string_view key) {
   return std::find(kSecretNames.begin(), kSecretNames.end(), key) != kSecretNames.end();
 }
 
+// Rails names its secret "secret_key_base", which ends in none of the names.
 bool ends_with_secret_name(std::string_view key) {
-  return std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](std::string_view n) { return key.ends_with(n); });
+  return key.ends_with("secret_key_base") ||
+         std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](std::string_view n) { return key.ends_with(n); });
 }
 
 // A key lower-cased for comparison with the secret names, kept on the stack: keys are looked at
@@ -59,6 +65,23 @@ class LoweredKey {
 };
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
+// "--client-secret", "X-Auth-Token"), and is not the negation of one ("--no-password").
+bool names_secret(std::string_view key) {
+  // Every name ends in one of these pairs of letters, and no character but an ASCII capital
+  // lower-cases to a letter of them: most words are settled by their last two bytes.
+  if (key.size() < 3) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const std::array<char, 2> end = {lower(key[key.size() - 2]), lower(key.back())};
+  constexpr std::array<std::array<char, 2>, 7> kNameEnds = {
+      {{'r', 'd'}, {'w', 'd'}, {'e', 't'}, {'e', 'n'}, {'e', 'y'}, {'o', 'n'}, {'s', 'e'}}};
+  if (std::find(kNameEnds.begin(), kNameEnds.end(), end) == kNameEnds.end()) return false;
+  const auto lowered = LoweredKey::of(key);
+  if (!lowered) return false;
+  const std::string_view name = lowered->view();
+  return !name.starts_with("no-") && !name.starts_with("no_") && ends_with_secret_name(name);
+}
 
 std::string_view trim_quotes(std::string_view text) {
   while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);
@@ -107,6 +130,54 @@ std::string_view trim_value_wrapping(std::string_view text) {
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kValueWrapping) - first + 1);
 }
+
+// A shell word on its own that only joins or redirects commands, never a value.
+bool is_shell_operator(std::string_view token) {
+  return std::all_of(token.begin(), token.end(),
+                     [](char c) { return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '\\'; });
+}
+
+// The core of a value token: the quotes and punctuation around it set aside.
+std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
+  const std::size_t first = token.find_first_not_of(kValueWrapping);
+  if (first == std::string_view::npos) return {0, 0};
+  return {first, token.find_last_not_of(kValueWrapping) + 1};
+}
+
+// The program a command word runs: the part after the last "/".
+std::string_view program_name(std::string_view token) {
+  const std::size_t slash = token.rfind('/');
+  return slash == std::string_view::npos ? token : token.substr(slash + 1);
+}
+
+std::string_view lower_ascii(std::string_view text, std::array<char, 32>& buffer) {
+  if (text.size() > buffer.size()) return {};
+  std::transform(text.begin(), text.end(), buffer.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return {buffer.data(), text.size()};
+}
+
+bool is_base64url_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// A user name of a URL that is a credential: a known token form, or a long opaque string as
+// services hand out for "https://TOKEN@host" clones.
+std::optional<SecretKind> url_user_kind(std::string_view user) {
+  if (const auto kind = classify_token(user)) return kind;
+  if (user.size() >= 32 && std::all_of(user.begin(), user.end(), is_base64url_char)) return SecretKind::Assignment;
+  return std::nullopt;
+}
+
+// What the next word of a line is, after a word that announces a secret.
+enum class NextWord : std::uint8_t {
+  Plain,
+  Secret,          // the value of "--password", "-p" of sshpass, "Authorization: Bearer"
+  OptionSecret,    // the same, unless it is another option
+  AuthValue,       // after "Authorization:": a scheme word stays, else it is the secret
+  UserPassword,    // "user:password" of curl's -u: the part after the first ":"
+  AfterKey,        // after a bare secret name: "=" or "=value" follow in "key = value"
+};
 
 struct LowerLine {
   std::string text;
@@ -170,6 +241,7 @@ class Redactor {
   // `end` is where the line's text stops (before CR LF or LF), `next` where the next line starts.
   void line(std::size_t start, std::size_t end, std::size_t next) {
     const std::string_view text = text_.substr(start, end - start);
+    const std::optional<ValueSpan> kube_value = kube_.observe(text);
     if (inside_private_key_) {
       // The key body and its END line were already replaced by the one line written at BEGIN.
       const auto lower = LowerLine::of_marker_candidate(text);
@@ -184,6 +256,11 @@ class Redactor {
       return;
     }
     if (assignment(start, text)) return;
+    if (kube_value && text.substr(kube_value->offset, kube_value->length) != kRedactedText) {
+      replace(start + kube_value->offset, start + kube_value->offset + kube_value->length, kRedactedText);
+      tally_.add(SecretKind::Assignment);
+      return;
+    }
     tokens(start, text);
   }
 
@@ -221,40 +298,312 @@ class Redactor {
     return false;
   }
 
+  // The token rule and the rules that read a word by the words before it. What they find is
+  // gathered first and written in order of place, together with the JSON members of the line.
   void tokens(std::size_t start, std::string_view line) {
+    found_.clear();
+    json_found_.clear();
+    json_members(start, line);
+    line_ = {};
     std::size_t pos = 0;
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
-      while (pos < line.size() && !is_ascii_white_space(line[pos])) ++pos;
-      if (pos > token_start) token(start + token_start, line.substr(token_start, pos - token_start));
+      // What the word holds tells which rules can apply to it at all.
+      WordShape shape;
+      for (; pos < line.size() && !is_ascii_white_space(line[pos]); ++pos) {
+        shape.equals |= line[pos] == '=';
+        shape.colon |= line[pos] == ':';
+        shape.slash |= line[pos] == '/';
+      }
+      if (pos == token_start) continue;
+      const std::string_view token = line.substr(token_start, pos - token_start);
+      pos = word(start, line, token_start, pos, shape);
+      // The next command of the line starts afresh.
+      if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
+        line_.curl = line_.sshpass = line_.mysql = false;
+        line_.next = NextWord::Plain;
+      }
+    }
+    write_found();
+  }
+
+  // Without JSON members on the line, what the words find comes in order of place and is
+  // written at once; else it waits to be merged with them.
+  void found(std::size_t from, std::size_t to, SecretKind kind) {
+    if (to <= from || text_.substr(from, to - from) == kRedactedText) return;
+    if (!json_found_.empty()) {
+      found_.push_back({from, to, kind});
+    } else if (from >= flushed_) {
+      replace(from, to, kRedactedText);
+      tally_.add(kind);
     }
   }
 
-  void token(std::size_t start, std::string_view token) {
-    const std::size_t eq = token.find('=');
-    if (eq != std::string_view::npos) {
-      const std::string_view before = token.substr(0, eq);
-      const std::string_view value = trim_value_wrapping(token.substr(eq + 1));
-      if (!value.empty()) {
-        if (value == kRedactedText) return;
-        const std::string_view key = before.substr(std::min(before.find_first_not_of('-'), before.size()));
-        const auto lower = LoweredKey::of(trim_quotes(key));
-        std::optional<SecretKind> kind;
-        if (lower && ends_with_secret_name(lower->view())) kind = SecretKind::Assignment;
-        else kind = classify_token(value);
-        if (kind) {
-          replace(start + eq + 1, start + token.size(), kRedactedText);
-          tally_.add(*kind);
-          return;
-        }
+  // Where a value that opens a quote ends: the end of the word that closes it, or of the line.
+  static std::size_t quoted_end(std::string_view line, std::size_t quote_at, std::size_t word_end) {
+    const std::size_t close = line.find(line[quote_at], quote_at + 1);
+    if (close == std::string_view::npos) return line.size();
+    if (close < word_end) return word_end;
+    std::size_t end = close;
+    while (end < line.size() && !is_ascii_white_space(line[end])) ++end;
+    return end;
+  }
+
+  // A word that is a secret because of the words before it: its core is replaced, the quotes
+  // and punctuation around it stay. Answers where the next word starts.
+  std::size_t secret_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+    if (line[from] == '"' || line[from] == '\'') {
+      const std::size_t close = line.find(line[from], from + 1);
+      if (close == std::string_view::npos || close >= to) {
+        const std::size_t end = quoted_end(line, from, to);
+        found(start + from + 1, start + (close == std::string_view::npos ? end : close), SecretKind::Assignment);
+        return end;
       }
     }
-    if (const auto kind = classify_token(token)) {
-      replace(start, start + token.size(), kRedactedText);
-      tally_.add(*kind);
+    const auto [first, last] = value_core(line.substr(from, to - from));
+    found(start + from + first, start + from + last, SecretKind::Assignment);
+    return to;
+  }
+
+  // One word of the token rule; answers where the next word starts (a quoted value may run on).
+  struct WordShape {
+    bool equals = false;
+    bool colon = false;
+    bool slash = false;
+  };
+
+  std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+    const std::string_view token = line.substr(from, to - from);
+    const NextWord next = std::exchange(line_.next, NextWord::Plain);
+    switch (next) {
+      case NextWord::Plain: break;
+      case NextWord::AuthValue:
+        if (is_auth_scheme(trim_value_wrapping(token))) {
+          line_.next = NextWord::Secret;
+          return to;
+        }
+        [[fallthrough]];
+      case NextWord::Secret:
+        if (is_shell_operator(token)) break;
+        return secret_word(start, line, from, to);
+      case NextWord::OptionSecret:
+        if (token.starts_with('-') || is_shell_operator(token)) break;
+        return secret_word(start, line, from, to);
+      case NextWord::UserPassword: {
+        // A user that is itself a token goes whole; else only the password after the colon.
+        const std::size_t before = found_.size();
+        const std::size_t end = plain_word(start, line, from, to, shape);
+        if (found_.size() == before) user_password(start + from, token);
+        return end;
+      }
+      case NextWord::AfterKey:
+        if (token == "=") {
+          line_.next = NextWord::Secret;
+          return to;
+        }
+        if (token.starts_with('=')) return secret_word(start, line, from + 1, to);
+        break;
+    }
+    return plain_word(start, line, from, to, shape);
+  }
+
+  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+    const std::string_view token = line.substr(from, to - from);
+    if (!shape.equals || !token_rule(start, line, from, to)) {
+      if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
+      else if (shape.colon && shape.slash) url_credentials(start + from, token);
+    }
+    announce(start + from, token, shape.equals, shape.slash);
+    return std::max(std::exchange(line_.resumed_at, 0), to);
+  }
+
+  // The "key=value" part of the token rule; true when it decided the token. A value that opens
+  // a quote runs to the word that closes it.
+  bool token_rule(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+    std::string_view token = line.substr(from, to - from);
+    std::size_t offset = from;
+    // "--from-literal=password=x": the key that names the secret may follow another key.
+    for (std::size_t eq = token.find('='); eq != std::string_view::npos; eq = token.find('=')) {
+      const std::string_view before = token.substr(0, eq);
+      const std::string_view raw_value = token.substr(eq + 1);
+      const std::string_view value = trim_value_wrapping(raw_value);
+      if (value.empty()) return false;
+      if (value == kRedactedText) return true;
+      const std::string_view key = strip_option_dashes(before);
+      if (line_.curl && (key == "user" || key == "proxy-user")) {
+        user_password(start + offset + eq + 1, raw_value);
+        return true;
+      }
+      std::optional<SecretKind> kind;
+      if (names_secret(key)) kind = SecretKind::Assignment;
+      else kind = classify_token(value);
+      if (kind) {
+        std::size_t end = to;
+        const std::size_t value_at = offset + eq + 1;
+        if (value_at < to && (line[value_at] == '"' || line[value_at] == '\'') &&
+            line.substr(value_at + 1, to - value_at - 1).find(line[value_at]) == std::string_view::npos) {
+          end = quoted_end(line, value_at, to);
+          line_.resumed_at = end;
+        }
+        found(start + value_at, start + end, *kind);
+        return true;
+      }
+      offset += eq + 1;
+      token = token.substr(eq + 1);
+    }
+    return false;
+  }
+
+  static std::string_view strip_option_dashes(std::string_view key) {
+    return trim_quotes(key.substr(std::min(key.find_first_not_of('-'), key.size())));
+  }
+
+  // The password of "user:password"; a user alone is no secret (curl then asks for it).
+  void user_password(std::size_t at, std::string_view value) {
+    const auto [first, last] = value_core(value);
+    const std::string_view core = value.substr(first, last - first);
+    const std::size_t colon = core.find(':');
+    if (colon == std::string_view::npos) return;
+    found(at + first + colon + 1, at + last, SecretKind::Assignment);
+  }
+
+  // "scheme://user:password@host" anywhere in the token: the password goes; a user name goes
+  // only when it is itself a credential ("https://TOKEN@host").
+  void url_credentials(std::size_t at, std::string_view token) {
+    for (std::size_t mark = token.find("://"); mark != std::string_view::npos; mark = token.find("://", mark + 3)) {
+      if (mark == 0 || !std::isalpha(static_cast<unsigned char>(token[mark - 1]))) continue;
+      const std::size_t authority = mark + 3;
+      const std::size_t authority_end = std::min(token.find_first_of("/?#\"'`<>()", authority), token.size());
+      const std::string_view host_part = token.substr(authority, authority_end - authority);
+      const std::size_t at_sign = host_part.rfind('@');
+      if (at_sign == std::string_view::npos) continue;
+      const std::string_view user_info = host_part.substr(0, at_sign);
+      const std::size_t colon = user_info.find(':');
+      if (colon != std::string_view::npos) {
+        found(at + authority + colon + 1, at + authority + at_sign, SecretKind::Assignment);
+      } else if (const auto kind = url_user_kind(user_info)) {
+        found(at + authority, at + authority + at_sign, *kind);
+      }
     }
   }
+
+  // What the word tells about the words after it.
+  void announce(std::size_t at, std::string_view token, bool equals, bool slash) {
+    std::array<char, 32> buffer{};
+    const std::string_view program = slash ? program_name(token) : token;
+    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
+    if (program.size() >= 4 && (first == 'c' || first == 'm' || first == 's')) {
+      const std::string_view lower = lower_ascii(program, buffer);
+      if (lower == "curl") line_.curl = true;
+      else if (lower == "sshpass") line_.sshpass = true;
+      else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
+    }
+
+    if (token.starts_with('-') && !token.starts_with("--")) {
+      // Short options that carry a password or "user:password", by the program they belong to.
+      if (token.size() == 2) {
+        if (line_.sshpass && token == "-p") line_.next = NextWord::Secret;
+        if (line_.curl && (token == "-u" || token == "-U")) line_.next = NextWord::UserPassword;
+      } else if (token[1] == 'p' && (line_.mysql || line_.sshpass)) {
+        found(at + 2, at + value_core(token).second, SecretKind::Assignment);
+      } else if ((token[1] == 'u' || token[1] == 'U') && line_.curl) {
+        user_password(at + 2, token.substr(2));
+      }
+    }
+    if (line_.curl && (token == "--user" || token == "--proxy-user")) line_.next = NextWord::UserPassword;
+    if (line_.next != NextWord::Plain || equals) return;
+
+    std::string_view key = token;
+    while (!key.empty() && (is_quote(key.front()) || key.front() == '{' || key.front() == ',')) key.remove_prefix(1);
+    if (key.empty()) return;
+    std::array<char, 32> auth{};
+    const auto lower_end = [&](std::string_view text) {
+      return lower_ascii(text.substr(text.size() > 32 ? text.size() - 32 : 0), auth);
+    };
+    if (key.ends_with(':')) {
+      // "Authorization: Bearer x" in a header argument or in curl's trace. Other names before
+      // a colon inside a line are prose or output more often than settings.
+      key.remove_suffix(1);
+      key = trim_quotes(key);
+      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') && lower_end(key).ends_with("authorization"))
+        line_.next = NextWord::AuthValue;
+      return;
+    }
+    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c') &&
+        (lower_end(key).ends_with("authorization:bearer") || lower_end(key).ends_with("authorization:basic"))) {
+      line_.next = NextWord::Secret;
+      return;
+    }
+    if (!names_secret(strip_option_dashes(key))) return;
+    // "--password x", "-token x"; a bare name waits for "=": "aws_secret_access_key = x".
+    line_.next = key.starts_with('-') ? NextWord::OptionSecret : NextWord::AfterKey;
+  }
+
+  // String members of JSON written on one line whose key names a secret:
+  // {"user": "bob", "password": "x"} keeps its form with the value replaced.
+  void json_members(std::size_t start, std::string_view line) {
+    std::size_t pos = line.find('"');
+    while (pos != std::string_view::npos) {
+      const std::size_t key_end = string_end(line, pos);
+      if (key_end == std::string_view::npos) return;
+      std::size_t next = key_end + 1;
+      while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+      if (next < line.size() && line[next] == ':') {
+        ++next;
+        while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+        if (next < line.size() && line[next] == '"') {
+          const std::size_t value_end = string_end(line, next);
+          if (value_end == std::string_view::npos) return;
+          if (names_secret(line.substr(pos + 1, key_end - pos - 1)))
+            json_found_.push_back({start + next + 1, start + value_end, SecretKind::Assignment});
+          pos = line.find('"', value_end + 1);
+          continue;
+        }
+      }
+      pos = line.find('"', key_end + 1);
+    }
+  }
+
+  // The closing quote of the string that opens at `open`, past escaped characters.
+  static std::size_t string_end(std::string_view line, std::size_t open) {
+    for (std::size_t pos = open + 1; pos < line.size(); ++pos) {
+      if (line[pos] == '\\') ++pos;
+      else if (line[pos] == '"') return pos;
+    }
+    return std::string_view::npos;
+  }
+
+  // Both lists are in order of place; where two finds overlap the earlier one is written.
+  void write_found() {
+    std::size_t written_to = 0;
+    std::size_t a = 0;
+    std::size_t b = 0;
+    while (a < found_.size() || b < json_found_.size()) {
+      const bool take_a = b >= json_found_.size() || (a < found_.size() && found_[a].from <= json_found_[b].from);
+      const Found& next = take_a ? found_[a++] : json_found_[b++];
+      if (next.from < written_to || next.to <= next.from || text_.substr(next.from, next.to - next.from) == kRedactedText)
+        continue;
+      replace(next.from, next.to, kRedactedText);
+      tally_.add(next.kind);
+      written_to = next.to;
+    }
+  }
+
+  struct Found {
+    std::size_t from;
+    std::size_t to;
+    SecretKind kind;
+  };
+
+  // What the words of the current line have said so far.
+  struct LineState {
+    NextWord next = NextWord::Plain;
+    bool curl = false;
+    bool sshpass = false;
+    bool mysql = false;
+    std::size_t resumed_at = 0;
+  };
 
   std::string_view text_;
   std::string out_;
@@ -262,6 +611,10 @@ class Redactor {
   std::size_t flushed_ = 0;
   RedactionTally tally_;
   bool inside_private_key_ = false;
+  KubeSecretValues kube_;
+  LineState line_;
+  std::vector<Found> found_;
+  std::vector<Found> json_found_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int kMaxDepth = 128;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, std::size_t max_values) : text_(text), max_values_(max_values) {}
 
   std::expected<Value, SyntaxError> parse_document() {
     auto value = parse_value(0);
@@ -51,6 +51,7 @@ class Parser {
 
   std::expected<Value, SyntaxError> parse_value(int depth) {
     skip_white_space();
+    if (++values_ > max_values_) return peek_error(fmt::format("more than {} values", max_values_));
     const auto start = pos_;
     auto value = parse_value_at(depth);
     if (value) {
@@ -281,6 +282,8 @@ class Parser {
   }
 
   std::string_view text_;
+  std::size_t max_values_;
+  std::size_t values_ = 0;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 0;
@@ -290,6 +293,8 @@ class Parser {
 
 std::string SyntaxError::text() const { return fmt::format("{} at line {} column {}", message, at.line, at.column); }
 
-std::expected<Value, SyntaxError> parse(std::string_view text) { return Parser(text).parse_document(); }
+std::expected<Value, SyntaxError> parse(std::string_view text, std::size_t max_values) {
+  return Parser(text, max_values).parse_document();
+}
 
 }  // namespace tessak::json

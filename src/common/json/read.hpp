@@ -210,8 +210,8 @@ class RecordReader {
 // Parses and reads in one step; a failure is an Other error with the reader's message and,
 // for text, " at line L column C".
 template <class T>
-Result<T> read_text(std::string_view text) {
-  auto parsed = parse(text);
+Result<T> read_text(std::string_view text, std::size_t max_values = std::numeric_limits<std::size_t>::max()) {
+  auto parsed = parse(text, max_values);
   if (!parsed) return fail(AppError::other(parsed.error().text()));
   auto value = json::read<T>(*parsed);
   if (!value) return fail(AppError::other(value.error().text_with_position()));

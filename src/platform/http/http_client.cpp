@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "common/byte_size.hpp"
 #include "common/unicode_text.hpp"
 #include "platform/net/loopback.hpp"
 
@@ -34,13 +36,17 @@ bool is_token_char(unsigned char c) {
                                 std::string_view::npos;
 }
 
+// What a header value may hold: visible characters, blanks, tabs and bytes beyond ASCII.
+bool is_header_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
+
 // A header line is written verbatim into the request, so a CR or LF in it would let the
-// value start a header (or a request) of its own.
+// value start a header (or a request) of its own, and any other control character is read
+// differently by each peer. The value is never quoted: it may be a credential.
 Status check_header(const std::pair<std::string, std::string>& header) {
   const auto& [name, value] = header;
   if (name.empty() || !std::ranges::all_of(name, [](unsigned char c) { return is_token_char(c); }))
     return fail(AppError::network(fmt::format("invalid header name: {}", debug_quote(name))));
-  if (value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos)
+  if (!std::ranges::all_of(value, [](unsigned char c) { return is_header_value_char(c); }))
     return fail(AppError::network(fmt::format("invalid header value for {}", name)));
   return {};
 }
@@ -63,7 +69,13 @@ struct Transfer {
   HttpResponse response;
   const HttpChunkSink* sink = nullptr;
   const CancelToken* cancel = nullptr;
+  std::size_t max_body = kDefaultMaxBodyBytes;
+  std::size_t header_bytes = 0;
   bool stopped = false;
+  // Why the answer was refused before it had been read whole (too large to keep).
+  std::optional<std::string> refused;
+  // The start of a non-2xx body is all the error reader quotes: the rest is left unread.
+  bool error_body_cut = false;
   // What a callback threw: libcurl is C and must not be unwound through, so the exception
   // waits here and is thrown again once the transfer has returned.
   std::exception_ptr thrown;
@@ -83,20 +95,53 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
 size_t take_body(Transfer* transfer, char* data, size_t length) {
-  if (transfer->sink && transfer->response.status >= 200 && transfer->response.status <= 299) {
+  const bool success = is_success(transfer->response.status);
+  if (transfer->sink && success) {
     if (!(*transfer->sink)(std::string_view(data, length))) {
       transfer->stopped = true;
       return CURL_WRITEFUNC_ERROR;
     }
-  } else {
-    transfer->response.body.append(data, length);
+    return length;
   }
+  std::string& body = transfer->response.body;
+  const std::size_t limit = success ? transfer->max_body : kMaxErrorBodyBytes;
+  if (length > limit - body.size()) {
+    if (success) {
+      transfer->refused = fmt::format("the body is larger than {}", byte_size_text(limit));
+    } else {
+      body.append(data, limit - body.size());
+      transfer->error_body_cut = true;
+    }
+    return CURL_WRITEFUNC_ERROR;
+  }
+  body.append(data, length);
   return length;
+}
+
+// A body that announces more than may be kept is refused before any of it is read; one that
+// may be kept gets its room at once rather than by repeated doubling.
+bool take_content_length(Transfer* transfer, std::string_view value) {
+  if (transfer->sink || !is_success(transfer->response.status)) return true;
+  std::size_t announced = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), announced);
+  if (error == std::errc::result_out_of_range || (error == std::errc() && announced > transfer->max_body)) {
+    transfer->refused = fmt::format("the body is larger than {}", byte_size_text(transfer->max_body));
+    return false;
+  }
+  if (error == std::errc() && end == value.data() + value.size()) transfer->response.body.reserve(announced);
+  return true;
 }
 
 size_t take_header(Transfer* transfer, char* data, size_t length) {
   const std::string_view line(data, length);
+  transfer->header_bytes += length;
+  if (transfer->header_bytes > kMaxHeaderBytes) {
+    transfer->refused = fmt::format("the headers are larger than {}", byte_size_text(kMaxHeaderBytes));
+    return 0;
+  }
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 1xx, or a proxy's CONNECT reply) starts a new header block.
     transfer->response.headers.clear();
@@ -106,8 +151,9 @@ size_t take_header(Transfer* transfer, char* data, size_t length) {
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    transfer->response.headers.emplace_back(lower(trim_unicode_white_space(line.substr(0, colon))),
-                                            std::string(trim_unicode_white_space(line.substr(colon + 1))));
+    auto& [name, value] = transfer->response.headers.emplace_back(
+        lower(trim_unicode_white_space(line.substr(0, colon))), std::string(trim_unicode_white_space(line.substr(colon + 1))));
+    if (name == "content-length" && !take_content_length(transfer, value)) return 0;
   }
   return length;
 }
@@ -273,6 +319,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   Transfer transfer;
   transfer.sink = sink;
   transfer.cancel = &request.cancel;
+  transfer.max_body = request.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
@@ -320,7 +367,10 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const HttpC
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (transfer.stopped) return fail(stopped_error());
-  if (code != CURLE_OK) {
+  if (transfer.refused) {
+    return fail(AppError::network(fmt::format("error reading response for url ({}): {}", request.url, *transfer.refused)));
+  }
+  if (code != CURLE_OK && !transfer.error_body_cut) {
     const std::string_view detail = error_text[0] ? std::string_view(error_text) : curl_easy_strerror(code);
     return fail(AppError::network(fmt::format("error sending request for url ({}): {}",
                                               request.url, trim_unicode_white_space(detail))));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,11 +18,22 @@ namespace tessak {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// What one answer may cost in memory, whoever sent it. A 2xx body that `send` keeps whole is
+// bounded by the request's `max_body_bytes`; of any other reply's body only the first
+// kMaxErrorBodyBytes are kept for the error reader and the rest is not read at all; the
+// header block is bounded by kMaxHeaderBytes. A streamed 2xx body is bounded by its sink.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxErrorBodyBytes = std::size_t{64} << 10;
+inline constexpr std::size_t kMaxHeaderBytes = std::size_t{256} << 10;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
   HttpHeaders headers;
   std::string body;
+  // A longer 2xx body, or one whose announced length is longer, fails the send as an answer
+  // that could not be read.
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   // Watched at every stage of the transfer (connecting, waiting for the status, reading the
   // body): once it fires the transfer is abandoned within a fraction of a second, its
   // connection closed, and the send fails with "network error: request stopped".
@@ -31,7 +43,7 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   HttpHeaders headers;  // names lower-cased, in arrival order
-  std::string body;     // empty when the body was streamed
+  std::string body;     // empty when the body was streamed; of a non-2xx reply, its start
 
   // The first header of that name (case-insensitive), if any.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -57,6 +69,33 @@ struct HttpClientOptions {
 // Receives each piece of a streamed body as it arrives; answering false stops the transfer,
 // which then fails with "network error: request stopped".
 using HttpChunkSink = std::function<bool(std::string_view chunk)>;
+
+// A streamed body collected whole up to a bound: past it the sink stops the transfer (the send
+// then fails with "request stopped") and `overflowed` tells the caller why.
+class BoundedBody {
+ public:
+  explicit BoundedBody(std::size_t limit) : limit_(limit) {}
+  // The sink refers to this object, which therefore stays where it is.
+  BoundedBody(const BoundedBody&) = delete;
+  BoundedBody& operator=(const BoundedBody&) = delete;
+  HttpChunkSink sink() {
+    return [this](std::string_view piece) {
+      if (piece.size() > limit_ - text_.size()) {
+        overflowed_ = true;
+        return false;
+      }
+      text_.append(piece);
+      return true;
+    };
+  }
+  bool overflowed() const { return overflowed_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t limit_;
+  std::string text_;
+  bool overflowed_ = false;
+};
 
 // The one HTTPS client of the program. Only http and https are spoken; redirects are
 // answered to the caller rather than followed, unless the options say otherwise; certificates are verified against the

@@ -79,6 +79,18 @@ TEST(RunbookPrompt, UserMessageLaysOutTheStepsExactly) {
   for (const Case& c : cases) EXPECT_EQ(runbook_user_message(c.input), c.expected) << c.name;
 }
 
+// The title leaves the machine with the steps, so redaction covers it too.
+TEST(RunbookPrompt, TheTitleIsRedactedWithTheSteps) {
+  TranscriptInput input = transcript({});
+  input.title = "Rotate DB_PASSWORD=hunter2 on postgres://app:s3cr3t@db/app";
+  const std::string plain = runbook_user_message(input);
+  EXPECT_TRUE(plain.starts_with("Session title: Rotate DB_PASSWORD=hunter2 on postgres://app:s3cr3t@db/app\n"));
+  input.redact = true;
+  const std::string redacted = runbook_user_message(input);
+  EXPECT_TRUE(redacted.starts_with("Session title: Rotate DB_PASSWORD=[REDACTED] on postgres://app:[REDACTED]@db/app\n"))
+      << redacted;
+}
+
 TEST(RunbookPrompt, TokenBudgetByDetailLevelCappedForNvidiaNim) {
   struct Case {
     std::string_view size, kind;

@@ -40,6 +40,16 @@ TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
       {"AIza" + std::string(26, 'b'), SecretKind::GoogleApiKey},
       {"(\"[{`ghp_abcd`}]\");,", SecretKind::GithubToken},
       {"'ghp_'", std::nullopt},  // too short once the quotes are set aside
+      {"sk_live_" + std::string(12, 'a'), SecretKind::Assignment},
+      {"rk_live_" + std::string(12, 'a'), SecretKind::Assignment},
+      {"sk_live_" + std::string(11, 'a'), std::nullopt},  // 19 bytes
+      {"sk_test_" + std::string(12, 'a'), std::nullopt},
+      {"glpat-" + std::string(14, 'a'), SecretKind::Assignment},
+      {"glpat-" + std::string(13, 'a'), std::nullopt},
+      {"https://hooks.slack.com/services/T0/B0/x", SecretKind::SlackToken},
+      {"\"https://hooks.slack.com/workflows/x\",", SecretKind::SlackToken},
+      {"https://hooks.slack.com/", std::nullopt},
+      {"https://slack.com/api/chat.postMessage", std::nullopt},
       {"ordinary", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_token(c.token), c.kind) << c.token;

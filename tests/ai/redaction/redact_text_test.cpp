@@ -71,6 +71,103 @@ std::vector<Case> cases() {
   };
 }
 
+// Credentials that commands, configuration and traces commonly hold, each with a near miss
+// that must come through as it was.
+std::vector<Case> credential_cases() {
+  const std::string stripe = "sk_live_" + std::string(24, 'x');
+  return {
+      {"password in a URL", "psql postgres://app:s3cr3t@db.internal:5432/app",
+       "psql postgres://app:[REDACTED]@db.internal:5432/app", {{"assignment", 1}}},
+      {"password in a URL after an ordinary key", "DATABASE_URL=mysql://u:p%40ss@h/db",
+       "DATABASE_URL=mysql://u:[REDACTED]@h/db", {{"assignment", 1}}},
+      {"token as the password of a clone URL", "git clone https://oauth2:tok3n@gitlab.com/g/r.git",
+       "git clone https://oauth2:[REDACTED]@gitlab.com/g/r.git", {{"assignment", 1}}},
+      {"token as the user of a clone URL", "git clone https://" + kGithub + "@github.com/o/r.git",
+       "git clone https://[REDACTED]@github.com/o/r.git", {{"github_token", 1}}},
+      {"near miss: a user name alone, a port, an @ in the path",
+       "git clone ssh://git@github.com/o/r.git https://bob@host/x http://host:8080/a@b:c",
+       "git clone ssh://git@github.com/o/r.git https://bob@host/x http://host:8080/a@b:c", {}},
+      {"curl -u user:password", "curl -u admin:hunter2 https://x", "curl -u admin:[REDACTED] https://x",
+       {{"assignment", 1}}},
+      {"curl --user= and attached -u", "curl --user=admin:pw -uroot:pw2 -U p:q https://x",
+       "curl --user=admin:[REDACTED] -uroot:[REDACTED] -U p:[REDACTED] https://x", {{"assignment", 3}}},
+      {"curl -u with a token as the user", "curl -u " + kGithub + " https://x", "curl -u [REDACTED] https://x",
+       {{"github_token", 1}}},
+      {"near miss: curl -u without a password, -u of other programs",
+       "curl -u admin https://x; docker run -u 1000:1000 img; sort -u a:b",
+       "curl -u admin https://x; docker run -u 1000:1000 img; sort -u a:b", {}},
+      {"mysql -pSECRET", "mysql -h db -uroot -pS3cret app", "mysql -h db -uroot -p[REDACTED] app",
+       {{"assignment", 1}}},
+      {"near miss: -p of other programs and mysql's prompting -p", "ssh -p2222 h; mkdir -p /x; mysql -p app",
+       "ssh -p2222 h; mkdir -p /x; mysql -p app", {}},
+      {"--password X and -token X", "pg_restore --password hunter2 -d app; vault login -token s.abc",
+       "pg_restore --password [REDACTED] -d app; vault login -token [REDACTED]", {{"assignment", 2}}},
+      {"near miss: options that name no secret value",
+       "docker login --password-stdin < f; psql --no-password app; app --token -v",
+       "docker login --password-stdin < f; psql --no-password app; app --token -v", {}},
+      {"sshpass -p with a quoted password", "sshpass -p 'pass word' ssh root@h",
+       "sshpass -p '[REDACTED]' ssh root@h", {{"assignment", 1}}},
+      {"sshpass -pSECRET", "sshpass -pS3cret ssh h", "sshpass -p[REDACTED] ssh h", {{"assignment", 1}}},
+      {"bearer token as a curl header", "curl -H 'Authorization: Bearer abc123opaque' https://api",
+       "curl -H 'Authorization: Bearer [REDACTED]' https://api", {{"assignment", 1}}},
+      {"bearer token without a blank after the colon", "curl -H \"Authorization:Bearer abc\" https://api",
+       "curl -H \"Authorization:Bearer [REDACTED]\" https://api", {{"assignment", 1}}},
+      {"bearer token in curl's trace", "> Authorization: Bearer abc123opaque",
+       "> Authorization: Bearer [REDACTED]", {{"assignment", 1}}},
+      {"proxy authorization", "curl -H 'Proxy-Authorization: Basic dTpw' x",
+       "curl -H 'Proxy-Authorization: Basic [REDACTED]' x", {{"assignment", 1}}},
+      {"near miss: bearer in prose, a challenge header", "the bearer of news\n< WWW-Authenticate: Bearer realm=\"api\"",
+       "the bearer of news\n< WWW-Authenticate: Bearer realm=\"api\"", {}},
+      {"JSON on one line", "{\"user\": \"bob\", \"password\": \"hunter 2\", \"n\": 1}",
+       "{\"user\": \"bob\", \"password\": \"[REDACTED]\", \"n\": 1}", {{"assignment", 1}}},
+      {"compact JSON in a curl body", "curl -d '{\"username\":\"bob\",\"client_secret\":\"x\\\"y\"}' https://x",
+       "curl -d '{\"username\":\"bob\",\"client_secret\":\"[REDACTED]\"}' https://x", {{"assignment", 1}}},
+      {"near miss: JSON keys that only contain a secret name",
+       "{\"password_policy\": \"strict\", \"token_type\": \"bearer\", \"max_tokens\": 5}",
+       "{\"password_policy\": \"strict\", \"token_type\": \"bearer\", \"max_tokens\": 5}", {}},
+      {"blanks around the equals sign", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+       "aws_secret_access_key = [REDACTED]", {{"assignment", 1}}},
+      {"near miss: an ordinary key with blanks", "region = us-east-1\noutput = json",
+       "region = us-east-1\noutput = json", {}},
+      {"a secret name after another key", "kubectl create secret generic s --from-literal=password=abc",
+       "kubectl create secret generic s --from-literal=password=[REDACTED]", {{"assignment", 1}}},
+      {"Rails secret key base", "SECRET_KEY_BASE=0123abcdef bin/rails s", "SECRET_KEY_BASE=[REDACTED] bin/rails s",
+       {{"assignment", 1}}},
+      {"Stripe, GitLab and a Slack webhook", "STRIPE_KEY=" + stripe + " glpat-abcdefghijklmnopqrst\n"
+       "curl -X POST https://hooks.slack.com/services/T000/B000/XXXX",
+       "STRIPE_KEY=[REDACTED] [REDACTED]\ncurl -X POST [REDACTED]", {{"assignment", 2}, {"slack_token", 1}}},
+      {"near miss: short and test keys, other Slack addresses",
+       "sk_live_short sk_test_abcdefghijklmnop glpat- https://slack.com/api/x",
+       "sk_live_short sk_test_abcdefghijklmnop glpat- https://slack.com/api/x", {}},
+      {"Kubernetes Secret as kubectl prints it",
+       "apiVersion: v1\ndata:\n  password: cGFzc3dvcmQ=\n  username: YWRtaW4=\n"
+       "  tls.key: LS0tLS1CRUdJTiBQUklWQVRFIEtFWS0t\nkind: Secret\nmetadata:\n  name: db\ntype: Opaque\n",
+       "apiVersion: v1\ndata:\n  password: [REDACTED]\n  username: [REDACTED]\n"
+       "  tls.key: [REDACTED]\nkind: Secret\nmetadata:\n  name: db\ntype: Opaque\n", {{"assignment", 3}}},
+      {"Kubernetes Secret with stringData and a block value",
+       "kind: Secret\nstringData:\n  config.yaml: |\n    user: a\n    pass: b\n  DB_NAME: app\ndata:\n  k: \"v\"\n",
+       "kind: Secret\nstringData:\n  config.yaml: |\n    [REDACTED]\n    [REDACTED]\n  DB_NAME: [REDACTED]\ndata:\n"
+       "  k: \"[REDACTED]\"\n", {{"assignment", 4}}},
+      {"Kubernetes Secret as JSON",
+       "{\n    \"data\": {\n        \"username\": \"YWRtaW4=\"\n    },\n    \"kind\": \"Secret\"\n}",
+       "{\n    \"data\": {\n        \"username\": \"[REDACTED]\"\n    },\n    \"kind\": \"Secret\"\n}",
+       {{"assignment", 1}}},
+      {"near miss: a ConfigMap's data after a Secret's document",
+       "kind: Secret\ndata:\n  a: YQ==\n---\ndata:\n  LOG_LEVEL: info\n  DB_NAME: postgres\n  nginx.conf: |\n"
+       "    server { listen 80; }\nkind: ConfigMap\n",
+       "kind: Secret\ndata:\n  a: [REDACTED]\n---\ndata:\n  LOG_LEVEL: info\n  DB_NAME: postgres\n  nginx.conf: |\n"
+       "    server { listen 80; }\nkind: ConfigMap\n", {{"assignment", 1}}},
+  };
+}
+
+TEST(RedactText, CommonCredentialsGoAndNearMissesStay) {
+  for (const Case& c : credential_cases()) {
+    const Redaction r = redact_text(c.input);
+    EXPECT_EQ(r.text, c.expected) << c.name;
+    EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
+  }
+}
+
 TEST(RedactText, RewritesLinesByTheFirstRuleThatApplies) {
   for (const Case& c : cases()) {
     const Redaction r = redact_text(c.input);

@@ -101,13 +101,22 @@ TEST_F(LoopbackServer, RedirectsAreAnsweredNotFollowed) {
   EXPECT_EQ(target_hits_.load(), 0);
 }
 
-TEST_F(LoopbackServer, HeaderValuesWithLineBreaksAreRefused) {
+TEST_F(LoopbackServer, HeaderValuesWithControlCharactersAreRefused) {
   auto http = client();
-  for (const char* value : {"a\r\nX-Injected: 1", "a\nb", "a\rb"}) {
+  const std::vector<std::string> refused = {"a\r\nX-Injected: 1", "a\nb", "a\rb", std::string("a\0b", 3),
+                                           "a\x01" "b", "a\x7f" "b", "a\x1b" "b"};
+  for (const std::string& value : refused) {
     const auto response = http.send({.url = url("/target"), .headers = {{"X-Test", value}}});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind(), ErrorKind::Network);
+    EXPECT_EQ(response.error().text(), "network error: invalid header value for X-Test");
   }
+  EXPECT_EQ(target_hits_.load(), 0);
+  // Tabs, blanks and bytes beyond ASCII are valid in a value.
+  for (const std::string value : {"a\tb c", "\xd0\xb6"}) {
+    EXPECT_TRUE(http.send({.url = url("/target"), .headers = {{"X-Test", value}}})) << value;
+  }
+  target_hits_ = 0;
   const auto bad_name = http.send({.url = url("/target"), .headers = {{"Bad Name", "x"}}});
   EXPECT_FALSE(bad_name);
   EXPECT_EQ(target_hits_.load(), 0);
@@ -154,6 +163,69 @@ TEST_F(LoopbackServer, ASinkThatThrowsThrowsFromSendAndTheClientStaysUsable) {
   const auto response = http.send({.url = url("/target")});
   ASSERT_TRUE(response) << response.error().text();
   EXPECT_EQ(response->body, "target");
+}
+
+// Of a refusal only the start of its body is kept, and the rest is never read: the reply comes
+// back at once although the server would send 1 GiB.
+TEST(HttpBounds, ARefusalKeepsOnlyTheStartOfItsBody) {
+  testing::LoopbackServer server;
+  server.http.Get("/huge-refusal", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+    response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= (std::size_t{1} << 30)) {
+        sink.done();
+        return true;
+      }
+      const std::string piece(64 * 1024, static_cast<char>('a' + (offset >> 16) % 26));
+      return sink.write(piece.data(), piece.size());
+    });
+  });
+  ASSERT_TRUE(server.start());
+  auto http = HttpClient::create({.timeout = std::chrono::seconds(60)}).value();
+  for (bool streaming : {false, true}) {
+    const HttpRequest request{.url = server.url() + "/huge-refusal"};
+    const auto response = streaming ? http.send_streaming(request, [](std::string_view) { return true; }) : http.send(request);
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, 500);
+    EXPECT_EQ(response->body, std::string(kMaxErrorBodyBytes, 'a'));
+  }
+  server.stop();
+}
+
+// A 2xx body beyond the request's bound fails the send, whether its length was announced or
+// it came in chunks; a body at the bound is kept whole.
+TEST(HttpBounds, ASuccessBeyondItsBoundFails) {
+  testing::LoopbackServer server;
+  server.http.Get("/announced", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(std::string(std::stoul(request.get_param_value("n")), 'x'), "application/octet-stream");
+  });
+  server.http.Get("/chunked", [](const httplib::Request& request, httplib::Response& response) {
+    const std::size_t size = std::stoul(request.get_param_value("n"));
+    response.set_chunked_content_provider("application/octet-stream", [size](size_t offset, httplib::DataSink& sink) {
+      if (offset >= size) {
+        sink.done();
+        return true;
+      }
+      const std::string piece(std::min<std::size_t>(1000, size - offset), 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+  });
+  ASSERT_TRUE(server.start());
+  auto http = HttpClient::create({.timeout = std::chrono::seconds(30)}).value();
+  for (const char* path : {"/announced", "/chunked"}) {
+    const auto at = [&](std::size_t n) {
+      return http.send({.url = server.url() + path + "?n=" + std::to_string(n), .max_body_bytes = 4096});
+    };
+    EXPECT_EQ(at(4096).value().body.size(), 4096u) << path;
+    const auto refused = at(4097);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().text(), "network error: error reading response for url (" + server.url() + path +
+                                          "?n=4097): the body is larger than 4 KiB");
+  }
+  // The default bound holds for every send.
+  const auto refused = http.send({.url = server.url() + "/chunked?n=" + std::to_string(kDefaultMaxBodyBytes + 1)});
+  EXPECT_FALSE(refused);
+  server.stop();
 }
 
 TEST_F(LoopbackServer, RefusedReplyKeepsItsBodyInsteadOfStreamingIt) {

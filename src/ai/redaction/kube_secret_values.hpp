@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace tessak {
+
+// Where a secret value lies in a line: its offset and length.
+struct ValueSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// Follows Kubernetes manifests line by line, as kubectl prints them in YAML or in JSON, and
+// finds the values of a Secret's `data` and `stringData` members, which are secrets whatever
+// their names. kubectl prints `data` before `kind`, so a `data` value is taken for a Secret's
+// when its document said so earlier or when it has the base64 form every Secret value has; a
+// ConfigMap's plain values (a word, a number, a block of configuration) are left alone.
+class KubeSecretValues {
+ public:
+  // Takes the next line (without its line end) and answers the secret value it holds, if any.
+  std::optional<ValueSpan> observe(std::string_view line);
+
+ private:
+  std::optional<ValueSpan> member(std::string_view line, std::size_t indent);
+  bool is_secret_value(std::string_view value) const;
+
+  bool document_is_secret_ = false;
+  std::optional<std::size_t> block_indent_;   // of the `data:` line whose members follow
+  std::optional<std::size_t> member_indent_;  // of the block's first member
+  bool string_data_ = false;
+};
+
+}  // namespace tessak
