@@ -3,6 +3,7 @@
 // A relay for tests, on 127.0.0.1: stores envelopes, blobs and heads per workspace like a real
 // relay would, checks the bearer token, records every request, and can be told to misbehave.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -139,7 +140,7 @@ class TestRelay {
     workspaces_[workspace_id] = std::move(store);
   }
 
-  bool refuse_heads = false;
+  std::atomic<bool> refuse_heads = false;
   std::string version_body = R"({"protocol":"tessak.relay","version":"1.3.0"})";
 
  private:
