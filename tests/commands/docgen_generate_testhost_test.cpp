@@ -312,7 +312,10 @@ TEST_F(DocgenGenerateTesthost, OversizedAnswersFailWithinTheirBounds) {
   TesthostProcess host(env_);
   unlocked_vault_with_key(host);
   for (const Case& c : cases) {
-    const auto reply = host.call("docgen_generate", with_base(args(c.kind, c.model, c.stream)));
+    // Each answer moves megabytes through the reader; under a sanitizer on two cores that takes
+    // far longer than a usual reply.
+    const auto reply =
+        host.wait_reply(host.send("docgen_generate", with_base(args(c.kind, c.model, c.stream))), std::chrono::minutes(3));
     const std::string error = reply.error();
     if (c.error.starts_with("network error: ")) {
       EXPECT_EQ(error, c.error) << c.kind << " " << c.model;
