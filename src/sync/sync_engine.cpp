@@ -375,8 +375,10 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
   return SyncRun(context, workspace_key, relay).run();
 }
 
-Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token, KeyedLocks& runs) {
-  const auto workspace = TRY(open_active_workspace());
+Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string_view relay_url, SecretText token,
+                                              KeyedLocks& runs) {
+  const auto kept = TRY(active.current());
+  const auto& workspace = kept->context;
   const auto& manifest = workspace.manifest;
   // Two runs of one workspace at once would post the same changes twice and put the same head
   // number twice: a second run waits for the first to end, then runs.
