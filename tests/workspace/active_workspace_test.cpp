@@ -2,10 +2,9 @@
 
 #include "workspace/active_workspace.hpp"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -84,19 +83,19 @@ TEST_F(KeptWorkspaceTest, RefreshingKeepsTheAnswer) {
   EXPECT_EQ(role(), "reader");
 }
 
-// While its files stay as they are, the kept opening is handed out again: nothing is written and
-// the key store is not asked for the device key (its loss is met at the next opening).
+// While its files stay as they are, the kept opening is handed out again: the key store is not
+// asked for the device key, so its loss is met only at the next opening (which makes a device).
 TEST_F(KeptWorkspaceTest, UnchangedFilesHandOutTheKeptOpeningWithoutOpeningAgain) {
   const auto first = active.current().value();
-  struct stat before{};
-  ASSERT_EQ(::stat(manifest.c_str(), &before), 0);
+  const auto devices = home.app_data() / ".tessak" / "devices";
+  const auto device_files = std::distance(fs::directory_iterator(devices), fs::directory_iterator());
   fs::remove_all(home.key_store());
   const auto again = active.current().value();
   EXPECT_EQ(again, first);
-  struct stat after{};
-  ASSERT_EQ(::stat(manifest.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(again->context.local_device_id, first->context.local_device_id);
+  EXPECT_EQ(std::distance(fs::directory_iterator(devices), fs::directory_iterator()), device_files);
+
+  const auto reopened = active.refresh().value();
+  EXPECT_NE(reopened->context.local_device_id, first->context.local_device_id);
 }
 
 // A command keeps the view it was handed while another one changes the workspace.
