@@ -229,6 +229,26 @@ std::optional<double> median_ms(Call call) {
   return tessak::bench::median(took);
 }
 
+// Paired rounds of `measure` (a log → milliseconds, none when it went wrong) on the log without
+// history and the long one.
+template <typename Measure>
+void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measure measure) {
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto empty = measure(logs.empty);
+      const auto full = measure(logs.full);
+      if (!empty || !full) {
+        state.SkipWithError("the sync did not answer as it should");
+        return;
+      }
+      rounds.add(*full, *empty);
+    }
+    rounds.report(state, "long_log_ms", "empty_log_ms");
+  }
+  state.counters["whole_log_read_ms"] = logs.whole_log_read_ms;
+}
+
 // `notebook_sync_status` with 10 changes waiting; with the argument 1, every call finds no note
 // of an earlier look and lists the folder.
 void BM_SyncStatusAgainstHistory(benchmark::State& state) {
@@ -244,20 +264,7 @@ void BM_SyncStatusAgainstHistory(benchmark::State& state) {
       return ms_between(start, end);
     });
   };
-  for (auto _ : state) {
-    tessak::bench::PairedRounds rounds;
-    for (int round = 0; round < kRounds; ++round) {
-      const auto empty = status_ms(logs.empty);
-      const auto full = status_ms(logs.full);
-      if (!empty || !full) {
-        state.SkipWithError("status counted wrong");
-        return;
-      }
-      rounds.add(*full, *empty);
-    }
-    rounds.report(state, "long_log_ms", "empty_log_ms");
-  }
-  state.counters["whole_log_read_ms"] = logs.whole_log_read_ms;
+  against_history_rounds(state, logs, status_ms);
 }
 BENCHMARK(BM_SyncStatusAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -286,20 +293,7 @@ void BM_PushFirstRequestAgainstHistory(benchmark::State& state) {
       return ms_between(start, first);
     });
   };
-  for (auto _ : state) {
-    tessak::bench::PairedRounds rounds;
-    for (int round = 0; round < kRounds; ++round) {
-      const auto empty = push_ms(logs.empty);
-      const auto full = push_ms(logs.full);
-      if (!empty || !full) {
-        state.SkipWithError("push did not reach the relay");
-        return;
-      }
-      rounds.add(*full, *empty);
-    }
-    rounds.report(state, "long_log_ms", "empty_log_ms");
-  }
-  state.counters["whole_log_read_ms"] = logs.whole_log_read_ms;
+  against_history_rounds(state, logs, push_ms);
 }
 BENCHMARK(BM_PushFirstRequestAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

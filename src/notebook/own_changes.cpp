@@ -8,6 +8,7 @@
 #include "common/json/read.hpp"
 #include "common/path_parts.hpp"
 #include "common/time.hpp"
+#include "common/unicode_text.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/log_note.hpp"
 #include "notebook/newest_change.hpp"
@@ -217,6 +218,8 @@ class OwnChangesLook {
   void write_note(const ChangesFolderStamp& stamp, std::int64_t looked_at_ns, const std::optional<std::string>& after,
                   std::ranges::subrange<Ids::const_iterator> ids, Ids own, const std::vector<std::string>& others) const {
     if (!note_path_ || own.size() > kMaxNotedOwn) return;
+    // A name that would not read back as it is written is better listed every time.
+    if (!std::ranges::all_of(others, [](const std::string& name) { return is_valid_utf8(name); })) return;
     const OwnChangesNote note{root_.native(),
                               std::string(device_id_),
                               stamp,
