@@ -5,6 +5,8 @@
 // sync status and the time a push takes to its first request, with 10 changes waiting, against
 // a log of no history and one of 100,000 change files, in paired rounds.
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -199,11 +201,15 @@ double ms_between(std::chrono::steady_clock::time_point start, std::chrono::stea
 struct AgainstHistory {
   WaitingLog empty{0};
   WaitingLog full{100'000};
-  double whole_log_read_ms = 0;
+  double whole_log_read_ms = 0;  // what a status or push read before its first answer or request
   AgainstHistory() {
-    const auto start = std::chrono::steady_clock::now();
-    if (list_local_changes(full.device.root)->size() != 100'000 + kWaiting) std::abort();
-    whole_log_read_ms = ms_between(start, std::chrono::steady_clock::now());
+    std::vector<double> reads;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (list_local_changes(full.device.root)->size() != 100'000 + kWaiting) std::abort();
+      reads.push_back(ms_between(start, std::chrono::steady_clock::now()));
+    }
+    whole_log_read_ms = tessak::bench::median(reads);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
 };
@@ -229,13 +235,31 @@ std::optional<double> median_ms(Call call) {
   return tessak::bench::median(took);
 }
 
+// Counting the names of the long log's folder with nothing but readdir: the floor of any look
+// that lists the folder.
+std::optional<double> bare_readdir_ms(const fs::path& folder) {
+  return median_ms([&]() -> std::optional<double> {
+    const auto start = std::chrono::steady_clock::now();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::size_t names = 0;
+    while (::readdir(dir)) ++names;
+    ::closedir(dir);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(names);
+    return ms_between(start, end);
+  });
+}
+
 // Paired rounds of `measure` (a log → milliseconds, none when it went wrong) on the log without
-// history and the long one.
+// history and the long one; beside them, a bare listing of the long log's folder.
 template <typename Measure>
 void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measure measure) {
+  std::vector<double> bare_listings;
   for (auto _ : state) {
     tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
+      if (const auto bare = bare_readdir_ms(notebook_changes_dir(logs.full.device.root))) bare_listings.push_back(*bare);
       const auto empty = measure(logs.empty);
       const auto full = measure(logs.full);
       if (!empty || !full) {
@@ -247,6 +271,7 @@ void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measu
     rounds.report(state, "long_log_ms", "empty_log_ms");
   }
   state.counters["whole_log_read_ms"] = logs.whole_log_read_ms;
+  state.counters["bare_readdir_ms"] = tessak::bench::median(bare_listings);
 }
 
 // `notebook_sync_status` with 10 changes waiting; with the argument 1, every call finds no note
