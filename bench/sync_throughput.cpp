@@ -100,8 +100,8 @@ void add_logged_note(Device& device, int n, const std::string& text) {
   const auto hex = sha256_hex(text);
   fs::create_directories(notebook_objects_dir(device.root));
   std::ofstream(notebook_objects_dir(device.root) / ("obj_" + hex), std::ios::binary) << text;
-  log_change(device.root, fmt::format("chg_20260101000000{:03}_{:032x}", n % 1000, n), device.context.notebook_device_id,
-             relative, hex);
+  const auto id = fmt::format("chg_20260101000000{:03}_{:032x}", n % 1000, n);
+  log_change(device.root, id, device.context.notebook_device_id, relative, hex);
 }
 
 NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const SecretBytes& key) {
@@ -259,7 +259,8 @@ void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measu
   for (auto _ : state) {
     tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
-      if (const auto bare = bare_readdir_ms(notebook_changes_dir(logs.full.device.root))) bare_listings.push_back(*bare);
+      const auto bare = bare_readdir_ms(notebook_changes_dir(logs.full.device.root));
+      if (bare) bare_listings.push_back(*bare);
       const auto empty = measure(logs.empty);
       const auto full = measure(logs.full);
       if (!empty || !full) {

@@ -18,7 +18,9 @@ Result<std::optional<std::vector<std::string>>> change_file_names(
   std::error_code ec;
   if (!std::filesystem::exists(folder, ec)) return std::optional<std::vector<std::string>>{};
   auto names = TRY(list_folder_names(folder));
-  std::erase_if(names, [&](const std::string& name) { return name_extension(name) != "json" || (keep && !keep(name)); });
+  std::erase_if(names, [&](const std::string& name) {
+    return name_extension(name) != "json" || (keep && !keep(name));
+  });
   std::sort(names.begin(), names.end());
   return std::optional(std::move(names));
 }

@@ -177,7 +177,8 @@ class OwnChangesLook {
 
  private:
   // The files the note names, in a folder that has not changed since.
-  Result<std::vector<FoundChange>> noted_files_after(const OwnChangesNote& note, const std::optional<std::string>& after) {
+  Result<std::vector<FoundChange>> noted_files_after(const OwnChangesNote& note,
+                                                     const std::optional<std::string>& after) {
     std::vector<FoundChange> own;
     for (const auto& id : note.own) {
       if (!after || id > *after) TRY_STATUS(read_into(own, id + ".json"));
@@ -216,7 +217,8 @@ class OwnChangesLook {
 
   // `ids` are those after `after`, which the note then covers.
   void write_note(const ChangesFolderStamp& stamp, std::int64_t looked_at_ns, const std::optional<std::string>& after,
-                  std::ranges::subrange<Ids::const_iterator> ids, Ids own, const std::vector<std::string>& others) const {
+                  std::ranges::subrange<Ids::const_iterator> ids, Ids own,
+                  const std::vector<std::string>& others) const {
     if (!note_path_ || own.size() > kMaxNotedOwn) return;
     // A name that would not read back as it is written is better listed every time.
     if (!std::ranges::all_of(others, [](const std::string& name) { return is_valid_utf8(name); })) return;

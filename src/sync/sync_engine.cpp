@@ -157,7 +157,8 @@ class SyncRun {
 
   // False when a relay failure ended the run.
   Result<bool> push() {
-    const auto changes = TRY(own_changes_after(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
+    const auto changes =
+        TRY(own_changes_after(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
     for (const auto& change : changes) {
       std::optional<std::string> object_hash;
       if (change.object_id) {
@@ -182,7 +183,8 @@ class SyncRun {
   }
 
   Result<bool> put_head() {
-    const auto own = TRY(newest_own_change_id(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
+    const auto own =
+        TRY(newest_own_change_id(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
     if (!own) return true;
     const std::uint64_t seq = state_.head_seq + 1;
     const auto head = TRY(build_signed_head(context_.workspace_id, context_.signing_key, context_.key_epoch, seq,
