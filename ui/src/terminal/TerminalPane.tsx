@@ -13,9 +13,9 @@ import { apiBridge } from "../lib/api";
 import { isDesktopShell, listenEvent } from "../lib/bridge";
 import type { TerminalSession } from "../lib/types";
 import { cn, isMacPlatform } from "../lib/utils";
-import { useAppStore } from "../stores/appStore";
+import { useAppStore, type AppStore } from "../stores/appStore";
 import { useRecordingStore } from "../stores/recordingStore";
-import { bannerText, endedEarlyText, openFailureText, openRoute } from "./banner";
+import { bannerConnected, bannerOpening, bannerText, endedEarlyText, openFailureText, openRoute } from "./banner";
 import {
   blockAtLine,
   blockCopyText,
@@ -216,7 +216,11 @@ export function TerminalPane(props: TerminalPaneProps) {
     let closed = false;
     let blockCount = 0;
     const lease = ptyLeases.claim(session.id);
-    const output = createOutputWriter((data, parsed) => term.write(data, parsed));
+    // A remote session is shown connected only once it has stayed up (its status in the store);
+    // until then its output waits behind the banner, so the connected lines come before it, or,
+    // should the program end first, only what it printed and the failure are written.
+    const awaitsConnection = isDesktopShell && session.kind !== "local";
+    const output = createOutputWriter((data, parsed) => term.write(data, parsed), { held: awaitsConnection });
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
@@ -242,7 +246,16 @@ export function TerminalPane(props: TerminalPaneProps) {
       term.onScroll(scheduleOverlay),
     ];
 
-    term.write(bannerText(session.kind, session.title));
+    term.write(awaitsConnection ? bannerOpening(session.kind, session.title) : bannerText(session.kind, session.title));
+    const followStatus = (status: TerminalSession["status"] | undefined) => {
+      if (status === "connected") output.release(bannerConnected(session.kind, session.title));
+      else if (status !== "connecting") output.release();
+    };
+    const statusOf = (state: AppStore) => state.sessions.find((entry) => entry.id === session.id)?.status;
+    const stopFollowingStatus = awaitsConnection
+      ? useAppStore.subscribe((state) => followStatus(statusOf(state)))
+      : () => {};
+    if (awaitsConnection) followStatus(statusOf(useAppStore.getState()));
 
     const mac = isMacPlatform();
     term.attachCustomKeyEventHandler((event) => {
@@ -288,6 +301,7 @@ export function TerminalPane(props: TerminalPaneProps) {
         ({ exitCode, shownConnected }) => {
           if (closed) return;
           useAppStore.getState().endSession(session.id);
+          output.release();
           if (!shownConnected && route !== "local") void output.push(endedEarlyText(route, exitCode));
         },
       );
@@ -326,8 +340,9 @@ export function TerminalPane(props: TerminalPaneProps) {
           },
           (error: unknown) => {
             if (closed) return;
-            term.write(openFailureText(route, typeof error === "string" ? error : String(error)));
             useAppStore.getState().endSession(session.id);
+            output.release();
+            void output.push(openFailureText(route, typeof error === "string" ? error : String(error)));
           },
         );
       });
@@ -342,6 +357,7 @@ export function TerminalPane(props: TerminalPaneProps) {
 
     return () => {
       closed = true;
+      stopFollowingStatus();
       observer.disconnect();
       window.removeEventListener("resize", onWindowResize);
       if (frameRequest.current !== null) window.cancelAnimationFrame(frameRequest.current);
