@@ -39,29 +39,26 @@ export function inventorySlice({ set, get, api, inShell, fail, succeed }: SliceC
     }
   };
 
+  // Shown in the list at once, then saved; a refused save is reported and answers false.
+  const upsertAndSave = async <K extends "servers" | "clusters">(
+    key: K,
+    entry: AppState[K][number],
+    save: (entry: AppState[K][number]) => Promise<unknown>,
+  ): Promise<boolean> => {
+    set({ [key]: upsertInto(get()[key] as AppState[K][number][], entry) } as Partial<AppState>);
+    if (!inShell) return true;
+    try {
+      await save(entry);
+      return true;
+    } catch (error) {
+      fail("Save failed", error);
+      return false;
+    }
+  };
+
   return {
-    upsertServer: async (server) => {
-      set({ servers: upsertInto(get().servers, server) });
-      if (!inShell) return true;
-      try {
-        await api.saveServer(server);
-        return true;
-      } catch (error) {
-        fail("Save failed", error);
-        return false;
-      }
-    },
-    upsertCluster: async (cluster) => {
-      set({ clusters: upsertInto(get().clusters, cluster) });
-      if (!inShell) return true;
-      try {
-        await api.saveCluster(cluster);
-        return true;
-      } catch (error) {
-        fail("Save failed", error);
-        return false;
-      }
-    },
+    upsertServer: (server) => upsertAndSave("servers", server, (entry) => api.saveServer(entry)),
+    upsertCluster: (cluster) => upsertAndSave("clusters", cluster, (entry) => api.saveCluster(entry)),
     upsertSecret: async (secret) => {
       set({ secrets: upsertInto(get().secrets, secret) });
       if (!inShell) return;
