@@ -90,6 +90,16 @@ test("the vault screen refuses short and mismatching passwords before any comman
   await app.clickText("Create vault");
   await app.waitFor("[data-testid=main-shell]", 60000);
   await app.waitToast("Vault created");
+  // The tour's welcome opens with the new vault: its backdrop must not cover the toast.
+  await app.waitFor("[data-testid=tour-welcome]");
+  const toastOnTop = await app.browser.execute(() => {
+    const toast = [...document.querySelectorAll("[role=status]")].find((element) => element.textContent.includes("Vault created"));
+    if (!toast) return "the toast is gone";
+    const box = toast.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return toast.contains(hit) ? true : hit?.outerHTML.slice(0, 120);
+  });
+  assert.equal(toastOnTop, true);
   assert.deepEqual(await app.invoke("vault_exists"), { ok: true, value: true });
 });
 

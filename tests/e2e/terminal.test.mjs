@@ -279,6 +279,10 @@ test("an SSH connection that fails at once says so and is never shown connected"
   await waitForLine(app, "Connection failed: ssh exited with status 255", { sessionId: id });
   await sleep(1500);
   assert.deepEqual(await tab(), { id, ended: true, green: false });
+  const lines = (await paneLines(app, id)).map((line) => line.trimEnd());
+  assert.deepEqual(lines.filter((line) => line.includes("Connected to")), []);
+  const establishing = lines.indexOf("Establishing SSH session…");
+  assert.ok(establishing >= 0 && establishing < lines.findIndex((line) => line.includes("Connection refused")));
   await app.screenshot("terminal-ssh-failed");
   await app.go("/");
   await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));

@@ -1,33 +1,27 @@
 import { Loader2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../components/ui/dialog";
-import { apiBridge } from "../lib/api";
-import { isDesktopShell, listenEvent } from "../lib/bridge";
-import { describeError } from "../lib/describeError";
-import { isProfileConfigured, profileById, toProviderConfig } from "../lib/profiles";
+import { isProfileConfigured, profileById } from "../lib/profiles";
 import { useProfileChoice } from "../hooks/useProfileChoice";
-import type { ModelProfile } from "../lib/settings";
 import type { DocStep, TerminalSession } from "../lib/types";
 import { cn } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
-import { finalizedSteps, useRecordingStore, type RecordingMode } from "../stores/recordingStore";
-import { useTokenUsageStore } from "../stores/tokenUsageStore";
-import { estimateTextTokens } from "../assistant/request";
+import { useRecordingStore, type RecordingMode } from "../stores/recordingStore";
 import { profileLabel } from "../assistant/AssistantPanel";
-import { defaultRunbookName, reconcileSelection, runbookFileName, stepKey } from "./names";
+import { defaultRunbookName } from "./names";
 import { RunbookOptionsFields, type RunbookSize } from "./RunbookOptionsFields";
-import { RunbookQualityCard, type QualityReport } from "./RunbookQualityCard";
-import { findRunbookFolder } from "./runbookFolder";
+import { RunbookQualityCard } from "./RunbookQualityCard";
 import { SendPreviewDialog } from "./SendPreviewDialog";
 import { StepPicker } from "./StepPicker";
-import { estimateDocgenInputTokens, runbookDocument, timelineTable, type RunbookLanguage } from "./timeline";
-import { stepsAsSent, type Transcript } from "./transcript";
+import type { RunbookLanguage } from "./timeline";
+import { useRunbookGeneration, type RunbookRequest } from "./useRunbookGeneration";
+import { useStepSelection } from "./useStepSelection";
 import { chooseView, languageLabels, sizeLabels, stopNotices } from "./view";
 
-export const liveDelayMs = 1500;
+export { liveDelayMs } from "./useRunbookGeneration";
 export const streamedTail = 2000;
 
 export interface AutoDocDialogProps {
@@ -56,51 +50,30 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const [language, setLanguage] = useState<RunbookLanguage>("english");
   const [size, setSize] = useState<RunbookSize>(autoDoc.defaultSize);
   const [profileId, setProfileId] = useProfileChoice(autoDoc);
-  const [selected, setSelected] = useState<Set<string>>(new Set());
-  const [busy, setBusy] = useState(false);
-  const [savedPath, setSavedPath] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [streamed, setStreamed] = useState("");
   const [manualView, setManualView] = useState<"setup" | "commands">("setup");
-  const [quality, setQuality] = useState<QualityReport | null>(null);
-  const [pending, setPending] = useState<{ transcript: Transcript; profile: ModelProfile } | null>(null);
-
-  const notePath = useRef<string | null>(null);
-  const accumulated = useRef("");
-  const running = useRef(false);
-  const runAgain = useRef(false);
-  const previousKeys = useRef<string[]>([]);
-  // A generation from ticked commands clears them once the note is saved; that change must not
-  // wipe the saved view it has just produced.
-  const keepSavedOnce = useRef(false);
+  const [pending, setPending] = useState<RunbookRequest | null>(null);
 
   const here = session !== null && storeSessionId === session.id;
   const recordingHere = recording && here;
   const hasManual = manualSteps.length > 0;
 
-  // The list the user picks from: ticked commands, else the recording as it stands.
-  const shownSteps = useMemo<DocStep[]>(() => {
-    if (hasManual) return manualSteps;
-    if (!here) return [];
-    return storeCurrent ? [...storeSteps, { command: storeCurrent.command, output: storeCurrent.outputBuf, timestamp: storeCurrent.timestamp }] : storeSteps;
-  }, [hasManual, manualSteps, here, storeSteps, storeCurrent]);
-  const keys = useMemo(() => shownSteps.map((step, index) => stepKey(step, index)), [shownSteps]);
-  const keysText = keys.join("\u0000");
-  useEffect(() => {
-    const seen = previousKeys.current;
-    previousKeys.current = keys;
-    setSelected((previous) => reconcileSelection(previous, seen, keys));
-    // keysText stands for the list's content
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [keysText]);
+  const { shownSteps, selected, setSelected, selectedCount, forget } = useStepSelection({
+    manualSteps,
+    recorded: here ? { steps: storeSteps, current: storeCurrent } : null,
+  });
 
-  const clearRun = () => {
-    setSavedPath(null);
-    setError(null);
-    setStreamed("");
-    accumulated.current = "";
-    notePath.current = null;
-  };
+  // Live mode: a quiet moment after each new step regenerates the same note.
+  const stepCount = storeSteps.length + (storeCurrent ? 1 : 0);
+  const liveHere = recordingHere && storeMode === "live";
+  const { busy, savedPath, error, streamed, quality, clearRun, takeKeepSaved, prepare, generate } = useRunbookGeneration({
+    open,
+    session,
+    manualSteps,
+    onClearManualSteps,
+    choice: { selected, profileId, name, language, size, mode },
+    live: { active: liveHere, stepCount },
+    forgetSelection: forget,
+  });
 
   // Each opening (and each change of what it depends on) starts from the settings' defaults.
   useEffect(() => {
@@ -108,136 +81,15 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     setMode(autoDoc.defaultMode);
     setManualView(hasManual ? "commands" : "setup");
     if (!recording) {
-      if (keepSavedOnce.current) {
-        keepSavedOnce.current = false;
-        return;
-      }
+      if (takeKeepSaved()) return;
       setSize(autoDoc.defaultSize);
       clearRun();
     }
-  }, [open, autoDoc.defaultMode, autoDoc.defaultSize, recording, hasManual]);
+  }, [open, autoDoc.defaultMode, autoDoc.defaultSize, recording, hasManual, clearRun, takeKeepSaved]);
 
   useEffect(() => {
     if (open && session && !recording) setName(defaultRunbookName(session));
   }, [open, session?.id, recording]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  useEffect(() => {
-    if (!isDesktopShell) return;
-    let gone = false;
-    let unlisten: (() => void) | null = null;
-    listenEvent<{ text: string }>("docgen://chunk", (payload) => {
-      accumulated.current += payload.text ?? "";
-      setStreamed(accumulated.current);
-    }).then((stop) => {
-      if (gone) stop();
-      else unlisten = stop;
-    });
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, []);
-
-  const prepare = (): { transcript: Transcript; profile: ModelProfile; steps: DocStep[] } | null => {
-    if (!session) return null;
-    const source = hasManual ? manualSteps : finalizedSteps(useRecordingStore.getState());
-    const steps = source.filter((step, index) => selected.has(stepKey(step, index)));
-    if (steps.length === 0) {
-      setError("Select at least one command for the Runbook.");
-      return null;
-    }
-    const profile = profileById(useAppStore.getState().settings.autoDoc, profileId);
-    if (!profile || !isProfileConfigured(profile)) {
-      setError("Add a model profile with an API key in Settings.");
-      return null;
-    }
-    const transcript: Transcript = {
-      title: runbookFileName(name, session),
-      kind: session.kind,
-      steps,
-      redact: useAppStore.getState().settings.autoDoc.redact,
-      language,
-      size,
-    };
-    return { transcript, profile, steps };
-  };
-
-  const generateRef = useRef<(streamedRun: boolean, prepared?: { transcript: Transcript; profile: ModelProfile }) => Promise<void>>();
-  const generate = async (streamedRun: boolean, prepared?: { transcript: Transcript; profile: ModelProfile }) => {
-    if (!session) return;
-    if (running.current) {
-      runAgain.current = true;
-      return;
-    }
-    const request = prepared ?? prepare();
-    if (!request) return;
-    const { transcript, profile } = request;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    setQuality(null);
-    accumulated.current = "";
-    if (streamedRun) setStreamed("");
-    const started = performance.now();
-    try {
-      const settings = useAppStore.getState().settings;
-      const { root, folder } = await findRunbookFolder(apiBridge, settings.notes.vaultPath, settings.autoDoc.vaultFolder);
-      // The timeline is built from the steps as sent: with redaction on, no secret reaches the note.
-      const timelineSteps = await stepsAsSent(apiBridge, transcript);
-      const answer = await apiBridge.docgenGenerate(toProviderConfig(profile), profile.secretId, transcript, streamedRun);
-      const text = typeof answer === "string" ? answer : "";
-      if (text.trim() === "") throw new Error("the provider returned an empty document");
-      const document = runbookDocument(text, timelineTable(timelineSteps, transcript.language));
-      if (!notePath.current) notePath.current = await apiBridge.notesCreate(root, folder, transcript.title);
-      await apiBridge.notesWrite(root, notePath.current, document);
-      apiBridge
-        .docgenAnalyzeQuality(document)
-        .then((report) => setQuality(report as QualityReport))
-        .catch(() => {});
-      const store = useRecordingStore.getState();
-      useTokenUsageStore.getState().recordRequest({
-        service: "summarization",
-        provider: profile.provider,
-        model: profile.model,
-        mode: store.mode ?? mode,
-        sessionKind: session.kind,
-        sessionTitle: session.title,
-        stepCount: transcript.steps.length,
-        inputTokens: estimateDocgenInputTokens(transcript),
-        outputTokens: estimateTextTokens(text),
-        durationMs: Math.round(performance.now() - started),
-      });
-      setSavedPath(notePath.current);
-      if (!useRecordingStore.getState().recording) {
-        useRecordingStore.getState().reset();
-        if (manualSteps.length > 0 && open) keepSavedOnce.current = true;
-        onClearManualSteps();
-        setSelected(new Set());
-        previousKeys.current = [];
-      }
-    } catch (failure) {
-      const described = describeError(failure);
-      setError(described.hint ? `${described.message} ${described.hint}` : described.message);
-      useAppStore.getState().toast({ title: "Failed to generate Runbook", description: described.message, variant: "error" });
-    } finally {
-      running.current = false;
-      setBusy(false);
-      if (runAgain.current) {
-        runAgain.current = false;
-        if (useRecordingStore.getState().recording) void generateRef.current?.(true);
-      }
-    }
-  };
-  generateRef.current = generate;
-
-  // Live mode: a quiet moment after each new step regenerates the same note.
-  const stepCount = storeSteps.length + (storeCurrent ? 1 : 0);
-  const liveHere = recordingHere && storeMode === "live";
-  useEffect(() => {
-    if (!liveHere || stepCount < 1) return;
-    const timer = window.setTimeout(() => void generateRef.current?.(true), liveDelayMs);
-    return () => window.clearTimeout(timer);
-  }, [liveHere, stepCount]);
 
   const profile = profileById(autoDoc, profileId);
   const profileReady = isProfileConfigured(profile);
@@ -247,8 +99,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     const title = `${session.title} — ${new Date().toLocaleString()}`;
     if (name.trim() === "") setName(defaultRunbookName(session));
     clearRun();
-    setSelected(new Set());
-    previousKeys.current = [];
+    forget();
     setManualView("setup");
     onClearManualSteps();
     useRecordingStore.getState().start(session.id, title, session.kind, mode);
@@ -257,8 +108,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   const newRecording = () => {
     if (session) setName(defaultRunbookName(session));
     clearRun();
-    setSelected(new Set());
-    previousKeys.current = [];
+    forget();
     setManualView("setup");
     onClearManualSteps();
     useRecordingStore.getState().reset();
@@ -281,7 +131,6 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
     saved: savedPath !== null,
     manualView,
   });
-  const selectedCount = keys.filter((key) => selected.has(key)).length;
   const close = () => onOpenChange(false);
 
   const fields = (

@@ -2,17 +2,19 @@ import {
   Bold, Check, CheckSquare, Code, Heading1, Heading2, ImagePlus, Italic, Link2, List, ListOrdered, Loader2, Maximize2,
   MessageSquare, MessageSquarePlus, MoveHorizontal, Quote, SquareCode, X,
 } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 
 import { ReviewPanel, LeaveCommentMenu } from "../comments/ReviewPanel";
 import { noteReviewTexts } from "../comments/types";
 import { useReview } from "../comments/useReview";
 import { Button } from "../components/ui/button";
 import { cn } from "../lib/utils";
-import { applyFormat, imageMarkdown, type FormatAction, type FormatResult } from "./formatting";
-import { clampImageWidth, findImageTokens, pastedImageExtension, setImageTokenWidth } from "./imageTokens";
-import { buildNotePreview, codeOfCopyButton } from "./previewHtml";
+import type { FormatAction } from "./formatting";
+import { codeOfCopyButton } from "./previewHtml";
 import { TagBar } from "./TagBar";
+import { useImageFrame } from "./useImageFrame";
+import { useMarkdownEditing } from "./useMarkdownEditing";
+import { useNotePreview } from "./useNotePreview";
 import type { SaveState } from "./useNotesVault";
 import "./notebook.css";
 
@@ -51,14 +53,6 @@ const formatButtons: { action: FormatAction; tip: string; icon: typeof Bold }[][
   ],
 ];
 
-interface ImageBox {
-  index: number;
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-
 const Separator = () => <div className="mx-1 h-5 w-px bg-border" />;
 
 function ToolButton({ tip, disabled, onClick, children }: { tip: string; disabled?: boolean; onClick: () => void; children: ReactNode }) {
@@ -82,12 +76,10 @@ export function NoteEditor(props: NoteEditorProps) {
   const textarea = useRef<HTMLTextAreaElement>(null);
   const previewRef = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
-  const imageCache = useRef(new Map<string, string>());
-  const [previewHtml, setPreviewHtml] = useState("");
-  const [previewVersion, setPreviewVersion] = useState(0);
-  const [selectedImage, setSelectedImage] = useState<ImageBox | null>(null);
-  const [fullScreen, setFullScreen] = useState<string | null>(null);
   const [reviewOpen, setReviewOpen] = useState(false);
+  const images = useImageFrame({ previewRef, scroller, draft, setDraft });
+  const { selectedImage, fullScreen, setFullScreen } = images;
+  const [previewVersion, setPreviewVersion] = useState(0);
   const rendered = mode !== "edit";
 
   const review = useReview({
@@ -101,129 +93,29 @@ export function NoteEditor(props: NoteEditorProps) {
     idPrefix: noteReviewTexts.idPrefix,
   });
 
-  useEffect(() => {
-    if (!rendered) return;
-    let current = true;
-    void buildNotePreview(draft, findImageTokens(draft), imageCache.current, props.assetDataUrl).then((html) => {
-      if (current) setPreviewHtml(html);
-    });
-    return () => {
-      current = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [draft, rendered]);
-
-  useLayoutEffect(() => {
-    if (!previewRef.current) return;
-    previewRef.current.innerHTML = previewHtml;
-    setSelectedImage(null);
-    setPreviewVersion((version) => version + 1);
-  }, [previewHtml, mode]);
-
-  const select = (result: FormatResult) => {
-    setDraft(result.text);
-    requestAnimationFrame(() => {
-      textarea.current?.focus();
-      textarea.current?.setSelectionRange(result.selectionStart, result.selectionEnd);
-    });
-  };
-
-  const selection = () => {
-    const field = textarea.current;
-    return field ? [field.selectionStart, field.selectionEnd] : [draft.length, draft.length];
-  };
-
-  const format = (action: FormatAction) => {
-    const [start, end] = selection();
-    select(applyFormat(draft, start, end, action));
-  };
-
-  const insertImage = (imagePath: string, start: number, end: number) => {
-    // The draft may have changed while the image was being stored.
-    const field = textarea.current;
-    const text = field ? field.value : draft;
-    select(imageMarkdown(text, Math.min(start, text.length), Math.min(end, text.length), imagePath));
-  };
-
-  const chooseImage = async () => {
-    const [start, end] = selection();
-    const imagePath = await props.pickImage();
-    if (imagePath) insertImage(imagePath, start, end);
-  };
-
-  const onPaste = async (event: ClipboardEvent<HTMLTextAreaElement>) => {
-    const item = [...event.clipboardData.items].find((entry) => entry.kind === "file" && entry.type.startsWith("image/"));
-    const file = item?.getAsFile();
-    if (!item || !file) return;
-    event.preventDefault();
-    const [start, end] = selection();
-    const imagePath = await props.saveImageBytes(new Uint8Array(await file.arrayBuffer()), pastedImageExtension(item.type));
-    if (imagePath) insertImage(imagePath, start, end);
-  };
+  useNotePreview({
+    draft,
+    mode,
+    previewRef,
+    assetDataUrl: props.assetDataUrl,
+    onRendered: () => {
+      images.clearSelection();
+      setPreviewVersion((version) => version + 1);
+    },
+  });
+  const { format, chooseImage, onPaste } = useMarkdownEditing({
+    textarea,
+    draft,
+    setDraft,
+    pickImage: props.pickImage,
+    saveImageBytes: props.saveImageBytes,
+  });
 
   const startComment = () => {
     review.startComment();
     setReviewOpen(true);
     if (mode === "edit") setMode("split");
   };
-
-  const boxOf = (image: HTMLImageElement): ImageBox | null => {
-    const frame = scroller.current;
-    if (!frame) return null;
-    const outer = frame.getBoundingClientRect();
-    const rect = image.getBoundingClientRect();
-    return {
-      index: Number(image.dataset.noteImageIndex),
-      left: rect.left - outer.left + frame.scrollLeft,
-      top: rect.top - outer.top + frame.scrollTop,
-      width: rect.width,
-      height: rect.height,
-    };
-  };
-
-  // The frame follows the image when the window is resized.
-  useEffect(() => {
-    if (!selectedImage) return;
-    const follow = () => {
-      const image = previewRef.current?.querySelector<HTMLImageElement>(`img[data-note-image-index="${selectedImage.index}"]`);
-      setSelectedImage(image ? boxOf(image) : null);
-    };
-    window.addEventListener("resize", follow);
-    return () => window.removeEventListener("resize", follow);
-  }, [selectedImage]);
-
-  const startResize = (event: React.PointerEvent) => {
-    const box = selectedImage;
-    const image = previewRef.current?.querySelector<HTMLImageElement>(`img[data-note-image-index="${box?.index}"]`);
-    if (!box || !image || !previewRef.current) return;
-    event.preventDefault();
-    event.stopPropagation();
-    const startX = event.clientX;
-    const previewWidth = previewRef.current.clientWidth;
-    let width = box.width;
-    const move = (moveEvent: PointerEvent) => {
-      width = clampImageWidth(box.width + moveEvent.clientX - startX, previewWidth);
-      image.style.width = `${width}px`;
-      setSelectedImage(boxOf(image));
-    };
-    const end = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", end);
-      const token = findImageTokens(draft)[box.index];
-      if (!token) return;
-      const next = setImageTokenWidth(draft, token, clampImageWidth(width, previewWidth));
-      if (next !== draft) setDraft(next);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", end);
-  };
-
-  useEffect(() => {
-    if (!fullScreen) return;
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setFullScreen(null);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [fullScreen]);
 
   return (
     <div data-testid="note-editor" className="flex h-full min-h-0 flex-col">
@@ -327,8 +219,7 @@ export function NoteEditor(props: NoteEditorProps) {
               onPointerDown={(event) => {
                 const target = event.target as Element;
                 if (target.closest("[data-copy-code]")) return;
-                const image = target.closest("img[data-note-image-index]") as HTMLImageElement | null;
-                setSelectedImage(image ? boxOf(image) : null);
+                images.pickAt(target);
               }}
               onDoubleClick={(event) => {
                 const image = (event.target as Element).closest("img") as HTMLImageElement | null;
@@ -359,10 +250,7 @@ export function NoteEditor(props: NoteEditorProps) {
                     variant="secondary"
                     title="View image full screen"
                     aria-label="View image full screen"
-                    onClick={() => {
-                      const image = previewRef.current?.querySelector<HTMLImageElement>(`img[data-note-image-index="${selectedImage.index}"]`);
-                      if (image) setFullScreen(image.currentSrc || image.src);
-                    }}
+                    onClick={images.showSelectedFullScreen}
                   >
                     <Maximize2 />
                   </Button>
@@ -371,7 +259,7 @@ export function NoteEditor(props: NoteEditorProps) {
                   title="Resize image"
                   aria-label="Resize image"
                   className="pointer-events-auto absolute -bottom-2 -right-2 flex h-5 w-5 cursor-ew-resize items-center justify-center rounded-full bg-primary text-primary-foreground"
-                  onPointerDown={startResize}
+                  onPointerDown={images.startResize}
                 >
                   <MoveHorizontal className="h-3 w-3" />
                 </button>

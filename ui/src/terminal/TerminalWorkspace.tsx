@@ -6,31 +6,20 @@ import { AssistantPanel } from "../assistant/AssistantPanel";
 import { SessionMemoryPanel } from "../assistant/SessionMemoryPanel";
 import { AutoDocDialog } from "../autodoc/AutoDocDialog";
 import { Button } from "../components/ui/button";
-import { isDesktopShell, listenEvent } from "../lib/bridge";
 import { activeProfile, isProfileConfigured } from "../lib/profiles";
-import type { DocStep, TerminalSession } from "../lib/types";
+import type { TerminalSession } from "../lib/types";
 import { cn, isMacPlatform } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { useRecordingStore } from "../stores/recordingStore";
-import type { TickStep } from "./blocks";
 import { returnKeyboardToTerminal } from "./focus";
 import { TabStrip } from "./TabStrip";
 import { TerminalPane } from "./TerminalPane";
-import {
-  addPair,
-  clampRatio,
-  defaultRatio,
-  pairKey,
-  pairOf,
-  reconcilePairs,
-  reconcileTabOrder,
-  splitButtonTitle,
-  splitNeighbour,
-  type SplitPair,
-} from "./workspaceRules";
+import { useCommandTicks } from "./useCommandTicks";
+import { resizerWidth, useSplitPanes } from "./useSplitPanes";
+import { useTerminalShortcuts } from "./useTerminalShortcuts";
+import { splitButtonTitle } from "./workspaceRules";
 
 const wideWindow = 1280;
-const resizerWidth = 6;
 
 export function quickRecordingTitle(title: string, now: Date = new Date()): string {
   return `${title} — ${now.toLocaleString()}`;
@@ -72,32 +61,16 @@ function Workspace({ shown }: { shown: boolean }) {
   const active: TerminalSession | null = sessions.find((session) => session.id === activeSessionId) ?? sessions[0] ?? null;
   const activeId = active?.id ?? null;
 
-  const [order, setOrder] = useState<string[]>(sessionIds);
-  const [pairs, setPairs] = useState<SplitPair[]>([]);
-  const [ratios, setRatios] = useState<Record<string, number>>({});
-  const [pairingId, setPairingId] = useState<string | null>(null);
   const [findOpen, setFindOpen] = useState(false);
   const [autoDocOpen, setAutoDocOpen] = useState(false);
   const [memoryOpen, setMemoryOpen] = useState(() => window.innerWidth >= wideWindow);
-  const [tickingId, setTickingId] = useState<string | null>(null);
-  const [ticked, setTicked] = useState<Map<string, TickStep>>(new Map());
-  const [manualSteps, setManualSteps] = useState<DocStep[]>([]);
-  const [manualSource, setManualSource] = useState<string | null>(null);
   const [agents, setAgents] = useState<Record<string, AssistantAgent>>({});
   const windowWidth = useWindowWidth();
-  const gridRef = useRef<HTMLDivElement>(null);
 
-  const tabOrder = useMemo(() => reconcileTabOrder(order, sessionIds), [order, sessionIds]);
-  const livePairs = useMemo(() => reconcilePairs(pairs, sessionIds), [pairs, sessionIds]);
-  useEffect(() => {
-    setOrder((previous) => reconcileTabOrder(previous, sessionIds));
-    setPairs((previous) => reconcilePairs(previous, sessionIds));
-    setTickingId((previous) => (previous && !sessionIds.includes(previous) ? null : previous));
-  }, [sessionIds]);
-
-  useEffect(() => {
-    setTicked((previous) => (tickingId === null && previous.size > 0 ? new Map() : previous));
-  }, [tickingId]);
+  const panes = useSplitPanes({ sessionIds, activeId, setActiveSession });
+  const { tabOrder, livePairs, pairingId, activePair, ratio, paneStyle, gridRef, resizeFromPointer } = panes;
+  const ticks = useCommandTicks({ sessionIds, sessions, active, setActiveSession, setAutoDocOpen });
+  const { tickingId, ticked, tickingSession, manualSteps, dialogSession, startTicking, endTicking, generateFromTicks, onRetroToggle } = ticks;
 
   // The find bar belongs to the active pane; another session takes it away.
   useEffect(() => setFindOpen(false), [activeId]);
@@ -118,44 +91,8 @@ function Workspace({ shown }: { shown: boolean }) {
     returnKeyboardToTerminal(rootRef.current, from);
   };
 
-  // The native menu's terminal items work from every page, for the whole life of the shell.
-  useEffect(() => {
-    if (!isDesktopShell) return;
-    let gone = false;
-    const unlisteners: (() => void)[] = [];
-    const keep = (promise: Promise<() => void>) =>
-      promise.then((unlisten) => (gone ? unlisten() : unlisteners.push(unlisten)));
-    keep(listenEvent("menu://new-terminal", () => openLocal()));
-    keep(
-      listenEvent("menu://close-tab", () => {
-        const state = useAppStore.getState();
-        if (state.activeSessionId) state.closeSession(state.activeSessionId);
-      }),
-    );
-    keep(listenEvent("menu://find", () => setFindOpen(true)));
-    return () => {
-      gone = true;
-      unlisteners.forEach((unlisten) => unlisten());
-    };
-  }, [openLocal]);
-
-  // Outside the shell there is no native menu; the same actions hang on the page's keys.
-  useEffect(() => {
-    if (isDesktopShell) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (!(event.metaKey || event.ctrlKey) || event.altKey) return;
-      const key = event.key.toLowerCase();
-      if (key === "t") openLocal();
-      else if (key === "w") {
-        const state = useAppStore.getState();
-        if (state.activeSessionId) state.closeSession(state.activeSessionId);
-      } else if (key === "f") setFindOpen(true);
-      else return;
-      event.preventDefault();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [openLocal]);
+  const openFind = useCallback(() => setFindOpen(true), []);
+  useTerminalShortcuts(openLocal, openFind);
 
   const agentOf = (id: string) => agents[id] ?? initialAgent();
   const updateAgent = useCallback(
@@ -164,53 +101,13 @@ function Workspace({ shown }: { shown: boolean }) {
     [],
   );
 
-  const pair = (a: string, b: string) => {
-    if (a === b) {
-      setPairingId(null);
-      return;
-    }
-    const next = addPair(livePairs, a, b);
-    setPairs(next);
-    const key = pairKey({ primaryId: a, secondaryId: b });
-    setRatios((previous) => (key in previous ? previous : { ...previous, [key]: defaultRatio }));
-    setPairingId(null);
-    setActiveSession(b);
-  };
-
-  const clickTab = (id: string, withModifier: boolean) => {
-    if (!withModifier) {
-      setPairingId(null);
-      setActiveSession(id);
-      return;
-    }
-    if (pairingId === id) setPairingId(null);
-    else if (pairingId && sessionIds.includes(pairingId)) pair(pairingId, id);
-    else {
-      setPairingId(id);
-      setActiveSession(id);
-    }
-  };
-
-  const activePair = pairOf(livePairs, activeId);
-  const split = () => {
-    if (!activeId) return;
-    if (activePair) {
-      setPairs(livePairs.filter((entry) => entry !== activePair));
-      return;
-    }
-    const neighbour = splitNeighbour(sessionIds, activeId, livePairs);
-    if (neighbour) pair(activeId, neighbour);
-  };
-
   const providerReady = isProfileConfigured(activeProfile(autoDoc));
   const recordingHere = recording && active !== null && recordingSessionId === active.id;
   const recordingElsewhere = recording && !recordingHere;
 
   const startQuickRecording = () => {
     if (!active) return;
-    setManualSteps([]);
-    setManualSource(null);
-    setTickingId(null);
+    ticks.dropManual();
     useRecordingStore
       .getState()
       .start(active.id, quickRecordingTitle(active.title), active.kind, useAppStore.getState().settings.autoDoc.defaultMode);
@@ -238,56 +135,6 @@ function Workspace({ shown }: { shown: boolean }) {
         : `Quick record with default ${autoDoc.defaultMode} mode`;
   const quickRecordDisabled = !active || (!recordingHere && (recordingElsewhere || !providerReady));
 
-  const startTicking = () => {
-    if (!active) return;
-    setManualSteps([]);
-    setManualSource(active.id);
-    setTickingId(active.id);
-    setTicked(new Map());
-    setActiveSession(active.id);
-    setAutoDocOpen(false);
-  };
-  const endTicking = () => {
-    setTickingId(null);
-    setTicked(new Map());
-  };
-  const generateFromTicks = () => {
-    if (ticked.size === 0) return;
-    setManualSteps([...ticked.values()].map((step) => ({ command: step.command, output: step.output })));
-    setManualSource(tickingId);
-    endTicking();
-    setAutoDocOpen(true);
-  };
-  const onRetroToggle = (blockId: string, step: TickStep, tick: boolean) =>
-    setTicked((previous) => {
-      const next = new Map(previous);
-      if (tick) next.set(blockId, step);
-      else next.delete(blockId);
-      return next;
-    });
-
-  const tickingSession = sessions.find((session) => session.id === tickingId) ?? null;
-  const dialogSession =
-    manualSteps.length > 0 && manualSource ? (sessions.find((session) => session.id === manualSource) ?? active) : active;
-
-  // Layout of the panes: a complete pair around the active session shares the area.
-  const ratio = activePair ? clampRatio(ratios[pairKey(activePair)] ?? defaultRatio) : defaultRatio;
-  const paneStyle = (id: string): React.CSSProperties | null => {
-    if (activePair && id === activePair.primaryId) return { left: 0, width: `calc(${ratio} * (100% - ${resizerWidth}px))` };
-    if (activePair && id === activePair.secondaryId)
-      return { left: `calc(${ratio} * (100% - ${resizerWidth}px) + ${resizerWidth}px)`, right: 0 };
-    if (!activePair && id === activeId) return { left: 0, right: 0 };
-    return null;
-  };
-
-  const resizeFromPointer = (clientX: number) => {
-    const grid = gridRef.current;
-    if (!grid || !activePair) return;
-    const box = grid.getBoundingClientRect();
-    if (box.width <= 0) return;
-    setRatios((previous) => ({ ...previous, [pairKey(activePair)]: clampRatio((clientX - box.left) / box.width) }));
-  };
-
   const overlayMemory = windowWidth < wideWindow;
   const shownSteps = recordingSessionId !== null && active && recordingSessionId === active.id ? recordedSteps : [];
   const shownCurrent = recordingHere ? recordedCurrent : null;
@@ -303,10 +150,10 @@ function Workspace({ shown }: { shown: boolean }) {
           activeId={activeId}
           pairingId={pairingId}
           mac={mac}
-          onClickTab={clickTab}
+          onClickTab={panes.clickTab}
           onClose={closeSession}
-          onOrderChange={setOrder}
-          onPair={pair}
+          onOrderChange={panes.setOrder}
+          onPair={panes.pair}
         />
         <button
           type="button"
@@ -356,7 +203,7 @@ function Workspace({ shown }: { shown: boolean }) {
             title={activePair ? "Unsplit current tab" : splitButtonTitle(mac)}
             disabled={sessions.length < 2}
             className={cn("rounded p-1.5 hover:bg-accent disabled:opacity-40", activePair && "bg-accent")}
-            onClick={thenType(split)}
+            onClick={thenType(panes.split)}
           >
             <Columns2 className="h-4 w-4" />
           </button>
@@ -431,7 +278,7 @@ function Workspace({ shown }: { shown: boolean }) {
                 onPointerMove={(event) => {
                   if (event.currentTarget.hasPointerCapture(event.pointerId)) resizeFromPointer(event.clientX);
                 }}
-                onDoubleClick={() => setRatios((previous) => ({ ...previous, [pairKey(activePair)]: defaultRatio }))}
+                onDoubleClick={panes.resetRatio}
               />
             )}
           </div>
@@ -447,9 +294,7 @@ function Workspace({ shown }: { shown: boolean }) {
                 title: sessions.find((session) => session.id === id)?.title ?? id,
               }))}
               ownerId={owner.id}
-              onOwnerChange={(id) =>
-                setPairs(livePairs.map((entry) => (entry === activePair ? { ...entry, aiOwnerId: id } : entry)))
-              }
+              onOwnerChange={panes.setPairOwner}
             />
           )}
         </div>
@@ -474,10 +319,7 @@ function Workspace({ shown }: { shown: boolean }) {
         session={dialogSession}
         manualSteps={manualSteps}
         onStartManualSelect={startTicking}
-        onClearManualSteps={() => {
-          setManualSteps([]);
-          setManualSource(null);
-        }}
+        onClearManualSteps={ticks.clearManualSteps}
       />
     </div>
   );

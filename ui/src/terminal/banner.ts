@@ -10,28 +10,41 @@ export const tagline = "the workbench for people who run infrastructure";
 const sshImplementation = "OpenSSH";
 const kubernetesClient = "kubectl";
 
-// Written before the session opens, so the user sees what is being started.
-export function bannerText(kind: SessionKind, title: string): string {
+// The banner's lines by kind: what is written while the session opens, and, for the remote
+// kinds, the lines that say it is up.
+function bannerParts(kind: SessionKind, title: string): { opening: string[]; connected: string[] } {
   const head = `${dim}Tessak — ${tagline}${reset}`;
-  let lines: string[];
   if (kind === "ssh") {
-    lines = [
-      head,
-      `${dim}Establishing SSH session…${reset}`,
-      `${green}✓${reset} Connected to ${violet}${title}${reset}`,
-      `${dim}Authenticated with SSH key · ${sshImplementation}${reset}`,
-    ];
-  } else if (kind === "kubernetes") {
-    lines = [
-      head,
-      `${dim}Activating cluster context…${reset}`,
-      `${green}✓${reset} kubectl context → ${violet}${title}${reset}`,
-      `${dim}KUBECONFIG set automatically · ${kubernetesClient}${reset}`,
-    ];
-  } else {
-    lines = [head, `${dim}Local shell${reset}`];
+    return {
+      opening: [head, `${dim}Establishing SSH session…${reset}`],
+      connected: [`${green}✓${reset} Connected to ${violet}${title}${reset}`, `${dim}Authenticated with SSH key · ${sshImplementation}${reset}`],
+    };
   }
-  return lines.join("\r\n") + "\r\n\r\n";
+  if (kind === "kubernetes") {
+    return {
+      opening: [head, `${dim}Activating cluster context…${reset}`],
+      connected: [`${green}✓${reset} kubectl context → ${violet}${title}${reset}`, `${dim}KUBECONFIG set automatically · ${kubernetesClient}${reset}`],
+    };
+  }
+  return { opening: [head, `${dim}Local shell${reset}`], connected: [] };
+}
+
+// The whole banner, for a session that is shown connected from the start.
+export function bannerText(kind: SessionKind, title: string): string {
+  return bannerOpening(kind, title) + bannerConnected(kind, title);
+}
+
+// Written before the session opens, so the user sees what is being started. A remote session's
+// connected lines wait until it has stayed up (bannerConnected): a program that ends at once
+// must never have been announced as connected.
+export function bannerOpening(kind: SessionKind, title: string): string {
+  const { opening, connected } = bannerParts(kind, title);
+  return opening.join("\r\n") + (connected.length > 0 ? "\r\n" : "\r\n\r\n");
+}
+
+export function bannerConnected(kind: SessionKind, title: string): string {
+  const { connected } = bannerParts(kind, title);
+  return connected.length > 0 ? connected.join("\r\n") + "\r\n\r\n" : "";
 }
 
 // Which command opens the session; remote kinds without a saved record fall back to a shell.

@@ -1,7 +1,9 @@
 // Feeds a session's output into the emulator. Output that arrives while the emulator is still
 // parsing the previous write waits and then goes in as one write, so a flood costs one parse
 // per batch instead of one per event. A piece counts as taken in (the back end reads more of a
-// flooding program only then) once the write that carried it has been parsed.
+// flooding program only then) once the write that carried it has been parsed. A writer made held
+// keeps everything until it is released, so that a remote session's output follows the line
+// that says whether it connected.
 export type EmulatorWrite = (data: string, parsed: () => void) => void;
 
 export interface OutputWriter {
@@ -9,9 +11,12 @@ export interface OutputWriter {
   push(data: string): Promise<void>;
   // Lets go of everything still waiting; nothing is written afterwards.
   close(): void;
+  // Lets a held writer write: `lead` first, then what waited. Later calls do nothing.
+  release(lead?: string): void;
 }
 
-export function createOutputWriter(write: EmulatorWrite): OutputWriter {
+export function createOutputWriter(write: EmulatorWrite, options: { held?: boolean } = {}): OutputWriter {
+  let held = options.held ?? false;
   let waiting: string[] = [];
   let waitingTaken: (() => void)[] = [];
   let writtenTaken: (() => void)[] = [];
@@ -21,7 +26,7 @@ export function createOutputWriter(write: EmulatorWrite): OutputWriter {
 
   const flush = () => {
     flushQueued = false;
-    if (writing || closed || waiting.length === 0) return;
+    if (writing || closed || held || waiting.length === 0) return;
     const data = waiting.length === 1 ? waiting[0] : waiting.join("");
     writtenTaken = waitingTaken;
     waiting = [];
@@ -43,7 +48,7 @@ export function createOutputWriter(write: EmulatorWrite): OutputWriter {
         waiting.push(data);
         waitingTaken.push(taken);
         // The events of one delivery are dispatched in one task: gather them all first.
-        if (!flushQueued && !writing) {
+        if (!flushQueued && !writing && !held) {
           flushQueued = true;
           queueMicrotask(flush);
         }
@@ -56,6 +61,16 @@ export function createOutputWriter(write: EmulatorWrite): OutputWriter {
       waitingTaken = [];
       waiting = [];
       taken.forEach((done) => done());
+    },
+    release(lead) {
+      if (!held) return;
+      held = false;
+      if (closed) return;
+      if (lead) {
+        waiting.unshift(lead);
+        waitingTaken.unshift(() => {});
+      }
+      flush();
     },
   };
 }

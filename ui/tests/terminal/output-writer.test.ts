@@ -60,4 +60,43 @@ describe("createOutputWriter", () => {
     await settled();
     expect(emulator.writes.map((write) => write.data)).toEqual(["written"]);
   });
+
+  it("a held writer writes nothing until released, then the lead line before what waited", async () => {
+    const emulator = fakeEmulator();
+    const writer = createOutputWriter(emulator.write, { held: true });
+    const taken: string[] = [];
+    writer.push("motd").then(() => taken.push("motd"));
+    writer.push("prompt").then(() => taken.push("prompt"));
+    await settled();
+    expect(emulator.writes).toEqual([]);
+    expect(taken).toEqual([]);
+
+    writer.release("connected\r\n");
+    writer.release("again");
+    await settled();
+    expect(emulator.writes.map((write) => write.data)).toEqual(["connected\r\nmotdprompt"]);
+    emulator.writes[0].parsed();
+    writer.push("after");
+    await settled();
+    expect(taken).toEqual(["motd", "prompt"]);
+    expect(emulator.writes.map((write) => write.data)).toEqual(["connected\r\nmotdprompt", "after"]);
+  });
+
+  it("a held writer released without a lead writes only what waited, and a closed one nothing", async () => {
+    const emulator = fakeEmulator();
+    const writer = createOutputWriter(emulator.write, { held: true });
+    writer.push("Connection refused");
+    writer.release();
+    writer.push("failed");
+    await settled();
+    expect(emulator.writes.map((write) => write.data)).toEqual(["Connection refused"]);
+
+    const closedOne = createOutputWriter(emulator.write, { held: true });
+    const waited = closedOne.push("never");
+    closedOne.close();
+    await waited;
+    closedOne.release("lead");
+    await settled();
+    expect(emulator.writes).toHaveLength(1);
+  });
 });

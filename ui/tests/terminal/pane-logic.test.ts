@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { bannerText, openFailureText, openRoute, tagline } from "../../src/terminal/banner";
+import { bannerConnected, bannerOpening, bannerText, openFailureText, openRoute, tagline } from "../../src/terminal/banner";
 import {
   blockAtLine,
   blockCopyText,
@@ -46,6 +46,15 @@ describe("connection banner", () => {
     expect(kube[2]).toBe(`\x1b[38;5;114m✓${reset} kubectl context → \x1b[38;5;141mprod${reset}`);
     expect(kube[3].startsWith(`${dim}KUBECONFIG set automatically · `)).toBe(true);
     expect(bannerText("ssh", "x").endsWith(`${reset}\r\n\r\n`)).toBe(true);
+  });
+  it.each(["ssh", "kubernetes", "local"] as const)("a %s banner is its opening lines, then the connected ones", (kind) => {
+    expect(bannerOpening(kind, "web-1") + bannerConnected(kind, "web-1")).toBe(bannerText(kind, "web-1"));
+  });
+  it("claims no connection before the session has stayed up", () => {
+    expect(bannerOpening("ssh", "web-1")).toBe(`${dim}Tessak — ${tagline}${reset}\r\n${dim}Establishing SSH session…${reset}\r\n`);
+    expect(bannerOpening("kubernetes", "prod")).not.toContain("→");
+    expect(bannerConnected("ssh", "web-1").startsWith(`\x1b[38;5;114m✓${reset} Connected to `)).toBe(true);
+    expect(bannerConnected("local", "Local")).toBe("");
   });
   it.each([
     ["ssh", "srv-1", "ssh", "Connection failed: "],
