@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 #include <array>
 #include <optional>
@@ -66,17 +67,27 @@ class LoweredKey {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
+// False when the key can neither be nor end with a secret name once lower-cased. Every name
+// ends in one of these pairs of letters, and no character but an ASCII capital lower-cases to
+// a letter of them: most words are settled by their last two bytes, before any lower-casing.
+bool may_name_secret(std::string_view key) {
+  if (key.size() < 3) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char before = lower(key[key.size() - 2]);
+  switch (lower(key.back())) {
+    case 'd': return before == 'r' || before == 'w';  // password, passwd, pwd
+    case 't': return before == 'e';                   // secret
+    case 'n': return before == 'e' || before == 'o';  // token, authorization
+    case 'y': return before == 'e';                   // api_key
+    case 'e': return before == 's';                   // secret_key_base
+    default: return false;
+  }
+}
+
 // A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
 // "--client-secret", "X-Auth-Token"), and is not the negation of one ("--no-password").
 bool names_secret(std::string_view key) {
-  // Every name ends in one of these pairs of letters, and no character but an ASCII capital
-  // lower-cases to a letter of them: most words are settled by their last two bytes.
-  if (key.size() < 3) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const std::array<char, 2> end = {lower(key[key.size() - 2]), lower(key.back())};
-  constexpr std::array<std::array<char, 2>, 7> kNameEnds = {
-      {{'r', 'd'}, {'w', 'd'}, {'e', 't'}, {'e', 'n'}, {'e', 'y'}, {'o', 'n'}, {'s', 'e'}}};
-  if (std::find(kNameEnds.begin(), kNameEnds.end(), end) == kNameEnds.end()) return false;
+  if (!may_name_secret(key)) return false;
   const auto lowered = LoweredKey::of(key);
   if (!lowered) return false;
   const std::string_view name = lowered->view();
@@ -121,27 +132,49 @@ bool is_auth_scheme(std::string_view word) {
   return lower == "basic" || lower == "bearer";
 }
 
-bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+constexpr bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-constexpr std::string_view kValueWrapping = "\"'(),;`";
+// What one byte means to the scan of a line's words, looked up once per byte.
+constexpr std::uint8_t kWhiteSpaceByte = 1;
+constexpr std::uint8_t kEqualsByte = 2;
+constexpr std::uint8_t kColonByte = 4;
+constexpr std::uint8_t kSlashByte = 8;
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    if (is_ascii_white_space(c)) classes[byte] = kWhiteSpaceByte;
+  }
+  classes['='] = kEqualsByte;
+  classes[':'] = kColonByte;
+  classes['/'] = kSlashByte;
+  return classes;
+}();
+
+// Quotes, parentheses, commas, semicolons and backquotes around a value.
+bool is_value_wrapping(char c) {
+  return c == '"' || c == '\'' || c == '(' || c == ')' || c == ',' || c == ';' || c == '`';
+}
+
+// The core of a value token: the quotes and punctuation around it set aside, as offsets.
+std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
+  std::size_t first = 0;
+  std::size_t last = token.size();
+  while (first < last && is_value_wrapping(token[first])) ++first;
+  if (first == last) return {0, 0};
+  while (is_value_wrapping(token[last - 1])) --last;
+  return {first, last};
+}
 
 std::string_view trim_value_wrapping(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kValueWrapping);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kValueWrapping) - first + 1);
+  const auto [first, last] = value_core(text);
+  return text.substr(first, last - first);
 }
 
 // A shell word on its own that only joins or redirects commands, never a value.
 bool is_shell_operator(std::string_view token) {
   return std::all_of(token.begin(), token.end(),
                      [](char c) { return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '\\'; });
-}
-
-// The core of a value token: the quotes and punctuation around it set aside.
-std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
-  const std::size_t first = token.find_first_not_of(kValueWrapping);
-  if (first == std::string_view::npos) return {0, 0};
-  return {first, token.find_last_not_of(kValueWrapping) + 1};
 }
 
 // The program a command word runs: the part after the last "/".
@@ -279,7 +312,9 @@ class Redactor {
     for (const char separator : {'=', ':'}) {
       const std::size_t at = line.find(separator);
       if (at == std::string_view::npos) continue;
-      const auto key = LoweredKey::of(assignment_key(line.substr(0, at)));
+      const std::string_view raw_key = assignment_key(line.substr(0, at));
+      if (!may_name_secret(raw_key)) continue;
+      const auto key = LoweredKey::of(raw_key);
       if (!key || !is_secret_name(key->view())) continue;
       const std::string_view value = line.substr(at + 1);
       const std::string_view trimmed = trim_unicode_white_space(value);
@@ -310,13 +345,16 @@ class Redactor {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
       // What the word holds tells which rules can apply to it at all.
-      WordShape shape;
-      for (; pos < line.size() && !is_ascii_white_space(line[pos]); ++pos) {
-        shape.equals |= line[pos] == '=';
-        shape.colon |= line[pos] == ':';
-        shape.slash |= line[pos] == '/';
+      std::uint8_t marks = 0;
+      for (std::uint8_t byte_class = 0; pos < line.size(); ++pos) {
+        byte_class = kByteClasses[static_cast<unsigned char>(line[pos])];
+        if (byte_class & kWhiteSpaceByte) break;
+        marks |= byte_class;
       }
       if (pos == token_start) continue;
+      const WordShape shape{.equals = (marks & kEqualsByte) != 0,
+                            .colon = (marks & kColonByte) != 0,
+                            .slash = (marks & kSlashByte) != 0};
       const std::string_view token = line.substr(token_start, pos - token_start);
       pos = word(start, line, token_start, pos, shape);
       // The next command of the line starts afresh.
