@@ -70,11 +70,10 @@ bool is_quote(char c) { return c == '"' || c == '\''; }
 // False when the key can neither be nor end with a secret name once lower-cased. Every name
 // ends in one of these pairs of letters, and no character but an ASCII capital lower-cases to
 // a letter of them: most words are settled by their last two bytes, before any lower-casing.
-bool may_name_secret(std::string_view key) {
-  if (key.size() < 3) return false;
+bool ends_like_secret_name(char second_last, char last) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const char before = lower(key[key.size() - 2]);
-  switch (lower(key.back())) {
+  const char before = lower(second_last);
+  switch (lower(last)) {
     case 'd': return before == 'r' || before == 'w';  // password, passwd, pwd
     case 't': return before == 'e';                   // secret
     case 'n': return before == 'e' || before == 'o';  // token, authorization
@@ -82,6 +81,10 @@ bool may_name_secret(std::string_view key) {
     case 'e': return before == 's';                   // secret_key_base
     default: return false;
   }
+}
+
+bool may_name_secret(std::string_view key) {
+  return key.size() >= 3 && ends_like_secret_name(key[key.size() - 2], key.back());
 }
 
 // A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
@@ -188,6 +191,11 @@ std::string_view lower_ascii(std::string_view text, std::array<char, 32>& buffer
   std::transform(text.begin(), text.end(), buffer.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return {buffer.data(), text.size()};
+}
+
+// The last 32 bytes of the text, ASCII lower-cased: enough for the names it is compared with.
+std::string_view lower_ascii_end(std::string_view text, std::array<char, 32>& buffer) {
+  return lower_ascii(text.substr(text.size() > buffer.size() ? text.size() - buffer.size() : 0), buffer);
 }
 
 bool is_base64url_char(char c) {
@@ -528,15 +536,7 @@ class Redactor {
 
   // What the word tells about the words after it.
   void announce(std::size_t at, std::string_view token, bool equals, bool slash) {
-    std::array<char, 32> buffer{};
-    const std::string_view program = slash ? program_name(token) : token;
-    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
-    if (program.size() >= 4 && (first == 'c' || first == 'm' || first == 's')) {
-      const std::string_view lower = lower_ascii(program, buffer);
-      if (lower == "curl") line_.curl = true;
-      else if (lower == "sshpass") line_.sshpass = true;
-      else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
-    }
+    note_program(slash ? program_name(token) : token);
 
     if (token.starts_with('-') && !token.starts_with("--")) {
       // Short options that carry a password or "user:password", by the program they belong to.
@@ -555,27 +555,46 @@ class Redactor {
     std::string_view key = token;
     while (!key.empty() && (is_quote(key.front()) || key.front() == '{' || key.front() == ',')) key.remove_prefix(1);
     if (key.empty()) return;
-    std::array<char, 32> auth{};
-    const auto lower_end = [&](std::string_view text) {
-      return lower_ascii(text.substr(text.size() > 32 ? text.size() - 32 : 0), auth);
-    };
     if (key.ends_with(':')) {
       // "Authorization: Bearer x" in a header argument or in curl's trace. Other names before
       // a colon inside a line are prose or output more often than settings.
       key.remove_suffix(1);
       key = trim_quotes(key);
-      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') && lower_end(key).ends_with("authorization"))
+      std::array<char, 32> buffer{};
+      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') &&
+          lower_ascii_end(key, buffer).ends_with("authorization"))
         line_.next = NextWord::AuthValue;
       return;
     }
-    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c') &&
-        (lower_end(key).ends_with("authorization:bearer") || lower_end(key).ends_with("authorization:basic"))) {
-      line_.next = NextWord::Secret;
-      return;
+    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c')) {
+      std::array<char, 32> buffer{};
+      const std::string_view lower = lower_ascii_end(key, buffer);
+      if (lower.ends_with("authorization:bearer") || lower.ends_with("authorization:basic")) {
+        line_.next = NextWord::Secret;
+        return;
+      }
     }
+    // Most words are settled by their last two letters before quotes, without taking them apart.
+    std::size_t end = key.size();
+    while (end > 0 && is_quote(key[end - 1])) --end;
+    if (end < 2 || !ends_like_secret_name(key[end - 2], key[end - 1])) return;
     if (!names_secret(strip_option_dashes(key))) return;
     // "--password x", "-token x"; a bare name waits for "=": "aws_secret_access_key = x".
     line_.next = key.starts_with('-') ? NextWord::OptionSecret : NextWord::AfterKey;
+  }
+
+  // curl, sshpass and the MySQL and MariaDB clients read a password from options of their own.
+  void note_program(std::string_view program) {
+    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
+    // Only words as long as one of the names (or longer, for the clients' many programs) can be one.
+    if (!(first == 'c' && program.size() == 4) && !(first == 's' && program.size() == 7) &&
+        !(first == 'm' && program.size() >= 5))
+      return;
+    std::array<char, 32> buffer{};
+    const std::string_view lower = lower_ascii(program, buffer);
+    if (lower == "curl") line_.curl = true;
+    else if (lower == "sshpass") line_.sshpass = true;
+    else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
   }
 
   // String members of JSON written on one line whose key names a secret:
