@@ -354,11 +354,15 @@ class Redactor {
       const std::size_t token_start = pos;
       // What the word holds tells which rules can apply to it at all.
       std::uint8_t marks = 0;
-      for (std::uint8_t byte_class = 0; pos < line.size(); ++pos) {
-        byte_class = kByteClasses[static_cast<unsigned char>(line[pos])];
-        if (byte_class & kWhiteSpaceByte) break;
-        marks |= byte_class;
+      const auto byte_class = [&](std::size_t at) { return kByteClasses[static_cast<unsigned char>(line[at])]; };
+      // Four bytes at a time while none of them ends the word: one test for four bytes.
+      for (; pos + 4 <= line.size(); pos += 4) {
+        const auto four = static_cast<std::uint8_t>(byte_class(pos) | byte_class(pos + 1) | byte_class(pos + 2) |
+                                                    byte_class(pos + 3));
+        if (four & kWhiteSpaceByte) break;
+        marks |= four;
       }
+      for (; pos < line.size() && !(byte_class(pos) & kWhiteSpaceByte); ++pos) marks |= byte_class(pos);
       if (pos == token_start) continue;
       const WordShape shape{.equals = (marks & kEqualsByte) != 0,
                             .colon = (marks & kColonByte) != 0,
