@@ -67,9 +67,10 @@ class LoweredKey {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-// False when the key can neither be nor end with a secret name once lower-cased. Every name
-// ends in one of these pairs of letters, and no character but an ASCII capital lower-cases to
-// a letter of them: most words are settled by their last two bytes, before any lower-casing.
+// False when a key whose last two bytes these are can neither be nor end with a secret name
+// once lower-cased. Every name ends in one of these pairs of letters, and no character but an
+// ASCII capital lower-cases to a letter of them: most words are settled by their last two
+// bytes, before any lower-casing.
 bool ends_like_secret_name(char second_last, char last) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   const char before = lower(second_last);
