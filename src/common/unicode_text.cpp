@@ -82,6 +82,9 @@ bool is_unicode_white_space(char32_t c) {
 
 std::size_t unicode_white_space_prefix(std::string_view text) {
   if (text.empty()) return 0;
+  // Most text is ASCII, which needs no decoding.
+  if (const auto first = static_cast<std::uint8_t>(text.front()); first < 0x80)
+    return first == ' ' || (first >= 0x09 && first <= 0x0D) ? 1 : 0;
   std::size_t length = 0;
   const char32_t c = decode_code_point(text, length);
   return length > 0 && is_unicode_white_space(c) ? length : 0;

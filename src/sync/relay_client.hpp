@@ -17,7 +17,8 @@ inline constexpr std::chrono::milliseconds kRelayRequestTimeout{20'000};
 // The most of one relay answer the client reads; a longer one fails its request as an answer
 // that could not be read (Offline). A list this long names some 280,000 changes; an envelope
 // is a sealed change record of a few hundred bytes; an object is one encrypted note or
-// attachment, and no note or attachment a notebook keeps comes near this size.
+// attachment, and no note or attachment a notebook keeps comes near this size. The push
+// refuses to send a larger object, which no device would pull.
 inline constexpr std::size_t kMaxRelayListBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxRelayChangeBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxRelayObjectBytes = std::size_t{64} << 20;

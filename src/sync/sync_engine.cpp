@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/byte_size.hpp"
 #include "common/encoding/hex.hpp"
 #include "common/files.hpp"
 #include "common/json/record.hpp"
@@ -166,6 +167,12 @@ class SyncRun {
         auto sealed = seal_object_blob(key_, bytes_of(content));
         wipe_text(content);
         if (!sealed) return fail(std::move(sealed).error());
+        // The relay would take it, but no other device would ever pull it.
+        if (sealed->blob.size() > kMaxRelayObjectBytes) {
+          return ended({RelayErrorKind::Error,
+                        fmt::format("put object: {}: the sealed object is larger than {}, the most other devices pull",
+                                    change.path, byte_size_text(kMaxRelayObjectBytes))});
+        }
         object_hash = sealed->relay_id;
         if (auto put = relay_.put_object(sealed->relay_id, std::move(sealed->blob)); !put) return ended(put.error());
         ++report_.pushed_objects;

@@ -18,6 +18,7 @@
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
+#include "sync/relay_client.hpp"
 #include "sync/test_relay.hpp"
 
 namespace tessak {
@@ -309,6 +310,45 @@ TEST_F(SyncTesthost, OversizedRelayAnswersEndTheRunOffline) {
   relay_.set_hook(nullptr);
   EXPECT_EQ(synced().dump(), report(0, 0, 1, 1));
   EXPECT_EQ(read_note("ops/db.md"), "the real content");
+}
+
+// The relay would store an object of any size, but every device refuses to pull one above the
+// bound: this device refuses to push it, before anything of its change is sent. The change
+// waits and is refused again at the next run; the change before it goes.
+TEST_F(SyncTesthost, PushRefusesAnObjectOtherDevicesWouldNotPull) {
+  write_note("before.md", "before");
+  snapshot();
+  // Sealed, the content gets a 12-byte nonce before it and a 16-byte tag after it: one byte
+  // more than the bound. Written without the atomic write's flush, which costs seconds here.
+  fs::create_directories(notes() / "big");
+  std::ofstream(notes() / "big" / "over.md", std::ios::binary) << std::string(kMaxRelayObjectBytes - 12 - 16 + 1, 'b');
+  snapshot();
+  write_note("after.md", "after");
+  snapshot();
+  const auto changes = change_files();
+  ASSERT_EQ(changes.size(), 3u);
+
+  auto refused = ordered_json::parse(report(1, 1, 0, 0, "error"));
+  refused["message"] =
+      "relay error: put object: big/over.md: the sealed object is larger than 64 MiB, the most other devices pull";
+  EXPECT_EQ(synced().dump(), refused.dump());
+  const std::string ws = "/v1/workspaces/" + workspace_id();
+  const auto lines = relay_.request_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("PUT " + ws + "/objects/sha256:")) << lines[0];
+  EXPECT_EQ(lines[1], "POST " + ws + "/changes");
+  EXPECT_EQ(state()["pushMarker"].get<std::string>() + ".json", changes[0]);
+
+  relay_.clear_requests();
+  refused["pushedChanges"] = 0;
+  refused["pushedObjects"] = 0;
+  EXPECT_EQ(synced().dump(), refused.dump());
+  EXPECT_TRUE(relay_.requests().empty());
+  const auto store = relay_.store(workspace_id());
+  EXPECT_EQ(store.changes.size(), 1u);
+  EXPECT_EQ(store.objects.size(), 1u);
+  EXPECT_EQ(state()["pushMarker"].get<std::string>() + ".json", changes[0]);
+  EXPECT_TRUE(host_.call("notebook_sync_status").ok);
 }
 
 std::string pending_message(const std::string& reason) {

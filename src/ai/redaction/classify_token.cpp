@@ -1,6 +1,7 @@
 #include "ai/redaction/classify_token.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "ai/provider_endpoints.hpp"
@@ -8,13 +9,19 @@
 namespace tessak {
 namespace {
 
-constexpr std::string_view kTokenWrapping = "\"'(),;[]`{}";
+// Quotes, brackets, commas, semicolons and backquotes: what a token may be wrapped in.
+constexpr std::array<bool, 256> kTokenWrapping = [] {
+  std::array<bool, 256> wrapping{};
+  for (const char c : std::string_view("\"'(),;[]`{}")) wrapping[static_cast<unsigned char>(c)] = true;
+  return wrapping;
+}();
+
+bool is_token_wrapping(char c) { return kTokenWrapping[static_cast<unsigned char>(c)]; }
 
 std::string_view strip_wrapping(std::string_view token) {
-  const std::size_t first = token.find_first_not_of(kTokenWrapping);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = token.find_last_not_of(kTokenWrapping);
-  return token.substr(first, last - first + 1);
+  while (!token.empty() && is_token_wrapping(token.front())) token.remove_prefix(1);
+  while (!token.empty() && is_token_wrapping(token.back())) token.remove_suffix(1);
+  return token;
 }
 
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
@@ -31,7 +38,7 @@ bool is_base64url_char(char c) {
 // or digits.
 bool is_aws_access_key(std::string_view t) {
   return t.size() == 20 && starts_with_any(t, {"AKIA", "ASIA"}) &&
-         std::all_of(t.begin() + 4, t.end(), is_upper_or_digit);
+         std::all_of(t.begin() + 4, t.end(), [](char c) { return is_upper_or_digit(c); });
 }
 
 // Every JSON Web Token starts with a base64url-encoded object whose first member name is
@@ -43,7 +50,7 @@ bool is_jwt(std::string_view t) {
   while (true) {
     const std::size_t dot = t.find('.', start);
     const std::string_view part = t.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (part.empty() || !std::all_of(part.begin(), part.end(), is_base64url_char)) return false;
+    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return is_base64url_char(c); })) return false;
     if (++parts > 3) return false;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
@@ -81,14 +88,37 @@ bool is_other_vendor_secret(std::string_view t) {
 std::optional<SecretKind> classify_token(std::string_view token) {
   const std::string_view t = strip_wrapping(token);
   if (t.size() < 8) return std::nullopt;
-  if (is_aws_access_key(t)) return SecretKind::AwsAccessKey;
-  if (is_jwt(t)) return SecretKind::Jwt;
-  if (is_github_token(t)) return SecretKind::GithubToken;
-  if (is_slack_token(t) || is_slack_webhook(t)) return SecretKind::SlackToken;
-  if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
-  if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
-  if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
-  if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+  // Every form starts with a letter of its own, so the first byte picks the few forms to try
+  // (in the order of precedence of their kinds): most words of a transcript start with none
+  // of these letters and are settled here.
+  static_assert(kAnthropicKeyPrefix.front() == 's');
+  switch (t.front()) {
+    case 'A':
+      if (is_aws_access_key(t)) return SecretKind::AwsAccessKey;
+      if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
+      break;
+    case 'e':
+      if (is_jwt(t)) return SecretKind::Jwt;
+      break;
+    case 'g':
+      if (is_github_token(t)) return SecretKind::GithubToken;
+      if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+      break;
+    case 'x':
+    case 'h':
+      if (is_slack_token(t) || is_slack_webhook(t)) return SecretKind::SlackToken;
+      break;
+    case 's':
+      if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
+      if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
+      if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+      break;
+    case 'r':
+      if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+      break;
+    default:
+      break;
+  }
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 #include <array>
 #include <optional>
@@ -66,17 +67,31 @@ class LoweredKey {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
+// False when a key whose last two bytes these are can neither be nor end with a secret name
+// once lower-cased. Every name ends in one of these pairs of letters, and no character but an
+// ASCII capital lower-cases to a letter of them: most words are settled by their last two
+// bytes, before any lower-casing.
+bool ends_like_secret_name(char second_last, char last) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char before = lower(second_last);
+  switch (lower(last)) {
+    case 'd': return before == 'r' || before == 'w';  // password, passwd, pwd
+    case 't': return before == 'e';                   // secret
+    case 'n': return before == 'e' || before == 'o';  // token, authorization
+    case 'y': return before == 'e';                   // api_key
+    case 'e': return before == 's';                   // secret_key_base
+    default: return false;
+  }
+}
+
+bool may_name_secret(std::string_view key) {
+  return key.size() >= 3 && ends_like_secret_name(key[key.size() - 2], key.back());
+}
+
 // A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
 // "--client-secret", "X-Auth-Token"), and is not the negation of one ("--no-password").
 bool names_secret(std::string_view key) {
-  // Every name ends in one of these pairs of letters, and no character but an ASCII capital
-  // lower-cases to a letter of them: most words are settled by their last two bytes.
-  if (key.size() < 3) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const std::array<char, 2> end = {lower(key[key.size() - 2]), lower(key.back())};
-  constexpr std::array<std::array<char, 2>, 7> kNameEnds = {
-      {{'r', 'd'}, {'w', 'd'}, {'e', 't'}, {'e', 'n'}, {'e', 'y'}, {'o', 'n'}, {'s', 'e'}}};
-  if (std::find(kNameEnds.begin(), kNameEnds.end(), end) == kNameEnds.end()) return false;
+  if (!may_name_secret(key)) return false;
   const auto lowered = LoweredKey::of(key);
   if (!lowered) return false;
   const std::string_view name = lowered->view();
@@ -121,27 +136,49 @@ bool is_auth_scheme(std::string_view word) {
   return lower == "basic" || lower == "bearer";
 }
 
-bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+constexpr bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-constexpr std::string_view kValueWrapping = "\"'(),;`";
+// What one byte means to the scan of a line's words, looked up once per byte.
+constexpr std::uint8_t kWhiteSpaceByte = 1;
+constexpr std::uint8_t kEqualsByte = 2;
+constexpr std::uint8_t kColonByte = 4;
+constexpr std::uint8_t kSlashByte = 8;
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    if (is_ascii_white_space(c)) classes[byte] = kWhiteSpaceByte;
+  }
+  classes['='] = kEqualsByte;
+  classes[':'] = kColonByte;
+  classes['/'] = kSlashByte;
+  return classes;
+}();
+
+// Quotes, parentheses, commas, semicolons and backquotes around a value.
+bool is_value_wrapping(char c) {
+  return c == '"' || c == '\'' || c == '(' || c == ')' || c == ',' || c == ';' || c == '`';
+}
+
+// The core of a value token: the quotes and punctuation around it set aside, as offsets.
+std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
+  std::size_t first = 0;
+  std::size_t last = token.size();
+  while (first < last && is_value_wrapping(token[first])) ++first;
+  if (first == last) return {0, 0};
+  while (is_value_wrapping(token[last - 1])) --last;
+  return {first, last};
+}
 
 std::string_view trim_value_wrapping(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kValueWrapping);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kValueWrapping) - first + 1);
+  const auto [first, last] = value_core(text);
+  return text.substr(first, last - first);
 }
 
 // A shell word on its own that only joins or redirects commands, never a value.
 bool is_shell_operator(std::string_view token) {
   return std::all_of(token.begin(), token.end(),
                      [](char c) { return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '\\'; });
-}
-
-// The core of a value token: the quotes and punctuation around it set aside.
-std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
-  const std::size_t first = token.find_first_not_of(kValueWrapping);
-  if (first == std::string_view::npos) return {0, 0};
-  return {first, token.find_last_not_of(kValueWrapping) + 1};
 }
 
 // The program a command word runs: the part after the last "/".
@@ -155,6 +192,11 @@ std::string_view lower_ascii(std::string_view text, std::array<char, 32>& buffer
   std::transform(text.begin(), text.end(), buffer.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return {buffer.data(), text.size()};
+}
+
+// The last 32 bytes of the text, ASCII lower-cased: enough for the names it is compared with.
+std::string_view lower_ascii_end(std::string_view text, std::array<char, 32>& buffer) {
+  return lower_ascii(text.substr(text.size() > buffer.size() ? text.size() - buffer.size() : 0), buffer);
 }
 
 bool is_base64url_char(char c) {
@@ -279,7 +321,9 @@ class Redactor {
     for (const char separator : {'=', ':'}) {
       const std::size_t at = line.find(separator);
       if (at == std::string_view::npos) continue;
-      const auto key = LoweredKey::of(assignment_key(line.substr(0, at)));
+      const std::string_view raw_key = assignment_key(line.substr(0, at));
+      if (!may_name_secret(raw_key)) continue;
+      const auto key = LoweredKey::of(raw_key);
       if (!key || !is_secret_name(key->view())) continue;
       const std::string_view value = line.substr(at + 1);
       const std::string_view trimmed = trim_unicode_white_space(value);
@@ -310,13 +354,20 @@ class Redactor {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
       // What the word holds tells which rules can apply to it at all.
-      WordShape shape;
-      for (; pos < line.size() && !is_ascii_white_space(line[pos]); ++pos) {
-        shape.equals |= line[pos] == '=';
-        shape.colon |= line[pos] == ':';
-        shape.slash |= line[pos] == '/';
+      std::uint8_t marks = 0;
+      const auto byte_class = [&](std::size_t at) { return kByteClasses[static_cast<unsigned char>(line[at])]; };
+      // Four bytes at a time while none of them ends the word: one test for four bytes.
+      for (; pos + 4 <= line.size(); pos += 4) {
+        const auto four = static_cast<std::uint8_t>(byte_class(pos) | byte_class(pos + 1) | byte_class(pos + 2) |
+                                                    byte_class(pos + 3));
+        if (four & kWhiteSpaceByte) break;
+        marks |= four;
       }
+      for (; pos < line.size() && !(byte_class(pos) & kWhiteSpaceByte); ++pos) marks |= byte_class(pos);
       if (pos == token_start) continue;
+      const WordShape shape{.equals = (marks & kEqualsByte) != 0,
+                            .colon = (marks & kColonByte) != 0,
+                            .slash = (marks & kSlashByte) != 0};
       const std::string_view token = line.substr(token_start, pos - token_start);
       pos = word(start, line, token_start, pos, shape);
       // The next command of the line starts afresh.
@@ -490,15 +541,7 @@ class Redactor {
 
   // What the word tells about the words after it.
   void announce(std::size_t at, std::string_view token, bool equals, bool slash) {
-    std::array<char, 32> buffer{};
-    const std::string_view program = slash ? program_name(token) : token;
-    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
-    if (program.size() >= 4 && (first == 'c' || first == 'm' || first == 's')) {
-      const std::string_view lower = lower_ascii(program, buffer);
-      if (lower == "curl") line_.curl = true;
-      else if (lower == "sshpass") line_.sshpass = true;
-      else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
-    }
+    note_program(slash ? program_name(token) : token);
 
     if (token.starts_with('-') && !token.starts_with("--")) {
       // Short options that carry a password or "user:password", by the program they belong to.
@@ -517,27 +560,46 @@ class Redactor {
     std::string_view key = token;
     while (!key.empty() && (is_quote(key.front()) || key.front() == '{' || key.front() == ',')) key.remove_prefix(1);
     if (key.empty()) return;
-    std::array<char, 32> auth{};
-    const auto lower_end = [&](std::string_view text) {
-      return lower_ascii(text.substr(text.size() > 32 ? text.size() - 32 : 0), auth);
-    };
     if (key.ends_with(':')) {
       // "Authorization: Bearer x" in a header argument or in curl's trace. Other names before
       // a colon inside a line are prose or output more often than settings.
       key.remove_suffix(1);
       key = trim_quotes(key);
-      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') && lower_end(key).ends_with("authorization"))
+      std::array<char, 32> buffer{};
+      if (!key.empty() && (key.back() == 'n' || key.back() == 'N') &&
+          lower_ascii_end(key, buffer).ends_with("authorization"))
         line_.next = NextWord::AuthValue;
       return;
     }
-    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c') &&
-        (lower_end(key).ends_with("authorization:bearer") || lower_end(key).ends_with("authorization:basic"))) {
-      line_.next = NextWord::Secret;
-      return;
+    if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c')) {
+      std::array<char, 32> buffer{};
+      const std::string_view lower = lower_ascii_end(key, buffer);
+      if (lower.ends_with("authorization:bearer") || lower.ends_with("authorization:basic")) {
+        line_.next = NextWord::Secret;
+        return;
+      }
     }
+    // Most words are settled by their last two letters before quotes, without taking them apart.
+    std::size_t end = key.size();
+    while (end > 0 && is_quote(key[end - 1])) --end;
+    if (end < 2 || !ends_like_secret_name(key[end - 2], key[end - 1])) return;
     if (!names_secret(strip_option_dashes(key))) return;
     // "--password x", "-token x"; a bare name waits for "=": "aws_secret_access_key = x".
     line_.next = key.starts_with('-') ? NextWord::OptionSecret : NextWord::AfterKey;
+  }
+
+  // curl, sshpass and the MySQL and MariaDB clients read a password from options of their own.
+  void note_program(std::string_view program) {
+    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
+    // Only words as long as one of the names (or longer, for the clients' many programs) can be one.
+    if (!(first == 'c' && program.size() == 4) && !(first == 's' && program.size() == 7) &&
+        !(first == 'm' && program.size() >= 5))
+      return;
+    std::array<char, 32> buffer{};
+    const std::string_view lower = lower_ascii(program, buffer);
+    if (lower == "curl") line_.curl = true;
+    else if (lower == "sshpass") line_.sshpass = true;
+    else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
   }
 
   // String members of JSON written on one line whose key names a secret:
