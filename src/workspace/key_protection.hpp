@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/crypto/password_seal.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
@@ -48,7 +49,7 @@ struct json::Describe<KeyProtectionFile> {
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root);
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file);
-Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key);
+Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
 
 // The command bodies: both answer a key epoch.
 Result<std::uint32_t> workspace_protect_keys(std::string_view password);
