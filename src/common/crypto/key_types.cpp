@@ -6,6 +6,17 @@
 #include "common/crypto/random.hpp"
 
 namespace tessak {
+namespace {
+
+// Bytes read back from a file or a row take a fixed size or are refused with `refusal`.
+template <std::size_t N>
+Status copy_exact(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into, const char* refusal) {
+  if (bytes.size() != N) return fail(AppError::crypto(refusal));
+  std::ranges::copy(bytes, into.begin());
+  return {};
+}
+
+}  // namespace
 
 AesKey AesKey::os_random() {
   AesKey key;
@@ -14,9 +25,8 @@ AesKey AesKey::os_random() {
 }
 
 Result<AesKey> AesKey::from_bytes(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kSize) return fail(AppError::crypto("invalid key length"));
   AesKey key;
-  std::ranges::copy(bytes, key.bytes_.begin());
+  TRY_STATUS(copy_exact(bytes, key.bytes_, "invalid key length"));
   return key;
 }
 
@@ -47,9 +57,8 @@ Nonce Nonce::os_random() {
 }
 
 Result<Nonce> Nonce::from_bytes(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kSize) return fail(AppError::crypto("invalid nonce length"));
   Nonce nonce;
-  std::ranges::copy(bytes, nonce.bytes_.begin());
+  TRY_STATUS(copy_exact(bytes, nonce.bytes_, "invalid nonce length"));
   return nonce;
 }
 

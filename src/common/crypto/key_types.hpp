@@ -40,11 +40,30 @@ class AesKey {
   std::array<std::uint8_t, kSize> bytes_{};
 };
 
-// A 12-byte AES-GCM nonce. Not secret: it reads as a range of bytes, for storing and encoding.
-class Nonce {
- public:
-  static constexpr std::size_t kSize = 12;
+namespace crypto_detail {
 
+// Bytes that are not secret and read as a range, for storing and encoding.
+template <std::size_t N>
+class OpenBytes {
+ public:
+  static constexpr std::size_t kSize = N;
+
+  const std::uint8_t* data() const { return bytes_.data(); }
+  static constexpr std::size_t size() { return N; }
+  const std::uint8_t* begin() const { return bytes_.data(); }
+  const std::uint8_t* end() const { return bytes_.data() + N; }
+
+  bool operator==(const OpenBytes&) const = default;
+
+ protected:
+  std::array<std::uint8_t, N> bytes_{};
+};
+
+}  // namespace crypto_detail
+
+// A 12-byte AES-GCM nonce.
+class Nonce : public crypto_detail::OpenBytes<12> {
+ public:
   // From the per-thread generator that the operating system seeds.
   static Nonce random();
   // Straight from the operating system's random source.
@@ -52,38 +71,22 @@ class Nonce {
   // Fails with Crypto "invalid nonce length" for any other size.
   static Result<Nonce> from_bytes(std::span<const std::uint8_t> bytes);
 
-  const std::uint8_t* data() const { return bytes_.data(); }
-  static constexpr std::size_t size() { return kSize; }
-  const std::uint8_t* begin() const { return bytes_.data(); }
-  const std::uint8_t* end() const { return bytes_.data() + kSize; }
-
   bool operator==(const Nonce&) const = default;
 
  private:
   Nonce() = default;
-
-  std::array<std::uint8_t, kSize> bytes_{};
 };
 
 // The 16-byte salt that a password key is derived with; a new one for every record written.
-class Salt {
+class Salt : public crypto_detail::OpenBytes<16> {
  public:
-  static constexpr std::size_t kSize = 16;
-
   // From the per-thread generator that the operating system seeds.
   static Salt random();
-
-  const std::uint8_t* data() const { return bytes_.data(); }
-  static constexpr std::size_t size() { return kSize; }
-  const std::uint8_t* begin() const { return bytes_.data(); }
-  const std::uint8_t* end() const { return bytes_.data() + kSize; }
 
   bool operator==(const Salt&) const = default;
 
  private:
   Salt() = default;
-
-  std::array<std::uint8_t, kSize> bytes_{};
 };
 
 }  // namespace tessak
