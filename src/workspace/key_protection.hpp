@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/crypto/password_seal.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
+
+class PasswordKey;
 
 struct WrappedWorkspaceKey {
   std::string format;
