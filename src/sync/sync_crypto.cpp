@@ -42,15 +42,13 @@ struct Describe<EncryptedChange> {
 
 namespace tessak {
 
-Result<AesGcmNonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key,
-                                      std::span<const std::uint8_t> plaintext, std::string_view label) {
+Result<Nonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> plaintext,
+                                std::string_view label) {
   // An empty note is ordinary content; the KDF must still see a key buffer, not a null pointer.
   static constexpr std::uint8_t kNothing = 0;
   if (plaintext.empty()) plaintext = std::span<const std::uint8_t>(&kNothing, 0);
-  const auto derived = TRY(hkdf_sha256(plaintext, workspace_key, bytes_of(label), 12));
-  AesGcmNonce nonce{};
-  std::ranges::copy(derived.view(), nonce.begin());
-  return nonce;
+  const auto derived = TRY(hkdf_sha256(plaintext, workspace_key, bytes_of(label), Nonce::kSize));
+  return Nonce::from_bytes(derived.view());
 }
 
 std::string sha256_content_id(std::span<const std::uint8_t> bytes) { return "sha256:" + encode_hex(sha256(bytes)); }

@@ -20,8 +20,8 @@ inline constexpr std::string_view kChangeNonceLabel = "tessak.sync.change-nonce.
 // HKDF-SHA256 with the workspace key as salt and the plaintext as input: the same content
 // under the same key always gives the same nonce, so the relay stores equal content once,
 // and a nonce repeats only with its own plaintext.
-Result<AesGcmNonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key,
-                                      std::span<const std::uint8_t> plaintext, std::string_view label);
+Result<Nonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> plaintext,
+                                std::string_view label);
 
 // "sha256:" and the lower-case hex SHA-256 of the bytes.
 std::string sha256_content_id(std::span<const std::uint8_t> bytes);

@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "common/crypto/aes_gcm.hpp"
-#include "common/crypto/password_key.hpp"
+#include "common/crypto/password_seal.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
@@ -88,12 +87,11 @@ std::string slashed(std::string text) {
   return text;
 }
 
-Result<SecretBytes> backup_key(std::string_view password, std::span<const std::uint8_t> salt,
-                               const PasswordKeyParams& params) {
+Status check_backup_password(std::string_view password) {
   if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("backup password must be at least 8 characters"));
   }
-  return derive_stored_password_key(bytes_of(password), salt, params);
+  return {};
 }
 
 Result<std::vector<std::uint8_t>> decode_or_other(std::string_view text) {
@@ -244,21 +242,19 @@ Status export_backup(std::string_view destination, std::string_view password,
   for (auto& file : payload.files) wipe_text(file.data);
   payload.files.clear();
 
-  const auto salt = random_salt();
-  auto key = backup_key(password, salt, kPasswordKeyParams);
-  if (!key) {
-    wipe_text(plaintext);
-    return fail(std::move(key).error());
-  }
-  auto sealed = aes_gcm_encrypt(key->view(), bytes_of(plaintext));
+  // The plaintext is wiped whichever way this goes.
+  auto sealed = [&]() -> Result<PasswordSealed> {
+    TRY_STATUS(check_backup_password(password));
+    return password_seal(bytes_of(password), bytes_of(plaintext));
+  }();
   wipe_text(plaintext);
   if (!sealed) return fail(std::move(sealed).error());
 
   const BackupEnvelope envelope{
       std::string(kEnvelopeFormat),
-      {encode_base64(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations, kPasswordKeyParams.parallelism},
-      encode_base64(sealed->nonce),
-      encode_base64(sealed->ciphertext)};
+      {encode_base64(sealed->salt), sealed->params.mem_kib, sealed->params.iterations, sealed->params.parallelism},
+      encode_base64(sealed->box.nonce),
+      encode_base64(sealed->box.ciphertext)};
   return json::write_pretty_file(target, json::write(envelope));
 }
 
@@ -284,9 +280,10 @@ Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_vi
   const auto salt = TRY(decode_or_other(envelope.kdf.salt));
   const auto nonce = TRY(decode_or_other(envelope.nonce));
   const auto ciphertext = TRY(decode_or_other(envelope.ciphertext));
-  const SecretBytes key = TRY(
-      backup_key(password, salt, {envelope.kdf.mem_kib, envelope.kdf.iterations, envelope.kdf.parallelism}));
-  const SecretBytes plaintext = TRY(aes_gcm_decrypt(key.view(), nonce, ciphertext));
+  TRY_STATUS(check_backup_password(password));
+  const SecretBytes plaintext = TRY(password_open(
+      bytes_of(password),
+      {salt, {envelope.kdf.mem_kib, envelope.kdf.iterations, envelope.kdf.parallelism}, nonce, ciphertext}));
 
   auto parsed = json::parse({reinterpret_cast<const char*>(plaintext.data()), plaintext.size()});
   if (!parsed) return fail(AppError::other(parsed.error().text()));

@@ -1,7 +1,6 @@
 #include "workspace/device_secrets.hpp"
 
 #include "common/crypto/aes_gcm.hpp"
-#include "common/crypto/random.hpp"
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
@@ -118,13 +117,14 @@ std::string keychain_account(const std::filesystem::path& root, std::string_view
   return "device-" + encode_hex(std::span(digest).first(16));
 }
 
-Result<std::optional<SecretBytes>> read_device_wrapping_key(std::string_view account) {
+Result<std::optional<AesKey>> read_device_wrapping_key(std::string_view account) {
   auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), std::string(account));
   if (!entry) return fail(keychain_error("open", entry.error().message()));
   auto text = entry->read();
   if (!text) return fail(keychain_error("read", text.error().message()));
-  if (!*text) return std::optional<SecretBytes>{};
-  return std::optional<SecretBytes>(TRY(decode_key32(as_text(**text))));
+  if (!*text) return std::optional<AesKey>{};
+  const SecretBytes key = TRY(decode_key32(as_text(**text)));
+  return std::optional<AesKey>(TRY(AesKey::from_bytes(key.view())));
 }
 
 Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& root, std::string_view device_id,
@@ -132,7 +132,7 @@ Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& roo
   const std::string account = keychain_account(root, device_id);
   auto wrapping_key = TRY(read_device_wrapping_key(account));
   if (!wrapping_key) {
-    SecretBytes fresh = os_random_secret(32);
+    AesKey fresh = AesKey::os_random();
     auto entry = keystore::Entry::open(std::string(kDeviceWrappingService), account);
     if (!entry) return fail(keychain_error("open", entry.error().message()));
     const SecretBytes text = encode_base64_secret(fresh.view());
@@ -142,7 +142,7 @@ Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& roo
     wrapping_key = std::move(fresh);
   }
   const SecretBytes payload = payload_text(keys);
-  const auto sealed = TRY(aes_gcm_encrypt(wrapping_key->view(), payload.view()));
+  const auto sealed = TRY(aes_gcm_seal(*wrapping_key, payload.view()));
   DeviceSecretFile file;
   file.format = "tessak.device.secret.v1";
   file.device_id = std::string(device_id);
@@ -172,7 +172,7 @@ Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::p
   const auto nonce = TRY(decode_base64(*file.nonce));
   if (!file.ciphertext) return fail(AppError::crypto("device secret ciphertext is missing"));
   const auto ciphertext = TRY(decode_base64(*file.ciphertext));
-  const SecretBytes plaintext = TRY(aes_gcm_decrypt(wrapping_key->view(), nonce, ciphertext));
+  const SecretBytes plaintext = TRY(aes_gcm_open(*wrapping_key, TRY(Nonce::from_bytes(nonce)), ciphertext));
   return std::optional<DeviceKeys>(TRY(keys_from_payload(plaintext)));
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/crypto/ed25519.hpp"
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
@@ -61,7 +62,7 @@ std::filesystem::path device_secret_file_path(const std::filesystem::path& root,
 std::string keychain_account(const std::filesystem::path& root, std::string_view device_id);
 
 // None when the key store has no item for the account.
-Result<std::optional<SecretBytes>> read_device_wrapping_key(std::string_view account);
+Result<std::optional<AesKey>> read_device_wrapping_key(std::string_view account);
 
 // Wraps the keys with the workspace folder's wrapping key, making and storing that key when
 // the key store has none.

@@ -62,11 +62,11 @@ Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::ui
   const auto ephemeral_public = TRY(x25519_public_key(ephemeral_secret.view()));
   const SecretBytes shared = TRY(x25519_shared_secret(ephemeral_secret.view(), recipient_public.view()));
   ephemeral_secret.wipe();
-  const SecretBytes key = TRY(sealed_box_key(shared.view(), ephemeral_public, recipient_public.view()));
+  const AesKey key =
+      TRY(AesKey::from_bytes(TRY(sealed_box_key(shared.view(), ephemeral_public, recipient_public.view())).view()));
 
-  AesGcmNonce nonce{};
-  fill_os_random(nonce);
-  auto ciphertext = aes_gcm_encrypt_with_nonce(key.view(), nonce, workspace_key);
+  const Nonce nonce = Nonce::os_random();
+  auto ciphertext = aes_gcm_seal(key, nonce, workspace_key);
   if (!ciphertext) return fail(AppError::crypto("sealed-box encrypt failed: " + ciphertext.error().message()));
 
   WorkspaceKeyGrant grant;
@@ -155,16 +155,18 @@ Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::pa
   }
 
   const auto ephemeral_public = TRY(decode_key32(grant->sealed_key.ephemeral_public_key));
-  const auto nonce = TRY(decode_base64(grant->sealed_key.nonce));
-  if (nonce.size() != 12) return fail(AppError::crypto("sealed-box nonce must be 12 bytes"));
+  const auto nonce_bytes = TRY(decode_base64(grant->sealed_key.nonce));
+  if (nonce_bytes.size() != Nonce::kSize) return fail(AppError::crypto("sealed-box nonce must be 12 bytes"));
+  const Nonce nonce = TRY(Nonce::from_bytes(nonce_bytes));
   const auto ciphertext = TRY(decode_base64(grant->sealed_key.ciphertext));
 
   // A low-order ephemeral key gives no usable secret: that is a tampered box.
   auto shared = x25519_shared_secret(device.keys.encryption_secret.view(), ephemeral_public.view());
   if (!shared) return fail(open_failed());
   const auto own_public = TRY(x25519_public_key(device.keys.encryption_secret.view()));
-  const SecretBytes key = TRY(sealed_box_key(shared->view(), ephemeral_public.view(), own_public));
-  auto opened = aes_gcm_decrypt(key.view(), nonce, ciphertext);
+  const AesKey key =
+      TRY(AesKey::from_bytes(TRY(sealed_box_key(shared->view(), ephemeral_public.view(), own_public)).view()));
+  auto opened = aes_gcm_open(key, nonce, ciphertext);
   if (!opened) return fail(open_failed());
   if (opened->size() != 32) return fail(AppError::crypto("granted key must be 32 bytes"));
   return GrantedWorkspaceKey{std::move(*opened), grant->epoch};

@@ -1,7 +1,6 @@
 #include "workspace/key_protection.hpp"
 
-#include "common/crypto/aes_gcm.hpp"
-#include "common/crypto/password_key.hpp"
+#include "common/crypto/password_seal.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/record_files.hpp"
 #include "common/utf8.hpp"
@@ -34,11 +33,11 @@ Status write_key_protection(const std::filesystem::path& root, const KeyProtecti
   return write_record_below(root, key_protection_relative_path(), json::write(file));
 }
 
-Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key) {
+Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key) {
   if (wrapped.format != "tessak.wrapped-key.v1") return fail(AppError::crypto("unsupported wrapped-key format"));
   const auto nonce = TRY(decode_base64(wrapped.nonce));
   const auto ciphertext = TRY(decode_base64(wrapped.ciphertext));
-  auto key = TRY(aes_gcm_decrypt(password_key.view(), nonce, ciphertext));
+  auto key = TRY(password_key.open(nonce, ciphertext));
   if (key.size() != 32) return fail(AppError::crypto("expected 32-byte key"));
   return key;
 }
@@ -53,17 +52,16 @@ Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_
   const auto epoch = context.manifest.crypto.current_epoch;
   if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
   const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
-  const auto salt = random_salt();
-  const SecretBytes password_key = TRY(derive_password_key(bytes_of(password), salt, kPasswordKeyParams));
-  const auto sealed = TRY(aes_gcm_encrypt(password_key.view(), workspace_key.view()));
+  const PasswordSealed sealed = TRY(password_seal(bytes_of(password), workspace_key.view()));
 
   KeyProtectionFile file;
   file.format = "tessak.key-protection.v1";
-  file.salt = encode_base64(salt);
-  file.mem_kib = kPasswordKeyParams.mem_kib;
-  file.iterations = kPasswordKeyParams.iterations;
-  file.parallelism = kPasswordKeyParams.parallelism;
-  file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.nonce), encode_base64(sealed.ciphertext)};
+  file.salt = encode_base64(sealed.salt);
+  file.mem_kib = sealed.params.mem_kib;
+  file.iterations = sealed.params.iterations;
+  file.parallelism = sealed.params.parallelism;
+  file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.box.nonce),
+                  encode_base64(sealed.box.ciphertext)};
   TRY_STATUS(write_key_protection(context.root, file));
   return *epoch;
 }
@@ -75,8 +73,9 @@ Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_v
   if (!file) return fail(AppError::not_found("local key protection"));
   if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
   const auto salt = TRY(decode_base64_exact(file->salt));
-  const SecretBytes password_key = TRY(derive_stored_password_key(
-      bytes_of(password), salt, {file->mem_kib, file->iterations, file->parallelism}));
+  // The wrapped record's own checks come after the derivation, where they have always been.
+  const PasswordKey password_key = TRY(
+      PasswordKey::derive_stored(bytes_of(password), salt, {file->mem_kib, file->iterations, file->parallelism}));
   TRY(unwrap_workspace_key(file->wrapped, password_key));
   return file->wrapped.epoch;
 }

@@ -12,6 +12,8 @@
 
 namespace tessak {
 
+class PasswordKey;
+
 struct WrappedWorkspaceKey {
   std::string format;
   std::uint32_t epoch = 0;
@@ -49,7 +51,7 @@ struct json::Describe<KeyProtectionFile> {
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root);
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file);
-Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key);
+Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
 
 // The command bodies: both answer a key epoch.
 Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password);

@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include "common/crypto/openssl_error.hpp"
-#include "common/crypto/random.hpp"
 
 namespace tessak {
 namespace {
@@ -20,15 +19,13 @@ AppError decryption_failed() { return AppError::crypto("decryption failed (wrong
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key,
-                                                             const AesGcmNonce& nonce,
-                                                             std::span<const std::uint8_t> plaintext) {
+Result<std::vector<std::uint8_t>> aes_gcm_seal(const AesKey& key, const Nonce& nonce,
+                                               std::span<const std::uint8_t> plaintext) {
   using crypto_detail::openssl_failure;
-  if (key.size() != 32) return fail(AppError::crypto("invalid key length"));
   auto ctx = new_context();
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.view().data(), nonce.data()) != 1) {
     return fail(openssl_failure("cipher set-up failed"));
   }
   std::vector<std::uint8_t> out(plaintext.size() + kTagSize);
@@ -45,21 +42,18 @@ Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std
   return out;
 }
 
-Result<AesGcmSealed> aes_gcm_encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext) {
-  AesGcmSealed sealed{random_array<12>(), {}};
-  sealed.ciphertext = TRY(aes_gcm_encrypt_with_nonce(key, sealed.nonce, plaintext));
+Result<AesGcmSealed> aes_gcm_seal(const AesKey& key, std::span<const std::uint8_t> plaintext) {
+  AesGcmSealed sealed{Nonce::random(), {}};
+  sealed.ciphertext = TRY(aes_gcm_seal(key, sealed.nonce, plaintext));
   return sealed;
 }
 
-Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> ciphertext) {
-  if (nonce.size() != 12) return fail(AppError::crypto("invalid nonce length"));
-  if (key.size() != 32) return fail(AppError::crypto("invalid key length"));
+Result<SecretBytes> aes_gcm_open(const AesKey& key, const Nonce& nonce, std::span<const std::uint8_t> ciphertext) {
   if (ciphertext.size() < kTagSize) return fail(decryption_failed());
   auto ctx = new_context();
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.view().data(), nonce.data()) != 1) {
     return fail(crypto_detail::openssl_failure("cipher set-up failed"));
   }
   const std::size_t body = ciphertext.size() - kTagSize;
@@ -76,6 +70,21 @@ Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span
     return fail(decryption_failed());
   }
   return plaintext;
+}
+
+Result<AesGcmSealed> aes_gcm_encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext) {
+  return aes_gcm_seal(TRY(AesKey::from_bytes(key)), plaintext);
+}
+
+Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key, const Nonce& nonce,
+                                                             std::span<const std::uint8_t> plaintext) {
+  return aes_gcm_seal(TRY(AesKey::from_bytes(key)), nonce, plaintext);
+}
+
+Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> ciphertext) {
+  const Nonce checked_nonce = TRY(Nonce::from_bytes(nonce));
+  return aes_gcm_open(TRY(AesKey::from_bytes(key)), checked_nonce, ciphertext);
 }
 
 }  // namespace tessak

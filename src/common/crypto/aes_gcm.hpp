@@ -1,33 +1,38 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/secret_bytes.hpp"
 
 namespace tessak {
 
-using AesGcmNonce = std::array<std::uint8_t, 12>;
-
+// The one sealed box of AES-256-GCM: a nonce and the ciphertext it opens, with no associated
+// data.
 struct AesGcmSealed {
-  AesGcmNonce nonce;
+  Nonce nonce;
   std::vector<std::uint8_t> ciphertext;  // with the 16-byte tag appended
 };
 
-// AES-256-GCM with a fresh random 12-byte nonce and no associated data. A key that is not
-// 32 bytes is a Crypto error.
+// Under a fresh nonce from the per-thread generator.
+Result<AesGcmSealed> aes_gcm_seal(const AesKey& key, std::span<const std::uint8_t> plaintext);
+
+// Under a nonce the caller drew or derived; the caller stores it beside the ciphertext.
+Result<std::vector<std::uint8_t>> aes_gcm_seal(const AesKey& key, const Nonce& nonce,
+                                               std::span<const std::uint8_t> plaintext);
+
+// Fails with "decryption failed (wrong key or tampered data)" when the tag does not check.
+Result<SecretBytes> aes_gcm_open(const AesKey& key, const Nonce& nonce, std::span<const std::uint8_t> ciphertext);
+
+// The same over bytes that are not typed yet, checked here: a key that is not 32 bytes fails
+// with "invalid key length", a nonce that is not 12 bytes with "invalid nonce length" (before
+// the key is looked at).
 Result<AesGcmSealed> aes_gcm_encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext);
-
-// The same under a nonce the caller drew.
-Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key,
-                                                             const AesGcmNonce& nonce,
+Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key, const Nonce& nonce,
                                                              std::span<const std::uint8_t> plaintext);
-
-// Fails with "invalid nonce length" for a nonce that is not 12 bytes and with "decryption
-// failed (wrong key or tampered data)" when the tag does not check.
 Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                                     std::span<const std::uint8_t> ciphertext);
 

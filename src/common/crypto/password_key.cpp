@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "common/crypto/random.hpp"
-
 namespace tessak {
 namespace {
 
@@ -16,7 +14,7 @@ constexpr std::uint32_t kMaxParallelism = 16;
 
 }  // namespace
 
-std::array<std::uint8_t, 16> random_salt() { return random_array<16>(); }
+Salt random_salt() { return Salt::random(); }
 
 Result<SecretBytes> derive_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                                         const PasswordKeyParams& params) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/secret_bytes.hpp"
 
@@ -19,7 +20,7 @@ struct PasswordKeyParams {
 inline constexpr PasswordKeyParams kPasswordKeyParams{};
 
 // 16 fresh random bytes.
-std::array<std::uint8_t, 16> random_salt();
+Salt random_salt();
 
 // Argon2id (version 0x13, no secret, no associated data), 32-byte output. Inputs that the
 // Argon2 rules refuse are Crypto with the library's description.

@@ -123,6 +123,13 @@ class Statement {
     }
   }
 
+  // The same by column name (compared as SQLite compares names: ASCII case ignored); fails with
+  // "Invalid column name: {}" when the result has no such column.
+  template <class T>
+  Result<T> get(std::string_view column) const {
+    return get<T>(TRY(column_index(column)));
+  }
+
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/sqlite/record_row.hpp"
 #include "common/time.hpp"
 #include "common/uuid.hpp"
 
@@ -46,17 +47,7 @@ void record_activity(Guarded<sqlite::Connection>& database, std::string_view kin
 Result<std::vector<ActivityEntry>> list_activity(sqlite::Connection& db) {
   auto statement = TRY(db.prepare("SELECT id, kind, target, ref_id, at FROM activity ORDER BY at DESC LIMIT ?1"));
   TRY_STATUS(statement.bind_all(kListedActivity));
-  std::vector<ActivityEntry> entries;
-  while (TRY(statement.step())) {
-    ActivityEntry entry;
-    entry.id = TRY(statement.get<std::string>(0));
-    entry.kind = TRY(statement.get<std::string>(1));
-    entry.target = TRY(statement.get<std::string>(2));
-    entry.ref_id = TRY(statement.get<std::optional<std::string>>(3));
-    entry.at = TRY(statement.get<std::string>(4));
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+  return sqlite::read_records<ActivityEntry>(statement);
 }
 
 }  // namespace tessak

@@ -1,21 +1,13 @@
 #include "infrastructure/activity/recent_sessions.hpp"
 
+#include "common/sqlite/record_row.hpp"
+
 namespace tessak {
 
 Result<std::vector<RecentSession>> list_recent_sessions(sqlite::Connection& db) {
   auto statement =
       TRY(db.prepare("SELECT id, kind, title, ref_id, closed_at FROM recent_sessions ORDER BY closed_at DESC"));
-  std::vector<RecentSession> sessions;
-  while (TRY(statement.step())) {
-    RecentSession session;
-    session.id = TRY(statement.get<std::string>(0));
-    session.kind = TRY(statement.get<std::string>(1));
-    session.title = TRY(statement.get<std::string>(2));
-    session.ref_id = TRY(statement.get<std::optional<std::string>>(3));
-    session.closed_at = TRY(statement.get<std::string>(4));
-    sessions.push_back(std::move(session));
-  }
-  return sessions;
+  return sqlite::read_records<RecentSession>(statement);
 }
 
 Status save_recent_sessions(sqlite::Connection& db, const std::vector<RecentSession>& sessions) {

@@ -3,58 +3,22 @@
 #include <cstdint>
 
 #include "common/json/list_column.hpp"
+#include "common/sqlite/record_row.hpp"
+
+// The columns whose names are not the snake_case of the record's keys.
+template <>
+struct tessak::sqlite::RowColumns<tessak::Server> {
+  static constexpr std::array<ColumnRule, 2> rules{
+      {{"credentialSecretId", "credential_sid"}, {"linkedSecretIds", "linked_sids"}}};
+};
 
 namespace tessak {
 namespace {
 
-using sqlite::Statement;
-
-Result<Server> server_from_row(const Statement& row) {
-  Server server;
-  server.id = TRY(row.get<std::string>(0));
-  server.name = TRY(row.get<std::string>(1));
-  server.environment = TRY(row.get<std::string>(2));
-  server.host = TRY(row.get<std::string>(3));
-  // The low 16 bits, without a range check: a stored 70000 lists as 4464.
-  server.port = static_cast<std::uint16_t>(TRY(row.get<std::int64_t>(4)));
-  server.username = TRY(row.get<std::string>(5));
-  server.auth_type = TRY(row.get<std::string>(6));
-  server.key_path = TRY(row.get<std::optional<std::string>>(7));
-  server.credential_secret_id = TRY(row.get<std::optional<std::string>>(8));
-  server.description = TRY(row.get<std::optional<std::string>>(9));
-  server.notes = TRY(row.get<std::optional<std::string>>(10));
-  server.tags = json::read_list_column<std::string>(TRY(row.get<std::string>(11)));
-  server.links = json::read_list_column<InfraLink>(TRY(row.get<std::string>(12)));
-  server.linked_secret_ids = json::read_list_column<std::string>(TRY(row.get<std::string>(13)));
-  server.group_id = TRY(row.get<std::optional<std::string>>(14));
-  server.last_used_at = TRY(row.get<std::optional<std::string>>(15));
-  server.created_at = TRY(row.get<std::string>(16));
-  return server;
-}
-
-Result<Cluster> cluster_from_row(const Statement& row) {
-  Cluster cluster;
-  cluster.id = TRY(row.get<std::string>(0));
-  cluster.name = TRY(row.get<std::string>(1));
-  cluster.context = TRY(row.get<std::string>(2));
-  cluster.namespace_name = TRY(row.get<std::string>(3));
-  cluster.kubeconfig_path = TRY(row.get<std::string>(4));
-  cluster.distribution = TRY(row.get<std::string>(5));
-  cluster.auto_discovered = TRY(row.get<std::int64_t>(6)) != 0;
-  cluster.notes = TRY(row.get<std::optional<std::string>>(7));
-  cluster.tags = json::read_list_column<std::string>(TRY(row.get<std::string>(8)));
-  cluster.links = json::read_list_column<InfraLink>(TRY(row.get<std::string>(9)));
-  cluster.last_used_at = TRY(row.get<std::optional<std::string>>(10));
-  cluster.created_at = TRY(row.get<std::string>(11));
-  return cluster;
-}
-
-template <class T, class F>
-Result<std::vector<T>> query_all(sqlite::Connection& db, std::string_view sql, F&& from_row) {
+template <class T>
+Result<std::vector<T>> query_all(sqlite::Connection& db, std::string_view sql) {
   auto statement = TRY(db.prepare(sql));
-  std::vector<T> records;
-  while (TRY(statement.step())) records.push_back(TRY(from_row(statement)));
-  return records;
+  return sqlite::read_records<T>(statement);
 }
 
 }  // namespace
@@ -63,15 +27,13 @@ Result<std::vector<Server>> list_servers(sqlite::Connection& db) {
   return query_all<Server>(db,
                            "SELECT id, name, environment, host, port, username, auth_type, key_path, credential_sid, "
                            "description, notes, tags, links, linked_sids, group_id, last_used_at, created_at "
-                           "FROM servers ORDER BY name",
-                           server_from_row);
+                           "FROM servers ORDER BY name");
 }
 
 Result<std::vector<Cluster>> list_clusters(sqlite::Connection& db) {
   return query_all<Cluster>(db,
                             "SELECT id, name, context, namespace, kubeconfig_path, distribution, auto_discovered, "
-                            "notes, tags, links, last_used_at, created_at FROM clusters ORDER BY name",
-                            cluster_from_row);
+                            "notes, tags, links, last_used_at, created_at FROM clusters ORDER BY name");
 }
 
 Status save_server(sqlite::Connection& db, const Server& s) {

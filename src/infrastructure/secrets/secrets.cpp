@@ -6,16 +6,14 @@
 namespace tessak {
 
 Result<std::vector<Secret>> list_secrets(sqlite::Connection& db, const VaultKey& key) {
-  if (!key) return fail(AppError::locked());
-  return query_secrets(db, key->view());
+  return query_secrets(db, TRY(unlocked_vault_key(key)));
 }
 
 Status save_secret(sqlite::Connection& db, const VaultKey& key, const Secret& secret) {
-  if (!key) return fail(AppError::locked());
+  const AesKey aes_key = TRY(unlocked_vault_key(key));
   const std::string_view plaintext = secret.value ? secret.value->view() : std::string_view();
-  const auto sealed = TRY(aes_gcm_encrypt(
-      key->view(), std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(plaintext.data()),
-                                                 plaintext.size())));
+  const auto sealed = TRY(aes_gcm_seal(
+      aes_key, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size())));
   return upsert_secret(db, secret, sealed);
 }
 

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/crypto/aes_gcm.hpp"
-#include "common/crypto/password_key.hpp"
+#include "common/crypto/password_seal.hpp"
 #include "common/time.hpp"
 #include "infrastructure/vault/vault_key.hpp"
 #include "infrastructure/vault/verifier.hpp"
@@ -29,13 +28,15 @@ Result<std::optional<VaultMeta>> read_vault_meta(sqlite::Connection& db) {
       "SELECT kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, verifier_ct "
       "FROM vault_meta WHERE id = 1"));
   if (!TRY(statement.step())) return std::optional<VaultMeta>();
+  // By name: the parameters are three integers in a row, which a reordered SELECT would swap
+  // without a word.
   VaultMeta meta;
-  meta.salt = TRY(statement.get<std::vector<std::uint8_t>>(0));
-  meta.params.mem_kib = TRY(statement.get<std::uint32_t>(1));
-  meta.params.iterations = TRY(statement.get<std::uint32_t>(2));
-  meta.params.parallelism = TRY(statement.get<std::uint32_t>(3));
-  meta.verifier_nonce = TRY(statement.get<std::vector<std::uint8_t>>(4));
-  meta.verifier_ciphertext = TRY(statement.get<std::vector<std::uint8_t>>(5));
+  meta.salt = TRY(statement.get<std::vector<std::uint8_t>>("kdf_salt"));
+  meta.params.mem_kib = TRY(statement.get<std::uint32_t>("kdf_mem_kib"));
+  meta.params.iterations = TRY(statement.get<std::uint32_t>("kdf_iterations"));
+  meta.params.parallelism = TRY(statement.get<std::uint32_t>("kdf_parallelism"));
+  meta.verifier_nonce = TRY(statement.get<std::vector<std::uint8_t>>("verifier_nonce"));
+  meta.verifier_ciphertext = TRY(statement.get<std::vector<std::uint8_t>>("verifier_ct"));
   return std::optional<VaultMeta>(std::move(meta));
 }
 
@@ -50,21 +51,19 @@ Result<bool> vault_exists(sqlite::Connection& db) {
 Status init_vault(sqlite::Connection& db, SharedGuarded<VaultKey>& vault_key, std::string_view master) {
   if (TRY(vault_exists(db))) return fail(AppError::already_initialized());
 
-  const auto salt = random_salt();
-  // Zeroed when it goes out of scope, on every failure path too.
-  SecretBytes key = TRY(derive_password_key(bytes_of(master), salt, kPasswordKeyParams));
-  const AesGcmSealed verifier = TRY(aes_gcm_encrypt(key.view(), bytes_of(kVaultVerifier)));
+  // The key is zeroed when it goes out of scope, on every failure path too.
+  const PasswordSealed verifier = TRY(password_seal(bytes_of(master), bytes_of(kVaultVerifier)));
   const std::string created_at = now_rfc3339();
   TRY(
       db.execute("INSERT INTO vault_meta (id, kdf_salt, kdf_mem_kib, kdf_iterations, kdf_parallelism, verifier_nonce, "
                  "verifier_ct, created_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                 std::span<const std::uint8_t>(salt), kPasswordKeyParams.mem_kib, kPasswordKeyParams.iterations,
-                 kPasswordKeyParams.parallelism, std::span<const std::uint8_t>(verifier.nonce),
-                 std::span<const std::uint8_t>(verifier.ciphertext), created_at));
+                 std::span<const std::uint8_t>(verifier.salt), verifier.params.mem_kib, verifier.params.iterations,
+                 verifier.params.parallelism, std::span<const std::uint8_t>(verifier.box.nonce),
+                 std::span<const std::uint8_t>(verifier.box.ciphertext), created_at));
 
   // Set while the caller still holds the database lock, so no command sees the row without
   // the key.
-  set_vault_key(vault_key, std::move(key));
+  set_vault_key(vault_key, verifier.key.to_secret());
   return {};
 }
 
@@ -73,10 +72,10 @@ Result<bool> unlock_vault(sqlite::Connection& db, SharedGuarded<VaultKey>& vault
   if (!meta) return fail(AppError::not_found("vault"));
   // The parameters come from a database that may have been shared or restored: they are
   // bounded before any memory is spent on them.
-  SecretBytes key = TRY(derive_stored_password_key(bytes_of(master), meta->salt, meta->params));
-  const auto plaintext = aes_gcm_decrypt(key.view(), meta->verifier_nonce, meta->verifier_ciphertext);
+  const PasswordKey key = TRY(PasswordKey::derive_stored(bytes_of(master), meta->salt, meta->params));
+  const auto plaintext = key.open(meta->verifier_nonce, meta->verifier_ciphertext);
   if (!plaintext || !is_accepted_vault_verifier(plaintext->view())) return false;
-  set_vault_key(vault_key, std::move(key));
+  set_vault_key(vault_key, key.key().to_secret());
   return true;
 }
 

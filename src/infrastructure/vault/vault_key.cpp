@@ -8,6 +8,11 @@ void set_vault_key(SharedGuarded<VaultKey>& vault_key, SecretBytes key) {
   *access = std::move(key);
 }
 
+Result<AesKey> unlocked_vault_key(const VaultKey& vault_key) {
+  if (!vault_key) return fail(AppError::locked());
+  return AesKey::from_bytes(vault_key->view());
+}
+
 void clear_vault_key(SharedGuarded<VaultKey>& vault_key) {
   auto access = vault_key.write();
   if (*access) (*access)->wipe();

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "common/crypto/key_types.hpp"
+#include "common/error.hpp"
 #include "common/guarded.hpp"
 #include "common/secret_bytes.hpp"
 
@@ -13,6 +15,10 @@ using VaultKey = std::optional<SecretBytes>;
 
 // Replaces the unlocked key; the one it replaces is overwritten with zeros.
 void set_vault_key(SharedGuarded<VaultKey>& vault_key, SecretBytes key);
+
+// The unlocked key, to seal and open secrets with; Locked while the vault is locked. The
+// caller holds the key's shared lock.
+Result<AesKey> unlocked_vault_key(const VaultKey& vault_key);
 
 // Locks the vault: the key is overwritten with zeros and forgotten. Making a workspace
 // current calls this as well.
