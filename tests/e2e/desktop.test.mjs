@@ -261,7 +261,11 @@ test("output of two sessions with characters of every width reaches each listene
   const { texts, keys } = await browser.execute(() => ({ texts: window.__texts, keys: window.__keys }));
   assert.deepEqual(keys, ["sessionId", "data"]);
   for (const sessionId of ["one", "two"]) {
-    const printed = texts[sessionId].split("\r\n").filter((entry) => entry.startsWith(`${sessionId} `));
+    // What the shell writes before a command's output ends in a carriage return.
+    const printed = texts[sessionId]
+      .split("\r\n")
+      .map((entry) => entry.split("\r").pop())
+      .filter((entry) => entry.startsWith(`${sessionId} `));
     assert.deepEqual(printed, Array.from({ length: 2000 }, (_, i) => `${sessionId} ${i + 1} ${line}`));
   }
 });
