@@ -1,8 +1,10 @@
-// Run by terminal-flood.sh inside its sandbox and X server. Prints one JSON object: seconds and
-// MB/s of `cat` of the flood file in the pane and under Python's pty module, the ratio, the
-// program's resident memory before and at its peak, the milliseconds of output after Ctrl+C,
-// and the MB/s of the emulator alone in the same web view (parsing only, and parsing and
-// painting), which bound what the pane can reach.
+// Run by terminal-flood.sh inside its sandbox and X server. Prints one JSON object: paired rounds
+// of `cat` of the flood file in the pane and under Python's pty module (seconds, MB/s, the
+// ratio of each round and their medians); the resident memory of the program and of its web
+// process before the first round, at the peak of each and once each has settled (the web
+// process also as proportional set size); the milliseconds of output after Ctrl+C; and the
+// MB/s of the emulator alone in the same web view (parsing only, and parsing and painting),
+// which bound what the pane can reach.
 import { execFileSync, spawnSync } from "node:child_process";
 import { readFileSync, statSync } from "node:fs";
 
@@ -20,15 +22,23 @@ function pythonPtySeconds() {
   return (performance.now() - started) / 1000;
 }
 
-function programPid(driverPid) {
-  const children = execFileSync("pgrep", ["-P", String(driverPid)]).toString().trim().split("\n");
-  return children.find((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "tessak");
+function childNamed(parentPid, name) {
+  const children = execFileSync("pgrep", ["-P", String(parentPid)]).toString().trim().split("\n");
+  return children.find((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim() === name);
 }
 
-const residentMiB = (pid) => {
-  const line = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((entry) => entry.startsWith("VmRSS:"));
+const kibLine = (path, key) => {
+  const line = readFileSync(path, "utf8").split("\n").find((entry) => entry.startsWith(`${key}:`));
   return Number(line.split(/\s+/)[1]) / 1024;
 };
+const residentMiB = (pid) => kibLine(`/proc/${pid}/status`, "VmRSS");
+const proportionalMiB = (pid) => kibLine(`/proc/${pid}/smaps_rollup`, "Pss");
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const round = (value, digits = 1) => +value.toFixed(digits);
 
 async function typeInTerminal(app, text) {
   await until("the terminal focus", () =>
@@ -101,6 +111,7 @@ async function emulatorAloneMBps(app, megabytes) {
   return { parseMBps: +(await run(false)).toFixed(1), parseAndPaintMBps: +(await run(true)).toFixed(1) };
 }
 
+const rounds = Number(process.env.TESSAK_FLOOD_ROUNDS ?? 5);
 const listing = await startReleaseListing();
 const app = await Desktop.start({ releaseUrl: listing.url });
 try {
@@ -108,20 +119,38 @@ try {
   await app.skipTour();
   await app.go("/terminal");
   await until("the prompt", () => app.browser.execute(() => document.querySelector(".xterm-rows")?.textContent.includes("$")));
-  const pid = programPid(app.driverProcess.pid);
+  const pid = childNamed(app.driverProcess.pid, "tessak");
+  const webPid = childNamed(pid, "WebKitWebProces");
   await sleep(1000);
-  const rssBefore = residentMiB(pid);
+  const before = { program: residentMiB(pid), web: residentMiB(webPid), webPss: proportionalMiB(webPid) };
   await watchOutput(app);
 
-  let rssPeak = rssBefore;
-  const sampler = setInterval(() => (rssPeak = Math.max(rssPeak, residentMiB(pid))), 200);
-  const started = Date.now();
-  await typeInTerminal(app, `cat ${file}; echo FLOOD-''DONE`);
-  await until("the end of the flood", async () => (await flood(app)).marks["FLOOD-DONE"], 30 * 60 * 1000);
-  const paneSeconds = ((await flood(app)).marks["FLOOD-DONE"] - started) / 1000;
-  clearInterval(sampler);
-
-  const pythonSeconds = pythonPtySeconds();
+  const results = [];
+  for (let index = 0; index < rounds; index += 1) {
+    const peak = { program: residentMiB(pid), web: residentMiB(webPid) };
+    const sampler = setInterval(() => {
+      peak.program = Math.max(peak.program, residentMiB(pid));
+      peak.web = Math.max(peak.web, residentMiB(webPid));
+    }, 200);
+    const startWeb = residentMiB(webPid);
+    await app.browser.execute(() => delete window.__flood.marks["FLOOD-DONE"]);
+    const started = Date.now();
+    await typeInTerminal(app, `cat ${file}; echo FLOOD-''DONE`);
+    await until("the end of the flood", async () => (await flood(app)).marks["FLOOD-DONE"], 30 * 60 * 1000);
+    const paneSeconds = ((await flood(app)).marks["FLOOD-DONE"] - started) / 1000;
+    clearInterval(sampler);
+    const pythonSeconds = pythonPtySeconds();
+    await sleep(2000);
+    results.push({
+      paneSeconds: round(paneSeconds, 2),
+      pythonPtySeconds: round(pythonSeconds, 2),
+      ratio: round(pythonSeconds / paneSeconds, 2),
+      webPeakGrowthMiB: Math.round(peak.web - startWeb),
+      webAfterMiB: Math.round(residentMiB(webPid)),
+      webAfterPssMiB: Math.round(proportionalMiB(webPid)),
+      programPeakMiB: Math.round(peak.program),
+    });
+  }
 
   // Ctrl+C in the middle of a flood: how long output goes on once the key is pressed.
   await typeInTerminal(app, `cat ${file} ${file}; echo FLOOD-''STOPPED`);
@@ -132,18 +161,20 @@ try {
   const stopMs = (await flood(app)).last - pressed;
 
   const emulator = await emulatorAloneMBps(app, 100);
+  const paneSeconds = median(results.map((entry) => entry.paneSeconds));
+  const pythonSeconds = median(results.map((entry) => entry.pythonPtySeconds));
 
   console.log(
     JSON.stringify({
       megabytes: Math.round(bytes / 1e6),
-      paneSeconds: +paneSeconds.toFixed(2),
-      paneMBps: +(bytes / 1e6 / paneSeconds).toFixed(1),
-      pythonPtySeconds: +pythonSeconds.toFixed(2),
-      pythonPtyMBps: +(bytes / 1e6 / pythonSeconds).toFixed(1),
-      ratio: +(pythonSeconds / paneSeconds).toFixed(2),
-      rssBeforeMiB: Math.round(rssBefore),
-      rssPeakMiB: Math.round(rssPeak),
-      rssGrowthMiB: Math.round(rssPeak - rssBefore),
+      loadAverage: readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" "),
+      rounds: results,
+      medianPaneMBps: round(bytes / 1e6 / paneSeconds),
+      medianPythonPtyMBps: round(bytes / 1e6 / pythonSeconds),
+      medianRatio: median(results.map((entry) => entry.ratio)),
+      programBeforeMiB: Math.round(before.program),
+      webBeforeMiB: Math.round(before.web),
+      webBeforePssMiB: Math.round(before.webPss),
       outputAfterCtrlCMs: Math.max(0, stopMs),
       emulatorAloneParseMBps: emulator.parseMBps,
       emulatorAloneParseAndPaintMBps: emulator.parseAndPaintMBps,

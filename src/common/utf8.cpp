@@ -24,4 +24,15 @@ std::optional<std::string> utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Continuation bytes add nothing; a four-byte sequence's first byte counts a surrogate pair.
+    units += (byte & 0xC0) != 0x80;
+    units += byte >= 0xF0;
+  }
+  return units;
+}
+
 }  // namespace tessak

@@ -14,6 +14,10 @@ namespace tessak {
 // or "incomplete utf-8 byte sequence from index 3"; none when it is valid.
 std::optional<std::string> utf8_error(std::string_view text);
 
+// How many UTF-16 code units (the length of a JavaScript string) valid UTF-8 `text` makes:
+// one per character, two for a character beyond the Basic Multilingual Plane.
+std::size_t utf16_length(std::string_view text);
+
 // True when nothing but Unicode white space is left after trimming.
 inline bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 

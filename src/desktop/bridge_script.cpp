@@ -92,10 +92,21 @@ constexpr std::string_view kScript = R"JS((() => {
     return settle(pending);
   }
 
-  // One turn's events: [[name, payload], ...], each dispatched on its own, in order.
-  function deliverAll(batchText) {
+  // One turn's events: [[name, payload], ...], each dispatched on its own, in order. An entry
+  // [name, payload, length] had its payload's data text sent beside the JSON: the next
+  // `length` characters of `text`, which holds the data texts of the whole batch in order.
+  function deliverAll(batchText, text) {
     const pending = [];
-    for (const [name, payload] of parse(batchText)) dispatch(name, payload, pending);
+    let at = 0;
+    for (const entry of parse(batchText)) {
+      const payload = entry[1];
+      if (entry.length > 2) {
+        const end = at + entry[2];
+        payload.data = at === 0 && end === text.length ? text : text.slice(at, end);
+        at = end;
+      }
+      dispatch(entry[0], payload, pending);
+    }
     return settle(pending);
   }
 

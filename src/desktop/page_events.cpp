@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "common/contained.hpp"
+#include "common/utf8.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
@@ -17,15 +20,45 @@ struct Delivery {
   std::size_t bytes;
 };
 
+// Events that are pieces of one stream: consecutive ones whose other members are the same reach
+// the page as one event, their texts joined. A session's reader never splits a character
+// between two pieces, so the joined text reads as the pieces did one after the other.
+bool is_stream_event(std::string_view name) { return name == "pty://output"; }
+
+// A string value that owns its text, so that a large batch is not copied once more for GLib.
+GVariant* string_variant(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  // The size counts the terminating zero byte that GVariant expects of a string.
+  return g_variant_new_from_data(
+      G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, FALSE,
+      [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+}
+
 }  // namespace
 
 void PageEventSink::emit(std::string name, nlohmann::ordered_json payload) {
-  const std::string entry = fmt::format("[{},{}]", json_string(name), compact_json(payload));
-  window_.charge(entry.size());
+  std::optional<std::string> text;
+  if (payload.is_object()) {
+    const auto data = payload.find("data");
+    if (data != payload.end() && data->is_string()) {
+      text = std::move(data->get_ref<std::string&>());
+      *data = nullptr;
+    }
+  }
+  Entry entry{fmt::format("[{},{}", json_string(name), compact_json(payload)), std::nullopt,
+              text && is_stream_event(name)};
+  const std::size_t bytes = entry.head.size() + (text ? text->size() : 0);
+  window_.charge(bytes);
+  const std::size_t units = text ? utf16_length(*text) : 0;
   std::lock_guard lock(mutex_);
-  batch_ += batch_.empty() ? "[" : ",";
-  batch_ += entry;
-  batch_bytes_ += entry.size();
+  batch_bytes_ += bytes;
+  if (text) text_ += *text;
+  if (entry.stream && !entries_.empty() && entries_.back().stream && entries_.back().head == entry.head) {
+    *entries_.back().text_units += units;
+  } else {
+    if (text) entry.text_units = units;
+    entries_.push_back(std::move(entry));
+  }
   if (drain_scheduled_) return;
   drain_scheduled_ = true;
   run_on_main_loop([this] { drain(); });
@@ -46,24 +79,35 @@ void PageEventSink::wait_for_room(const std::function<bool()>& give_up) { window
 void PageEventSink::drain() {
   // The call that completes next drains what has gathered by then.
   if (view_ && calls_under_way_ >= kCallsUnderWay) return;
-  std::string batch;
+  std::vector<Entry> entries;
+  std::string text;
   std::size_t bytes = 0;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(batch_);
+    entries.swap(entries_);
+    text.swap(text_);
     std::swap(bytes, batch_bytes_);
     drain_scheduled_ = false;
   }
-  if (batch.empty()) return;
-  batch += "]";
+  if (entries.empty()) return;
   if (!view_) {
     window_.release(bytes);
     return;
   }
-  static const std::string body = fmt::format("return window.{}.deliverAll(b);", kBridgeGlobal);
+  // [["name",payload],["name",payload,units],…]
+  std::string batch = "[";
+  for (const auto& entry : entries) {
+    if (batch.size() > 1) batch += ',';
+    batch += entry.head;
+    if (entry.text_units) fmt::format_to(std::back_inserter(batch), ",{}", *entry.text_units);
+    batch += ']';
+  }
+  batch += ']';
+  static const std::string body = fmt::format("return window.{}.deliverAll(b, t);", kBridgeGlobal);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "b", g_variant_new_take_string(g_strndup(batch.data(), batch.size())));
+  g_variant_dict_insert_value(&arguments, "b", string_variant(std::move(batch)));
+  g_variant_dict_insert_value(&arguments, "t", string_variant(std::move(text)));
   // One call per turn of the main loop, however many events arrived; calls reach the web
   // process in order, and a page without listeners (or one still loading) drops the events.
   // Held by a reference of our own: the call only reads its arguments, and a floating value

@@ -4,8 +4,10 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/event_sink.hpp"
 #include "common/flow_window.hpp"
@@ -14,8 +16,12 @@ namespace tessak::desktop {
 
 // Delivers events to the page's listeners. `emit` may be called from any thread; events are
 // queued and drained in order by one callback on the main loop, which hands the whole batch to
-// the bridge's fixed page function as one argument (the payloads are never pasted into script
-// text). The bytes of events queued or not yet taken in by the page count against a window;
+// the bridge's fixed page function as arguments (the payloads are never pasted into script
+// text). A payload's `data` text (a terminal's output) travels beside the batch's JSON, in one
+// string argument that holds the texts of the whole batch, so the page takes it in without it
+// being escaped into JSON and parsed back; and consecutive pieces of one stream are joined into
+// one event on the way, so a flood reaches the page as one text per session and call instead of
+// a string per read that the pane must join again. The bytes of events queued or not yet taken in by the page count against a window;
 // terminal readers wait in `wait_for_room` while it is full, so a flooding program is slowed
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
@@ -45,8 +51,17 @@ class PageEventSink final : public EventSink {
   WebKitWebView* view_ = nullptr;  // main loop only
   int calls_under_way_ = 0;        // main loop only
   FlowWindow window_{kWindowBytes};
+  // One queued event: `["name",payload` as JSON text, where a `data` text of the payload is
+  // null and its text is the next `text_units` UTF-16 units of the batch's text.
+  struct Entry {
+    std::string head;
+    std::optional<std::size_t> text_units;
+    bool stream = false;  // later pieces of the same stream may join it
+  };
+
   std::mutex mutex_;
-  std::string batch_;  // JSON array text under construction: ["name",payload],…
+  std::vector<Entry> entries_;
+  std::string text_;
   std::size_t batch_bytes_ = 0;
   bool drain_scheduled_ = false;  // a drain is posted, or one is owed when a call completes
 };

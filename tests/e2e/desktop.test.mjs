@@ -235,6 +235,41 @@ test("events emitted from another thread arrive in order", async () => {
   assert.deepEqual(numbers, Array.from({ length: 3000 }, (_, i) => i + 1));
 });
 
+test("output of two sessions with characters of every width reaches each listener whole", async () => {
+  // Output travels beside the events' JSON and is cut apart again in the page: a piece cut one
+  // character off would show in the other session, or lose a half of a surrogate pair.
+  await browser.execute(() => {
+    window.__texts = { one: "", two: "" };
+    window.__ended = [];
+    window.__TESSAK__.listen("pty://output", (payload) => {
+      if (payload.sessionId in window.__texts) {
+        window.__texts[payload.sessionId] += payload.data;
+        window.__keys = Object.keys(payload);
+      }
+    });
+    window.__TESSAK__.listen("pty://exit", (payload) => window.__ended.push(payload.sessionId));
+  });
+  const line = "\u00e9t\u00e9 \u20ac \ud83d\ude00 ascii";
+  for (const sessionId of ["one", "two"]) {
+    assert.equal((await pageInvoke("open_local", { sessionId, cols: 120, rows: 40 })).ok, true);
+  }
+  for (const sessionId of ["one", "two"]) {
+    const command = `for i in $(seq 1 2000); do echo "${sessionId} $i ${line}"; done; exit\r`;
+    assert.equal((await pageInvoke("pty_write", { sessionId, data: command })).ok, true);
+  }
+  await until("both terminals to end", () => browser.execute(() => window.__ended.length === 2), 30000);
+  const { texts, keys } = await browser.execute(() => ({ texts: window.__texts, keys: window.__keys }));
+  assert.deepEqual(keys, ["sessionId", "data"]);
+  for (const sessionId of ["one", "two"]) {
+    // What the shell writes before a command's output ends in a carriage return.
+    const printed = texts[sessionId]
+      .split("\r\n")
+      .map((entry) => entry.split("\r").pop())
+      .filter((entry) => entry.startsWith(`${sessionId} `));
+    assert.deepEqual(printed, Array.from({ length: 2000 }, (_, i) => `${sessionId} ${i + 1} ${line}`));
+  }
+});
+
 test("a failing command rejects with the error text as a plain string", async () => {
   assert.deepEqual(await pageInvoke("no_such_command", {}), {
     ok: false,
