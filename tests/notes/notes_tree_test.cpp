@@ -1,0 +1,91 @@
+// The vault tree's answer text, pinned byte for byte: order, escapes, names that are not
+// UTF-8, links, files that are no notes, and file times of every precision.
+#include "notes/notes_tree.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/json/compact_text.hpp"
+#include "common/json/write.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+using tessak::testing::TempDir;
+namespace fs = std::filesystem;
+
+void set_modified(const fs::path& path, std::int64_t seconds, long nanos) {
+  const timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The entries' JSON, written out by hand; `name` and `path` are JSON text already.
+std::string folder_json(const std::string& name, const std::string& path, const std::string& children) {
+  return R"({"name":")" + name + R"(","path":")" + path + R"(","isDir":true,"children":[)" + children +
+         R"(],"modified":null})";
+}
+std::string note_json(const std::string& name, const std::string& path, const std::string& modified) {
+  return R"({"name":")" + name + R"(","path":")" + path + R"(","isDir":false,"children":[],"modified":)" +
+         (modified.empty() ? "null" : "\"" + modified + "\"") + "}";
+}
+
+TEST(NotesTree, TheAnswerTextIsPinnedByteForByte) {
+  TempDir dir;
+  fs::create_directories(dir / "vault");
+  fs::create_directories(dir / "outside");
+  const fs::path vault = fs::canonical(dir / "vault");
+  const std::string V = vault.string();
+  const auto file = [&](const fs::path& path, std::int64_t seconds, long nanos) {
+    std::ofstream(path) << "x";
+    set_modified(path, seconds, nanos);
+  };
+  std::ofstream(dir / "outside" / "x.md") << "outside";
+
+  fs::create_directories(vault / "A");
+  fs::create_directories(vault / "b" / "inner");
+  fs::create_directories(vault / "folder.md");
+  fs::create_directories(vault / ".tessak" / "graphs");
+  file(vault / "b" / "z.MARKDOWN", 1'700'000'000, 123'456'789);
+  file(vault / "b" / ".hidden.md", 1'700'000'000, 0);
+  file(vault / "c.md", 1'700'000'000, 0);
+  file(vault / "B.md", 1'700'000'000, 500'000'000);
+  file(vault / "image.png", 1'700'000'000, 0);
+  file(vault / "q\"\\\t\x01.md", 1'700'000'000, 0);
+  file(vault / "bad\xff.md", 1'700'000'000, 0);
+  file(vault / "\xC3\x84rger.md", 1'700'000'000, 0);
+  // 2300-01-01, after the last time the program's nanosecond clock holds.
+  file(vault / "far.md", 10'413'792'000, 0);
+  ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0600), 0);
+  set_modified(vault / "pipe.md", 1'700'000'000, 0);
+  fs::create_directory_symlink(dir / "outside", vault / "link-dir");
+  fs::create_symlink(dir / "outside" / "x.md", vault / "link.md");
+  set_modified(vault / "link.md", 1'600'000'000, 120'000);
+
+  const std::string at = "2023-11-14T22:13:20+00:00";
+  const std::string expected =
+      "[" + folder_json("A", V + "/A", "") + "," +
+      folder_json("b", V + "/b",
+                  folder_json("inner", V + "/b/inner", "") + "," +
+                      note_json("z.MARKDOWN", V + "/b/z.MARKDOWN", "2023-11-14T22:13:20.123456789+00:00")) +
+      "," + folder_json("folder.md", V + "/folder.md", "") + "," +
+      note_json("B.md", V + "/B.md", "2023-11-14T22:13:20.500+00:00") + "," +
+      note_json("bad\xEF\xBF\xBD.md", V + "/bad\xEF\xBF\xBD.md", at) + "," + note_json("c.md", V + "/c.md", at) + "," +
+      note_json("far.md", V + "/far.md", "") + "," +
+      note_json("link.md", V + "/link.md", "2020-09-13T12:26:40.000120+00:00") + "," +
+      note_json("pipe.md", V + "/pipe.md", at) + "," +
+      note_json(R"(q\"\\\t\u0001.md)", V + R"(/q\"\\\t\u0001.md)", at) + "," +
+      note_json("\xC3\x84rger.md", V + "/\xC3\x84rger.md", at) + "]";
+
+  const auto tree = walk_notes_tree(vault);
+  ASSERT_TRUE(tree) << tree.error().text();
+  EXPECT_EQ(json::compact_text(*tree, compact_text_size_hint(*tree)).text, expected);
+  EXPECT_EQ(json::to_compact(json::write(*tree)), expected);
+}
+
+}  // namespace
+}  // namespace tessak
