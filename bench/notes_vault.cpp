@@ -106,6 +106,7 @@ void BM_RecordedSaves(benchmark::State& state) {
     state.SkipWithError("no workspace");
     return;
   }
+  KeptWorkspace active;
   for (auto _ : state) {
     const fs::path vault = fs::canonical(home) / ("save-vault-" + std::to_string(state.iterations()));
     fs::create_directories(vault);
@@ -114,7 +115,7 @@ void BM_RecordedSaves(benchmark::State& state) {
     double last_ms = 0;
     for (int i = 0; i < kSaves; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      if (!write_note(vault, note, "save " + std::to_string(i))) {
+      if (!write_note(active, vault, note, "save " + std::to_string(i))) {
         state.SkipWithError("save failed");
         return;
       }
@@ -129,11 +130,12 @@ void BM_RecordedSaves(benchmark::State& state) {
 BENCHMARK(BM_RecordedSaves)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The median time of `count` saves of one note, in milliseconds.
-std::optional<double> median_save_ms(const fs::path& vault, const std::string& note, int count) {
+std::optional<double> median_save_ms(KeptWorkspace& active, const fs::path& vault, const std::string& note,
+                                     int count) {
   std::vector<double> took;
   for (int i = 0; i < count; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!write_note(vault, note, "save " + std::to_string(i))) return std::nullopt;
+    if (!write_note(active, vault, note, "save " + std::to_string(i))) return std::nullopt;
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return tessak::bench::median(took);
@@ -155,7 +157,8 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
   const fs::path vault = fs::canonical(home) / "history-vault";
   fs::create_directories(vault);
   const std::string note = (vault / "note.md").string();
-  if (!write_note(vault, note, "first")) {
+  KeptWorkspace active;
+  if (!write_note(active, vault, note, "first")) {
     state.SkipWithError("save failed");
     return;
   }
@@ -173,10 +176,10 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
     for (int round = 0; round < kRounds; ++round) {
       for (const auto& entry : fs::directory_iterator(empty_log)) fs::remove(entry.path());
       fs::rename(empty_log, changes);
-      const auto empty = median_save_ms(vault, note, kSavesPerRound);
+      const auto empty = median_save_ms(active, vault, note, kSavesPerRound);
       fs::rename(changes, empty_log);
       fs::rename(long_log, changes);
-      const auto full = median_save_ms(vault, note, kSavesPerRound);
+      const auto full = median_save_ms(active, vault, note, kSavesPerRound);
       fs::rename(changes, long_log);
       if (!empty || !full) {
         state.SkipWithError("save failed");

@@ -1,26 +1,38 @@
 // The notebook sync through the loopback test relay: 1,000 changed notes of 4 KB pushed from
 // one device, then pulled into a second one; and a snapshot of a 10,000-note vault. The relay
 // requests are sequential by design, so the figure that matters besides the time is how much
-// of it is spent waiting on the relay rather than sealing, hashing and writing files.
+// of it is spent waiting on the relay rather than sealing, hashing and writing files. And the
+// sync status and the time a push takes to its first request, with 10 changes waiting, against
+// a log of no history and one of 100,000 change files, in paired rounds.
 
+#include <dirent.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include <benchmark/benchmark.h>
 
+#include "notebook/change_log.hpp"
 #include "notebook/device_id.hpp"
+#include "notebook/log_note.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "notebook/notebook_snapshot.hpp"
 #include "notebook/recording.hpp"
 #include "support/temp_dir.hpp"
+#include "paired_rounds.hpp"
+#include "private_home.hpp"
 #include "sync/sync_engine.hpp"
+#include "sync/sync_state.hpp"
+#include "sync/sync_status.hpp"
 #include "sync/test_relay.hpp"
 
 namespace {
@@ -59,6 +71,26 @@ struct Device {
   }
 };
 
+// Writes a change file of the log; `hex` names its content, none for a change without.
+void log_change(const fs::path& root, const std::string& id, const std::string& device_id, const std::string& path,
+                const std::optional<std::string>& hex) {
+  NotebookChange change;
+  change.format = std::string(kNotebookChangeFormat);
+  change.change_id = id;
+  change.workspace_id = std::string(kWorkspaceId);
+  change.device_id = device_id;
+  change.author_member_id = "mem_owner";
+  change.kind = hex ? "note.upsert" : "note.delete";
+  change.path = path;
+  if (hex) {
+    change.object_id = "obj_" + *hex;
+    change.content_hash = "sha256:" + *hex;
+  }
+  change.created_at = "2026-01-01T00:00:00+00:00";
+  fs::create_directories(notebook_changes_dir(root));
+  std::ofstream(notebook_changes_dir(root) / (id + ".json")) << notebook_change_file_text(change);
+}
+
 // Puts a note into the vault and its change into the log as a recording would, without the
 // flush to disk that every recording makes, so that setting up thousands of notes stays quick.
 void add_logged_note(Device& device, int n, const std::string& text) {
@@ -68,19 +100,8 @@ void add_logged_note(Device& device, int n, const std::string& text) {
   const auto hex = sha256_hex(text);
   fs::create_directories(notebook_objects_dir(device.root));
   std::ofstream(notebook_objects_dir(device.root) / ("obj_" + hex), std::ios::binary) << text;
-  NotebookChange change;
-  change.format = std::string(kNotebookChangeFormat);
-  change.change_id = fmt::format("chg_20260101000000{:03}_{:032x}", n % 1000, n);
-  change.workspace_id = std::string(kWorkspaceId);
-  change.device_id = device.context.notebook_device_id;
-  change.author_member_id = "mem_owner";
-  change.kind = "note.upsert";
-  change.path = relative;
-  change.object_id = "obj_" + hex;
-  change.content_hash = "sha256:" + hex;
-  change.created_at = "2026-01-01T00:00:00+00:00";
-  fs::create_directories(notebook_changes_dir(device.root));
-  std::ofstream(notebook_changes_dir(device.root) / (change.change_id + ".json")) << notebook_change_file_text(change);
+  const auto id = fmt::format("chg_20260101000000{:03}_{:032x}", n % 1000, n);
+  log_change(device.root, id, device.context.notebook_device_id, relative, hex);
 }
 
 NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const SecretBytes& key) {
@@ -142,5 +163,164 @@ void BM_SnapshotTenThousandNotesWarm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnapshotTenThousandNotesWarm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+constexpr int kWaiting = 10;
+
+// A device with `history` change files already synchronised (every other one its own, pushed;
+// the rest pulled from another device), its push marker at the last of its own, and 10 changes
+// recorded since that wait to be pushed.
+struct WaitingLog {
+  Device device;
+  explicit WaitingLog(int history) {
+    std::optional<std::string> pushed;
+    for (int n = 0; n < history; ++n) {
+      const auto id = fmt::format("chg_2025{:013}_{:032x}", n, n);
+      const bool own = n % 2 == 0;
+      log_change(device.root, id, own ? device.context.notebook_device_id : "dev_" + std::string(32, 'e'),
+                 "old/note-" + std::to_string(n) + ".md", std::nullopt);
+      if (own) pushed = id;
+    }
+    for (int n = 0; n < kWaiting; ++n) add_logged_note(device, n, note_text(n));
+    SyncStateFile state;
+    state.push_marker = pushed;
+    if (!save_sync_state(device.root, state)) std::abort();
+  }
+  // What a status or push finds without a note of an earlier look: the folder is listed.
+  void forget_earlier_looks() const {
+    std::error_code ignored;
+    if (const auto note = log_note_path(device.root, "own-changes")) fs::remove(*note, ignored);
+  }
+};
+
+double ms_between(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The two logs, made once for the benchmarks below; the folders are left to settle (their times
+// older than the first look by the margin a look asks for), as a log between two saves is.
+struct AgainstHistory {
+  WaitingLog empty{0};
+  WaitingLog full{100'000};
+  double whole_log_read_ms = 0;  // what a status or push read before its first answer or request
+  AgainstHistory() {
+    std::vector<double> reads;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (list_local_changes(full.device.root)->size() != 100'000 + kWaiting) std::abort();
+      reads.push_back(ms_between(start, std::chrono::steady_clock::now()));
+    }
+    whole_log_read_ms = tessak::bench::median(reads);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  }
+};
+
+AgainstHistory& against_history() {
+  tessak::bench::private_home();
+  static AgainstHistory logs;
+  return logs;
+}
+
+constexpr int kRounds = 15;
+constexpr int kCallsPerRound = 5;
+
+// The median of a few calls, in milliseconds; none when one of them answers wrong.
+template <typename Call>
+std::optional<double> median_ms(Call call) {
+  std::vector<double> took;
+  for (int i = 0; i < kCallsPerRound; ++i) {
+    const auto ms = call();
+    if (!ms) return std::nullopt;
+    took.push_back(*ms);
+  }
+  return tessak::bench::median(took);
+}
+
+// Counting the names of the long log's folder with nothing but readdir: the floor of any look
+// that lists the folder.
+std::optional<double> bare_readdir_ms(const fs::path& folder) {
+  return median_ms([&]() -> std::optional<double> {
+    const auto start = std::chrono::steady_clock::now();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::size_t names = 0;
+    while (::readdir(dir)) ++names;
+    ::closedir(dir);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(names);
+    return ms_between(start, end);
+  });
+}
+
+// Paired rounds of `measure` (a log → milliseconds, none when it went wrong) on the log without
+// history and the long one; beside them, a bare listing of the long log's folder.
+template <typename Measure>
+void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measure measure) {
+  std::vector<double> bare_listings;
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto bare = bare_readdir_ms(notebook_changes_dir(logs.full.device.root));
+      if (bare) bare_listings.push_back(*bare);
+      const auto empty = measure(logs.empty);
+      const auto full = measure(logs.full);
+      if (!empty || !full) {
+        state.SkipWithError("the sync did not answer as it should");
+        return;
+      }
+      rounds.add(*full, *empty);
+    }
+    rounds.report(state, "long_log_ms", "empty_log_ms");
+  }
+  state.counters["whole_log_read_ms"] = logs.whole_log_read_ms;
+  state.counters["bare_readdir_ms"] = tessak::bench::median(bare_listings);
+}
+
+// `notebook_sync_status` with 10 changes waiting; with the argument 1, every call finds no note
+// of an earlier look and lists the folder.
+void BM_SyncStatusAgainstHistory(benchmark::State& state) {
+  auto& logs = against_history();
+  const bool listing = state.range(0) == 1;
+  const auto status_ms = [&](const WaitingLog& log) {
+    return median_ms([&]() -> std::optional<double> {
+      if (listing) log.forget_earlier_looks();
+      const auto start = std::chrono::steady_clock::now();
+      const auto status = notebook_sync_status(log.device.root);
+      const auto end = std::chrono::steady_clock::now();
+      if (!status || status->pending_local_changes != kWaiting) return std::nullopt;
+      return ms_between(start, end);
+    });
+  };
+  against_history_rounds(state, logs, status_ms);
+}
+BENCHMARK(BM_SyncStatusAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A push from its start to its first request (the first waiting change's object), which the
+// relay refuses as unavailable, so that the run ends there and leaves the markers for the next.
+void BM_PushFirstRequestAgainstHistory(benchmark::State& state) {
+  auto& logs = against_history();
+  const bool listing = state.range(0) == 1;
+  const auto key = bench_key();
+  testing::TestRelay relay;
+  std::atomic<std::chrono::steady_clock::rep> first_request{0};
+  relay.set_hook([&](const std::string&, const testing::TestRelay::Request&) {
+    std::chrono::steady_clock::rep none = 0;
+    first_request.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::optional<testing::TestRelay::Reply>(testing::TestRelay::Reply{503, ""});
+  });
+  const auto push_ms = [&](WaitingLog& log) {
+    return median_ms([&]() -> std::optional<double> {
+      if (listing) log.forget_earlier_looks();
+      auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
+      first_request = 0;
+      const auto start = std::chrono::steady_clock::now();
+      const auto report = run_notebook_sync(log.device.context, key.view(), client);
+      if (!report || report->state != "offline" || first_request == 0) return std::nullopt;
+      const std::chrono::steady_clock::time_point first{std::chrono::steady_clock::duration(first_request.load())};
+      return ms_between(start, first);
+    });
+  };
+  against_history_rounds(state, logs, push_ms);
+}
+BENCHMARK(BM_PushFirstRequestAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

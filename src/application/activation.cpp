@@ -13,11 +13,12 @@ Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state) {
   // Each step takes and releases its own lock; none is held while the next is taken.
   kill_all_sessions(*state.pty_sessions);
   clear_vault_key(state.vault_key);
-  state.role_gate.forget();
   {
     auto db = state.db.lock();
     *db = std::move(connection);
   }
+  // Kept from here on; when it cannot be opened again, the next command that needs it says why.
+  (void)state.active_workspace.refresh();
   return info;
 }
 

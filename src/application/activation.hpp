@@ -7,7 +7,8 @@
 namespace tessak {
 
 // Makes the workspace current: its database opened, its registry entry last and active, every
-// terminal session ended, the vault locked, and the new connection in place, in this order.
+// terminal session ended, the vault locked, the new connection in place and the workspace kept
+// in `AppState`, in this order.
 // Nothing changes when the database cannot be opened or the registry not written.
 Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state);
 

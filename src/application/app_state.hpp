@@ -10,14 +10,14 @@
 #include "infrastructure/vault/vault_key.hpp"
 #include "runbooks/runbook_cache.hpp"
 #include "terminal/pty_session.hpp"
-#include "workspace/role_gate_memo.hpp"
+#include "workspace/active_workspace.hpp"
 
 namespace tessak {
 
 // The one state object shared by every command for the whole run. Lock order: `db` may be
 // held while taking `vault_key`, never the other way round; `pty_sessions` and
 // `ai_request_cancels` are never held while another of these locks is taken; `runbooks` locks
-// only inside its own calls, and so do `role_gate` and `sync_runs`.
+// only inside its own calls, and so do `active_workspace` and `sync_runs`.
 struct AppState {
   explicit AppState(sqlite::Connection connection);
   ~AppState();
@@ -29,7 +29,8 @@ struct AppState {
   SharedGuarded<VaultKey> vault_key;
   Guarded<AiRequestRegistry> ai_request_cancels;
   RunbookCache runbooks;
-  RoleGateMemo role_gate;
+  // The active workspace as last opened, made when a workspace is made current.
+  KeptWorkspace active_workspace;
   // One notebook sync run per workspace id at a time; never held with another lock here.
   KeyedLocks sync_runs;
 

@@ -43,8 +43,8 @@ Result<json::Json> provider_models_discover(const Arguments& args, CommandContex
   const std::string& secret_id = args.text("secretId");
   // Only a stored key is a vault secret; reading one takes the same role as every other reader.
   if (is_blank(api_key) && !is_blank(secret_id)) {
-    TRY_STATUS(require_role_of(TRY(context.state.role_gate.local_role()), gate_action(CommandGate::UseSecrets),
-                                role_may_operate));
+    TRY_STATUS(require_role_of(TRY(context.state.active_workspace.current())->role,
+                               gate_action(CommandGate::UseSecrets), role_may_operate));
   }
   const SecretText key =
       TRY(discovery_key(api_key, secret_id, vault_stored_key_reader(context.state.db, context.state.vault_key)));

@@ -13,11 +13,11 @@ constexpr std::uint64_t kMaxChangeLimit = 500;
 }  // namespace
 
 void register_notebook_commands(CommandRegistry& registry) {
-  registry.add("notebook_changes", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("notebook_changes", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const std::uint64_t limit = std::clamp<std::uint64_t>(args.optional_u64("limit").value_or(kDefaultChangeLimit), 1,
                                                           kMaxChangeLimit);
-    const auto context = TRY(open_notebook_context());
-    auto files = TRY(list_change_files(context.workspace_root));
+    const auto notebook = TRY(active_notebook_context(context.state.active_workspace));
+    auto files = TRY(list_change_files(notebook.workspace_root));
     // Newest first; older files beyond the limit are never opened, so a damaged old one does
     // not matter here.
     std::reverse(files.begin(), files.end());

@@ -31,12 +31,13 @@ void register_document_commands(CommandRegistry& registry, DocumentKind kind, co
   registry.add(names.read, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(read_document(TRY(vault_of(args)), kind, args.text("id")));
   });
-  registry.add(names.write, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    TRY_STATUS(write_document(TRY(vault_of(args)), kind, args.text("id"), args.text("content")));
+  registry.add(names.write, [kind](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(write_document(context.state.active_workspace, TRY(vault_of(args)), kind, args.text("id"),
+                              args.text("content")));
     return nullptr;
   });
-  registry.add(names.create, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(create_document(TRY(vault_of(args)), kind, args.text("name")));
+  registry.add(names.create, [kind](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(create_document(context.state.active_workspace, TRY(vault_of(args)), kind, args.text("name")));
   });
   registry.add(names.remove, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
     TRY_STATUS(delete_document(TRY(vault_of(args)), kind, args.text("id")));
@@ -47,10 +48,11 @@ void register_document_commands(CommandRegistry& registry, DocumentKind kind, co
 }  // namespace
 
 void register_notes_commands(CommandRegistry& registry) {
-  registry.add("notes_root", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto workspace = TRY(open_active_workspace());
+  registry.add("notes_root", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto workspace = TRY(context.state.active_workspace.current());
+    const auto& opened = workspace->context;
     const auto folder =
-        TRY(workspace_notes_dir(workspace.root, workspace.manifest.storage.kind, args.optional_text("custom")));
+        TRY(workspace_notes_dir(opened.root, opened.manifest.storage.kind, args.optional_text("custom")));
     return path_text(folder);
   });
   registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<CommandAnswer> {
@@ -60,34 +62,40 @@ void register_notes_commands(CommandRegistry& registry) {
   registry.add("notes_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(read_note(TRY(vault_of(args)), args.text("path")));
   });
-  registry.add("notes_write", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    TRY_STATUS(write_note(TRY(vault_of(args)), args.text("path"), args.text("content")));
+  registry.add("notes_write", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(
+        write_note(context.state.active_workspace, TRY(vault_of(args)), args.text("path"), args.text("content")));
     return nullptr;
   });
-  registry.add("notes_create", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(create_note(TRY(vault_of(args)), args.text("parent"), args.text("name")));
+  registry.add("notes_create", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(
+        create_note(context.state.active_workspace, TRY(vault_of(args)), args.text("parent"), args.text("name")));
   });
   registry.add("notes_create_folder", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(create_note_folder(TRY(vault_of(args)), args.text("parent"), args.text("name")));
   });
-  registry.add("notes_rename", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(rename_note_path(TRY(vault_of(args)), args.text("path"), args.text("newName")));
+  registry.add("notes_rename", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(rename_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path"),
+                                args.text("newName")));
   });
-  registry.add("notes_move", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(move_note_path(TRY(vault_of(args)), args.text("path"), args.text("destDir")));
+  registry.add("notes_move", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(move_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path"),
+                              args.text("destDir")));
   });
-  registry.add("notes_delete", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    TRY_STATUS(delete_note_path(TRY(vault_of(args)), args.text("path")));
+  registry.add("notes_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(delete_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path")));
     return nullptr;
   });
-  registry.add("notes_import", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(import_note_file(TRY(vault_of(args)), args.text("srcPath"), args.optional_text("destDir")));
+  registry.add("notes_import", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(import_note_file(context.state.active_workspace, TRY(vault_of(args)), args.text("srcPath"),
+                                args.optional_text("destDir")));
   });
-  registry.add("notes_import_image", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(import_note_image(TRY(vault_of(args)), args.text("srcPath")));
+  registry.add("notes_import_image", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(import_note_image(context.state.active_workspace, TRY(vault_of(args)), args.text("srcPath")));
   });
-  registry.add("notes_save_image", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(save_note_image(TRY(vault_of(args)), args.bytes("bytes"), args.text("ext")));
+  registry.add("notes_save_image", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    return TRY(save_note_image(context.state.active_workspace, TRY(vault_of(args)), args.bytes("bytes"),
+                               args.text("ext")));
   });
   registry.add("notes_asset_data_url", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(asset_data_url(TRY(vault_of(args)), args.text("src")));

@@ -23,22 +23,24 @@ namespace fs = std::filesystem;
 // before anything else touches the disk.
 Result<fs::path> vault_of(const Arguments& args) { return resolve_notes_root(std::optional<std::string>(args.text("root"))); }
 
-// The document whose threads a comment command changes, with the vault it lies in.
+// The document whose threads a comment command changes, with the vault it lies in and the
+// workspace whose log records the change.
 struct CommentedDocument {
   fs::path vault;
   fs::path path;
+  KeptWorkspace& active;
 };
 
-Result<CommentedDocument> commented_document(const Arguments& args) {
+Result<CommentedDocument> commented_document(const Arguments& args, CommandContext& context) {
   auto vault = TRY(vault_of(args));
   auto path = TRY(guard_runbook_path(vault, args.text("id")));
-  return CommentedDocument{std::move(vault), std::move(path)};
+  return CommentedDocument{std::move(vault), std::move(path), context.state.active_workspace};
 }
 
 // A changed thread file is recorded as a change of the file, a deleted thread included.
 Result<json::Json> recorded_threads(const CommentedDocument& document, Result<CommentThreads> threads) {
   if (!threads) return fail(std::move(threads).error());
-  TRY(record_notebook_file_change(document.vault, comment_file_path(document.vault, document.path),
+  TRY(record_notebook_file_change(document.active, document.vault, comment_file_path(document.vault, document.path),
                                   NotebookChangeKind::CommentUpsert));
   return json::write(*threads);
 }
@@ -47,26 +49,28 @@ void register_file_commands(CommandRegistry& registry) {
   registry.add("runbooks_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return json::write(TRY(load_runbook(TRY(vault_of(args)), args.text("id"))));
   });
-  registry.add("runbooks_save", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("runbooks_save", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto path = TRY(guard_runbook_path(vault, args.text("id")));
     TRY_STATUS(write_vault_file(vault, path, args.text("content")));
-    TRY(record_notebook_file_change(vault, args.text("id"), NotebookChangeKind::NoteUpsert));
+    TRY(record_notebook_file_change(context.state.active_workspace, vault, args.text("id"),
+                                    NotebookChangeKind::NoteUpsert));
     return nullptr;
   });
-  registry.add("runbooks_create", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("runbooks_create", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
     const auto path = TRY(create_runbook_file(vault, folder, args.text("title")));
-    TRY(record_notebook_file_change(vault, path, NotebookChangeKind::NoteUpsert));
+    TRY(record_notebook_file_change(context.state.active_workspace, vault, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });
-  registry.add("runbooks_delete", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("runbooks_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault = TRY(vault_of(args));
     const auto path = TRY(guard_runbook_path(vault, args.text("id")));
     // A runbook already gone is still recorded as deleted, so that other devices learn of it.
     TRY(delete_runbook_file(vault, path));
-    TRY(record_notebook_path_change(vault, args.text("id"), NotebookChangeKind::NoteDelete));
+    TRY(record_notebook_path_change(context.state.active_workspace, vault, args.text("id"),
+                                    NotebookChangeKind::NoteDelete));
     return nullptr;
   });
   registry.add("runbooks_share_to_workspace", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
@@ -95,29 +99,29 @@ void register_search_commands(CommandRegistry& registry) {
 }
 
 void register_comment_commands(CommandRegistry& registry) {
-  registry.add("runbooks_comments", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args));
+  registry.add("runbooks_comments", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args, context));
     return json::write(TRY(load_comment_threads(document.vault, document.path)));
   });
-  registry.add("runbooks_comment_add", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args));
+  registry.add("runbooks_comment_add", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args, context));
     const CommentAnchor anchor{args.text("anchorText"), args.optional_u64("anchorLine"),
                                args.optional_text("anchorPrefix"), args.optional_text("anchorSuffix")};
     return recorded_threads(document, add_comment_thread(document.vault, document.path, anchor, args.text("body"),
                                                          args.text("author")));
   });
-  registry.add("runbooks_comment_reply", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args));
+  registry.add("runbooks_comment_reply", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args, context));
     return recorded_threads(document, reply_to_comment_thread(document.vault, document.path, args.text("threadId"),
                                                               args.text("body"), args.text("author")));
   });
-  registry.add("runbooks_comment_resolve", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args));
+  registry.add("runbooks_comment_resolve", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args, context));
     return recorded_threads(document, resolve_comment_thread(document.vault, document.path, args.text("threadId"),
                                                              args.boolean("resolved")));
   });
-  registry.add("runbooks_comment_delete", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args));
+  registry.add("runbooks_comment_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args, context));
     return recorded_threads(document, delete_comment_thread(document.vault, document.path, args.text("threadId")));
   });
 }

@@ -9,7 +9,6 @@
 #include "sync/relay_probe.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_status.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -40,23 +39,26 @@ void register_sync_commands(CommandRegistry& registry) {
 
   registry.add("notebook_sync_run", [](const Arguments& args, CommandContext& context) {
     return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token")),
+                                      &active = context.state.active_workspace,
                                       &runs = context.state.sync_runs]() mutable -> Result<json::Json> {
-      return json::write(TRY(notebook_sync_task(url, std::move(token), runs)));
+      return json::write(TRY(notebook_sync_task(active, url, std::move(token), runs)));
     });
   });
 
-  registry.add("notebook_sync_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(notebook_sync_status(TRY(open_active_workspace()).root)));
+  registry.add("notebook_sync_status", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+    return json::write(TRY(notebook_sync_status(TRY(context.state.active_workspace.current())->context.root)));
   });
 
-  registry.add("notebook_snapshot", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("notebook_snapshot", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault_root = TRY(resolve_notes_root(args.text("root")));
-    return json::write(TRY(take_notebook_snapshot(TRY(open_notebook_context()), vault_root)));
+    return json::write(
+        TRY(take_notebook_snapshot(TRY(active_notebook_context(context.state.active_workspace)), vault_root)));
   });
 
-  registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto vault_root = TRY(resolve_notes_root(args.text("root")));
-    return json::write(TRY(rebuild_notebook_index(TRY(open_notebook_context()), vault_root)));
+    return json::write(
+        TRY(rebuild_notebook_index(TRY(active_notebook_context(context.state.active_workspace)), vault_root)));
   });
 
   registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {

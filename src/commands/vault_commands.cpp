@@ -18,7 +18,7 @@ void register_vault_commands(CommandRegistry& registry) {
   });
   registry.add("lock_vault", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
     clear_vault_key(context.state.vault_key);
-    context.state.role_gate.forget();
+    (void)context.state.active_workspace.refresh();
     return nullptr;
   });
   registry.add("vault_exists", [](const Arguments&, CommandContext& context) -> Result<json::Json> {

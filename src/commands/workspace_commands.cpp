@@ -26,27 +26,27 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 // The role gate of every gated command: the local member's role in the active workspace is
 // checked before the body touches anything.
 Status check_workspace_gate(CommandGate gate, CommandContext& context) {
+  if (gate == CommandGate::None) return {};
+  const auto workspace = TRY(context.state.active_workspace.current());
   switch (gate) {
     case CommandGate::None: return {};
-    case CommandGate::ManageMembers: return require_member_manager(TRY(open_active_workspace()));
-    case CommandGate::ReadAuditActivity:
-      return require_role_of(TRY(context.state.role_gate.local_role()), gate_action(gate), role_may_audit);
+    case CommandGate::ManageMembers: return require_member_manager(workspace->context);
+    case CommandGate::ReadAuditActivity: return require_role_of(workspace->role, gate_action(gate), role_may_audit);
     case CommandGate::OpenTerminalSessions:
     case CommandGate::EditNotebook:
     case CommandGate::EditInventory:
-    case CommandGate::UseSecrets:
-      return require_role_of(TRY(context.state.role_gate.local_role()), gate_action(gate), role_may_operate);
+    case CommandGate::UseSecrets: return require_role_of(workspace->role, gate_action(gate), role_may_operate);
   }
   return fail(AppError::other("unknown role gate"));
 }
 
 // Held by a command that may change the roster, the device bindings or the device keys: the
-// role gate learns the local role afresh once the command is over, whatever its outcome. (The
-// gate would see the changed files anyway; this spares it the comparison.)
+// active workspace is opened and kept afresh once the command is over, whatever its outcome.
+// (The next command would see the changed files anyway; this spares it the comparison.)
 class RoleChange {
  public:
   explicit RoleChange(AppState& state) : state_(state) {}
-  ~RoleChange() { state_.role_gate.forget(); }
+  ~RoleChange() { (void)state_.active_workspace.refresh(); }
   RoleChange(const RoleChange&) = delete;
   RoleChange& operator=(const RoleChange&) = delete;
 
@@ -140,46 +140,50 @@ void register_workspace_commands(CommandRegistry& registry) {
                                                  make_current_in(context.state)));
   });
 
-  registry.add("workspace_members", [](const Arguments&, CommandContext&) {
-    return member_list_response(workspace_members());
+  registry.add("workspace_members", [](const Arguments&, CommandContext& context) {
+    return member_list_response(workspace_members(context.state.active_workspace));
   });
   registry.add("workspace_add_member", [](const Arguments& args, CommandContext& context) {
     const RoleChange change(context.state);
     return member_list_response(
-        workspace_add_member(args.text("displayName"), args.optional_text("email"), args.role("role")));
+        workspace_add_member(context.state.active_workspace, args.text("displayName"), args.optional_text("email"),
+                             args.role("role")));
   });
   registry.add("workspace_update_member_role", [](const Arguments& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return member_list_response(workspace_update_member_role(args.text("memberId"), args.role("role")));
+    return member_list_response(
+        workspace_update_member_role(context.state.active_workspace, args.text("memberId"), args.role("role")));
   });
   registry.add("workspace_remove_member", [](const Arguments& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return member_list_response(workspace_remove_member(args.text("memberId")));
+    return member_list_response(workspace_remove_member(context.state.active_workspace, args.text("memberId")));
   });
 
   registry.add_record_type<NewDeviceApprovalRequest>("NewDeviceApprovalRequest");
-  registry.add("workspace_device_approvals", [](const Arguments&, CommandContext&) {
-    return approvals_response(list_device_approvals());
+  registry.add("workspace_device_approvals", [](const Arguments&, CommandContext& context) {
+    return approvals_response(list_device_approvals(context.state.active_workspace));
   });
-  registry.add("workspace_request_device_approval", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(request_device_approval(args.record<NewDeviceApprovalRequest>("request"))));
-  });
+  registry.add("workspace_request_device_approval",
+               [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+                 const auto& request = args.record<NewDeviceApprovalRequest>("request");
+                 return json::write(TRY(request_device_approval(context.state.active_workspace, request)));
+               });
   registry.add("workspace_approve_device", [](const Arguments& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return approvals_response(approve_device(args.text("requestId")));
+    return approvals_response(approve_device(context.state.active_workspace, args.text("requestId")));
   });
   registry.add("workspace_reject_device", [](const Arguments& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return approvals_response(reject_device(args.text("requestId")));
+    return approvals_response(reject_device(context.state.active_workspace, args.text("requestId")));
   });
 
   registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_protect_keys(args.text("password")));
+    return TRY(workspace_protect_keys(context.state.active_workspace, args.text("password")));
   });
   registry.add("workspace_unlock_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_unlock_keys(args.text("password")));
+    return TRY(workspace_unlock_keys(context.state.active_workspace, args.text("password")));
   });
 }
 

@@ -12,12 +12,15 @@ namespace tessak {
 namespace {
 
 // The change-file names of the folder, or none when the folder does not exist.
-Result<std::optional<std::vector<std::string>>> change_file_names(const std::filesystem::path& workspace_root) {
+Result<std::optional<std::vector<std::string>>> change_file_names(
+    const std::filesystem::path& workspace_root, const std::function<bool(std::string_view)>& keep = {}) {
   const auto folder = notebook_changes_dir(workspace_root);
   std::error_code ec;
   if (!std::filesystem::exists(folder, ec)) return std::optional<std::vector<std::string>>{};
   auto names = TRY(list_folder_names(folder));
-  std::erase_if(names, [](const std::string& name) { return name_extension(name) != "json"; });
+  std::erase_if(names, [&](const std::string& name) {
+    return name_extension(name) != "json" || (keep && !keep(name));
+  });
   std::sort(names.begin(), names.end());
   return std::optional(std::move(names));
 }
@@ -25,12 +28,17 @@ Result<std::optional<std::vector<std::string>>> change_file_names(const std::fil
 }  // namespace
 
 Result<std::vector<std::filesystem::path>> list_change_files(const std::filesystem::path& workspace_root) {
-  const auto names = TRY(change_file_names(workspace_root));
+  const auto names = TRY(list_change_file_names(workspace_root));
   std::vector<std::filesystem::path> files;
-  if (!names) return files;
   const auto folder = notebook_changes_dir(workspace_root);
-  for (const auto& name : *names) files.push_back(folder / name);
+  for (const auto& name : names) files.push_back(folder / name);
   return files;
+}
+
+Result<std::vector<std::string>> list_change_file_names(const std::filesystem::path& workspace_root,
+                                                       const std::function<bool(std::string_view name)>& keep) {
+  auto names = TRY(change_file_names(workspace_root, keep));
+  return names ? std::move(*names) : std::vector<std::string>{};
 }
 
 Result<std::optional<std::string>> newest_change_id(const std::filesystem::path& workspace_root) {

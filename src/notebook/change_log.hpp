@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.hpp"
@@ -16,6 +18,10 @@ namespace tessak {
 // The files of changes/ whose extension is exactly "json", ascending by name; entries that
 // cannot be read are skipped; a missing folder gives none.
 Result<std::vector<std::filesystem::path>> list_change_files(const std::filesystem::path& workspace_root);
+// The same files by name alone ("{changeId}.json" for the log's own), in the same order; with
+// `keep`, only the names it accepts, chosen before the sort so that this costs only what is kept.
+Result<std::vector<std::string>> list_change_file_names(
+    const std::filesystem::path& workspace_root, const std::function<bool(std::string_view name)>& keep = {});
 
 // The id of the newest change in the log (any device's), without opening any file; none when
 // the log is empty or missing. A new change names it as its parent.

@@ -1,20 +1,16 @@
 #include "notebook/newest_change.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 
-#include "common/app_data_dir.hpp"
 #include "common/files.hpp"
 #include "common/json/compact_text.hpp"
 #include "common/json/read.hpp"
-#include "common/unique_fd.hpp"
 #include "notebook/change_log.hpp"
+#include "notebook/log_note.hpp"
 #include "notebook/notebook_paths.hpp"
-#include "notebook/objects.hpp"
 
 namespace tessak {
 namespace {
@@ -38,13 +34,6 @@ struct NewestChangeNote {
 
 namespace tessak::json {
 template <>
-struct Describe<ChangesFolderStamp> {
-  static constexpr auto record = describe_record<ChangesFolderStamp>(
-      "ChangesFolderStamp", required("device", &ChangesFolderStamp::device),
-      required("inode", &ChangesFolderStamp::inode), required("modifiedNs", &ChangesFolderStamp::modified_ns),
-      required("changedNs", &ChangesFolderStamp::changed_ns));
-};
-template <>
 struct Describe<NewestChangeNote> {
   static constexpr auto record = describe_record<NewestChangeNote>(
       "NewestChangeNote", required("workspaceRoot", &NewestChangeNote::workspace_root),
@@ -64,39 +53,14 @@ std::int64_t now_ns() {
   return nanoseconds(now);
 }
 
-std::optional<std::filesystem::path> note_path(const std::filesystem::path& workspace_root) {
-  const auto data = app_data_dir();
-  if (!data) return std::nullopt;
-  return *data / "notebook-logs" / (sha256_hex(workspace_root.native()).substr(0, 32) + ".json");
-}
-
 std::optional<NewestChangeNote> read_note(const std::filesystem::path& workspace_root) {
-  const auto path = note_path(workspace_root);
+  const auto path = log_note_path(workspace_root);
   if (!path) return std::nullopt;
   auto note = json::read_file<NewestChangeNote>(*path);
   if (!note || note->workspace_root != workspace_root.native()) return std::nullopt;
   const auto age = now_ns() - note->noted_at_ns;
   if (age < 0 || age > std::chrono::nanoseconds(kNoteLife).count()) return std::nullopt;
   return std::move(*note);
-}
-
-// Written in place and not flushed: a note cut short by a crash does not read, and then the
-// folder is listed.
-void write_note(const std::filesystem::path& workspace_root, const NewestChangeNote& note) {
-  const auto path = note_path(workspace_root);
-  if (!path) return;
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  const UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return;
-  const auto text = json::compact_text(note).text;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const auto written = ::write(fd.get(), rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 }  // namespace
@@ -132,7 +96,7 @@ void remember_own_change(const std::filesystem::path& workspace_root, const Newe
   note.folder = *after;
   note.noted_at_ns = now_ns();
   note.newest = before.id && *before.id > change_id ? *before.id : std::string(change_id);
-  write_note(workspace_root, note);
+  if (const auto path = log_note_path(workspace_root)) write_log_note(*path, json::compact_text(note).text);
 }
 
 }  // namespace tessak

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/json/record.hpp"
 
 namespace tessak {
 
@@ -19,6 +20,20 @@ struct ChangesFolderStamp {
   std::int64_t changed_ns = 0;
   bool operator==(const ChangesFolderStamp&) const = default;
 };
+
+}  // namespace tessak
+
+namespace tessak::json {
+template <>
+struct Describe<ChangesFolderStamp> {
+  static constexpr auto record = describe_record<ChangesFolderStamp>(
+      "ChangesFolderStamp", required("device", &ChangesFolderStamp::device),
+      required("inode", &ChangesFolderStamp::inode), required("modifiedNs", &ChangesFolderStamp::modified_ns),
+      required("changedNs", &ChangesFolderStamp::changed_ns));
+};
+}  // namespace tessak::json
+
+namespace tessak {
 
 // The newest change id of a log (`newest_change_id`), with the folder's state it was found in.
 struct NewestChange {

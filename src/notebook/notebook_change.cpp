@@ -1,5 +1,9 @@
 #include "notebook/notebook_change.hpp"
 
+#include <algorithm>
+
+#include "common/encoding/hex.hpp"
+
 namespace tessak {
 
 std::string_view change_kind_text(NotebookChangeKind kind) {
@@ -14,6 +18,12 @@ std::string_view change_kind_text(NotebookChangeKind kind) {
     case NotebookChangeKind::CommentDelete: return "comment.delete";
   }
   return "note.upsert";
+}
+
+bool is_change_id(std::string_view id) {
+  if (id.size() != 54 || !id.starts_with("chg_") || id[21] != '_') return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return std::ranges::all_of(id.substr(4, 17), digit) && is_lower_hex(id.substr(22));
 }
 
 Result<NotebookChange> parse_notebook_change(std::string_view text) { return json::read_text<NotebookChange>(text); }

@@ -57,6 +57,10 @@ struct json::Describe<NotebookChange> {
       json::required("createdAt", &NotebookChange::created_at));
 };
 
+// "chg_", 17 digits of UTC time, "_", 32 lower-case hex digits: the form of the ids this
+// program makes, which sort by the time they were made.
+bool is_change_id(std::string_view id);
+
 // Reads a change record; unknown keys are ignored, content ids may be absent or null.
 Result<NotebookChange> parse_notebook_change(std::string_view text);
 // The compact form: the reply of the change listing and what the sync seals.

@@ -18,7 +18,6 @@
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -82,7 +81,9 @@ NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
   return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace)};
 }
 
-Result<NotebookContext> open_notebook_context() { return notebook_context_of(TRY(open_active_workspace())); }
+Result<NotebookContext> active_notebook_context(KeptWorkspace& active) {
+  return notebook_context_of(TRY(active.current())->context);
+}
 
 namespace {
 
@@ -138,14 +139,14 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   return write_change(context, std::move(position), relative_text(relative), kind, *bytes);
 }
 
-Result<NotebookChange> record_notebook_file_change(const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_file_change(TRY(open_notebook_context()), vault_root, path, kind);
+  return record_notebook_file_change(TRY(active_notebook_context(active)), vault_root, path, kind);
 }
 
-Result<NotebookChange> record_notebook_path_change(const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_change(TRY(open_notebook_context()), vault_root, path, kind, std::nullopt);
+  return record_notebook_change(TRY(active_notebook_context(active)), vault_root, path, kind, std::nullopt);
 }
 
 }  // namespace tessak

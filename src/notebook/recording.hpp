@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "notebook/notebook_change.hpp"
+#include "workspace/active_workspace.hpp"
 #include "workspace/workspace_info.hpp"
 
 namespace tessak {
@@ -26,8 +27,8 @@ struct NotebookContext {
 // workspace's own id and local member.
 NotebookContext notebook_context_of(const WorkspaceContext& workspace);
 
-// The active workspace's context.
-Result<NotebookContext> open_notebook_context();
+// The active workspace's context, from the workspace kept in the application state.
+Result<NotebookContext> active_notebook_context(KeptWorkspace& active);
 
 // The path relative to the (canonical) vault root, "/" between components; the root itself is
 // "". A path that no longer exists counts by its parent folder, which must still exist.
@@ -51,11 +52,11 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
                                                    const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
-Result<NotebookChange> record_notebook_file_change(const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
 
 // After deletes and for the old side of renames and moves: records the path without content.
-Result<NotebookChange> record_notebook_path_change(const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
 
 }  // namespace tessak

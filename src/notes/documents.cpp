@@ -92,16 +92,16 @@ Result<std::string> read_document(const std::filesystem::path& vault_root, Docum
   return read_vault_text(vault_root, TRY(document_path(vault_root, kind, id)));
 }
 
-Status write_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id,
-                      std::string_view content) {
+Status write_document(KeptWorkspace& active, const std::filesystem::path& vault_root, DocumentKind kind,
+                      std::string_view id, std::string_view content) {
   const auto file = TRY(document_path(vault_root, kind, id));
   TRY_STATUS(write_vault_file(vault_root, file, content));
-  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, file, info_of(kind).change, content));
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, file, info_of(kind).change, content));
   return {};
 }
 
-Result<std::string> create_document(const std::filesystem::path& vault_root, DocumentKind kind,
-                                    std::string_view name) {
+Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                    DocumentKind kind, std::string_view name) {
   const auto folder = TRY(document_folder(vault_root, kind));
   const std::string_view trimmed = trim_unicode_white_space(name);
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
@@ -111,7 +111,7 @@ Result<std::string> create_document(const std::filesystem::path& vault_root, Doc
   const auto file = folder / (id + ".json");
   const std::string content = starter_content(kind, title);
   TRY_STATUS(write_vault_file(vault_root, file, content));
-  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, file, info_of(kind).change, content));
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, file, info_of(kind).change, content));
   return id;
 }
 

@@ -9,6 +9,7 @@
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "notebook/notebook_change.hpp"
+#include "workspace/active_workspace.hpp"
 
 namespace tessak {
 
@@ -38,13 +39,13 @@ Result<std::filesystem::path> document_path(const std::filesystem::path& vault_r
 Result<std::string> read_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id);
 
 // Replaces the document and records it.
-Status write_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id,
-                      std::string_view content);
+Status write_document(KeptWorkspace& active, const std::filesystem::path& vault_root, DocumentKind kind,
+                      std::string_view id, std::string_view content);
 
 // A new document with starter content named `name` (the kind's default name when blank), its
 // id slugged from the name ("incident-map", then "incident-map-1", …). Answers the id.
-Result<std::string> create_document(const std::filesystem::path& vault_root, DocumentKind kind,
-                                    std::string_view name);
+Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                    DocumentKind kind, std::string_view name);
 
 // Removes the document when it exists; nothing is recorded.
 Status delete_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id);

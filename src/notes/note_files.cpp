@@ -16,10 +16,11 @@ std::string name_or(std::string_view name, std::string_view fallback) {
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
-Status record_written_note(const std::filesystem::path& vault_root, const std::filesystem::path& note,
-                           std::string_view content) {
+Status record_written_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                           const std::filesystem::path& note, std::string_view content) {
   // The content as written, not read back by name: what is recorded is what this write put there.
-  TRY(record_notebook_change(TRY(open_notebook_context()), vault_root, note, NotebookChangeKind::NoteUpsert, content));
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, note, NotebookChangeKind::NoteUpsert,
+                             content));
   return {};
 }
 
@@ -41,21 +42,22 @@ Result<std::string> read_note(const std::filesystem::path& vault_root, std::stri
   return read_vault_text(vault_root, TRY(guard_notes_path(vault_root, path)));
 }
 
-Status write_note(const std::filesystem::path& vault_root, std::string_view path, std::string_view content) {
+Status write_note(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path,
+                  std::string_view content) {
   const auto target = TRY(guard_notes_path(vault_root, path));
   TRY_STATUS(write_vault_file(vault_root, target, content));
-  return record_written_note(vault_root, target, content);
+  return record_written_note(active, vault_root, target, content);
 }
 
-Result<std::string> create_note(const std::filesystem::path& vault_root, std::string_view parent,
-                                std::string_view name) {
+Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                std::string_view parent, std::string_view name) {
   const auto folder = TRY(guard_notes_path(vault_root, parent));
   std::string file_name = name_or(name, "Untitled");
   if (!is_markdown_path(file_name)) file_name += ".md";
   const auto target = TRY(place_new_item(vault_root, folder, file_name));
   // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
   TRY_STATUS(create_file_below(vault_root, relative_below(vault_root, target)));
-  TRY_STATUS(record_written_note(vault_root, target, ""));
+  TRY_STATUS(record_written_note(active, vault_root, target, ""));
   return path_text(target);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "workspace/active_workspace.hpp"
 
 namespace tessak {
 
@@ -14,12 +15,13 @@ namespace tessak {
 Result<std::string> read_note(const std::filesystem::path& vault_root, std::string_view path);
 
 // Always recorded as a note write, whatever the extension.
-Status write_note(const std::filesystem::path& vault_root, std::string_view path, std::string_view content);
+Status write_note(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path,
+                  std::string_view content);
 
 // A new empty note in `parent`: the trimmed name ("Untitled" when blank) with ".md" added
 // unless it is already a Markdown name, numbered when taken. Answers its full path.
-Result<std::string> create_note(const std::filesystem::path& vault_root, std::string_view parent,
-                                std::string_view name);
+Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                std::string_view parent, std::string_view name);
 
 // A new folder ("New Folder" when blank, numbered when taken); nothing is recorded.
 Result<std::string> create_note_folder(const std::filesystem::path& vault_root, std::string_view parent,

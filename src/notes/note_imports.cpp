@@ -49,9 +49,10 @@ Result<std::filesystem::path> copy_into(const std::filesystem::path& vault_root,
 }
 
 // Images are answered relative to the vault, as Markdown links them.
-Result<std::string> record_image(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
+Result<std::string> record_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                 const std::filesystem::path& file) {
   const std::string relative = "attachments/" + path_text(file.filename());
-  TRY(record_notebook_file_change(vault_root, file, NotebookChangeKind::AttachmentUpsert));
+  TRY(record_notebook_file_change(active, vault_root, file, NotebookChangeKind::AttachmentUpsert));
   return relative;
 }
 
@@ -61,21 +62,22 @@ Result<std::filesystem::path> attachments_dir(const std::filesystem::path& vault
   return vault_folder(vault_root, "attachments", "path is outside the notes vault");
 }
 
-Result<std::string> import_note_file(const std::filesystem::path& vault_root, std::string_view src_path,
-                                     const std::optional<std::string>& dest_dir) {
+Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                     std::string_view src_path, const std::optional<std::string>& dest_dir) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("file " + std::string(src_path)));
   const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(vault_root, *dest_dir)) : vault_root;
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
   const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
-  TRY(record_notebook_file_change(vault_root, target,
+  TRY(record_notebook_file_change(active, vault_root, target,
                                   is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
                                                            : NotebookChangeKind::AttachmentUpsert));
   return path_text(target);
 }
 
-Result<std::string> import_note_image(const std::filesystem::path& vault_root, std::string_view src_path) {
+Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                      std::string_view src_path) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("image " + std::string(src_path)));
   const auto folder = TRY(attachments_dir(vault_root));
@@ -87,11 +89,11 @@ Result<std::string> import_note_image(const std::filesystem::path& vault_root, s
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
   const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
-  return record_image(vault_root, target);
+  return record_image(active, vault_root, target);
 }
 
-Result<std::string> save_note_image(const std::filesystem::path& vault_root, std::span<const std::uint8_t> bytes,
-                                    std::string_view ext) {
+Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                    std::span<const std::uint8_t> bytes, std::string_view ext) {
   const auto folder = TRY(attachments_dir(vault_root));
   std::string_view trimmed = trim_unicode_white_space(ext);
   while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
@@ -103,7 +105,7 @@ Result<std::string> save_note_image(const std::filesystem::path& vault_root, std
   const auto target = TRY(unique_child_path(folder / random_image_name(extension)));
   TRY_STATUS(write_vault_file(vault_root, target,
                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  return record_image(vault_root, target);
+  return record_image(active, vault_root, target);
 }
 
 }  // namespace tessak

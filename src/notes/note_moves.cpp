@@ -45,9 +45,10 @@ Result<std::optional<FolderNotes>> notes_before_change(const std::filesystem::pa
 
 // The old side as the page named it, then the folder's notes at their old paths, then the new
 // side: the file itself, or the folder's notes at their new place.
-Status record_relocation(const std::filesystem::path& vault_root, std::string_view old_path, bool old_markdown,
-                         const std::optional<FolderNotes>& folder, const std::optional<std::filesystem::path>& target) {
-  const auto context = TRY(open_notebook_context());
+Status record_relocation(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view old_path,
+                         bool old_markdown, const std::optional<FolderNotes>& folder,
+                         const std::optional<std::filesystem::path>& target) {
+  const auto context = TRY(active_notebook_context(active));
   TRY(record_notebook_change(context, vault_root, std::filesystem::path(old_path), delete_kind(old_markdown),
                              std::nullopt));
   if (folder) {
@@ -74,8 +75,8 @@ Status rename_path(const std::filesystem::path& vault_root, const std::filesyste
 
 }  // namespace
 
-Result<std::string> rename_note_path(const std::filesystem::path& vault_root, std::string_view path,
-                                     std::string_view new_name) {
+Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                     std::string_view path, std::string_view new_name) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto source = TRY(guard_notes_path(vault_root, path));
   const auto parts = split_final_name(source);
@@ -88,12 +89,12 @@ Result<std::string> rename_note_path(const std::filesystem::path& vault_root, st
 
   const auto folder = TRY(notes_before_change(vault_root, source));
   TRY_STATUS(rename_path(vault_root, source, target));
-  TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
+  TRY_STATUS(record_relocation(active, vault_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Result<std::string> move_note_path(const std::filesystem::path& vault_root, std::string_view path,
-                                   std::string_view dest_dir) {
+Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root,
+                                   std::string_view path, std::string_view dest_dir) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto source = TRY(guard_notes_path(vault_root, path));
   const auto destination = TRY(guard_notes_path(vault_root, dest_dir));
@@ -111,11 +112,11 @@ Result<std::string> move_note_path(const std::filesystem::path& vault_root, std:
     target = TRY(unique_child_path(target));
     TRY_STATUS(rename_path(vault_root, source, target));
   }
-  TRY_STATUS(record_relocation(vault_root, path, was_markdown, folder, target));
+  TRY_STATUS(record_relocation(active, vault_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Status delete_note_path(const std::filesystem::path& vault_root, std::string_view path) {
+Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto target = TRY(guard_notes_path(vault_root, path));
   if (target == vault_root) return fail(AppError::other("cannot delete the vault root"));
@@ -126,7 +127,7 @@ Status delete_note_path(const std::filesystem::path& vault_root, std::string_vie
   if (!TRY(status_below(vault_root, relative))) return fail(app_error_from_errno(ENOENT));
   // A folder goes with everything in it; a link met inside is removed, never followed.
   TRY_STATUS(remove_below(vault_root, relative));
-  return record_relocation(vault_root, path, was_markdown, folder, std::nullopt);
+  return record_relocation(active, vault_root, path, was_markdown, folder, std::nullopt);
 }
 
 }  // namespace tessak

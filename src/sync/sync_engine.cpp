@@ -18,6 +18,7 @@
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
+#include "notebook/own_changes.hpp"
 #include "notes/vault_names.hpp"
 #include "sync/sync_crypto.hpp"
 #include "sync/sync_state.hpp"
@@ -32,17 +33,6 @@ namespace {
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-bool all_digits(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "chg_", 17 digits of UTC time, "_", 32 lower-case hex digits: the only change ids that may
-// name a file or a marker.
-bool is_change_id(std::string_view id) {
-  return id.size() == 54 && id.starts_with("chg_") && all_digits(id.substr(4, 17)) && id[21] == '_' &&
-         is_lower_hex(id.substr(22));
 }
 
 bool is_relay_object_id(std::string_view id) {
@@ -167,10 +157,9 @@ class SyncRun {
 
   // False when a relay failure ended the run.
   Result<bool> push() {
-    const auto changes = TRY(list_local_changes(context_.workspace_root));
+    const auto changes =
+        TRY(own_changes_after(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
     for (const auto& change : changes) {
-      if (change.device_id != context_.notebook_device_id) continue;
-      if (state_.push_marker && !(change.change_id > *state_.push_marker)) continue;
       std::optional<std::string> object_hash;
       if (change.object_id) {
         auto content = TRY(read_file_text(notebook_objects_dir(context_.workspace_root) / *change.object_id));
@@ -194,14 +183,12 @@ class SyncRun {
   }
 
   Result<bool> put_head() {
-    const auto changes = TRY(list_local_changes(context_.workspace_root));
-    const auto own = std::ranges::find_if(changes.rbegin(), changes.rend(), [&](const NotebookChange& change) {
-      return change.device_id == context_.notebook_device_id;
-    });
-    if (own == changes.rend()) return true;
+    const auto own =
+        TRY(newest_own_change_id(context_.workspace_root, context_.notebook_device_id, state_.push_marker));
+    if (!own) return true;
     const std::uint64_t seq = state_.head_seq + 1;
     const auto head = TRY(build_signed_head(context_.workspace_id, context_.signing_key, context_.key_epoch, seq,
-                                            own->change_id, now_rfc3339()));
+                                            *own, now_rfc3339()));
     const auto refused = relay_.put_head(head.device_id, json::to_compact(json::write(head)));
     if (!refused) return ended(refused.error());
     if (*refused) {
@@ -375,8 +362,10 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
   return SyncRun(context, workspace_key, relay).run();
 }
 
-Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token, KeyedLocks& runs) {
-  const auto workspace = TRY(open_active_workspace());
+Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string_view relay_url, SecretText token,
+                                              KeyedLocks& runs) {
+  const auto kept = TRY(active.current());
+  const auto& workspace = kept->context;
   const auto& manifest = workspace.manifest;
   // Two runs of one workspace at once would post the same changes twice and put the same head
   // number twice: a second run waits for the first to end, then runs.

@@ -12,6 +12,7 @@
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "sync/relay_client.hpp"
+#include "workspace/active_workspace.hpp"
 
 namespace tessak {
 
@@ -52,7 +53,8 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
 // keys are zeroed when it returns, whatever the outcome.
 // One run per workspace at a time: a run started while another of the same workspace is
 // under way waits for it.
-Result<NotebookSyncReport> notebook_sync_task(std::string_view relay_url, SecretText token, KeyedLocks& runs);
+Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string_view relay_url, SecretText token,
+                                              KeyedLocks& runs);
 
 }  // namespace tessak
 

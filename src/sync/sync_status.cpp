@@ -1,9 +1,7 @@
 #include "sync/sync_status.hpp"
 
-#include <algorithm>
-
-#include "notebook/change_log.hpp"
 #include "notebook/device_id.hpp"
+#include "notebook/own_changes.hpp"
 #include "sync/sync_state.hpp"
 
 namespace tessak {
@@ -11,15 +9,13 @@ namespace tessak {
 Result<NotebookSyncStatus> notebook_sync_status(const std::filesystem::path& workspace_root) {
   const auto device_id = TRY(notebook_device_id(workspace_root));
   const auto state = TRY(load_sync_state(workspace_root));
-  const auto changes = TRY(list_local_changes(workspace_root));
+  const auto pending = TRY(own_changes_after(workspace_root, device_id, state.push_marker));
   NotebookSyncStatus status;
   if (!state.updated_at.empty()) status.last_synced_at = state.updated_at;
   status.push_marker = state.push_marker;
   status.pull_marker = state.pull_marker;
   // The same selection as the push, so the number is what the next run would try to send.
-  status.pending_local_changes = std::ranges::count_if(changes, [&](const NotebookChange& change) {
-    return change.device_id == device_id && (!state.push_marker || change.change_id > *state.push_marker);
-  });
+  status.pending_local_changes = pending.size();
   status.pending_pulled_changes = state.pending_pulls ? state.pending_pulls->size() : 0;
   return status;
 }

@@ -10,7 +10,6 @@
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -48,8 +47,9 @@ Status write_device_approval(const std::filesystem::path& root, const DeviceAppr
   return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), json::write(request));
 }
 
-Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
-  const auto context = TRY(open_active_workspace());
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals(KeptWorkspace& active) {
+  const auto workspace = TRY(active.current());
+  const auto& context = workspace->context;
   TRY_STATUS(require_member_manager(context));
   const auto entries = TRY(list_below(context.root, device_approvals_relative_dir()));
   std::vector<DeviceApprovalRequest> pending;
@@ -63,8 +63,9 @@ Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
   return pending;
 }
 
-Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request) {
-  const auto context = TRY(open_active_workspace());
+Result<DeviceApprovalRequest> request_device_approval(KeptWorkspace& active, const NewDeviceApprovalRequest& request) {
+  const auto workspace = TRY(active.current());
+  const auto& context = workspace->context;
   if (request.requested_role == WorkspaceRole::Owner) {
     return fail(AppError::other("owner role cannot be requested by a new device"));
   }
@@ -97,10 +98,10 @@ Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalReq
   return record;
 }
 
-Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id) {
+Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active, std::string_view request_id) {
   {
     const auto lock = lock_workspace_files();
-    auto context = TRY(open_active_workspace());
+    auto context = TRY(active.current())->context;
     auto& manifest = context.manifest;
     TRY_STATUS(require_member_manager(context));
     auto record = TRY(load_device_approval(context.root, request_id));
@@ -140,19 +141,40 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view reque
     record.status = "approved";
     TRY_STATUS(write_device_approval(context.root, record));
   }
-  return list_device_approvals();
+  return list_device_approvals(active);
 }
 
-Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
+Result<std::vector<DeviceApprovalRequest>> reject_device(KeptWorkspace& active, std::string_view request_id) {
   {
-    const auto context = TRY(open_active_workspace());
+    const auto workspace = TRY(active.current());
+    const auto& context = workspace->context;
     TRY_STATUS(require_member_manager(context));
     auto record = TRY(load_device_approval(context.root, request_id));
     if (record.status != "pending") return fail(AppError::other("device request is not pending"));
     record.status = "rejected";
     TRY_STATUS(write_device_approval(context.root, record));
   }
-  return list_device_approvals();
+  return list_device_approvals(active);
+}
+
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
+  KeptWorkspace once;
+  return list_device_approvals(once);
+}
+
+Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request) {
+  KeptWorkspace once;
+  return request_device_approval(once, request);
+}
+
+Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id) {
+  KeptWorkspace once;
+  return approve_device(once, request_id);
+}
+
+Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
+  KeptWorkspace once;
+  return reject_device(once, request_id);
 }
 
 }  // namespace tessak

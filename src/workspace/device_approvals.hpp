@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "workspace/active_workspace.hpp"
 #include "workspace/workspace_role.hpp"
 
 namespace tessak {
@@ -72,6 +73,12 @@ Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& 
 Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request);
 
 // The pending requests of the active workspace, oldest first; owners and admins only.
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals(KeptWorkspace& active);
+Result<DeviceApprovalRequest> request_device_approval(KeptWorkspace& active, const NewDeviceApprovalRequest& request);
+Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active, std::string_view request_id);
+Result<std::vector<DeviceApprovalRequest>> reject_device(KeptWorkspace& active, std::string_view request_id);
+
+// The same for a caller that keeps no workspace: the active workspace is opened for this call.
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals();
 Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request);
 Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id);

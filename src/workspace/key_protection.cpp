@@ -8,7 +8,6 @@
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -44,12 +43,13 @@ Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, con
   return key;
 }
 
-Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
+Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password) {
   // The rule counts bytes of the trimmed text; the key comes from the password as given.
   if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("protection password must be at least 8 characters"));
   }
-  const auto context = TRY(open_active_workspace());
+  const auto workspace = TRY(active.current());
+  const auto& context = workspace->context;
   const auto epoch = context.manifest.crypto.current_epoch;
   if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
   const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
@@ -68,8 +68,9 @@ Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
   return *epoch;
 }
 
-Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
-  const auto context = TRY(open_active_workspace());
+Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_view password) {
+  const auto workspace = TRY(active.current());
+  const auto& context = workspace->context;
   const auto file = TRY(read_record_below<KeyProtectionFile>(context.root, key_protection_relative_path()));
   if (!file) return fail(AppError::not_found("local key protection"));
   if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
@@ -78,6 +79,16 @@ Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
       bytes_of(password), salt, {file->mem_kib, file->iterations, file->parallelism}));
   TRY(unwrap_workspace_key(file->wrapped, password_key));
   return file->wrapped.epoch;
+}
+
+Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
+  KeptWorkspace once;
+  return workspace_protect_keys(once, password);
+}
+
+Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
+  KeptWorkspace once;
+  return workspace_unlock_keys(once, password);
 }
 
 }  // namespace tessak

@@ -8,6 +8,7 @@
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
+#include "workspace/active_workspace.hpp"
 
 namespace tessak {
 
@@ -51,6 +52,10 @@ Status write_key_protection(const std::filesystem::path& root, const KeyProtecti
 Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const SecretBytes& password_key);
 
 // The command bodies: both answer a key epoch.
+Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password);
+Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_view password);
+
+// The same for a caller that keeps no workspace: the active workspace is opened for this call.
 Result<std::uint32_t> workspace_protect_keys(std::string_view password);
 Result<std::uint32_t> workspace_unlock_keys(std::string_view password);
 

@@ -75,9 +75,9 @@ Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, 
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(app_error_from_io(ec));
   const std::string text = json::to_pretty(json::write(manifest));
-  // Every opening of the workspace (each gated command, each notebook change) writes the
-  // manifest back; when its bytes are what the file already holds, replacing it with an fsync
-  // would change nothing but cost the time. A file that cannot be read is simply written.
+  // Every opening of the workspace writes the manifest back; when its bytes are what the file
+  // already holds, replacing it with an fsync would change nothing but cost the time. A file
+  // that cannot be read is simply written.
   const auto on_disk = read_file_below(root, std::string(kManifestFileName));
   if (on_disk && *on_disk && **on_disk == text) return manifest_path(root);
   TRY_STATUS(write_file_below(root, std::string(kManifestFileName), text));

@@ -40,13 +40,20 @@ class TesthostProcess {
   // Sends one raw line; its reply is awaited by the id the line carries.
   void send_raw(const std::string& line);
   long send(const std::string& cmd, const std::string& args_json = "{}");
-  Reply wait_reply(long id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // How long a reply or event may take before the host counts as stuck: a sanitizer build on
+  // two busy cores runs several times slower than a plain one.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  static constexpr std::chrono::seconds kStuckAfter{100};
+#else
+  static constexpr std::chrono::seconds kStuckAfter{20};
+#endif
+  Reply wait_reply(long id, std::chrono::milliseconds timeout = kStuckAfter);
   Reply menu(const std::string& item);
 
   // Waits for the next event of that name whose payload matches the predicate.
   std::optional<nlohmann::ordered_json> wait_event(const std::string& name,
                                                    std::function<bool(const nlohmann::ordered_json&)> match = {},
-                                                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                                                   std::chrono::milliseconds timeout = kStuckAfter);
   std::vector<nlohmann::ordered_json> events_named(const std::string& name);
 
   // Closes stdin and waits for the process to exit; returns its exit status.

@@ -4,6 +4,8 @@
 // workspace key could seal: what a pull refuses, skips and applies.
 #include "sync/sync_engine.hpp"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,9 +17,11 @@
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "notebook/recording.hpp"
+#include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_crypto.hpp"
 #include "sync/sync_state.hpp"
+#include "sync/sync_status.hpp"
 #include "sync/test_relay.hpp"
 
 namespace tessak {
@@ -73,6 +77,8 @@ struct Device {
 
 class SyncEngine : public ::testing::Test {
  protected:
+  // What the installation notes about the log stays in the test's own application-data folder.
+  testing::IsolatedHome home_;
   TestRelay relay_;
   SecretBytes key_ = test_key(1);
 
@@ -234,6 +240,34 @@ TEST_F(SyncEngine, ARelayThatDoesNotAnswerInTimeEndsTheRunOffline) {
   EXPECT_EQ(report.pushed_changes, 0u);
   EXPECT_TRUE(report.message->starts_with("relay offline: ")) << *report.message;
   EXPECT_FALSE(fs::exists(sync_state_path(device.root)));
+}
+
+// On a folder shared with another installation, this device's waiting change among many of the
+// other's, before and after its push marker, is counted and pushed, and the head names it; the
+// history up to the marker is not read again.
+TEST_F(SyncEngine, AnOwnChangeAmongManyOfAnotherDeviceIsCountedPushedAndHeaded) {
+  Device device;
+  device.write("a.md", "1");
+  ASSERT_EQ(run(device)->pushed_changes, 1u);
+  const auto changes = notebook_changes_dir(device.root);
+  const std::string other = "dev_0123456789abcdef0123456789abcdef";
+  for (int n = 0; n < 200; ++n) {
+    const auto later = fmt::format("chg_20990101000000{:03}_{:032x}", n, n);
+    for (const auto& at : {id(n), later})
+      std::ofstream(changes / (at + ".json")) << change(at, "note.upsert", "b.md", "b", other).dump(2);
+  }
+  std::ofstream(changes / (id(500) + ".json")) << "{}";
+  const auto waiting = device.write("a.md", "2");
+
+  EXPECT_EQ(notebook_sync_status(device.root).value().pending_local_changes, 1u);
+  const auto report = run(device).value();
+  EXPECT_EQ(report.state, "idle");
+  EXPECT_EQ(report.pushed_changes, 1u);
+  EXPECT_EQ(load_sync_state(device.root)->push_marker, waiting.change_id);
+  const auto heads = relay_.store(std::string(kWorkspaceId)).heads;
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(heads.begin()->second)["headChange"], waiting.change_id);
+  EXPECT_EQ(notebook_sync_status(device.root).value().pending_local_changes, 0u);
 }
 
 }  // namespace

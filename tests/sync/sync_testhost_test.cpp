@@ -292,7 +292,9 @@ TEST_F(SyncTesthost, OversizedRelayAnswersEndTheRunOffline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    relay_.set_hook([&c](const std::string& label, const TestRelay::Request&) -> std::optional<TestRelay::Reply> {
+    // The hook holds its own copy: the relay's threads may still be sending a case's answer
+    // when the loop has moved on.
+    relay_.set_hook([c](const std::string& label, const TestRelay::Request&) -> std::optional<TestRelay::Reply> {
       if (label == c.label) return c.reply;
       return std::nullopt;
     });

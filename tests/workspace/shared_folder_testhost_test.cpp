@@ -44,6 +44,22 @@ class SharedFolderTesthost : public ::testing::Test {
     return members.ok ? members.value.back()["id"].get<std::string>() : std::string();
   }
 
+  // Files the request of `host`'s own device to act as `member` with `role`; answers its id.
+  std::string request_approval(TesthostProcess& host, const std::string& device, const std::string& member,
+                               const std::string& role) {
+    const auto identity = nlohmann::json::parse(read_file_text(root_ / ".tessak/devices" / (device + ".json")).value());
+    const nlohmann::json request = {{"memberId", member},
+                                    {"deviceId", device},
+                                    {"deviceName", "second laptop"},
+                                    {"signingPublicKey", identity["signingPublicKey"]},
+                                    {"encryptionPublicKey", identity["encryptionPublicKey"]},
+                                    {"requestedRole", role},
+                                    {"inviteSource", "chat"}};
+    const auto requested = host.call("workspace_request_device_approval", nlohmann::json{{"request", request}}.dump());
+    EXPECT_TRUE(requested.ok) << requested.raw;
+    return requested.ok ? requested.value["id"].get<std::string>() : std::string();
+  }
+
   TempDir dir_a_;
   TempDir dir_b_;
   TempDir shared_;
@@ -144,6 +160,40 @@ TEST_F(SharedFolderTesthost, ADeviceApprovedByTheOwnerOpensTheKeyAndEveryRotatio
   EXPECT_EQ(rotated.value, 2);
   EXPECT_EQ(b.call("workspace_unlock_keys", R"({"password":"correct horse"})").value, 2);
   EXPECT_EQ(a.call("workspace_protect_keys", R"({"password":"correct horse"})").value, 2);
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+}
+
+// Each installation keeps the workspace it opened; a role that the other one changes in the
+// shared folder is the role that the next gated command here is checked against.
+TEST_F(SharedFolderTesthost, ARoleChangedByTheOtherInstallationGatesTheNextCommandHere) {
+  const std::string no_server = R"({"id":"none"})";
+  TesthostProcess a(env_a_);
+  ASSERT_TRUE(a.call("workspace_create", R"({"name":"Team","rootPath":)" + quoted(root_) + "}").ok);
+  const std::string bea = add_member(a, "Bea", "operator");
+
+  TesthostProcess b(env_b_);
+  const auto opened = b.call("workspace_open", R"({"rootPath":)" + quoted(root_) + "}");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  EXPECT_EQ(b.call("delete_server", no_server).error(), "workspace role Reader cannot edit inventory");
+  const auto request = request_approval(b, opened.value["deviceId"], bea, "operator");
+  ASSERT_TRUE(a.call("workspace_approve_device", R"({"requestId":")" + request + R"("})").ok);
+  EXPECT_TRUE(b.call("delete_server", no_server).ok);
+
+  const auto set_role = [&](const std::string& role) {
+    const auto changed =
+        a.call("workspace_update_member_role", R"({"memberId":")" + bea + R"(","role":")" + role + R"("})");
+    ASSERT_TRUE(changed.ok) << changed.raw;
+  };
+  set_role("reader");
+  EXPECT_EQ(b.call("delete_server", no_server).error(), "workspace role Reader cannot edit inventory");
+  set_role("auditor");
+  EXPECT_TRUE(b.call("list_activity").ok);
+  EXPECT_EQ(b.call("delete_server", no_server).error(), "workspace role Auditor cannot edit inventory");
+  EXPECT_EQ(b.call("workspace_device_approvals").error(), "only workspace owners and admins can manage members");
+  set_role("admin");
+  EXPECT_TRUE(b.call("workspace_device_approvals").ok);
+  EXPECT_TRUE(b.call("delete_server", no_server).ok);
   EXPECT_EQ(a.finish(), 0);
   EXPECT_EQ(b.finish(), 0);
 }

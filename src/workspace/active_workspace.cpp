@@ -1,4 +1,4 @@
-#include "workspace/role_gate_memo.hpp"
+#include "workspace/active_workspace.hpp"
 
 #include "common/app_data_dir.hpp"
 #include "common/files.hpp"
@@ -28,8 +28,8 @@ std::optional<std::optional<std::string>> read_if_present(const std::filesystem:
 bool is_secret_file_name(const std::string& name) { return name.starts_with("local-") && name.ends_with(".json"); }
 
 // Whether the inputs name `root` as the active workspace and hold, as its manifest, exactly
-// what the opening left there: only then is the opened role the role of these bytes.
-bool describes_opening(const RoleInputs& inputs, const WorkspaceContext& opened) {
+// what the opening left there: only then is the opening the opening of these bytes.
+bool describes_opening(const OpeningInputs& inputs, const WorkspaceContext& opened) {
   if (!inputs.registry || !inputs.manifest) return false;
   const auto registry = json::read_text<WorkspaceRegistry>(*inputs.registry);
   if (!registry) return false;
@@ -40,8 +40,8 @@ bool describes_opening(const RoleInputs& inputs, const WorkspaceContext& opened)
 
 }  // namespace
 
-std::optional<RoleInputs> read_role_inputs(const std::filesystem::path& root) {
-  RoleInputs inputs;
+std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& root) {
+  OpeningInputs inputs;
   auto data_dir = app_data_dir_location();
   if (!data_dir) return std::nullopt;
   inputs.data_dir = std::move(*data_dir);
@@ -65,35 +65,39 @@ std::optional<RoleInputs> read_role_inputs(const std::filesystem::path& root) {
   return inputs;
 }
 
-Result<WorkspaceRole> RoleGateMemo::local_role() {
-  std::shared_ptr<const Learned> learned;
+Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
+  std::shared_ptr<const Kept> kept;
   {
     const std::lock_guard lock(mutex_);
-    learned = learned_;
+    kept = kept_;
   }
-  if (learned && read_role_inputs(learned->inputs.root) == learned->inputs) return learned->role;
+  if (kept && read_opening_inputs(kept->inputs.root) == kept->inputs) return kept->workspace;
+  return refresh();
+}
 
+Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
   // Opened and read under the lock that every opening takes, so that no opening of this
   // program changes the files between the two.
-  std::shared_ptr<const Learned> fresh;
-  WorkspaceRole role;
+  std::shared_ptr<const Kept> fresh;
+  std::shared_ptr<const ActiveWorkspace> workspace;
   {
     const auto files = lock_workspace_files();
-    const auto opened = TRY(open_active_workspace());
-    role = current_role(opened);
-    auto inputs = read_role_inputs(opened.root);
-    if (inputs && describes_opening(*inputs, opened)) {
-      fresh = std::make_shared<const Learned>(Learned{std::move(*inputs), role});
+    auto opened = open_active_workspace();
+    if (!opened) {
+      const std::lock_guard lock(mutex_);
+      kept_.reset();
+      return fail(std::move(opened).error());
+    }
+    const WorkspaceRole role = current_role(*opened);
+    workspace = std::make_shared<const ActiveWorkspace>(ActiveWorkspace{std::move(*opened), role});
+    auto inputs = read_opening_inputs(workspace->context.root);
+    if (inputs && describes_opening(*inputs, workspace->context)) {
+      fresh = std::make_shared<const Kept>(Kept{std::move(*inputs), workspace});
     }
   }
   const std::lock_guard lock(mutex_);
-  learned_ = std::move(fresh);
-  return role;
-}
-
-void RoleGateMemo::forget() {
-  const std::lock_guard lock(mutex_);
-  learned_.reset();
+  kept_ = std::move(fresh);
+  return workspace;
 }
 
 }  // namespace tessak

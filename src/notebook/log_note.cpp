@@ -1,0 +1,38 @@
+#include "notebook/log_note.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/app_data_dir.hpp"
+#include "common/unique_fd.hpp"
+#include "notebook/objects.hpp"
+
+namespace tessak {
+
+std::optional<std::filesystem::path> log_note_path(const std::filesystem::path& workspace_root,
+                                                   std::string_view kind) {
+  const auto data = app_data_dir();
+  if (!data) return std::nullopt;
+  std::string name = sha256_hex(workspace_root.native()).substr(0, 32);
+  if (!kind.empty()) name += "." + std::string(kind);
+  return *data / "notebook-logs" / (name + ".json");
+}
+
+void write_log_note(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto written = ::write(fd.get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace tessak
