@@ -68,8 +68,13 @@ Result<std::vector<NoteEntry>> walk_open_folder(int folder_fd, const std::string
     auto name_text = to_valid_utf8(name);
     auto path = child_path_text(folder_text, name_text);
     if (is_folder) {
-      if (auto sub = TRY(open_sub_folder(folder_fd, name))) {
-        auto children = TRY(walk_open_folder(sub->get(), path));
+      auto sub = open_sub_folder(folder_fd, name);
+      // An entry whose own metadata cannot be read (no search permission on this folder) is
+      // passed over, as any such entry; a folder that can be seen but not opened fails the tree.
+      if (!sub && !own_status(folder_fd, name)) continue;
+      if (!sub) return fail(std::move(sub.error()));
+      if (*sub) {
+        auto children = TRY(walk_open_folder((*sub)->get(), path));
         entries.push_back({std::move(name_text), std::move(path), true, std::move(children), std::nullopt});
         continue;
       }

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -85,6 +87,52 @@ TEST(NotesTree, TheAnswerTextIsPinnedByteForByte) {
   ASSERT_TRUE(tree) << tree.error().text();
   EXPECT_EQ(json::compact_text(*tree, compact_text_size_hint(*tree)).text, expected);
   EXPECT_EQ(json::to_compact(json::write(*tree)), expected);
+}
+
+// The walk's answer, or its error text, as a user without any right of its own on the vault
+// (others' permission bits only) sees it: run in a child that gives up root, where it has it.
+std::string walked_as_nobody(const fs::path& vault) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+      ::_exit(2);
+    }
+    const auto tree = walk_notes_tree(vault);
+    const std::string text = tree ? json::compact_text(*tree).text : "error: " + tree.error().text();
+    const bool written = ::write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
+TEST(NotesTree, EntriesThatCannotBeLookedAtArePassedOverAndAFolderThatCannotBeOpenedFailsTheTree) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path vault = dir / "vault";
+  fs::create_directories(vault / "locked" / "inner");
+  std::ofstream(vault / "locked" / "hidden-by-rights.md") << "x";
+  std::ofstream(vault / "seen.md") << "x";
+  // Others may list `locked` but not look at what is in it.
+  fs::permissions(vault / "locked", fs::perms::owner_all | fs::perms::others_read);
+  const std::string V = vault.string();
+  const std::string answer = walked_as_nobody(vault);
+  EXPECT_TRUE(answer.starts_with("[" + folder_json("locked", V + "/locked", "") + R"(,{"name":"seen.md")"))
+      << answer;
+
+  // Others may look at `closed` but not open it.
+  fs::create_directories(vault / "closed");
+  fs::permissions(vault / "closed", fs::perms::owner_all);
+  EXPECT_EQ(walked_as_nobody(vault), "error: io error: Permission denied (os error 13)");
 }
 
 }  // namespace
