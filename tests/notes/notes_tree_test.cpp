@@ -89,19 +89,22 @@ TEST(NotesTree, TheAnswerTextIsPinnedByteForByte) {
   EXPECT_EQ(json::to_compact(json::write(*tree)), expected);
 }
 
+// Answered by walked_as_nobody when others cannot reach the vault's folder at all.
+constexpr const char* kUnreachable = "unreachable";
+
 // The walk's answer, or its error text, as a user without any right of its own on the vault
-// (others' permission bits only) sees it: run in a child that gives up root, where it has it.
+// (others' permission bits only) sees it: run in a child that gives up root.
 std::string walked_as_nobody(const fs::path& vault) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
-    if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
-      ::_exit(2);
-    }
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
     const auto tree = walk_notes_tree(vault);
-    const std::string text = tree ? json::compact_text(*tree).text : "error: " + tree.error().text();
+    const bool reachable = ::access(vault.c_str(), R_OK | X_OK) == 0;
+    const std::string text =
+        !reachable ? kUnreachable : tree ? json::compact_text(*tree).text : "error: " + tree.error().text();
     const bool written = ::write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(written ? 0 : 1);
   }
@@ -116,6 +119,7 @@ std::string walked_as_nobody(const fs::path& vault) {
 }
 
 TEST(NotesTree, EntriesThatCannotBeLookedAtArePassedOverAndAFolderThatCannotBeOpenedFailsTheTree) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can walk as another user";
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::path vault = dir / "vault";
@@ -126,6 +130,7 @@ TEST(NotesTree, EntriesThatCannotBeLookedAtArePassedOverAndAFolderThatCannotBeOp
   fs::permissions(vault / "locked", fs::perms::owner_all | fs::perms::others_read);
   const std::string V = vault.string();
   const std::string answer = walked_as_nobody(vault);
+  if (answer == kUnreachable) GTEST_SKIP() << "others cannot reach the temporary folder";
   EXPECT_TRUE(answer.starts_with("[" + folder_json("locked", V + "/locked", "") + R"(,{"name":"seen.md")"))
       << answer;
 
