@@ -17,14 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "application/runtime.hpp"
-#include "application/startup.hpp"
-#include "commands/dispatcher.hpp"
-#include "commands/register_commands.hpp"
 #include "common/json/read.hpp"
 #include "infrastructure/inventory/inventory.hpp"
 #include "infrastructure/inventory/server.hpp"
 #include "workspace/database.hpp"
+#include "backend.hpp"
 #include "paired_rounds.hpp"
 #include "private_home.hpp"
 
@@ -42,32 +39,7 @@ constexpr std::string_view kListSelect =
 
 using tessak::bench::private_home;
 
-class NoEvents final : public EventSink {
- public:
-  void emit(std::string, nlohmann::ordered_json) override {}
-};
-
-// The back end as the test host runs it: start-up, state, dispatcher, every command.
-struct Backend {
-  Backend() : state(start_application()), dispatcher(*state, events, runtime) {
-    register_all_commands(dispatcher.registry());
-  }
-
-  // Runs one synchronous command; false when it failed.
-  bool call(const std::string& name, const std::string& args, std::string* answer = nullptr) {
-    bool ok = false;
-    dispatcher.dispatch({name, args, [&](bool success, std::string text) {
-                           ok = success;
-                           if (answer) *answer = std::move(text);
-                         }});
-    return ok;
-  }
-
-  NoEvents events;
-  std::unique_ptr<AppState> state;
-  Runtime runtime{2, 2};
-  Dispatcher dispatcher;
-};
+using tessak::bench::Backend;
 
 std::string server_id(int i) { return fmt::format("srv-{:05}", i); }
 

@@ -1,4 +1,6 @@
-// The notes vault at scale: listing a vault of 10,000 notes in 500 folders as the tree,
+// The notes vault at scale: listing a vault of 10,000 notes in 500 folders as the tree (alone,
+// and as the `notes_tree` command against `find -printf` of the same names and times in paired
+// rounds),
 // 2,000 consecutive note saves each recorded in the change log (the mean of the first 100
 // saves against the last 100), and a save with no history against the same save with 100,000
 // change files in the log, in paired rounds.
@@ -14,10 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/json/write.hpp"
 #include "notes/note_files.hpp"
 #include "notes/notes_tree.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "workspace/workspace_open.hpp"
+#include "backend.hpp"
 #include "paired_rounds.hpp"
 #include "private_home.hpp"
 
@@ -33,13 +37,22 @@ constexpr int kWindow = 100;
 
 using tessak::bench::private_home;
 
+// The vault of the tree benchmarks, made once per run.
+const fs::path& tree_vault() {
+  static const fs::path vault = [] {
+    const fs::path made = fs::canonical(private_home()) / "tree-vault";
+    for (int f = 0; f < kFolders; ++f) {
+      const fs::path folder = made / ("folder " + std::to_string(f));
+      fs::create_directories(folder);
+      for (int n = 0; n < kNotesPerFolder; ++n) std::ofstream(folder / ("Note " + std::to_string(n) + ".md")) << "# note\n";
+    }
+    return made;
+  }();
+  return vault;
+}
+
 void BM_NotesTree(benchmark::State& state) {
-  const fs::path vault = fs::canonical(private_home()) / "tree-vault";
-  for (int f = 0; f < kFolders; ++f) {
-    const fs::path folder = vault / ("folder " + std::to_string(f));
-    fs::create_directories(folder);
-    for (int n = 0; n < kNotesPerFolder; ++n) std::ofstream(folder / ("Note " + std::to_string(n) + ".md")) << "# note\n";
-  }
+  const fs::path& vault = tree_vault();
   for (auto _ : state) {
     auto tree = walk_notes_tree(vault);
     if (!tree || tree->size() != kFolders) state.SkipWithError("tree walk failed");
@@ -48,6 +61,44 @@ void BM_NotesTree(benchmark::State& state) {
   state.counters["notes"] = kFolders * kNotesPerFolder;
 }
 BENCHMARK(BM_NotesTree)->Unit(benchmark::kMillisecond);
+
+using tessak::bench::milliseconds_since;
+
+// The command through the dispatcher, from the request to the last byte of its answer, against
+// `find` printing the same names and modification times, in paired rounds.
+void BM_NotesTreeAgainstFind(benchmark::State& state) {
+  constexpr int kRounds = 15;
+  const fs::path& vault = tree_vault();
+  tessak::bench::Backend backend;
+  const std::string args = json::to_compact(json::Json{{"root", vault.string()}});
+  const std::string find = fmt::format("find '{}' -printf '%P %T@\\n' > /dev/null", vault.string());
+  if (std::system(find.c_str()) != 0) {
+    state.SkipWithError("find is not available");
+    return;
+  }
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      std::string answer;
+      const auto started = std::chrono::steady_clock::now();
+      if (!backend.call("notes_tree", args, &answer)) {
+        state.SkipWithError("notes_tree failed");
+        return;
+      }
+      const double program = milliseconds_since(started);
+      benchmark::DoNotOptimize(answer);
+
+      const auto find_started = std::chrono::steady_clock::now();
+      if (std::system(find.c_str()) != 0) {
+        state.SkipWithError("find failed");
+        return;
+      }
+      rounds.add(program, milliseconds_since(find_started));
+    }
+    rounds.report(state, "program_ms", "find_ms");
+  }
+}
+BENCHMARK(BM_NotesTreeAgainstFind)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RecordedSaves(benchmark::State& state) {
   const fs::path home = private_home();

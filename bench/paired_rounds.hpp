@@ -1,12 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace tessak::bench {
+
+inline double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

@@ -128,9 +128,7 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
   }
 }
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using tessak::bench::milliseconds_since;
 
 // A search against `rg -il` of the same term over the same files, in paired rounds: the first
 // search of the folder (nothing kept yet), or a repeated one (the runbooks kept from the

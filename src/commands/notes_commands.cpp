@@ -55,8 +55,9 @@ void register_notes_commands(CommandRegistry& registry) {
         TRY(workspace_notes_dir(opened.root, opened.manifest.storage.kind, args.optional_text("custom")));
     return path_text(folder);
   });
-  registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(walk_notes_tree(TRY(vault_of(args)))));
+  registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<CommandAnswer> {
+    const auto tree = TRY(walk_notes_tree(TRY(vault_of(args))));
+    return json::compact_text(tree, compact_text_size_hint(tree));
   });
   registry.add("notes_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
     return TRY(read_note(TRY(vault_of(args)), args.text("path")));

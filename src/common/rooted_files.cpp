@@ -119,6 +119,9 @@ Result<std::vector<RootedEntry>> entries_of(int dir_fd) {
     ::close(listing_fd);
     return fail(app_error_from_errno(error));
   }
+  // The copy shares the reading position with the caller's descriptor, which an earlier
+  // listing may have left at the end.
+  ::rewinddir(listing);
   std::vector<RootedEntry> entries;
   int error = 0;
   while (true) {
@@ -239,20 +242,36 @@ Result<std::optional<struct stat>> status_below(const std::filesystem::path& roo
   return std::optional(info);
 }
 
+void remove_stale_write_temps_in(int folder_fd) {
+  const auto entries = entries_of(folder_fd);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (entry.type != RootedEntryType::File || !is_atomic_write_temp_name(entry.name)) continue;
+    struct stat info {};
+    if (::fstatat(folder_fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_stale(info)) continue;
+    ::unlinkat(folder_fd, entry.name.c_str(), 0);
+  }
+}
+
 void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
   const auto parts = relative.empty() ? Result<std::vector<std::string>>(std::vector<std::string>{}) : components_of(relative);
   if (!parts) return;
   const auto folder = open_folder(root, *parts, parts->size(), false);
   if (!folder || !*folder) return;
-  const auto entries = entries_of((*folder)->get());
-  if (!entries) return;
-  for (const auto& entry : *entries) {
-    if (entry.type != RootedEntryType::File || !is_atomic_write_temp_name(entry.name)) continue;
-    struct stat info {};
-    if (::fstatat((*folder)->get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_stale(info)) continue;
-    ::unlinkat((*folder)->get(), entry.name.c_str(), 0);
-  }
+  remove_stale_write_temps_in((*folder)->get());
 }
+
+Result<UniqueFd> open_root_folder(const std::filesystem::path& root) { return open_root(root); }
+
+Result<std::optional<UniqueFd>> open_sub_folder(int folder_fd, const std::string& name) {
+  UniqueFd folder(::openat(folder_fd, name.c_str(), kFolderFlags));
+  if (folder) return std::optional<UniqueFd>(std::move(folder));
+  // A link is ELOOP, or ENOTDIR on some kernels, as is any other file.
+  if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) return std::optional<UniqueFd>{};
+  return fail(app_error_from_errno(errno));
+}
+
+Result<std::vector<RootedEntry>> list_open_folder(int folder_fd) { return entries_of(folder_fd); }
 
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
   const auto parts = TRY(components_of(relative));

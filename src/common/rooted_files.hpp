@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "common/error.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak {
 
@@ -72,6 +73,23 @@ Result<std::optional<struct stat>> status_below(const std::filesystem::path& roo
 // this process or another installation sharing the folder, and stay. Best effort: a folder
 // that cannot be listed, or a file that cannot go, is passed over.
 void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Walking a folder through descriptors: each sub-folder is opened relative to the open folder
+// above it and never through a link, so that a folder swapped for a link while the walk runs
+// is not followed out of it.
+
+// The root folder, opened as given.
+Result<UniqueFd> open_root_folder(const std::filesystem::path& root);
+
+// The sub-folder `name` of an open folder; none when the entry is no folder (a link, another
+// file, or nothing).
+Result<std::optional<UniqueFd>> open_sub_folder(int folder_fd, const std::string& name);
+
+// The open folder's entries in the order the file system lists them, without "." and "..".
+Result<std::vector<RootedEntry>> list_open_folder(int folder_fd);
+
+// remove_stale_write_temps_below for a folder that is open already.
+void remove_stale_write_temps_in(int folder_fd);
 
 // Removes a file, a link (the link itself) or a folder with everything in it; links met
 // inside the folder are removed, never followed. A missing entry is no error.

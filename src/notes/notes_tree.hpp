@@ -33,4 +33,7 @@ struct json::Describe<NoteEntry> {
 // fails the whole walk.
 Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder);
 
+// About the length of the entries' compact JSON text (escapes aside), to make room for it once.
+std::size_t compact_text_size_hint(const std::vector<NoteEntry>& entries);
+
 }  // namespace tessak

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,28 @@ TEST_F(RootedFiles, RemovingAFolderRemovesTheLinksInItButNothingTheyPointAt) {
   EXPECT_FALSE(fs::exists(root_ / "a"));
   EXPECT_EQ(read_file_text(outside_ / "target.txt").value(), "outside");
   EXPECT_EQ(read_file_text(outside_ / "b" / "secret.txt").value(), "outside");
+}
+
+// A walk holds each folder open: it lists the folder (more than once when it cleans up after
+// the listing) and opens the sub-folders through it, never a link.
+TEST_F(RootedFiles, AnOpenFolderIsListedWholeEachTimeAndOnlyItsRealFoldersOpen) {
+  fs::create_directory_symlink(outside_ / "b", root_ / "a" / "out");
+  std::ofstream(root_ / "a" / "file.md") << "file";
+  const auto names = [](const std::vector<RootedEntry>& entries) {
+    std::set<std::string> found;
+    for (const auto& entry : entries) found.insert(entry.name);
+    return found;
+  };
+  const auto root = open_root_folder(root_).value();
+  const auto a = open_sub_folder(root.get(), "a").value();
+  ASSERT_TRUE(a);
+  const std::set<std::string> all = {"b", "out", "file.md"};
+  EXPECT_EQ(names(list_open_folder(a->get()).value()), all);
+  EXPECT_EQ(names(list_open_folder(a->get()).value()), all);
+  for (const char* no_folder : {"out", "file.md", "missing"}) {
+    EXPECT_EQ(open_sub_folder(a->get(), no_folder).value(), std::nullopt) << no_folder;
+  }
+  EXPECT_TRUE(open_sub_folder(a->get(), "b").value());
 }
 
 }  // namespace

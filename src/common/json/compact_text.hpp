@@ -35,9 +35,12 @@ void append_compact(std::string& out, const T& value) {
   TextWriter<T>::append(out, value);
 }
 
+// With `expected_size`, room for that much text is made at once: a long answer grown step by
+// step costs more in fresh pages of memory than in the writing itself.
 template <class T>
-CompactText compact_text(const T& value) {
+CompactText compact_text(const T& value, std::size_t expected_size = 0) {
   CompactText written;
+  written.text.reserve(expected_size);
   append_compact(written.text, value);
   return written;
 }
