@@ -2,7 +2,7 @@
 // tests/lib/commandTable.test.ts fails on any difference; `npx vitest run
 // tests/lib/commandTable.test.ts -u` (with TESSAK_COMMAND_TABLE_JSON set) writes it anew.
 import type { AppSettings } from "./settings";
-import type { ActivityEntry, Cluster, CrashReport, PingResult, ProviderConfig, RecentSession, Secret, Server, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
+import type { ActivityEntry, Cluster, CrashReport, NotebookSyncReport, PingResult, ProviderConfig, QualityReport, RecentSession, RedactionPreview, RelayCheck, Secret, Server, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
 
 // The arguments of each command, by key; a key marked optional may be left out.
 export interface CommandArgs {
@@ -174,8 +174,8 @@ export interface CommandResults {
   terminal_ai_cancel: null;
   docgen_generate: string;
   provider_models_discover: unknown;
-  docgen_redaction_preview: unknown;
-  docgen_analyze_quality: unknown;
+  docgen_redaction_preview: RedactionPreview;
+  docgen_analyze_quality: QualityReport;
   notes_root: string;
   notes_tree: unknown;
   notes_read: string;
@@ -218,8 +218,8 @@ export interface CommandResults {
   notebook_rebuild_index: unknown;
   notebook_apply_incoming_note: unknown;
   notebook_sync_status: unknown;
-  notebook_sync_run: unknown;
-  relay_validate_config: unknown;
+  notebook_sync_run: NotebookSyncReport;
+  relay_validate_config: RelayCheck;
 }
 
 export type CommandName = keyof CommandArgs;
