@@ -51,6 +51,15 @@ add_executable(tessak-crash-child ${CMAKE_SOURCE_DIR}/tests/programs/crash_child
 target_link_libraries(tessak-crash-child PRIVATE tessak_core)
 target_compile_definitions(tessak_tests PRIVATE TESSAK_CRASH_CHILD_PATH="$<TARGET_FILE:tessak-crash-child>")
 add_dependencies(tessak_tests tessak-crash-child)
+# The command table as JSON, which the interface's tests hold the page's calls against.
+add_executable(tessak-command-table ${CMAKE_SOURCE_DIR}/tests/programs/command_table_json.cpp)
+target_link_libraries(tessak-command-table PRIVATE tessak_core)
+set(TESSAK_COMMAND_TABLE_JSON ${CMAKE_BINARY_DIR}/command-table.json)
+add_custom_command(OUTPUT ${TESSAK_COMMAND_TABLE_JSON}
+  COMMAND tessak-command-table > ${TESSAK_COMMAND_TABLE_JSON}
+  DEPENDS tessak-command-table
+  COMMENT "Writing the command table for the interface's tests")
+add_custom_target(tessak_command_table_json ALL DEPENDS ${TESSAK_COMMAND_TABLE_JSON})
 # A sanitizer slows every step several times over; on a small, busy machine a test whose waits
 # all succeed can then need more than the plain build's limit.
 if(TESSAK_SANITIZE)
@@ -75,6 +84,7 @@ if(TARGET tessak)
   add_test(NAME UiVitest
     COMMAND ${TESSAK_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
+  set_tests_properties(UiVitest PROPERTIES ENVIRONMENT "TESSAK_COMMAND_TABLE_JSON=${TESSAK_COMMAND_TABLE_JSON}")
   # The rules of hooks and no import cycle (ui/eslint.config.js).
   add_test(NAME UiLint
     COMMAND ${TESSAK_NODE} node_modules/eslint/bin/eslint.js --max-warnings=0 .

@@ -45,8 +45,6 @@ bool holds_nul(const Arguments::Entry& entry) {
   return false;
 }
 
-bool may_be_absent(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalU64; }
-
 }  // namespace
 
 Result<Arguments> read_arguments(const CommandSpec& spec, const json::Value& args, const RecordParsers& parsers) {

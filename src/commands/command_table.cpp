@@ -184,6 +184,8 @@ std::vector<CommandSpec> build_table() {
 
 }  // namespace
 
+bool may_be_absent(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalU64; }
+
 std::string_view gate_action(CommandGate gate) {
   switch (gate) {
     case CommandGate::None: return "";

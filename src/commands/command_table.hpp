@@ -21,6 +21,9 @@ enum class ArgKind {
   AnyJson,     // any JSON value, null included; only a missing key fails
 };
 
+// Only these kinds let the key be missing; AnyJson takes null but not a missing key.
+bool may_be_absent(ArgKind kind);
+
 struct ArgSpec {
   std::string_view key;
   ArgKind kind;

@@ -71,6 +71,13 @@ const CommandBody* CommandRegistry::body(std::string_view name) const {
   return it == bodies_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string_view> CommandRegistry::registered_names() const {
+  std::vector<std::string_view> names;
+  names.reserve(bodies_.size());
+  for (const auto& [name, body] : bodies_) names.push_back(name);
+  return names;
+}
+
 Status CommandRegistry::check_gate(CommandGate gate, CommandContext& context) const {
   if (gate == CommandGate::None) return {};
   // Fail closed: a gated command never runs unchecked.

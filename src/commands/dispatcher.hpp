@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "application/app_state.hpp"
 #include "application/runtime.hpp"
@@ -57,6 +58,8 @@ class CommandRegistry {
   void set_gate_check(GateCheck check) { gate_check_ = std::move(check); }
 
   const CommandBody* body(std::string_view name) const;
+  // The names of the commands that have a body, in no particular order.
+  std::vector<std::string_view> registered_names() const;
   CommandLaunch launch(std::string_view name) const;
   const RecordParsers& record_parsers() const { return record_parsers_; }
   Status check_gate(CommandGate gate, CommandContext& context) const;

@@ -1,11 +1,8 @@
+import type { QualityReport } from "../lib/types";
 import { cn } from "../lib/utils";
 import { qualityTone } from "./preview";
 
-export interface QualityReport {
-  score: number;
-  warnings: string[];
-  [key: string]: unknown;
-}
+export type { QualityReport } from "../lib/types";
 
 const toneClasses = {
   success: "border-success/40 bg-success/10 text-success",

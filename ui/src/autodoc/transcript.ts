@@ -2,6 +2,8 @@ import type { ApiBridge } from "../lib/api";
 import type { DocStep } from "../lib/types";
 import type { RunbookLanguage } from "./timeline";
 
+export type { RedactionPreview } from "../lib/types";
+
 export interface Transcript {
   title: string;
   kind: string;
@@ -11,15 +13,9 @@ export interface Transcript {
   size: string;
 }
 
-export interface RedactionPreview {
-  steps: DocStep[];
-  redactions: { kind: string; count: number }[];
-  redacted: boolean;
-}
-
 // The steps as they leave the machine: with redaction on, what the back end's redactor makes of
 // them, so that nothing the preview hid is written anywhere else either.
 export async function stepsAsSent(api: Pick<ApiBridge, "docgenRedactionPreview">, transcript: Transcript): Promise<DocStep[]> {
   if (!transcript.redact) return transcript.steps;
-  return ((await api.docgenRedactionPreview(transcript)) as RedactionPreview).steps;
+  return (await api.docgenRedactionPreview(transcript)).steps;
 }

@@ -193,3 +193,32 @@ export interface RunbookHit {
   score: number;
   [key: string]: unknown;
 }
+
+export interface RelayCheck {
+  reachable: boolean;
+  compatible: boolean;
+  protocol: string;
+  version: string;
+}
+
+export interface NotebookSyncReport {
+  state: string;
+  pushedChanges: number;
+  pushedObjects: number;
+  pulledChanges: number;
+  appliedNotes: number;
+  conflicts: string[];
+  message: string | null;
+}
+
+export interface QualityReport {
+  score: number;
+  warnings: string[];
+  [key: string]: unknown;
+}
+
+export interface RedactionPreview {
+  steps: DocStep[];
+  redactions: { kind: string; count: number }[];
+  redacted: boolean;
+}

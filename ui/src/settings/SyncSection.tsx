@@ -66,7 +66,7 @@ export function SyncSection() {
     setCheck(null);
     setError("");
     try {
-      const answer = (await apiBridge.relayValidateConfig(target)) as RelayCheck;
+      const answer = await apiBridge.relayValidateConfig(target);
       setCheck(answer);
       if (!answer.compatible) {
         setError(incompatibleRelayText(answer));
@@ -142,7 +142,7 @@ export function SyncSection() {
     const store = useAppStore.getState();
     setSyncing(true);
     try {
-      const answer = (await apiBridge.notebookSyncRun(sync.relayUrl, relayToken(store.secrets))) as NotebookSyncReport;
+      const answer = await apiBridge.notebookSyncRun(sync.relayUrl, relayToken(store.secrets));
       setReport(answer);
       await loadStatus();
       store.toast(syncRunToast(answer));

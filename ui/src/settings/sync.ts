@@ -1,12 +1,8 @@
 // The records of the relay and the notebook sync, and the texts the settings page makes of them.
+import type { NotebookSyncReport, RelayCheck } from "../lib/types";
 import { syncStateLabels } from "./sections";
 
-export interface RelayCheck {
-  reachable: boolean;
-  compatible: boolean;
-  protocol: string;
-  version: string;
-}
+export type { NotebookSyncReport, RelayCheck } from "../lib/types";
 
 export interface NotebookSyncStatus {
   lastSyncedAt: string | null;
@@ -14,16 +10,6 @@ export interface NotebookSyncStatus {
   pullMarker: string | null;
   pendingLocalChanges: number;
   pendingPulledChanges: number;
-}
-
-export interface NotebookSyncReport {
-  state: string;
-  pushedChanges: number;
-  pushedObjects: number;
-  pulledChanges: number;
-  appliedNotes: number;
-  conflicts: string[];
-  message: string | null;
 }
 
 export interface NotebookSnapshotResult {
