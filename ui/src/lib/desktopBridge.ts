@@ -153,12 +153,12 @@ export function makeDesktopBridge() {
     diagramDelete: (root: string, id: string) => call("notes_diagram_delete", { root, id }),
     providerModelsDiscover: (baseUrl: string, apiKey: string, secretId: string) =>
       call("provider_models_discover", { baseUrl, apiKey, secretId }),
-    docgenGenerate: (provider: ProviderConfig, secretId: string | null, transcript: unknown, stream: boolean) =>
-      call("docgen_generate", { provider, secretId: textOrNull(secretId), transcript, stream }),
+    docgenGenerate: (provider: ProviderConfig, secretId: string, transcript: unknown, stream: boolean) =>
+      call("docgen_generate", { provider, secretId, transcript, stream }),
     docgenRedactionPreview: (transcript: unknown) => call("docgen_redaction_preview", { transcript }),
     docgenAnalyzeQuality: (markdown: string) => call("docgen_analyze_quality", { markdown }),
-    terminalAiAsk: (provider: ProviderConfig, secretId: string | null, request: unknown) =>
-      call("terminal_ai_ask", { provider, secretId: textOrNull(secretId), request }),
+    terminalAiAsk: (provider: ProviderConfig, secretId: string, request: unknown) =>
+      call("terminal_ai_ask", { provider, secretId, request }),
     terminalAiCancel: (requestId: string) => call("terminal_ai_cancel", { requestId }),
     checkForUpdate: (): Promise<UpdateInfo | null> => call("check_for_update"),
     crashLastReport: () => call("crash_last_report"),
