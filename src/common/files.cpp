@@ -104,57 +104,41 @@ Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view 
     ::unlinkat(dir_fd, temp_name.c_str(), 0);
     return fail(app_error_from_errno(error));
   }
-  if (batch) batch->add_file(dir_fd, target, content.size());
+  if (batch) batch->add_written(dir_fd, content.size());
   return {};
 }
 
 FlushBatch::~FlushBatch() {
-  for (const auto& file : staged_) ::unlinkat(folders_[file.folder].fd.get(), file.temp_name.c_str(), 0);
+  for (const auto& file : staged_) ::unlinkat(staged_folders_[file.folder].fd.get(), file.temp_name.c_str(), 0);
 }
 
-std::size_t FlushBatch::folder_index(int dir_fd) {
+std::size_t FlushBatch::index_in(std::vector<Folder>& list, int dir_fd, bool by_inode) {
   struct stat info {};
   const bool known = ::fstat(dir_fd, &info) == 0;
-  for (std::size_t i = 0; known && i < folders_.size(); ++i) {
-    if (folders_[i].device == info.st_dev && folders_[i].inode == info.st_ino) return i;
+  for (std::size_t i = 0; known && i < list.size(); ++i) {
+    if (list[i].device == info.st_dev && (!by_inode || list[i].inode == info.st_ino)) return i;
   }
-  // A folder whose copy of the descriptor fails is caught by flush(), which cannot flush it.
-  folders_.push_back({UniqueFd(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)), info.st_dev, info.st_ino});
-  return folders_.size() - 1;
+  // A folder whose descriptor cannot be copied is caught by flush(), which cannot flush it.
+  list.push_back({UniqueFd(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)), info.st_dev, info.st_ino});
+  return list.size() - 1;
 }
 
-void FlushBatch::add_file(int dir_fd, std::string_view name, std::size_t bytes) {
-  const auto folder = folder_index(dir_fd);
-  folders_[folder].holds_written = true;
+void FlushBatch::add_written(int dir_fd, std::size_t bytes) {
+  index_in(file_systems_, dir_fd, false);
   bytes_ += bytes;
-  const bool listed =
-      std::any_of(files_.begin(), files_.end(), [&](const Entry& e) { return e.folder == folder && e.name == name; });
-  if (!listed) files_.push_back({folder, std::string(name)});
 }
-
-void FlushBatch::add_folder(int dir_fd) { folders_[folder_index(dir_fd)].holds_written = true; }
 
 Status FlushBatch::stage(const std::filesystem::path& path, std::string_view content) {
   const auto parent = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   std::error_code ec;
-  const bool existed = std::filesystem::exists(parent, ec);
   std::filesystem::create_directories(parent, ec);
   if (ec) return fail(app_error_from_io(ec));
   UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return fail(app_error_from_errno(errno));
-  if (!existed) {
-    // The new folder's own entry must last as well.
-    UniqueFd above(::open(parent.parent_path().empty() ? "." : parent.parent_path().c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!above) return fail(app_error_from_errno(errno));
-    add_folder(above.get());
-  }
   const std::string name = path.filename().native();
   auto temp_name = TRY(write_temp_file(folder.get(), name, content, std::nullopt, false));
-  const auto index = folder_index(folder.get());
-  folders_[index].holds_staged = true;
-  staged_.push_back({index, std::move(temp_name), name, path});
-  bytes_ += content.size();
+  add_written(folder.get(), content.size());
+  staged_.push_back({index_in(staged_folders_, folder.get(), true), std::move(temp_name), name, path});
   return {};
 }
 
@@ -162,48 +146,22 @@ bool FlushBatch::stages(const std::filesystem::path& path) const {
   return std::any_of(staged_.begin(), staged_.end(), [&](const Staged& file) { return file.path == path; });
 }
 
-Status FlushBatch::flush_files(const std::vector<Entry>& files) {
-  const auto open_file = [&](const Entry& file) {
-    return UniqueFd(::openat(folders_[file.folder].fd.get(), file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  };
-  // Writing every file back starts before the first wait, so that one commit of the file
-  // system's journal covers them all rather than one commit each.
-  for (const auto& file : files) {
-    if (const auto fd = open_file(file)) ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-  for (const auto& file : files) {
-    const auto fd = open_file(file);
-    // Removed or replaced by a link since: nothing of this batch is left there to flush.
-    if (!fd && (errno == ENOENT || errno == ELOOP)) continue;
-    if (!fd) return fail(app_error_from_errno(errno));
-    if (::fdatasync(fd.get()) != 0) return fail(app_error_from_errno(errno));
-  }
-  return {};
-}
-
-Status FlushBatch::flush_folders(bool staged) {
-  for (const auto& folder : folders_) {
-    if (!(staged ? folder.holds_staged : folder.holds_written)) continue;
-    if (!folder.fd) return fail(app_error_from_errno(EBADF));
-    if (::fsync(folder.fd.get()) != 0) return fail(app_error_from_errno(errno));
-  }
-  return {};
-}
-
 Status FlushBatch::flush() {
-  auto files = files_;
-  for (const auto& file : staged_) files.push_back({file.folder, file.temp_name});
-  TRY_STATUS(flush_files(files));
-  TRY_STATUS(flush_folders(false));
+  const auto flushed = [](const Folder& folder, int (*flush)(int)) -> Status {
+    if (!folder.fd) return fail(app_error_from_errno(EBADF));
+    if (flush(folder.fd.get()) != 0) return fail(app_error_from_errno(errno));
+    return {};
+  };
+  for (const auto& file_system : file_systems_) TRY_STATUS(flushed(file_system, ::syncfs));
   while (!staged_.empty()) {
     const auto& file = staged_.front();
-    const int folder = folders_[file.folder].fd.get();
+    const int folder = staged_folders_[file.folder].fd.get();
     if (::renameat(folder, file.temp_name.c_str(), folder, file.name.c_str()) != 0) return fail(app_error_from_errno(errno));
     staged_.erase(staged_.begin());
   }
-  TRY_STATUS(flush_folders(true));
-  files_.clear();
-  folders_.clear();
+  for (const auto& folder : staged_folders_) TRY_STATUS(flushed(folder, ::fsync));
+  file_systems_.clear();
+  staged_folders_.clear();
   bytes_ = 0;
   return {};
 }

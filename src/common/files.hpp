@@ -52,40 +52,34 @@ class FlushBatch {
   bool stages(const std::filesystem::path& path) const;
   // Bytes written through the batch since its last flush.
   std::size_t bytes() const { return bytes_; }
-  bool empty() const { return files_.empty() && staged_.empty(); }
+  bool empty() const { return file_systems_.empty() && staged_.empty(); }
 
-  // Flushes every file written through the batch and the folders that hold them, then puts the
-  // staged files in place and flushes their folders. Afterwards the batch is empty.
+  // Flushes each file system that holds something of the batch once (syncfs: every file and
+  // folder written, at the cost of whatever else waits to be written there, which on a desktop
+  // is little against one wait on the disk per file), then puts the staged files in place and
+  // flushes their folders. Afterwards the batch is empty.
   Status flush();
 
-  // For the writers: a file replaced in the open folder, or an entry (a new folder) made in it.
-  void add_file(int dir_fd, std::string_view name, std::size_t bytes);
-  void add_folder(int dir_fd);
+  // For the writers: something written in the open folder (a file, or a folder made in it).
+  void add_written(int dir_fd, std::size_t bytes);
 
  private:
-  struct Entry {
-    std::size_t folder;  // index into folders_
-    std::string name;
-  };
-  struct Staged {
-    std::size_t folder;
-    std::string temp_name;
-    std::string name;
-    std::filesystem::path path;
-  };
-  std::size_t folder_index(int dir_fd);
-  Status flush_files(const std::vector<Entry>& files);
-  Status flush_folders(bool staged);
-
   struct Folder {
     UniqueFd fd;
     dev_t device = 0;
     ino_t inode = 0;
-    bool holds_written = false;  // flushed before the staged files take their names
-    bool holds_staged = false;   // flushed after
   };
-  std::vector<Folder> folders_;
-  std::vector<Entry> files_;
+  struct Staged {
+    std::size_t folder;  // index into staged_folders_
+    std::string temp_name;
+    std::string name;
+    std::filesystem::path path;
+  };
+  // The entry for the open folder's file system (by device) or the folder itself (by inode).
+  static std::size_t index_in(std::vector<Folder>& list, int dir_fd, bool by_inode);
+
+  std::vector<Folder> file_systems_;  // one folder of each file system written to
+  std::vector<Folder> staged_folders_;
   std::vector<Staged> staged_;
   std::size_t bytes_ = 0;
 };

@@ -80,7 +80,7 @@ Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, c
     if (!next && errno == ENOENT) {
       if (!create) return std::optional<UniqueFd>{};
       if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
-      if (batch) batch->add_folder(current.get());
+      if (batch) batch->add_written(current.get(), 0);
       next.reset(::openat(current.get(), name.c_str(), kFolderFlags));
     }
     if (!next) return fail(open_error(current.get(), name, errno, joined(root, parts, i + 1)));

@@ -1,6 +1,7 @@
 #include "sync/sync_engine.hpp"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 #include <variant>
 
@@ -119,7 +120,7 @@ class SyncRun {
   Result<NotebookSyncReport> run() {
     auto report = run_steps();
     // However the run ended, the steps done before keep their markers.
-    if (unsaved_steps_ > 0) {
+    if (unsaved_steps_ > 0 || !heads_.empty()) {
       auto saved = save();
       if (report && !saved) return fail(std::move(saved).error());
     }
@@ -152,6 +153,7 @@ class SyncRun {
 
   // A marker never covers a step whose files could still be lost: they are flushed first.
   Status save() {
+    TRY_STATUS(write_heads());
     TRY_STATUS(files_.flush());
     TRY_STATUS(save_sync_state_file(state_path_, state_));
     unsaved_steps_ = 0;
@@ -163,6 +165,26 @@ class SyncRun {
     ++unsaved_steps_;
     if (unsaved_steps_ < kStepsPerSave && files_.bytes() < kBytesPerSave) return {};
     return save();
+  }
+
+  // A pulled change's device head, written with the rest of its batch: once per device and
+  // batch rather than once per change, to the same end. A change that applies late never takes
+  // the head back from a newer one of its device.
+  void note_head(const std::string& device_id, const std::string& change_id, bool late) {
+    const auto [head, added] = heads_.try_emplace(device_id, PendingHead{change_id, late});
+    if (added) return;
+    if (!late) head->second = {change_id, false};
+    else if (change_id > head->second.change_id) head->second.change_id = change_id;
+  }
+
+  Status write_heads() {
+    for (const auto& [device_id, head] : heads_) {
+      if (head.only_if_newer)
+        TRY_STATUS(write_device_head_if_newer(context_.workspace_root, device_id, head.change_id, &files_));
+      else TRY_STATUS(write_device_head(context_.workspace_root, device_id, head.change_id, &files_));
+    }
+    heads_.clear();
+    return {};
   }
 
   // Whether the change is in the local log, or takes its place there at the next flush.
@@ -385,9 +407,7 @@ class SyncRun {
       const auto change_file = notebook_changes_dir(context_.workspace_root) / (change.change_id + ".json");
       TRY_STATUS(files_.stage(change_file, notebook_change_file_text(change)));
     }
-    // A change that applies late must not take the head back from a newer one of its device.
-    if (late) TRY_STATUS(write_device_head_if_newer(context_.workspace_root, change.device_id, change.change_id, &files_));
-    else TRY_STATUS(write_device_head(context_.workspace_root, change.device_id, change.change_id, &files_));
+    note_head(change.device_id, change.change_id, late);
     return Applied{};
   }
 
@@ -398,6 +418,11 @@ class SyncRun {
   SyncStateFile state_;
   FlushBatch files_;               // written since the last save
   std::size_t unsaved_steps_ = 0;  // steps whose markers are set but not saved
+  struct PendingHead {
+    std::string change_id;
+    bool only_if_newer = false;
+  };
+  std::map<std::string, PendingHead> heads_;  // by device id, written at the next save
   NotebookSyncReport report_;
   std::vector<std::string> notes_;  // what the message says besides the pending changes
   std::size_t invalid_ids_ = 0;
