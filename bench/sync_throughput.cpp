@@ -1,12 +1,13 @@
 // The notebook sync through the loopback test relay: 1,000 changed notes of 4 KB pushed from
 // one device, then pulled into a second one; and a snapshot of a 10,000-note vault. The relay
-// requests are sequential by design, so the figure that matters besides the time is how much
-// of it is spent waiting on the relay rather than sealing, hashing and writing files. And the
-// sync status and the time a push takes to its first request, with 10 changes waiting, against
-// a log of no history and one of 100,000 change files, in paired rounds.
+// requests are sequential by design, so the figure that matters is the run's time against the
+// same requests made bare: what sealing, hashing and writing files add to waiting on the relay.
+// And the sync status and the time a push takes to its first request, with 10 changes waiting,
+// against a log of no history and one of 100,000 change files, in paired rounds.
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,12 +15,16 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include <benchmark/benchmark.h>
 
+#include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "notebook/change_log.hpp"
+#include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
 #include "notebook/log_note.hpp"
 #include "notebook/notebook_change.hpp"
@@ -27,8 +32,9 @@
 #include "notebook/objects.hpp"
 #include "notebook/notebook_snapshot.hpp"
 #include "notebook/recording.hpp"
-#include "support/temp_dir.hpp"
 #include "paired_rounds.hpp"
+#include "support/renames_into.hpp"
+#include "support/temp_dir.hpp"
 #include "private_home.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_state.hpp"
@@ -109,49 +115,112 @@ NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const SecretB
   return run_notebook_sync(device.context, key.view(), client).value();
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The requests a run made, sent again as they were by a bare keep-alive client, with no
+// sealing, files or state around them: what waiting on the relay costs by itself.
+double replay_seconds(const std::string& url, const std::vector<testing::TestRelay::Request>& requests) {
+  httplib::Client client(url);
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  const httplib::Headers headers = {{"Authorization", "Bearer secret-token"}};
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& request : requests) {
+    const auto answer = request.method == "GET"   ? client.Get(request.path, headers)
+                        : request.method == "PUT" ? client.Put(request.path, headers, request.body, request.content_type)
+                                                  : client.Post(request.path, headers, request.body, request.content_type);
+    if (!answer || answer->status >= 300) return -1;
+  }
+  return seconds_since(start);
+}
+
+// What flushing one batch of 64 pulled notes costs by itself: their objects, notes, change
+// files and head written through a batch, then flushed, then the state saved.
+double batch_flush_seconds(Device& device, int round) {
+  FlushBatch batch;
+  for (int n = 0; n < 64; ++n) {
+    const auto text = note_text(100000 * (round + 1) + n);
+    const auto relative = "flush-" + std::to_string(round) + "/note-" + std::to_string(n) + ".md";
+    if (!store_notebook_object(device.root, text, &batch)) return -1;
+    if (!write_file_below(device.context.notes_dir, relative, text, std::nullopt, &batch)) return -1;
+    const auto change = notebook_changes_dir(device.root) / fmt::format("chg_20260102000000000_{:032x}.json", round * 64 + n);
+    if (!batch.stage(change, std::string(600, 'c'))) return -1;
+    if (!write_device_head(device.root, "dev_flush", "chg_" + std::to_string(n), &batch)) return -1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  if (!batch.flush()) return -1;
+  if (!write_file_atomic(device.root / "flush-state.json", std::string(200, 's'))) return -1;
+  return seconds_since(start);
+}
+
+// 1,000 notes pushed from one device and pulled into a second, each run against the same
+// requests replayed bare, in paired rounds. The goal is a run within twice its replay plus
+// one flush per batch that the run saved: `push_budget` and `pull_budget` are the run's time
+// over that sum (1 or less meets it).
 void BM_SyncThousandNotes(benchmark::State& state) {
+  constexpr int kRounds = 7;
   const auto key = bench_key();
   for (auto _ : state) {
-    state.PauseTiming();
-    testing::TestRelay relay;
-    Device a;
-    Device b;
-    for (int n = 0; n < 1000; ++n) add_logged_note(a, n, note_text(n));
-    state.ResumeTiming();
+    tessak::bench::PairedRounds push_rounds;
+    tessak::bench::PairedRounds pull_rounds;
+    std::vector<double> flushes, push_budgets, pull_budgets, push_saves, pull_saves;
+    for (int round = 0; round < kRounds; ++round) {
+      testing::TestRelay relay;
+      Device a;
+      Device b;
+      for (int n = 0; n < 1000; ++n) add_logged_note(a, n, note_text(n));
+      testing::RenamesInto a_saves(notebook_dir(a.root) / "sync", "state.json");
+      testing::RenamesInto b_saves(notebook_dir(b.root) / "sync", "state.json");
 
-    const auto push_start = std::chrono::steady_clock::now();
-    const auto pushed = sync(a, relay, key);
-    const auto push_time = std::chrono::steady_clock::now() - push_start;
-    const auto push_requests = relay.requests().size();
-    relay.clear_requests();
-    const auto pull_start = std::chrono::steady_clock::now();
-    const auto pulled = sync(b, relay, key);
-    const auto pull_time = std::chrono::steady_clock::now() - pull_start;
-    const auto pull_requests = relay.requests().size();
+      auto start = std::chrono::steady_clock::now();
+      const auto pushed = sync(a, relay, key);
+      const double push = seconds_since(start);
+      const auto push_requests = relay.requests();
+      relay.clear_requests();
+      const double push_bare = replay_seconds(relay.url(), push_requests);
+      relay.clear_requests();
 
-    state.PauseTiming();
-    // The same requests replayed bare, with no sealing, files or state saves around them:
-    // what waiting on the relay costs by itself.
-    auto bare = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
-    const auto store = relay.store(std::string(kWorkspaceId));
-    const auto bare_start = std::chrono::steady_clock::now();
-    for (const auto& [id, envelope] : store.changes) (void)bare.get_change(id);
-    for (const auto& [id, blob] : store.objects) (void)bare.get_object(id);
-    for (const auto& [id, blob] : store.objects) (void)bare.put_object(id, blob);
-    for (const auto& [id, envelope] : store.changes) (void)bare.post_change(envelope);
-    (void)bare.list_changes(std::nullopt);
-    const auto bare_time = std::chrono::steady_clock::now() - bare_start;
-    const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
-    state.counters["push_s"] = seconds(push_time);
-    state.counters["push_requests"] = static_cast<double>(push_requests);
-    state.counters["pull_s"] = seconds(pull_time);
-    state.counters["pull_requests"] = static_cast<double>(pull_requests);
-    state.counters["relay_share"] = seconds(bare_time) / seconds(push_time + pull_time);
-    if (pushed.pushed_changes != 1000 || pulled.applied_notes != 1000) state.SkipWithError("sync incomplete");
-    state.ResumeTiming();
+      start = std::chrono::steady_clock::now();
+      const auto pulled = sync(b, relay, key);
+      const double pull = seconds_since(start);
+      const auto pull_requests = relay.requests();
+      const double pull_bare = replay_seconds(relay.url(), pull_requests);
+
+      const double flush = batch_flush_seconds(a, round);
+      if (pushed.pushed_changes != 1000 || pulled.applied_notes != 1000 || push_bare < 0 || pull_bare < 0 ||
+          flush < 0) {
+        state.SkipWithError("sync incomplete");
+        return;
+      }
+      push_rounds.add(push, push_bare);
+      pull_rounds.add(pull, pull_bare);
+      flushes.push_back(flush);
+      push_saves.push_back(a_saves.take());
+      pull_saves.push_back(b_saves.take());
+      push_budgets.push_back(push / (2 * push_bare + push_saves.back() * flush));
+      pull_budgets.push_back(pull / (2 * pull_bare + pull_saves.back() * flush));
+      state.counters["push_requests"] = static_cast<double>(push_requests.size());
+      state.counters["pull_requests"] = static_cast<double>(pull_requests.size());
+    }
+    push_rounds.report(state, "push_s", "push_bare_s");
+    state.counters["push_ratio"] = state.counters["ratio"];
+    pull_rounds.report(state, "pull_s", "pull_bare_s");
+    state.counters["pull_ratio"] = state.counters["ratio"];
+    state.counters.erase("ratio");
+    state.counters.erase("ratio_min");
+    state.counters.erase("ratio_max");
+    state.counters["batch_flush_s"] = tessak::bench::median(flushes);
+    state.counters["push_saves"] = tessak::bench::median(push_saves);
+    state.counters["pull_saves"] = tessak::bench::median(pull_saves);
+    state.counters["push_budget"] = tessak::bench::median(push_budgets);
+    state.counters["push_budget_max"] = *std::max_element(push_budgets.begin(), push_budgets.end());
+    state.counters["pull_budget"] = tessak::bench::median(pull_budgets);
+    state.counters["pull_budget_max"] = *std::max_element(pull_budgets.begin(), pull_budgets.end());
   }
 }
-BENCHMARK(BM_SyncThousandNotes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SyncThousandNotes)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_SnapshotTenThousandNotesWarm(benchmark::State& state) {
   Device device;

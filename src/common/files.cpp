@@ -59,10 +59,13 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
   return write_file_atomic_at(folder.get(), path.filename().native(), content, mode);
 }
 
-Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content, std::optional<mode_t> mode) {
-  const std::string target(name);
-  // An explicit mode wins; else the file keeps its mode; a new file gets 0666 less the umask,
-  // which open() applies by itself.
+namespace {
+
+// Writes the content to a new temporary file beside `target` in the open folder, flushed to
+// disk when asked; its name. An explicit mode wins; else the file takes the mode of the file it
+// will replace; a new file gets 0666 less the umask, which open() applies by itself.
+Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::string_view content,
+                                    std::optional<mode_t> mode, bool flush) {
   std::optional<mode_t> forced_mode = mode;
   struct stat existing {};
   if (!forced_mode && ::fstatat(dir_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -86,9 +89,80 @@ Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view 
   };
   if (forced_mode && ::fchmod(fd.get(), *forced_mode) != 0) return abandon(app_error_from_errno(errno));
   if (auto written = write_all(fd.get(), content); !written) return abandon(written.error());
-  if (::fsync(fd.get()) != 0) return abandon(app_error_from_errno(errno));
-  fd.reset();
-  if (::renameat(dir_fd, temp_name.c_str(), dir_fd, target.c_str()) != 0) return abandon(app_error_from_errno(errno));
+  if (flush && ::fsync(fd.get()) != 0) return abandon(app_error_from_errno(errno));
+  return temp_name;
+}
+
+}  // namespace
+
+Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content, std::optional<mode_t> mode,
+                            FlushBatch* batch) {
+  const std::string target(name);
+  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, mode, batch == nullptr));
+  if (::renameat(dir_fd, temp_name.c_str(), dir_fd, target.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(dir_fd, temp_name.c_str(), 0);
+    return fail(app_error_from_errno(error));
+  }
+  if (batch) batch->add_written(dir_fd, content.size());
+  return {};
+}
+
+FlushBatch::~FlushBatch() {
+  for (const auto& file : staged_) ::unlinkat(staged_folders_[file.folder].fd.get(), file.temp_name.c_str(), 0);
+}
+
+std::size_t FlushBatch::index_in(std::vector<Folder>& list, int dir_fd, bool by_inode) {
+  struct stat info {};
+  const bool known = ::fstat(dir_fd, &info) == 0;
+  for (std::size_t i = 0; known && i < list.size(); ++i) {
+    if (list[i].device == info.st_dev && (!by_inode || list[i].inode == info.st_ino)) return i;
+  }
+  // A folder whose descriptor cannot be copied is caught by flush(), which cannot flush it.
+  list.push_back({UniqueFd(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)), info.st_dev, info.st_ino});
+  return list.size() - 1;
+}
+
+void FlushBatch::add_written(int dir_fd, std::size_t bytes) {
+  index_in(file_systems_, dir_fd, false);
+  bytes_ += bytes;
+}
+
+Status FlushBatch::stage(const std::filesystem::path& path, std::string_view content) {
+  const auto parent = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail(app_error_from_errno(errno));
+  const std::string name = path.filename().native();
+  auto temp_name = TRY(write_temp_file(folder.get(), name, content, std::nullopt, false));
+  add_written(folder.get(), content.size());
+  staged_.push_back({index_in(staged_folders_, folder.get(), true), std::move(temp_name), name, path});
+  return {};
+}
+
+bool FlushBatch::stages(const std::filesystem::path& path) const {
+  return std::any_of(staged_.begin(), staged_.end(), [&](const Staged& file) { return file.path == path; });
+}
+
+Status FlushBatch::flush() {
+  const auto flushed = [](const Folder& folder, int (*flush)(int)) -> Status {
+    if (!folder.fd) return fail(app_error_from_errno(EBADF));
+    if (flush(folder.fd.get()) != 0) return fail(app_error_from_errno(errno));
+    return {};
+  };
+  for (const auto& file_system : file_systems_) TRY_STATUS(flushed(file_system, ::syncfs));
+  while (!staged_.empty()) {
+    const auto& file = staged_.front();
+    const int folder = staged_folders_[file.folder].fd.get();
+    if (::renameat(folder, file.temp_name.c_str(), folder, file.name.c_str()) != 0) return fail(app_error_from_errno(errno));
+    staged_.erase(staged_.begin());
+  }
+  for (const auto& folder : staged_folders_) TRY_STATUS(flushed(folder, ::fsync));
+  file_systems_.clear();
+  staged_folders_.clear();
+  bytes_ = 0;
   return {};
 }
 

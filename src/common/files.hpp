@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
 #include "common/error.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak {
+
+class FlushBatch;
 
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
@@ -21,9 +26,63 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
                          std::optional<mode_t> mode = std::nullopt);
 
 // The same, for the entry `name` of the open folder `dir_fd`: the temporary file and the
-// rename stay inside that folder whatever its path has become meanwhile.
+// rename stay inside that folder whatever its path has become meanwhile. With a batch, the
+// file is not flushed here but by the batch's flush().
 Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content,
-                            std::optional<mode_t> mode = std::nullopt);
+                            std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+
+// Files written now and made durable together, for work that writes many files and then saves
+// a record of its progress: the record, saved after flush(), never covers a file that a crash
+// could still take back, while the disk is waited on once per batch instead of once per file.
+// A write through the batch replaces its file at once, as every atomic write does, and reaches
+// the disk at flush(). A staged file takes its name only at flush(), once everything written
+// before it is on disk: for a file whose presence vouches for the others. Staged files that
+// were never put in place are removed with the batch.
+class FlushBatch {
+ public:
+  FlushBatch() = default;
+  ~FlushBatch();
+  FlushBatch(const FlushBatch&) = delete;
+  FlushBatch& operator=(const FlushBatch&) = delete;
+
+  // Writes the content beside the path now, under a temporary name; flush() gives it the path.
+  // Missing parent folders are created.
+  Status stage(const std::filesystem::path& path, std::string_view content);
+  // Whether a staged file waits to take that path.
+  bool stages(const std::filesystem::path& path) const;
+  // Bytes written through the batch since its last flush.
+  std::size_t bytes() const { return bytes_; }
+  bool empty() const { return file_systems_.empty() && staged_.empty(); }
+
+  // Flushes each file system that holds something of the batch once (syncfs: every file and
+  // folder written, at the cost of whatever else waits to be written there, which on a desktop
+  // is little against one wait on the disk per file), then puts the staged files in place and
+  // flushes their folders. Afterwards the batch is empty.
+  Status flush();
+
+  // For the writers: something written in the open folder (a file, or a folder made in it).
+  void add_written(int dir_fd, std::size_t bytes);
+
+ private:
+  struct Folder {
+    UniqueFd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  struct Staged {
+    std::size_t folder;  // index into staged_folders_
+    std::string temp_name;
+    std::string name;
+    std::filesystem::path path;
+  };
+  // The entry for the open folder's file system (by device) or the folder itself (by inode).
+  static std::size_t index_in(std::vector<Folder>& list, int dir_fd, bool by_inode);
+
+  std::vector<Folder> file_systems_;  // one folder of each file system written to
+  std::vector<Folder> staged_folders_;
+  std::vector<Staged> staged_;
+  std::size_t bytes_ = 0;
+};
 
 // Whether `name` is the temporary file of an atomic write: "." + the target's name + ".tmp-"
 // and 8 lower-case hex digits.

@@ -63,9 +63,9 @@ Result<UniqueFd> open_root(const std::filesystem::path& root) {
 }
 
 // Opens the folder made of the first `count` parts, creating missing ones when asked; none
-// when one is missing and nothing is created.
+// when one is missing and nothing is created. A batch learns of the folders that got a new one.
 Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, const std::vector<std::string>& parts,
-                                            std::size_t count, bool create) {
+                                            std::size_t count, bool create, FlushBatch* batch = nullptr) {
   if (create) {
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
@@ -80,6 +80,7 @@ Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, c
     if (!next && errno == ENOENT) {
       if (!create) return std::optional<UniqueFd>{};
       if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
+      if (batch) batch->add_written(current.get(), 0);
       next.reset(::openat(current.get(), name.c_str(), kFolderFlags));
     }
     if (!next) return fail(open_error(current.get(), name, errno, joined(root, parts, i + 1)));
@@ -280,14 +281,14 @@ Status create_folders_below(const std::filesystem::path& root, const std::filesy
 }
 
 Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
-                        std::string_view content, std::optional<mode_t> mode) {
+                        std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
   const auto parts = TRY(components_of(relative));
-  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true, batch));
   // Opening with create always gives a folder; the check keeps the compiler from doubting it.
   if (!folder) return fail(app_error_from_errno(ENOENT));
   const std::string& name = parts.back();
   if (entry_type(folder->get(), name.c_str()) == RootedEntryType::Link) return fail(link_refused(root / relative));
-  return write_file_atomic_at(folder->get(), name, content, mode);
+  return write_file_atomic_at(folder->get(), name, content, mode, batch);
 }
 
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,

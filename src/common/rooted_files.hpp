@@ -14,6 +14,8 @@
 
 namespace tessak {
 
+class FlushBatch;
+
 // Files below a root folder whose contents others may shape: a workspace folder shared
 // through git or a network share. Every component below the root is opened relative to its
 // parent's descriptor and never followed when it is a symbolic link, so that a link planted
@@ -33,9 +35,11 @@ struct RootedEntry {
 // Creates the folder and its missing parents below the root.
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
-// Replaces the file atomically (see write_file_atomic), creating missing parent folders.
+// Replaces the file atomically (see write_file_atomic), creating missing parent folders. With
+// a batch, the file and the folders made for it reach the disk at the batch's flush().
 Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
-                        std::string_view content, std::optional<mode_t> mode = std::nullopt);
+                        std::string_view content, std::optional<mode_t> mode = std::nullopt,
+                        FlushBatch* batch = nullptr);
 
 // The file's bytes; none when it or a folder above it is missing.
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,

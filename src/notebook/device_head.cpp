@@ -34,29 +34,31 @@ std::filesystem::path head_relative_path(const std::string& device_id) {
 
 }  // namespace
 
-Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head) {
+Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
+                              FlushBatch* batch) {
   json::Json out = json::Json::object();
   out["changeId"] = head.change_id;
   out["deviceId"] = head.device_id;
   out["format"] = kDeviceHeadFormat;
   out["updatedAt"] = head.updated_at;
-  return write_file_below(workspace_root, head_relative_path(head.device_id), json::to_compact(out));
+  return write_file_below(workspace_root, head_relative_path(head.device_id), json::to_compact(out), std::nullopt,
+                          batch);
 }
 
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
-                         const std::string& change_id) {
-  return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()});
+                         const std::string& change_id, FlushBatch* batch) {
+  return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()}, batch);
 }
 
 Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
-                                  const std::string& change_id) {
+                                  const std::string& change_id, FlushBatch* batch) {
   // A head that cannot be read is written again.
   const auto text = read_file_below(workspace_root, head_relative_path(device_id));
   if (text && *text) {
     const auto stored = json::read_text<StoredHead>(**text);
     if (stored && stored->change_id > change_id) return {};
   }
-  return write_device_head(workspace_root, device_id, change_id);
+  return write_device_head(workspace_root, device_id, change_id, batch);
 }
 
 }  // namespace tessak

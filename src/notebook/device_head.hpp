@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 
 namespace tessak {
 
@@ -18,15 +19,16 @@ struct DeviceHeadFile {
 };
 
 // Writes heads/{deviceId}.json compact with its keys in alphabetical order, replacing the
-// device's earlier head.
-Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head);
+// device's earlier head. With a batch, the file reaches the disk at the batch's flush.
+Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
+                              FlushBatch* batch = nullptr);
 
 // The head of a change just recorded or pulled, stamped with the time of writing.
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
-                         const std::string& change_id);
+                         const std::string& change_id, FlushBatch* batch = nullptr);
 // The same, unless the device's head already names a greater change id: for a change that
 // arrives after newer ones of its device.
 Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
-                                  const std::string& change_id);
+                                  const std::string& change_id, FlushBatch* batch = nullptr);
 
 }  // namespace tessak

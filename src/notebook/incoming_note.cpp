@@ -70,9 +70,9 @@ Status check_inside_notes_root(const std::filesystem::path& notes_root, const st
 }
 
 Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
-                           std::span<const std::uint8_t> content) {
+                           std::span<const std::uint8_t> content, FlushBatch* batch) {
   const auto real = TRY(real_note_path(notes_root, TRY(resolve_note_path(notes_root, path))));
-  return write_file_below(real.root, real.relative, text_of(content));
+  return write_file_below(real.root, real.relative, text_of(content), std::nullopt, batch);
 }
 
 std::string sanitize_name_part(std::string_view text) {
@@ -97,7 +97,8 @@ std::string sanitize_name_part(std::string_view text) {
 Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,
                                                        std::string_view device_label,
-                                                       const std::optional<std::string>& stamp) {
+                                                       const std::optional<std::string>& stamp,
+                                                       FlushBatch* batch) {
   const std::string now_stamp = file_stamp_dashed(now());
   if (!is_markdown_path(std::filesystem::path(std::string(path))))
     return fail(AppError::other("conflict copies only apply to Markdown notes"));
@@ -114,7 +115,7 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
   };
 
   if (!TRY(status_below(real.root, real.relative))) {
-    TRY_STATUS(write_file_below(real.root, real.relative, bytes));
+    TRY_STATUS(write_file_below(real.root, real.relative, bytes, std::nullopt, batch));
     return NoteWriteOutcome{"written", std::nullopt};
   }
   if (TRY(holds(real.relative))) return NoteWriteOutcome{"unchanged", std::nullopt};
@@ -125,7 +126,7 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
                                  " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
   const auto copy = TRY(first_free_name(
       target.parent_path(), [&](unsigned n) { return folder / candidate_name(first_stem, extension, n + 1); }, holds));
-  TRY_STATUS(write_file_below(real.root, copy, bytes));
+  TRY_STATUS(write_file_below(real.root, copy, bytes, std::nullopt, batch));
   // Named as the change named the note, "/" between components.
   const auto named = target.parent_path() / copy.filename();
   return NoteWriteOutcome{"conflict_copy", path_text(named.lexically_relative(notes_root).generic_string())};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 #include "common/json/record.hpp"
 
 namespace tessak {
@@ -30,9 +31,10 @@ Status check_inside_notes_root(const std::filesystem::path& notes_root, const st
 
 // Replaces a file that came from elsewhere (an attachment or a document) at the path, checked
 // once and then written below the root's descriptor, so a folder swapped for a link meanwhile
-// is refused rather than followed out of the notes root.
+// is refused rather than followed out of the notes root. With a batch, the file reaches the
+// disk at the batch's flush (so do the files of write_note_with_conflict_copy).
 Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
-                           std::span<const std::uint8_t> content);
+                           std::span<const std::uint8_t> content, FlushBatch* batch = nullptr);
 
 // The text with the characters that file names or terminals do not take replaced by "-",
 // trimmed; "unknown" when nothing is left.
@@ -46,7 +48,8 @@ std::string sanitize_name_part(std::string_view text);
 Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,
                                                        std::string_view device_label,
-                                                       const std::optional<std::string>& stamp);
+                                                       const std::optional<std::string>& stamp,
+                                                       FlushBatch* batch = nullptr);
 
 }  // namespace tessak
 

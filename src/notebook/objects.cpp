@@ -9,10 +9,11 @@ namespace tessak {
 
 std::string sha256_hex(std::string_view bytes) { return encode_hex(sha256(bytes)); }
 
-Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes) {
+Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes,
+                                           FlushBatch* batch) {
   const std::string hex = sha256_hex(bytes);
   StoredObject object{"obj_" + hex, "sha256:" + hex};
-  TRY_STATUS(write_file_below(workspace_root, notebook_relative_dir() / "objects" / object.object_id, bytes));
+  TRY_STATUS(write_file_below(workspace_root, notebook_relative_dir() / "objects" / object.object_id, bytes, std::nullopt, batch));
   return object;
 }
 

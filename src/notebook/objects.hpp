@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 
 namespace tessak {
 
@@ -16,7 +17,9 @@ struct StoredObject {
   std::string content_hash;  // "sha256:" + hex
 };
 
-// Keeps the bytes, unencrypted, under objects/obj_{hex}; equal content shares one file.
-Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes);
+// Keeps the bytes, unencrypted, under objects/obj_{hex}; equal content shares one file. With a
+// batch, the file reaches the disk at the batch's flush.
+Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes,
+                                           FlushBatch* batch = nullptr);
 
 }  // namespace tessak

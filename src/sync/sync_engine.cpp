@@ -1,6 +1,7 @@
 #include "sync/sync_engine.hpp"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 #include <variant>
 
@@ -39,6 +40,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 bool is_relay_object_id(std::string_view id) {
   return id.size() == 71 && id.starts_with("sha256:") && is_lower_hex(id.substr(7));
 }
+
+// The markers are saved once per batch of steps, after the files the batch wrote are on disk:
+// waiting on the disk for every file of every change would cost more than the relay requests.
+constexpr std::size_t kStepsPerSave = 64;
+constexpr std::size_t kBytesPerSave = std::size_t{4} << 20;
 
 // The sealed payload of one change: the change as its log holds it, and its object's relay id.
 struct RemoteChange {
@@ -103,6 +109,17 @@ class SyncRun {
       : context_(context), key_(key), relay_(relay) {}
 
   Result<NotebookSyncReport> run() {
+    auto report = run_steps();
+    // However the run ended, the steps done before keep their markers.
+    if (unsaved_steps_ > 0 || !heads_.empty()) {
+      auto saved = save();
+      if (report && !saved) return fail(std::move(saved).error());
+    }
+    return report;
+  }
+
+ private:
+  Result<NotebookSyncReport> run_steps() {
     state_path_ = TRY(installation_sync_state_path(context_.workspace_root));
     state_ = TRY(load_sync_state(context_.workspace_root));
     report_.state = "pushing";
@@ -125,8 +142,48 @@ class SyncRun {
     return report_;
   }
 
- private:
-  Status save() { return save_sync_state_file(state_path_, state_); }
+  // A marker never covers a step whose files could still be lost: they are flushed first.
+  Status save() {
+    TRY_STATUS(write_heads());
+    TRY_STATUS(files_.flush());
+    TRY_STATUS(save_sync_state_file(state_path_, state_));
+    unsaved_steps_ = 0;
+    return {};
+  }
+
+  // A step whose marker is set in memory, saved with the rest of its batch.
+  Status step_done() {
+    ++unsaved_steps_;
+    if (unsaved_steps_ < kStepsPerSave && files_.bytes() < kBytesPerSave) return {};
+    return save();
+  }
+
+  // A pulled change's device head, written with the rest of its batch: once per device and
+  // batch rather than once per change, to the same end. A change that applies late never takes
+  // the head back from a newer one of its device.
+  void note_head(const std::string& device_id, const std::string& change_id, bool late) {
+    const auto [head, added] = heads_.try_emplace(device_id, PendingHead{change_id, late});
+    if (added) return;
+    if (!late) head->second = {change_id, false};
+    else if (change_id > head->second.change_id) head->second.change_id = change_id;
+  }
+
+  Status write_heads() {
+    for (const auto& [device_id, head] : heads_) {
+      if (head.only_if_newer)
+        TRY_STATUS(write_device_head_if_newer(context_.workspace_root, device_id, head.change_id, &files_));
+      else TRY_STATUS(write_device_head(context_.workspace_root, device_id, head.change_id, &files_));
+    }
+    heads_.clear();
+    return {};
+  }
+
+  // Whether the change is in the local log, or takes its place there at the next flush.
+  bool logged(const std::string& id) const {
+    const auto file = notebook_changes_dir(context_.workspace_root) / (id + ".json");
+    std::error_code error;
+    return std::filesystem::exists(file, error) || files_.stages(file);
+  }
 
   bool ended(const RelayError& error) {
     end_with_relay_error(report_, error);
@@ -184,7 +241,7 @@ class SyncRun {
       if (auto posted = relay_.post_change(std::move(*envelope)); !posted) return ended(posted.error());
       ++report_.pushed_changes;
       state_.push_marker = change.change_id;
-      TRY_STATUS(save());
+      TRY_STATUS(step_done());
     }
     return true;
   }
@@ -212,16 +269,14 @@ class SyncRun {
     if (!TRY(retry_pending())) return false;
     auto listed = relay_.list_changes(state_.pull_marker);
     if (!listed) return ended(listed.error());
-    const auto changes_dir = notebook_changes_dir(context_.workspace_root);
     for (const auto& id : *listed) {
       if (!is_change_id(id)) {
         // Never a file name, a marker or a request path; nothing that could apply is lost.
         ++invalid_ids_;
         continue;
       }
-      std::error_code error;
       const bool waiting = std::ranges::any_of(pending(), [&](const PendingPull& p) { return p.change_id == id; });
-      if (!waiting && !std::filesystem::exists(changes_dir / (id + ".json"), error)) {
+      if (!waiting && !logged(id)) {
         auto envelope = relay_.get_change(id);
         if (!envelope) return ended(envelope.error());
         const auto outcome = TRY(apply(id, *envelope, false));
@@ -237,7 +292,7 @@ class SyncRun {
         }
       }
       state_.pull_marker = id;
-      TRY_STATUS(save());
+      TRY_STATUS(step_done());
       report_.state = "pulling";
     }
     return true;
@@ -262,10 +317,8 @@ class SyncRun {
   Result<bool> retry_pending() {
     const auto waiting = pending();
     for (const auto& entry : waiting) {
-      std::error_code error;
       std::optional<std::string> reason;
-      const auto change_file = notebook_changes_dir(context_.workspace_root) / (entry.change_id + ".json");
-      if (!std::filesystem::exists(change_file, error)) {
+      if (!logged(entry.change_id)) {
         auto envelope = relay_.get_change(entry.change_id);
         PullOutcome outcome = envelope ? TRY(apply(entry.change_id, *envelope, true)) : PullOutcome(envelope.error());
         if (const auto* relay_error = std::get_if<RelayError>(&outcome)) {
@@ -285,7 +338,7 @@ class SyncRun {
       } else {
         list.erase(at);
       }
-      TRY_STATUS(save());
+      TRY_STATUS(step_done());
       report_.state = "pulling";
     }
     return true;
@@ -330,24 +383,25 @@ class SyncRun {
       if (change.content_hash != "sha256:" + hex || (change.object_id && *change.object_id != "obj_" + hex))
         return NotApplied{"a pulled object does not match the change's content hash"};
       if (auto inside = check_inside_notes_root(context_.notes_dir, *target); !inside) return at_path(inside.error());
-      TRY(store_notebook_object(context_.workspace_root, plaintext));
+      TRY(store_notebook_object(context_.workspace_root, plaintext, &files_));
       if (change.kind == "note.upsert") {
         auto outcome = write_note_with_conflict_copy(context_.notes_dir, change.path, content->view(),
-                                                     context_.device_label, change.created_at);
+                                                     context_.device_label, change.created_at, &files_);
         if (!outcome) return at_path(outcome.error());
         if (outcome->conflict_copy_path) report_.conflicts.push_back(*outcome->conflict_copy_path);
-      } else if (auto written = write_incoming_file(context_.notes_dir, change.path, content->view()); !written) {
+      } else if (auto written = write_incoming_file(context_.notes_dir, change.path, content->view(), &files_);
+                 !written) {
         return at_path(written.error());
       }
       ++report_.applied_notes;
     }
-    const auto change_file = notebook_changes_dir(context_.workspace_root) / (change.change_id + ".json");
-    std::error_code error;
-    if (!std::filesystem::exists(change_file, error))
-      TRY_STATUS(write_file_atomic(change_file, notebook_change_file_text(change)));
-    // A change that applies late must not take the head back from a newer one of its device.
-    if (late) TRY_STATUS(write_device_head_if_newer(context_.workspace_root, change.device_id, change.change_id));
-    else TRY_STATUS(write_device_head(context_.workspace_root, change.device_id, change.change_id));
+    // The change file takes its name only once the files above are on disk: a change in the
+    // log is one whose files are complete, and a pull that stops before skips none of it.
+    if (!logged(change.change_id)) {
+      const auto change_file = notebook_changes_dir(context_.workspace_root) / (change.change_id + ".json");
+      TRY_STATUS(files_.stage(change_file, notebook_change_file_text(change)));
+    }
+    note_head(change.device_id, change.change_id, late);
     return Applied{};
   }
 
@@ -356,6 +410,13 @@ class SyncRun {
   RelayClient& relay_;
   std::filesystem::path state_path_;
   SyncStateFile state_;
+  FlushBatch files_;               // written since the last save
+  std::size_t unsaved_steps_ = 0;  // steps whose markers are set but not saved
+  struct PendingHead {
+    std::string change_id;
+    bool only_if_newer = false;
+  };
+  std::map<std::string, PendingHead> heads_;  // by device id, written at the next save
   NotebookSyncReport report_;
   std::vector<std::string> notes_;  // what the message says besides the pending changes
   std::size_t invalid_ids_ = 0;

@@ -40,8 +40,8 @@ struct NotebookSyncReport {
 
 // Pushes this device's changes after the push marker with their objects, puts a signed head,
 // then pulls and applies the other devices' changes after the pull marker, saving the state
-// after every step. A relay failure ends the run with a report in a relay state; local
-// failures fail it. A pulled change that does not apply (sealed under a key this device does
+// after every batch of steps, once the files the batch wrote are on disk, and when the run
+// ends. A relay failure ends the run with a report in a relay state; local failures fail it. A pulled change that does not apply (sealed under a key this device does
 // not hold, refused by the checks of relay content, a path the notes folder does not take)
 // waits in the state, bounded, and is fetched again at every later run, while the changes
 // after it go on; the report's message says how many wait and why. A device whose key is

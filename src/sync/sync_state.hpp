@@ -23,9 +23,9 @@ struct PendingPull {
 // that does not apply, so that the next run lists it again rather than forgetting it.
 inline constexpr std::size_t kMaxPendingPulls = 200;
 
-// The progress of one installation's sync runs of one workspace: saved after every step, so
-// that a run that stops half-way resumes where the last one left off and never posts a change
-// twice.
+// The progress of one installation's sync runs of one workspace: saved after every batch of
+// steps and at the end of a run, so that a run that stops half-way resumes where the last save
+// left off, posting or fetching again at most one batch.
 struct SyncStateFile {
   std::string format = "tessak.sync.state.v1";
   std::optional<std::string> push_marker;

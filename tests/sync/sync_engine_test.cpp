@@ -18,6 +18,7 @@
 #include "notebook/objects.hpp"
 #include "notebook/recording.hpp"
 #include "support/isolated_home.hpp"
+#include "support/renames_into.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_crypto.hpp"
 #include "sync/sync_state.hpp"
@@ -223,6 +224,34 @@ TEST_F(SyncEngine, PulledDeleteKeepsTheFileAndOtherKindsReplace) {
   EXPECT_EQ(read_file_text(device.notes / "attachments/pic.png").value(), "new");
   EXPECT_EQ(device.change_ids(), (std::vector<std::string>{id(1), id(2)}));
   EXPECT_TRUE(fs::exists(notebook_heads_dir(device.root) / "dev_0123456789abcdef0123456789abcdef.json"));
+}
+
+// The state is saved once per batch of 64 steps and at the end of the run, after the batch's
+// files are on disk, rather than once per change; every marker still ends where it did.
+TEST_F(SyncEngine, TheStateIsSavedOncePerBatchOfSteps) {
+  Device device;
+  for (int n = 1; n <= 130; ++n) {
+    const auto text = "pulled " + std::to_string(n);
+    offer(change(id(n), "note.upsert", "in/n" + std::to_string(n) + ".md", text), text, key_);
+  }
+  testing::RenamesInto saves(sync_state_path(device.root).parent_path(), "state.json");
+  EXPECT_EQ(run(device)->applied_notes, 130u);
+  // 64 and 128 pulled, then the end of the run.
+  EXPECT_EQ(saves.take(), 3);
+  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(130));
+  EXPECT_EQ(device.change_ids().size(), 130u);
+  EXPECT_EQ(read_file_text(device.notes / "in/n130.md").value(), "pulled 130");
+
+  for (int n = 0; n < 70; ++n) device.write("own" + std::to_string(n) + ".md", "own " + std::to_string(n));
+  const auto own = device.change_ids().back();
+  const auto report = run(device).value();
+  EXPECT_EQ(report.pushed_changes, 70u);
+  // 64 posted, the head, 64 of the 70 listed back, the end of the run.
+  EXPECT_EQ(saves.take(), 4);
+  const auto state = load_sync_state(device.root).value();
+  EXPECT_EQ(state.push_marker, own);
+  EXPECT_EQ(state.pull_marker, own);
+  EXPECT_EQ(state.head_seq, 1u);
 }
 
 TEST_F(SyncEngine, ARelayThatDoesNotAnswerInTimeEndsTheRunOffline) {
