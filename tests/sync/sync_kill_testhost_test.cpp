@@ -282,9 +282,12 @@ TEST_F(SyncKillTesthost, APullKilledAnywhereLosesNothingAndTheNextRunCompletes) 
   const auto changes = host_->call("notebook_changes", R"({"limit":500})");
   ASSERT_TRUE(changes.ok) << changes.raw;
   EXPECT_EQ(changes.value.size(), static_cast<std::size_t>(kNotes));
-  // Nothing was taken for a conflict: each note arrived whole or not at all.
+  // Nothing was taken for a conflict: each note arrived whole or not at all. (A write cut short
+  // by a kill leaves its hidden temporary file, which goes once it is old.)
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(notes())) files += entry.is_regular_file() ? 1 : 0;
+  for (const auto& entry : fs::recursive_directory_iterator(notes())) {
+    files += entry.is_regular_file() && !is_atomic_write_temp_name(entry.path().filename().string()) ? 1 : 0;
+  }
   EXPECT_EQ(files, static_cast<std::size_t>(kNotes));
 }
 
