@@ -32,7 +32,7 @@ std::int64_t an_hour_ago() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() - 3600;
 }
 
-class VaultEdges : public NotesHost {
+class NotesFolderEdges : public NotesHost {
  protected:
   void SetUp() override {
     write(outside / "victim.json", "outside");
@@ -48,7 +48,7 @@ class VaultEdges : public NotesHost {
   std::map<std::string, std::string> before_;
 };
 
-TEST_F(VaultEdges, ANulInANameIsRefusedLikeOneInAPath) {
+TEST_F(NotesFolderEdges, ANulInANameIsRefusedLikeOneInAPath) {
   const std::string nul("n\0", 2);
   const std::string refusal = "io error: file name contained an unexpected NUL byte";
   write(notes_folder / "a.md", "a");
@@ -69,7 +69,7 @@ TEST_F(VaultEdges, ANulInANameIsRefusedLikeOneInAPath) {
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
-TEST_F(VaultEdges, TheFreeNameSearchEndsWithAnErrorNamingTheFolder) {
+TEST_F(NotesFolderEdges, TheFreeNameSearchEndsWithAnErrorNamingTheFolder) {
   fs::create_directories(notes_folder / "full");
   write(notes_folder / "full" / "Untitled.md", "");
   for (int n = 1; n < 4096; ++n) write(notes_folder / "full" / ("Untitled " + std::to_string(n) + ".md"), "");
@@ -80,7 +80,7 @@ TEST_F(VaultEdges, TheFreeNameSearchEndsWithAnErrorNamingTheFolder) {
 }
 
 // A notes folder kept in git may carry a link at any of the program's own folders.
-TEST_F(VaultEdges, LinksAtDocumentFoldersLeadingOutAreRefused) {
+TEST_F(NotesFolderEdges, LinksAtDocumentFoldersLeadingOutAreRefused) {
   const std::string notes_refusal = "path is outside the notes vault";
   const std::string comments_refusal = "path is outside the vault";
   write(notes_folder / "doc.md", "doc");
@@ -126,7 +126,7 @@ TEST_F(VaultEdges, LinksAtDocumentFoldersLeadingOutAreRefused) {
   EXPECT_EQ(listed[0]["name"], "leak");
 }
 
-TEST_F(VaultEdges, StaleLeftoversOfCutShortWritesAreRemovedAndNeverRecorded) {
+TEST_F(NotesFolderEdges, StaleLeftoversOfCutShortWritesAreRemovedAndNeverRecorded) {
   const auto plant = [&](const fs::path& path, bool stale) {
     write(path, "half a write");
     if (stale) set_modified(path, an_hour_ago());
@@ -159,7 +159,7 @@ TEST_F(VaultEdges, StaleLeftoversOfCutShortWritesAreRemovedAndNeverRecorded) {
   for (const auto& change : recorded()) EXPECT_EQ(change.path.find(".tmp-"), std::string::npos) << change;
 }
 
-TEST_F(VaultEdges, StaleLeftoversInTheNotebookFolderGoAtTheNextStart) {
+TEST_F(NotesFolderEdges, StaleLeftoversInTheNotebookFolderGoAtTheNextStart) {
   ok("notes_write", with_root({{"path", V + "/a.md"}, {"content", "a"}}));
   const auto notebook = dir_ / "data" / "Tessak" / ".tessak" / "notebook";
   ASSERT_TRUE(fs::is_directory(notebook / "changes"));
@@ -180,7 +180,7 @@ TEST_F(VaultEdges, StaleLeftoversInTheNotebookFolderGoAtTheNextStart) {
   EXPECT_EQ(restarted.finish(), 0);
 }
 
-TEST_F(VaultEdges, FileTimesBeyondWhatTheClockHoldsAreNull) {
+TEST_F(NotesFolderEdges, FileTimesBeyondWhatTheClockHoldsAreNull) {
   // 2300-01-01, after the last time the program's nanosecond clock holds (2262).
   const std::int64_t far_future = 10'413'792'000;
   write(notes_folder / "future.md", "f");

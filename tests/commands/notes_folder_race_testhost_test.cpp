@@ -19,7 +19,7 @@ using tessak::testing::NotesHost;
 using tessak::testing::picture_of;
 namespace fs = std::filesystem;
 
-using VaultRace = NotesHost;
+using NotesFolderRace = NotesHost;
 
 // Swaps the folder for a link to `target` and back, as fast as it can, until stopped.
 class SwappedFolder {
@@ -55,7 +55,7 @@ class SwappedFolder {
   std::thread thread_;
 };
 
-TEST_F(VaultRace, AFolderSwappedForALinkNeverLetsACommandOut) {
+TEST_F(NotesFolderRace, AFolderSwappedForALinkNeverLetsACommandOut) {
   // What the commands name inside the folder also exists outside, so that a delete or a
   // rename that went through the link would show.
   for (const char* name : {"x.md", "del.md", "r.md", "r 1.md", "n.md", "rb.md", "f/keep.md"}) write(outside / name, "outside");
