@@ -159,7 +159,7 @@ TEST_F(SyncTesthost, PushSendsOnlySealedContentInOrderAndASignedHead) {
   EXPECT_EQ(state()["headSeq"], 2);
 }
 
-TEST_F(SyncTesthost, PullIntoAFreshVaultAndConflictCopies) {
+TEST_F(SyncTesthost, PullIntoAFreshNotesFolderAndConflictCopies) {
   write_note("ops/db.md", "from laptop a");
   write_note("b.md", "second note");
   snapshot();
