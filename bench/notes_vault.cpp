@@ -1,9 +1,8 @@
-// The notes vault at scale: listing a vault of 10,000 notes in 500 folders as the tree (alone,
-// and as the `notes_tree` command against `find -printf` of the same names and times in paired
-// rounds),
-// 2,000 consecutive note saves each recorded in the change log (the mean of the first 100
-// saves against the last 100), and a save with no history against the same save with 100,000
-// change files in the log, in paired rounds.
+// The notes folder at scale: listing a notes folder of 10,000 notes in 500 folders as the tree
+// (alone, and as the `notes_tree` command against `find -printf` of the same names and times in
+// paired rounds), 2,000 consecutive note saves each recorded in the change log (the mean of the
+// first 100 saves against the last 100), and a save with no history against the same save with
+// 100,000 change files in the log, in paired rounds.
 
 #include <algorithm>
 #include <chrono>
@@ -37,9 +36,9 @@ constexpr int kWindow = 100;
 
 using tessak::bench::private_home;
 
-// The vault of the tree benchmarks, made once per run.
-const fs::path& tree_vault() {
-  static const fs::path vault = [] {
+// The notes folder of the tree benchmarks, made once per run.
+const fs::path& tree_notes_folder() {
+  static const fs::path notes_root = [] {
     const fs::path made = fs::canonical(private_home()) / "tree-vault";
     for (int f = 0; f < kFolders; ++f) {
       const fs::path folder = made / ("folder " + std::to_string(f));
@@ -48,13 +47,13 @@ const fs::path& tree_vault() {
     }
     return made;
   }();
-  return vault;
+  return notes_root;
 }
 
 void BM_NotesTree(benchmark::State& state) {
-  const fs::path& vault = tree_vault();
+  const fs::path& notes_root = tree_notes_folder();
   for (auto _ : state) {
-    auto tree = walk_notes_tree(vault);
+    auto tree = walk_notes_tree(notes_root);
     if (!tree || tree->size() != kFolders) state.SkipWithError("tree walk failed");
     benchmark::DoNotOptimize(tree);
   }
@@ -68,10 +67,10 @@ using tessak::bench::milliseconds_since;
 // `find` printing the same names and modification times, in paired rounds.
 void BM_NotesTreeAgainstFind(benchmark::State& state) {
   constexpr int kRounds = 15;
-  const fs::path& vault = tree_vault();
+  const fs::path& notes_root = tree_notes_folder();
   tessak::bench::Backend backend;
-  const std::string args = json::to_compact(json::Json{{"root", vault.string()}});
-  const std::string find = fmt::format("find '{}' -printf '%P %T@\\n' > /dev/null", vault.string());
+  const std::string args = json::to_compact(json::Json{{"root", notes_root.string()}});
+  const std::string find = fmt::format("find '{}' -printf '%P %T@\\n' > /dev/null", notes_root.string());
   if (std::system(find.c_str()) != 0) {
     state.SkipWithError("find is not available");
     return;
@@ -108,14 +107,14 @@ void BM_RecordedSaves(benchmark::State& state) {
   }
   KeptWorkspace active;
   for (auto _ : state) {
-    const fs::path vault = fs::canonical(home) / ("save-vault-" + std::to_string(state.iterations()));
-    fs::create_directories(vault);
-    const std::string note = (vault / "note.md").string();
+    const fs::path notes_root = fs::canonical(home) / ("save-vault-" + std::to_string(state.iterations()));
+    fs::create_directories(notes_root);
+    const std::string note = (notes_root / "note.md").string();
     double first_ms = 0;
     double last_ms = 0;
     for (int i = 0; i < kSaves; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      if (!write_note(active, vault, note, "save " + std::to_string(i))) {
+      if (!write_note(active, notes_root, note, "save " + std::to_string(i))) {
         state.SkipWithError("save failed");
         return;
       }
@@ -130,12 +129,12 @@ void BM_RecordedSaves(benchmark::State& state) {
 BENCHMARK(BM_RecordedSaves)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The median time of `count` saves of one note, in milliseconds.
-std::optional<double> median_save_ms(KeptWorkspace& active, const fs::path& vault, const std::string& note,
+std::optional<double> median_save_ms(KeptWorkspace& active, const fs::path& notes_root, const std::string& note,
                                      int count) {
   std::vector<double> took;
   for (int i = 0; i < count; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!write_note(active, vault, note, "save " + std::to_string(i))) return std::nullopt;
+    if (!write_note(active, notes_root, note, "save " + std::to_string(i))) return std::nullopt;
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return tessak::bench::median(took);
@@ -154,11 +153,11 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
     state.SkipWithError("no workspace");
     return;
   }
-  const fs::path vault = fs::canonical(home) / "history-vault";
-  fs::create_directories(vault);
-  const std::string note = (vault / "note.md").string();
+  const fs::path notes_root = fs::canonical(home) / "history-vault";
+  fs::create_directories(notes_root);
+  const std::string note = (notes_root / "note.md").string();
   KeptWorkspace active;
-  if (!write_note(active, vault, note, "first")) {
+  if (!write_note(active, notes_root, note, "first")) {
     state.SkipWithError("save failed");
     return;
   }
@@ -176,10 +175,10 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
     for (int round = 0; round < kRounds; ++round) {
       for (const auto& entry : fs::directory_iterator(empty_log)) fs::remove(entry.path());
       fs::rename(empty_log, changes);
-      const auto empty = median_save_ms(active, vault, note, kSavesPerRound);
+      const auto empty = median_save_ms(active, notes_root, note, kSavesPerRound);
       fs::rename(changes, empty_log);
       fs::rename(long_log, changes);
-      const auto full = median_save_ms(active, vault, note, kSavesPerRound);
+      const auto full = median_save_ms(active, notes_root, note, kSavesPerRound);
       fs::rename(changes, long_log);
       if (!empty || !full) {
         state.SkipWithError("save failed");

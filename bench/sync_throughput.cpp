@@ -1,9 +1,9 @@
-// The notebook sync through the loopback test relay: 1,000 changed notes of 4 KB pushed from
-// one device, then pulled into a second one; and a snapshot of a 10,000-note vault. The relay
-// requests are sequential by design, so the figure that matters is the run's time against the
-// same requests made bare: what sealing, hashing and writing files add to waiting on the relay.
-// And the sync status and the time a push takes to its first request, with 10 changes waiting,
-// against a log of no history and one of 100,000 change files, in paired rounds.
+// The notebook sync through the loopback test relay: 1,000 changed notes of 4 KB pushed from one
+// device, then pulled into a second one; and a snapshot of a notes folder of 10,000 notes. The
+// relay requests are sequential by design, so the figure that matters is the run's time against the
+// same requests made bare: what sealing, hashing and writing files add to waiting on the relay. And
+// the sync status and the time a push takes to its first request, with 10 changes waiting, against
+// a log of no history and one of 100,000 change files, in paired rounds.
 
 #include <dirent.h>
 
@@ -97,7 +97,7 @@ void log_change(const fs::path& root, const std::string& id, const std::string& 
   std::ofstream(notebook_changes_dir(root) / (id + ".json")) << notebook_change_file_text(change);
 }
 
-// Puts a note into the vault and its change into the log as a recording would, without the
+// Puts a note into the notes folder and its change into the log as a recording would, without the
 // flush to disk that every recording makes, so that setting up thousands of notes stays quick.
 void add_logged_note(Device& device, int n, const std::string& text) {
   const auto relative = "area-" + std::to_string(n % 50) + "/note-" + std::to_string(n) + ".md";

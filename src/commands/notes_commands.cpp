@@ -13,9 +13,9 @@
 namespace tessak {
 namespace {
 
-// Every notes command names its vault; the role gate has run by now, the vault is resolved
-// before anything else touches the disk.
-Result<std::filesystem::path> vault_of(const Arguments& args) {
+// Every notes command names its notes folder; the role gate has run by now, the notes folder is
+// resolved before anything else touches the disk.
+Result<std::filesystem::path> notes_folder_of(const Arguments& args) {
   return resolve_notes_root(std::optional<std::string>(args.text("root")));
 }
 
@@ -26,21 +26,21 @@ struct DocumentCommandNames {
 
 void register_document_commands(CommandRegistry& registry, DocumentKind kind, const DocumentCommandNames& names) {
   registry.add(names.list, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(list_documents(TRY(vault_of(args)), kind)));
+    return json::write(TRY(list_documents(TRY(notes_folder_of(args)), kind)));
   });
   registry.add(names.read, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(read_document(TRY(vault_of(args)), kind, args.text("id")));
+    return TRY(read_document(TRY(notes_folder_of(args)), kind, args.text("id")));
   });
   registry.add(names.write, [kind](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(write_document(context.state.active_workspace, TRY(vault_of(args)), kind, args.text("id"),
+    TRY_STATUS(write_document(context.state.active_workspace, TRY(notes_folder_of(args)), kind, args.text("id"),
                               args.text("content")));
     return nullptr;
   });
   registry.add(names.create, [kind](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(create_document(context.state.active_workspace, TRY(vault_of(args)), kind, args.text("name")));
+    return TRY(create_document(context.state.active_workspace, TRY(notes_folder_of(args)), kind, args.text("name")));
   });
   registry.add(names.remove, [kind](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    TRY_STATUS(delete_document(TRY(vault_of(args)), kind, args.text("id")));
+    TRY_STATUS(delete_document(TRY(notes_folder_of(args)), kind, args.text("id")));
     return nullptr;
   });
 }
@@ -56,52 +56,52 @@ void register_notes_commands(CommandRegistry& registry) {
     return path_text(folder);
   });
   registry.add("notes_tree", [](const Arguments& args, CommandContext&) -> Result<CommandAnswer> {
-    const auto tree = TRY(walk_notes_tree(TRY(vault_of(args))));
+    const auto tree = TRY(walk_notes_tree(TRY(notes_folder_of(args))));
     return json::compact_text(tree, compact_text_size_hint(tree));
   });
   registry.add("notes_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(read_note(TRY(vault_of(args)), args.text("path")));
+    return TRY(read_note(TRY(notes_folder_of(args)), args.text("path")));
   });
   registry.add("notes_write", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(
-        write_note(context.state.active_workspace, TRY(vault_of(args)), args.text("path"), args.text("content")));
+        write_note(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("path"), args.text("content")));
     return nullptr;
   });
   registry.add("notes_create", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     return TRY(
-        create_note(context.state.active_workspace, TRY(vault_of(args)), args.text("parent"), args.text("name")));
+        create_note(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("parent"), args.text("name")));
   });
   registry.add("notes_create_folder", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(create_note_folder(TRY(vault_of(args)), args.text("parent"), args.text("name")));
+    return TRY(create_note_folder(TRY(notes_folder_of(args)), args.text("parent"), args.text("name")));
   });
   registry.add("notes_rename", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(rename_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path"),
+    return TRY(rename_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("path"),
                                 args.text("newName")));
   });
   registry.add("notes_move", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(move_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path"),
+    return TRY(move_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("path"),
                               args.text("destDir")));
   });
   registry.add("notes_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(delete_note_path(context.state.active_workspace, TRY(vault_of(args)), args.text("path")));
+    TRY_STATUS(delete_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("path")));
     return nullptr;
   });
   registry.add("notes_import", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(import_note_file(context.state.active_workspace, TRY(vault_of(args)), args.text("srcPath"),
+    return TRY(import_note_file(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("srcPath"),
                                 args.optional_text("destDir")));
   });
   registry.add("notes_import_image", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(import_note_image(context.state.active_workspace, TRY(vault_of(args)), args.text("srcPath")));
+    return TRY(import_note_image(context.state.active_workspace, TRY(notes_folder_of(args)), args.text("srcPath")));
   });
   registry.add("notes_save_image", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(save_note_image(context.state.active_workspace, TRY(vault_of(args)), args.bytes("bytes"),
+    return TRY(save_note_image(context.state.active_workspace, TRY(notes_folder_of(args)), args.bytes("bytes"),
                                args.text("ext")));
   });
   registry.add("notes_asset_data_url", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return TRY(asset_data_url(TRY(vault_of(args)), args.text("src")));
+    return TRY(asset_data_url(TRY(notes_folder_of(args)), args.text("src")));
   });
   registry.add("notes_links", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(collect_wiki_links(TRY(vault_of(args))));
+    return json::write(collect_wiki_links(TRY(notes_folder_of(args))));
   });
   register_document_commands(registry, DocumentKind::Graph,
                              {"notes_graphs_list", "notes_graph_read", "notes_graph_write", "notes_graph_create",

@@ -4,7 +4,7 @@
 #include "notebook/recording.hpp"
 #include "workspace/notes_root.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 #include "runbooks/comment_threads.hpp"
 #include "runbooks/front_matter.hpp"
 #include "runbooks/runbook_entities.hpp"
@@ -19,110 +19,110 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every runbook command names its vault; the role gate has run by now, the vault is resolved
-// before anything else touches the disk.
-Result<fs::path> vault_of(const Arguments& args) { return resolve_notes_root(std::optional<std::string>(args.text("root"))); }
+// Every runbook command names its notes folder; the role gate has run by now, the notes folder is
+// resolved before anything else touches the disk.
+Result<fs::path> notes_folder_of(const Arguments& args) { return resolve_notes_root(std::optional<std::string>(args.text("root"))); }
 
-// The document whose threads a comment command changes, with the vault it lies in and the
+// The document whose threads a comment command changes, with the notes folder it lies in and the
 // workspace whose log records the change.
 struct CommentedDocument {
-  fs::path vault;
+  fs::path notes_folder;
   fs::path path;
   KeptWorkspace& active;
 };
 
 Result<CommentedDocument> commented_document(const Arguments& args, CommandContext& context) {
-  auto vault = TRY(vault_of(args));
-  auto path = TRY(guard_runbook_path(vault, args.text("id")));
-  return CommentedDocument{std::move(vault), std::move(path), context.state.active_workspace};
+  auto notes_folder = TRY(notes_folder_of(args));
+  auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
+  return CommentedDocument{std::move(notes_folder), std::move(path), context.state.active_workspace};
 }
 
 // A changed thread file is recorded as a change of the file, a deleted thread included.
 Result<json::Json> recorded_threads(const CommentedDocument& document, Result<CommentThreads> threads) {
   if (!threads) return fail(std::move(threads).error());
-  TRY(record_notebook_file_change(document.active, document.vault, comment_file_path(document.vault, document.path),
+  TRY(record_notebook_file_change(document.active, document.notes_folder, comment_file_path(document.notes_folder, document.path),
                                   NotebookChangeKind::CommentUpsert));
   return json::write(*threads);
 }
 
 void register_file_commands(CommandRegistry& registry) {
   registry.add("runbooks_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(load_runbook(TRY(vault_of(args)), args.text("id"))));
+    return json::write(TRY(load_runbook(TRY(notes_folder_of(args)), args.text("id"))));
   });
   registry.add("runbooks_save", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault = TRY(vault_of(args));
-    const auto path = TRY(guard_runbook_path(vault, args.text("id")));
-    TRY_STATUS(write_vault_file(vault, path, args.text("content")));
-    TRY(record_notebook_file_change(context.state.active_workspace, vault, args.text("id"),
+    const auto notes_folder = TRY(notes_folder_of(args));
+    const auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
+    TRY_STATUS(write_notes_file(notes_folder, path, args.text("content")));
+    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, args.text("id"),
                                     NotebookChangeKind::NoteUpsert));
     return nullptr;
   });
   registry.add("runbooks_create", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault = TRY(vault_of(args));
-    const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    const auto path = TRY(create_runbook_file(vault, folder, args.text("title")));
-    TRY(record_notebook_file_change(context.state.active_workspace, vault, path, NotebookChangeKind::NoteUpsert));
+    const auto notes_folder = TRY(notes_folder_of(args));
+    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
+    const auto path = TRY(create_runbook_file(notes_folder, folder, args.text("title")));
+    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });
   registry.add("runbooks_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault = TRY(vault_of(args));
-    const auto path = TRY(guard_runbook_path(vault, args.text("id")));
+    const auto notes_folder = TRY(notes_folder_of(args));
+    const auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
     // A runbook already gone is still recorded as deleted, so that other devices learn of it.
-    TRY(delete_runbook_file(vault, path));
-    TRY(record_notebook_path_change(context.state.active_workspace, vault, args.text("id"),
+    TRY(delete_runbook_file(notes_folder, path));
+    TRY(record_notebook_path_change(context.state.active_workspace, notes_folder, args.text("id"),
                                     NotebookChangeKind::NoteDelete));
     return nullptr;
   });
   registry.add("runbooks_share_to_workspace", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return path_text(TRY(share_runbook_to_workspace(TRY(vault_of(args)), args.text("id"),
+    return path_text(TRY(share_runbook_to_workspace(TRY(notes_folder_of(args)), args.text("id"),
                                                     args.text("targetWorkspaceId"), args.text("folder"))));
   });
 }
 
 void register_search_commands(CommandRegistry& registry) {
   registry.add("runbooks_search", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault = TRY(vault_of(args));
-    const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    return json::write(search_runbooks(context.state.runbooks.collect(vault, folder), args.text("query")));
+    const auto notes_folder = TRY(notes_folder_of(args));
+    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
+    return json::write(search_runbooks(context.state.runbooks.collect(notes_folder, folder), args.text("query")));
   });
   registry.add("runbooks_entities", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto runbook = TRY(load_runbook(TRY(vault_of(args)), args.text("id")));
+    const auto runbook = TRY(load_runbook(TRY(notes_folder_of(args)), args.text("id")));
     const auto body = parse_front_matter(runbook.content).body;
     return json::write(extract_entities(runbook.title, runbook.tags, body));
   });
   registry.add("runbooks_related", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault = TRY(vault_of(args));
-    const auto target = path_text(TRY(guard_runbook_path(vault, args.text("id"))));
-    const auto folder = TRY(runbooks_folder(vault, args.text("folder")));
-    return json::write(related_runbooks(context.state.runbooks.collect(vault, folder), target));
+    const auto notes_folder = TRY(notes_folder_of(args));
+    const auto target = path_text(TRY(guard_runbook_path(notes_folder, args.text("id"))));
+    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
+    return json::write(related_runbooks(context.state.runbooks.collect(notes_folder, folder), target));
   });
 }
 
 void register_comment_commands(CommandRegistry& registry) {
   registry.add("runbooks_comments", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return json::write(TRY(load_comment_threads(document.vault, document.path)));
+    return json::write(TRY(load_comment_threads(document.notes_folder, document.path)));
   });
   registry.add("runbooks_comment_add", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
     const CommentAnchor anchor{args.text("anchorText"), args.optional_u64("anchorLine"),
                                args.optional_text("anchorPrefix"), args.optional_text("anchorSuffix")};
-    return recorded_threads(document, add_comment_thread(document.vault, document.path, anchor, args.text("body"),
+    return recorded_threads(document, add_comment_thread(document.notes_folder, document.path, anchor, args.text("body"),
                                                          args.text("author")));
   });
   registry.add("runbooks_comment_reply", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, reply_to_comment_thread(document.vault, document.path, args.text("threadId"),
+    return recorded_threads(document, reply_to_comment_thread(document.notes_folder, document.path, args.text("threadId"),
                                                               args.text("body"), args.text("author")));
   });
   registry.add("runbooks_comment_resolve", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, resolve_comment_thread(document.vault, document.path, args.text("threadId"),
+    return recorded_threads(document, resolve_comment_thread(document.notes_folder, document.path, args.text("threadId"),
                                                              args.boolean("resolved")));
   });
   registry.add("runbooks_comment_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, delete_comment_thread(document.vault, document.path, args.text("threadId")));
+    return recorded_threads(document, delete_comment_thread(document.notes_folder, document.path, args.text("threadId")));
   });
 }
 

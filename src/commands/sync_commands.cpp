@@ -50,15 +50,15 @@ void register_sync_commands(CommandRegistry& registry) {
   });
 
   registry.add("notebook_snapshot", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    const auto notes_root = TRY(resolve_notes_root(args.text("root")));
     return json::write(
-        TRY(take_notebook_snapshot(TRY(active_notebook_context(context.state.active_workspace)), vault_root)));
+        TRY(take_notebook_snapshot(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
   });
 
   registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto vault_root = TRY(resolve_notes_root(args.text("root")));
+    const auto notes_root = TRY(resolve_notes_root(args.text("root")));
     return json::write(
-        TRY(rebuild_notebook_index(TRY(active_notebook_context(context.state.active_workspace)), vault_root)));
+        TRY(rebuild_notebook_index(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
   });
 
   registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {

@@ -36,7 +36,7 @@ struct NotebookChange {
   std::string author_member_id;
   std::vector<std::string> parent_heads;  // none or the one change that was newest
   std::string kind;
-  std::string path;  // relative to the notes vault, "/" between components
+  std::string path;  // relative to the notes folder, "/" between components
   std::optional<std::string> object_id;     // "obj_" + hex; none for changes without content
   std::optional<std::string> content_hash;  // "sha256:" + the same hex
   std::string created_at;

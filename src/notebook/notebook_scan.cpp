@@ -21,7 +21,7 @@ enum class EntryType { Other, File, Folder };
 
 class Walker {
  public:
-  explicit Walker(fs::path vault_root) : root_(std::move(vault_root)) {}
+  explicit Walker(fs::path notes_root) : root_(std::move(notes_root)) {}
 
   Status init() {
     std::error_code error;
@@ -56,8 +56,8 @@ class Walker {
   std::vector<NotebookObject> take() && { return std::move(found_); }
 
  private:
-  // What the entry is once links are followed; a link that leads out of the vault, or nowhere,
-  // counts as neither file nor folder.
+  // What the entry is once links are followed; a link that leads out of the notes folder, or
+  // nowhere, counts as neither file nor folder.
   EntryType type_of(const fs::path& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
@@ -119,12 +119,12 @@ class Walker {
 
 }  // namespace
 
-Result<std::vector<NotebookObject>> scan_notebook_objects(const std::filesystem::path& vault_root) {
-  Walker walker(vault_root);
+Result<std::vector<NotebookObject>> scan_notebook_objects(const std::filesystem::path& notes_root) {
+  Walker walker(notes_root);
   TRY_STATUS(walker.init());
-  TRY_STATUS(walker.notes(vault_root));
-  TRY_STATUS(walker.attachments(vault_root / "attachments"));
-  const auto documents = vault_root / ".tessak";
+  TRY_STATUS(walker.notes(notes_root));
+  TRY_STATUS(walker.attachments(notes_root / "attachments"));
+  const auto documents = notes_root / ".tessak";
   TRY_STATUS(walker.documents(documents / "graphs", NotebookChangeKind::GraphUpsert));
   TRY_STATUS(walker.documents(documents / "diagrams", NotebookChangeKind::DiagramUpsert));
   TRY_STATUS(walker.documents(documents / "comments" / "runbooks", NotebookChangeKind::CommentUpsert));

@@ -76,38 +76,38 @@ struct Describe<NotebookIndex> {
 namespace tessak {
 
 Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context,
-                                                      const std::filesystem::path& vault_root) {
+                                                      const std::filesystem::path& notes_root) {
   std::set<std::tuple<std::string, std::string, std::string>> known;
   for (const auto& change : TRY(list_local_changes(context.workspace_root))) {
     if (change.content_hash) known.emplace(change.kind, change.path, *change.content_hash);
   }
   NotebookSnapshotResult result;
-  for (const auto& object : TRY(scan_notebook_objects(vault_root))) {
+  for (const auto& object : TRY(scan_notebook_objects(notes_root))) {
     ++result.scanned;
     const auto content = TRY(read_file_text(object.path));
     const auto hash = "sha256:" + sha256_hex(content);
-    const auto relative = TRY(vault_relative_path(vault_root, object.path));
+    const auto relative = TRY(notes_relative_path(notes_root, object.path));
     if (known.contains({std::string(change_kind_text(object.kind)), relative, hash})) {
       ++result.unchanged;
       continue;
     }
-    TRY(record_notebook_change(context, vault_root, object.path, object.kind, std::string_view(content)));
+    TRY(record_notebook_change(context, notes_root, object.path, object.kind, std::string_view(content)));
     ++result.added;
   }
   return result;
 }
 
 Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context,
-                                                   const std::filesystem::path& vault_root) {
+                                                   const std::filesystem::path& notes_root) {
   std::error_code error;
-  const auto root = fs::canonical(vault_root, error);
+  const auto root = fs::canonical(notes_root, error);
   if (error) return fail(app_error_from_io(error));
 
   NotebookIndex index{.workspace_id = context.workspace_id};
   auto& entries = index.entries;
   for (const auto& object : TRY(scan_notebook_objects(root))) {
     const auto content = TRY(read_file_text(object.path));
-    entries.push_back({TRY(vault_relative_path(root, object.path)), std::string(change_kind_text(object.kind)),
+    entries.push_back({TRY(notes_relative_path(root, object.path)), std::string(change_kind_text(object.kind)),
                        "sha256:" + sha256_hex(content), content.size()});
   }
   std::ranges::stable_sort(entries, [](const NotebookIndexEntry& a, const NotebookIndexEntry& b) {

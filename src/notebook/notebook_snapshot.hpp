@@ -15,11 +15,11 @@ struct NotebookSnapshotResult {
   std::uint64_t unchanged = 0;
 };
 
-// Records a change for every file of the vault whose content the log has never held for its
+// Records a change for every file of the notes folder whose content the log has never held for its
 // path and kind: edits made outside the program reach the log this way. Files that vanished
 // are not recorded as deleted.
 Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context,
-                                                      const std::filesystem::path& vault_root);
+                                                      const std::filesystem::path& notes_root);
 
 struct NotebookIndexResult {
   std::uint64_t entries = 0;
@@ -28,10 +28,10 @@ struct NotebookIndexResult {
 };
 
 // Rewrites the derived files: one head file per device from a replay of the log, and the
-// index of what the vault holds now. Nothing is written before the scan and the replay have
+// index of what the notes folder holds now. Nothing is written before the scan and the replay have
 // succeeded.
 Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context,
-                                                   const std::filesystem::path& vault_root);
+                                                   const std::filesystem::path& notes_root);
 
 }  // namespace tessak
 

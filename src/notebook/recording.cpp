@@ -87,13 +87,13 @@ Result<NotebookContext> active_notebook_context(KeptWorkspace& active) {
 
 namespace {
 
-// Where the path really leads, below the vault root.
-Result<std::filesystem::path> real_path_below(const std::filesystem::path& vault_root,
+// Where the path really leads, below the notes root.
+Result<std::filesystem::path> real_path_below(const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path) {
   const auto resolved = TRY(resolve_real_path(path));
   if (!resolved) return fail(AppError::other("invalid notebook path"));
-  if (!path_is_within(*resolved, vault_root)) return fail(AppError::other("notebook path is outside the notes root"));
-  return relative_below(vault_root, *resolved);
+  if (!path_is_within(*resolved, notes_root)) return fail(AppError::other("notebook path is outside the notes root"));
+  return relative_below(notes_root, *resolved);
 }
 
 std::string relative_text(const std::filesystem::path& relative) {
@@ -108,15 +108,15 @@ std::string relative_text(const std::filesystem::path& relative) {
 
 }  // namespace
 
-Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
-  return relative_text(TRY(real_path_below(vault_root, path)));
+Result<std::string> notes_relative_path(const std::filesystem::path& notes_root, const std::filesystem::path& path) {
+  return relative_text(TRY(real_path_below(notes_root, path)));
 }
 
-Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path, NotebookChangeKind kind,
                                               std::optional<std::string_view> content) {
   auto position = TRY(log_position(context));
-  auto relative = TRY(vault_relative_path(vault_root, path));
+  auto relative = TRY(notes_relative_path(notes_root, path));
   return write_change(context, std::move(position), std::move(relative), kind, content);
 }
 
@@ -128,25 +128,25 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 }
 
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
-                                                   const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  const auto relative = TRY(real_path_below(vault_root, path));
+  const auto relative = TRY(real_path_below(notes_root, path));
   // Read where the path was found to lead, never through a link swapped in since: what is
-  // recorded (and later synced) is always a file of the vault.
-  const auto bytes = TRY(read_file_below(vault_root, relative));
+  // recorded (and later synced) is always a file of the notes folder.
+  const auto bytes = TRY(read_file_below(notes_root, relative));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
   auto position = TRY(log_position(context));
   return write_change(context, std::move(position), relative_text(relative), kind, *bytes);
 }
 
-Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_file_change(TRY(active_notebook_context(active)), vault_root, path, kind);
+  return record_notebook_file_change(TRY(active_notebook_context(active)), notes_root, path, kind);
 }
 
-Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_change(TRY(active_notebook_context(active)), vault_root, path, kind, std::nullopt);
+  return record_notebook_change(TRY(active_notebook_context(active)), notes_root, path, kind, std::nullopt);
 }
 
 }  // namespace tessak

@@ -12,7 +12,7 @@
 
 namespace tessak {
 
-// The recording call: every write, rename, move and delete in the notes vault is recorded
+// The recording call: every write, rename, move and delete in the notes folder is recorded
 // here after the change on disk (never before), so that snapshots and the sync learn of it. A
 // failure to record fails the caller's command; the change on disk stays.
 
@@ -30,19 +30,19 @@ NotebookContext notebook_context_of(const WorkspaceContext& workspace);
 // The active workspace's context, from the workspace kept in the application state.
 Result<NotebookContext> active_notebook_context(KeptWorkspace& active);
 
-// The path relative to the (canonical) vault root, "/" between components; the root itself is
+// The path relative to the (canonical) notes root, "/" between components; the root itself is
 // "". A path that no longer exists counts by its parent folder, which must still exist.
 // Other "invalid notebook path" or "notebook path is outside the notes root".
-Result<std::string> vault_relative_path(const std::filesystem::path& vault_root, const std::filesystem::path& path);
+Result<std::string> notes_relative_path(const std::filesystem::path& notes_root, const std::filesystem::path& path);
 
 // Records one change of the file at `path` (for a delete or the old side of a move, where it
 // was): the content, when given, is stored as an object; the newest change of the log is the
 // parent; the device's head file follows.
-Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path, NotebookChangeKind kind,
                                               std::optional<std::string_view> content);
 
-// The same for a path already made relative to the vault, for files whose folder is gone by
+// The same for a path already made relative to the notes folder, for files whose folder is gone by
 // the time they are recorded (the notes inside a folder that was renamed or deleted).
 Result<NotebookChange> record_notebook_relative_change(const NotebookContext& context, std::string relative_path,
                                                        NotebookChangeKind kind,
@@ -50,13 +50,13 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 
 // After writes, creations, imports and saves: records the file's current bytes.
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
-                                                   const std::filesystem::path& vault_root,
+                                                   const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
-Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
 
 // After deletes and for the old side of renames and moves: records the path without content.
-Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
 
 }  // namespace tessak

@@ -11,7 +11,7 @@
 #include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_walk.hpp"
+#include "notes/notes_folder_walk.hpp"
 
 namespace tessak {
 namespace {
@@ -53,20 +53,20 @@ std::string decode_spaces(std::string_view src) {
 
 }  // namespace
 
-Result<std::string> asset_data_url(const std::filesystem::path& vault_root, std::string_view src) {
+Result<std::string> asset_data_url(const std::filesystem::path& notes_root, std::string_view src) {
   const std::string decoded = decode_spaces(src);
-  auto file = vault_root / decoded;
+  auto file = notes_root / decoded;
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
     const auto name = final_name(std::filesystem::path(decoded));
-    auto found = name && is_valid_utf8(*name) ? find_file_by_name(vault_root, *name) : std::nullopt;
+    auto found = name && is_valid_utf8(*name) ? find_file_by_name(notes_root, *name) : std::nullopt;
     if (!found) return fail(AppError::not_found(std::string(src)));
     file = std::move(*found);
   }
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(file, ec);
   if (ec) return fail(app_error_from_io(ec));
-  if (!path_is_within(canonical, vault_root)) return fail(AppError::other("image is outside the notes vault"));
+  if (!path_is_within(canonical, notes_root)) return fail(AppError::other("image is outside the notes vault"));
   const std::string bytes = TRY(read_file_text(canonical));
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   return "data:" + std::string(mime_type(canonical)) + ";base64," + encode_base64({data, bytes.size()});

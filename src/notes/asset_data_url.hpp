@@ -8,10 +8,10 @@
 
 namespace tessak {
 
-// The image a note references (usually "attachments/…", relative to the vault; "%20" stands
-// for a space) as a data URL for display. A reference that names no file is looked up by its
-// final name anywhere in the vault. Only files inside the vault are read ("image is outside
+// The image a note references (usually "attachments/…", relative to the notes folder; "%20" stands
+// for a space) as a data URL for display. A reference that names no file is looked up by its final
+// name anywhere in the notes folder. Only files inside the notes folder are read ("image is outside
 // the notes vault").
-Result<std::string> asset_data_url(const std::filesystem::path& vault_root, std::string_view src);
+Result<std::string> asset_data_url(const std::filesystem::path& notes_root, std::string_view src);
 
 }  // namespace tessak

@@ -11,9 +11,9 @@
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_names.hpp"
 
 namespace tessak {
 namespace {
@@ -29,11 +29,12 @@ KindInfo info_of(DocumentKind kind) {
   return {"diagrams", NotebookChangeKind::DiagramUpsert, "Untitled Diagram"};
 }
 
-constexpr std::string_view kOutsideVault = "path is outside the notes vault";
+constexpr std::string_view kOutsideNotesFolder = "path is outside the notes vault";
 
-// A vault kept in git may carry a link at the folder; it is taken only while it stays inside.
-Result<std::filesystem::path> document_folder(const std::filesystem::path& vault_root, DocumentKind kind) {
-  return vault_folder(vault_root, std::filesystem::path(".tessak") / info_of(kind).folder, kOutsideVault);
+// A notes folder kept in git may carry a link at the folder; it is taken only while it stays
+// inside.
+Result<std::filesystem::path> document_folder(const std::filesystem::path& notes_root, DocumentKind kind) {
+  return notes_subfolder(notes_root, std::filesystem::path(".tessak") / info_of(kind).folder, kOutsideNotesFolder);
 }
 
 // Each run of characters other than ASCII letters and digits becomes one "-".
@@ -76,33 +77,33 @@ std::string document_name(std::string_view content, const std::string& id) {
 
 }  // namespace
 
-Result<std::filesystem::path> document_path(const std::filesystem::path& vault_root, DocumentKind kind,
+Result<std::filesystem::path> document_path(const std::filesystem::path& notes_root, DocumentKind kind,
                                             std::string_view id) {
   const std::string_view trimmed = trim_unicode_white_space(id);
   if (trimmed.empty() || trimmed.find_first_of("/\\") != std::string_view::npos ||
       trimmed.find("..") != std::string_view::npos) {
     return fail(AppError::other("invalid id"));
   }
-  const auto file = TRY(document_folder(vault_root, kind)) / (std::string(trimmed) + ".json");
-  // The file itself may be a link too: the vault's guard decides where it leads.
-  return guard_notes_path(vault_root, file.native());
+  const auto file = TRY(document_folder(notes_root, kind)) / (std::string(trimmed) + ".json");
+  // The file itself may be a link too: the notes folder's guard decides where it leads.
+  return guard_notes_path(notes_root, file.native());
 }
 
-Result<std::string> read_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
-  return read_vault_text(vault_root, TRY(document_path(vault_root, kind, id)));
+Result<std::string> read_document(const std::filesystem::path& notes_root, DocumentKind kind, std::string_view id) {
+  return read_notes_text(notes_root, TRY(document_path(notes_root, kind, id)));
 }
 
-Status write_document(KeptWorkspace& active, const std::filesystem::path& vault_root, DocumentKind kind,
+Status write_document(KeptWorkspace& active, const std::filesystem::path& notes_root, DocumentKind kind,
                       std::string_view id, std::string_view content) {
-  const auto file = TRY(document_path(vault_root, kind, id));
-  TRY_STATUS(write_vault_file(vault_root, file, content));
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, file, info_of(kind).change, content));
+  const auto file = TRY(document_path(notes_root, kind, id));
+  TRY_STATUS(write_notes_file(notes_root, file, content));
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, file, info_of(kind).change, content));
   return {};
 }
 
-Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                     DocumentKind kind, std::string_view name) {
-  const auto folder = TRY(document_folder(vault_root, kind));
+  const auto folder = TRY(document_folder(notes_root, kind));
   const std::string_view trimmed = trim_unicode_white_space(name);
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
   std::string base = slug(trimmed);
@@ -110,21 +111,21 @@ Result<std::string> create_document(KeptWorkspace& active, const std::filesystem
   const std::string id = TRY(unique_dashed_id(folder, base, ".json"));
   const auto file = folder / (id + ".json");
   const std::string content = starter_content(kind, title);
-  TRY_STATUS(write_vault_file(vault_root, file, content));
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, file, info_of(kind).change, content));
+  TRY_STATUS(write_notes_file(notes_root, file, content));
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, file, info_of(kind).change, content));
   return id;
 }
 
-Status delete_document(const std::filesystem::path& vault_root, DocumentKind kind, std::string_view id) {
-  const auto file = TRY(document_path(vault_root, kind, id));
+Status delete_document(const std::filesystem::path& notes_root, DocumentKind kind, std::string_view id) {
+  const auto file = TRY(document_path(notes_root, kind, id));
   // A missing document is no error.
-  return remove_below(vault_root, relative_below(vault_root, file));
+  return remove_below(notes_root, relative_below(notes_root, file));
 }
 
-Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& vault_root, DocumentKind kind) {
-  const auto folder = relative_below(vault_root, TRY(document_folder(vault_root, kind)));
-  remove_stale_write_temps_below(vault_root, folder);
-  const auto entries = TRY(list_below(vault_root, folder));
+Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& notes_root, DocumentKind kind) {
+  const auto folder = relative_below(notes_root, TRY(document_folder(notes_root, kind)));
+  remove_stale_write_temps_below(notes_root, folder);
+  const auto entries = TRY(list_below(notes_root, folder));
   std::vector<std::pair<std::string, DocumentSummary>> keyed;
   for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
     if (name_extension(entry.name) != "json") continue;
@@ -132,9 +133,9 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
     if (!is_valid_utf8(id)) continue;
     const auto file = folder / entry.name;
     // A link is never read: what it names could lie anywhere.
-    const auto content = read_file_below(vault_root, file);
+    const auto content = read_file_below(notes_root, file);
     const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
-    const auto status = status_below(vault_root, file);
+    const auto status = status_below(notes_root, file);
     const auto modified = status && *status ? modification_time_text(**status) : std::nullopt;
     DocumentSummary summary{id, document_name(text, id), modified};
     keyed.emplace_back(unicode_lower(summary.name), std::move(summary));

@@ -5,8 +5,8 @@
 #include "common/utf8.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder_names.hpp"
 
 namespace tessak {
 namespace {
@@ -16,56 +16,56 @@ std::string name_or(std::string_view name, std::string_view fallback) {
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
-Status record_written_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Status record_written_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
                            const std::filesystem::path& note, std::string_view content) {
   // The content as written, not read back by name: what is recorded is what this write put there.
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), vault_root, note, NotebookChangeKind::NoteUpsert,
+  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, note, NotebookChangeKind::NoteUpsert,
                              content));
   return {};
 }
 
 }  // namespace
 
-Result<std::filesystem::path> place_new_item(const std::filesystem::path& vault_root,
+Result<std::filesystem::path> place_new_item(const std::filesystem::path& notes_root,
                                              const std::filesystem::path& folder, std::string_view name) {
   const auto parts = split_final_name(folder / std::string(name));
   if (!parts) return fail(AppError::other("invalid path"));
   std::error_code ec;
   const auto parent = std::filesystem::canonical(parts->first, ec);
   if (ec) return fail(app_error_from_io(ec));
-  if (!path_is_within(parent, vault_root)) return fail(AppError::other("path is outside the notes vault"));
+  if (!path_is_within(parent, notes_root)) return fail(AppError::other("path is outside the notes vault"));
   return unique_child_path(parent / parts->second);
 }
 
 
-Result<std::string> read_note(const std::filesystem::path& vault_root, std::string_view path) {
-  return read_vault_text(vault_root, TRY(guard_notes_path(vault_root, path)));
+Result<std::string> read_note(const std::filesystem::path& notes_root, std::string_view path) {
+  return read_notes_text(notes_root, TRY(guard_notes_path(notes_root, path)));
 }
 
-Status write_note(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path,
+Status write_note(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path,
                   std::string_view content) {
-  const auto target = TRY(guard_notes_path(vault_root, path));
-  TRY_STATUS(write_vault_file(vault_root, target, content));
-  return record_written_note(active, vault_root, target, content);
+  const auto target = TRY(guard_notes_path(notes_root, path));
+  TRY_STATUS(write_notes_file(notes_root, target, content));
+  return record_written_note(active, notes_root, target, content);
 }
 
-Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                 std::string_view parent, std::string_view name) {
-  const auto folder = TRY(guard_notes_path(vault_root, parent));
+  const auto folder = TRY(guard_notes_path(notes_root, parent));
   std::string file_name = name_or(name, "Untitled");
   if (!is_markdown_path(file_name)) file_name += ".md";
-  const auto target = TRY(place_new_item(vault_root, folder, file_name));
+  const auto target = TRY(place_new_item(notes_root, folder, file_name));
   // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
-  TRY_STATUS(create_file_below(vault_root, relative_below(vault_root, target)));
-  TRY_STATUS(record_written_note(active, vault_root, target, ""));
+  TRY_STATUS(create_file_below(notes_root, relative_below(notes_root, target)));
+  TRY_STATUS(record_written_note(active, notes_root, target, ""));
   return path_text(target);
 }
 
-Result<std::string> create_note_folder(const std::filesystem::path& vault_root, std::string_view parent,
+Result<std::string> create_note_folder(const std::filesystem::path& notes_root, std::string_view parent,
                                        std::string_view name) {
-  const auto folder = TRY(guard_notes_path(vault_root, parent));
-  const auto target = TRY(place_new_item(vault_root, folder, name_or(name, "New Folder")));
-  TRY_STATUS(make_folder_below(vault_root, relative_below(vault_root, target)));
+  const auto folder = TRY(guard_notes_path(notes_root, parent));
+  const auto target = TRY(place_new_item(notes_root, folder, name_or(name, "New Folder")));
+  TRY_STATUS(make_folder_below(notes_root, relative_below(notes_root, target)));
   return path_text(target);
 }
 

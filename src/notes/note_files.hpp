@@ -10,27 +10,27 @@
 namespace tessak {
 
 // Reading, writing and creating notes and folders. Paths arrive as the page sends them and pass
-// the vault guard first; changes are recorded in the notebook change log after the disk.
+// the notes path guard first; changes are recorded in the notebook change log after the disk.
 
-Result<std::string> read_note(const std::filesystem::path& vault_root, std::string_view path);
+Result<std::string> read_note(const std::filesystem::path& notes_root, std::string_view path);
 
 // Always recorded as a note write, whatever the extension.
-Status write_note(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path,
+Status write_note(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path,
                   std::string_view content);
 
 // A new empty note in `parent`: the trimmed name ("Untitled" when blank) with ".md" added
 // unless it is already a Markdown name, numbered when taken. Answers its full path.
-Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                 std::string_view parent, std::string_view name);
 
 // A new folder ("New Folder" when blank, numbered when taken); nothing is recorded.
-Result<std::string> create_note_folder(const std::filesystem::path& vault_root, std::string_view parent,
+Result<std::string> create_note_folder(const std::filesystem::path& notes_root, std::string_view parent,
                                        std::string_view name);
 
 // Where a new item named `name` goes in `folder`: the folder's canonical form joined with the
-// name, numbered when taken. The name may lead into a sub-folder but never out of the vault
-// ("path is outside the notes vault"), nor onto the vault root itself.
-Result<std::filesystem::path> place_new_item(const std::filesystem::path& vault_root,
+// name, numbered when taken. The name may lead into a sub-folder but never out of the notes folder
+// ("path is outside the notes vault"), nor onto the notes root itself.
+Result<std::filesystem::path> place_new_item(const std::filesystem::path& notes_root,
                                              const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tessak

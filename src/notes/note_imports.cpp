@@ -10,8 +10,8 @@
 #include "common/uuid.hpp"
 #include "notebook/recording.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder_names.hpp"
 
 namespace tessak {
 namespace {
@@ -41,46 +41,46 @@ std::string random_image_name(std::string_view extension) {
   return "image-" + uuid_v4_simple() + "." + std::string(extension);
 }
 
-Result<std::filesystem::path> copy_into(const std::filesystem::path& vault_root, const std::filesystem::path& target,
+Result<std::filesystem::path> copy_into(const std::filesystem::path& notes_root, const std::filesystem::path& target,
                                         std::string_view src_path, mode_t mode) {
   const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path)));
-  TRY_STATUS(write_vault_file(vault_root, target, bytes, mode));
+  TRY_STATUS(write_notes_file(notes_root, target, bytes, mode));
   return target;
 }
 
-// Images are answered relative to the vault, as Markdown links them.
-Result<std::string> record_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+// Images are answered relative to the notes folder, as Markdown links them.
+Result<std::string> record_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                  const std::filesystem::path& file) {
   const std::string relative = "attachments/" + path_text(file.filename());
-  TRY(record_notebook_file_change(active, vault_root, file, NotebookChangeKind::AttachmentUpsert));
+  TRY(record_notebook_file_change(active, notes_root, file, NotebookChangeKind::AttachmentUpsert));
   return relative;
 }
 
 }  // namespace
 
-Result<std::filesystem::path> attachments_dir(const std::filesystem::path& vault_root) {
-  return vault_folder(vault_root, "attachments", "path is outside the notes vault");
+Result<std::filesystem::path> attachments_dir(const std::filesystem::path& notes_root) {
+  return notes_subfolder(notes_root, "attachments", "path is outside the notes vault");
 }
 
-Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                      std::string_view src_path, const std::optional<std::string>& dest_dir) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("file " + std::string(src_path)));
-  const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(vault_root, *dest_dir)) : vault_root;
+  const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(notes_root, *dest_dir)) : notes_root;
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
-  const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
-  TRY(record_notebook_file_change(active, vault_root, target,
+  const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
+  TRY(record_notebook_file_change(active, notes_root, target,
                                   is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
                                                            : NotebookChangeKind::AttachmentUpsert));
   return path_text(target);
 }
 
-Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                       std::string_view src_path) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("image " + std::string(src_path)));
-  const auto folder = TRY(attachments_dir(vault_root));
+  const auto folder = TRY(attachments_dir(notes_root));
   const auto source_name = final_name(std::filesystem::path(src_path));
   const auto source_extension = source_name ? name_extension(*source_name) : std::nullopt;
   const std::string extension =
@@ -88,13 +88,13 @@ Result<std::string> import_note_image(KeptWorkspace& active, const std::filesyst
   const std::string base = source_name && is_valid_utf8(*source_name) ? *source_name : "image";
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
-  const auto target = TRY(copy_into(vault_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
-  return record_image(active, vault_root, target);
+  const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
+  return record_image(active, notes_root, target);
 }
 
-Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                     std::span<const std::uint8_t> bytes, std::string_view ext) {
-  const auto folder = TRY(attachments_dir(vault_root));
+  const auto folder = TRY(attachments_dir(notes_root));
   std::string_view trimmed = trim_unicode_white_space(ext);
   while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
   std::string extension;
@@ -103,9 +103,9 @@ Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem
   }
   if (extension.empty()) extension = "png";
   const auto target = TRY(unique_child_path(folder / random_image_name(extension)));
-  TRY_STATUS(write_vault_file(vault_root, target,
+  TRY_STATUS(write_notes_file(notes_root, target,
                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  return record_image(active, vault_root, target);
+  return record_image(active, notes_root, target);
 }
 
 }  // namespace tessak

@@ -12,25 +12,25 @@
 
 namespace tessak {
 
-// Files brought into the vault from elsewhere on disk, and images pasted as bytes. The source
-// of an import may lie anywhere (the user picked it); everything written lands inside the
-// vault under a free name.
+// Files brought into the notes folder from elsewhere on disk, and images pasted as bytes. The
+// source of an import may lie anywhere (the user picked it); everything written lands inside the
+// notes folder under a free name.
 
-// The vault's "attachments" folder, created when missing.
-Result<std::filesystem::path> attachments_dir(const std::filesystem::path& vault_root);
+// The notes folder's "attachments" folder, created when missing.
+Result<std::filesystem::path> attachments_dir(const std::filesystem::path& notes_root);
 
-// Copies a file (content and permission bits) into `dest_dir`, or the vault root when that is
+// Copies a file (content and permission bits) into `dest_dir`, or the notes root when that is
 // absent or blank. Answers the copy's full path.
-Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                      std::string_view src_path, const std::optional<std::string>& dest_dir);
 
 // Copies an image into the attachments under a name made safe for Markdown links. Answers
 // "attachments/{name}".
-Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                       std::string_view src_path);
 
 // Saves pasted image bytes as attachments/image-{uuid}.{ext}. Answers "attachments/{name}".
-Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                     std::span<const std::uint8_t> bytes, std::string_view ext);
 
 }  // namespace tessak

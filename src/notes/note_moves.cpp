@@ -12,8 +12,8 @@
 #include "notebook/recording.hpp"
 #include "notes/note_files.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder_names.hpp"
 
 namespace tessak {
 namespace {
@@ -33,23 +33,23 @@ bool is_folder(const std::filesystem::path& path) {
 // The notes of a folder that is about to move or go, taken while they are still where they
 // were: afterwards their old paths can no longer be resolved.
 struct FolderNotes {
-  std::string folder;              // relative to the vault
+  std::string folder;              // relative to the notes folder
   std::vector<std::string> notes;  // relative to the folder
 };
 
-Result<std::optional<FolderNotes>> notes_before_change(const std::filesystem::path& vault_root,
+Result<std::optional<FolderNotes>> notes_before_change(const std::filesystem::path& notes_root,
                                                        const std::filesystem::path& source) {
   if (!is_folder(source)) return std::optional<FolderNotes>{};
-  return std::optional(FolderNotes{TRY(vault_relative_path(vault_root, source)), notes_inside_folder(source)});
+  return std::optional(FolderNotes{TRY(notes_relative_path(notes_root, source)), notes_inside_folder(source)});
 }
 
 // The old side as the page named it, then the folder's notes at their old paths, then the new
 // side: the file itself, or the folder's notes at their new place.
-Status record_relocation(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view old_path,
+Status record_relocation(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view old_path,
                          bool old_markdown, const std::optional<FolderNotes>& folder,
                          const std::optional<std::filesystem::path>& target) {
   const auto context = TRY(active_notebook_context(active));
-  TRY(record_notebook_change(context, vault_root, std::filesystem::path(old_path), delete_kind(old_markdown),
+  TRY(record_notebook_change(context, notes_root, std::filesystem::path(old_path), delete_kind(old_markdown),
                              std::nullopt));
   if (folder) {
     for (const auto& note : folder->notes) {
@@ -59,47 +59,47 @@ Status record_relocation(KeptWorkspace& active, const std::filesystem::path& vau
   }
   if (!target) return {};
   if (!is_folder(*target)) {
-    TRY(record_notebook_file_change(context, vault_root, *target, upsert_kind(*target)));
+    TRY(record_notebook_file_change(context, notes_root, *target, upsert_kind(*target)));
   } else if (folder) {
     for (const auto& note : folder->notes) {
-      TRY(record_notebook_file_change(context, vault_root, *target / note, NotebookChangeKind::NoteUpsert));
+      TRY(record_notebook_file_change(context, notes_root, *target / note, NotebookChangeKind::NoteUpsert));
     }
   }
   return {};
 }
 
-Status rename_path(const std::filesystem::path& vault_root, const std::filesystem::path& from,
+Status rename_path(const std::filesystem::path& notes_root, const std::filesystem::path& from,
                    const std::filesystem::path& to) {
-  return rename_below(vault_root, relative_below(vault_root, from), relative_below(vault_root, to));
+  return rename_below(notes_root, relative_below(notes_root, from), relative_below(notes_root, to));
 }
 
 }  // namespace
 
-Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                      std::string_view path, std::string_view new_name) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
-  const auto source = TRY(guard_notes_path(vault_root, path));
+  const auto source = TRY(guard_notes_path(notes_root, path));
   const auto parts = split_final_name(source);
-  if (source == vault_root || !parts) return fail(AppError::other("cannot rename the vault root"));
+  if (source == notes_root || !parts) return fail(AppError::other("cannot rename the vault root"));
   std::string name(trim_unicode_white_space(new_name));
   if (name.empty()) return fail(AppError::other("name cannot be empty"));
   std::error_code ec;
   if (std::filesystem::is_regular_file(source, ec) && !is_markdown_path(name)) name += ".md";
-  const auto target = TRY(place_new_item(vault_root, parts->first, name));
+  const auto target = TRY(place_new_item(notes_root, parts->first, name));
 
-  const auto folder = TRY(notes_before_change(vault_root, source));
-  TRY_STATUS(rename_path(vault_root, source, target));
-  TRY_STATUS(record_relocation(active, vault_root, path, was_markdown, folder, target));
+  const auto folder = TRY(notes_before_change(notes_root, source));
+  TRY_STATUS(rename_path(notes_root, source, target));
+  TRY_STATUS(record_relocation(active, notes_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root,
+Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
                                    std::string_view path, std::string_view dest_dir) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
-  const auto source = TRY(guard_notes_path(vault_root, path));
-  const auto destination = TRY(guard_notes_path(vault_root, dest_dir));
+  const auto source = TRY(guard_notes_path(notes_root, path));
+  const auto destination = TRY(guard_notes_path(notes_root, dest_dir));
   if (!is_folder(destination)) return fail(AppError::other("destination is not a folder"));
-  // Also refuses moving the vault root, since every destination lies inside it.
+  // Also refuses moving the notes root, since every destination lies inside it.
   if (is_folder(source) && path_is_within(destination, source)) {
     return fail(AppError::other("can't move a folder into itself"));
   }
@@ -107,27 +107,27 @@ Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem:
   if (!name) return fail(AppError::other("invalid path"));
 
   auto target = destination / *name;
-  const auto folder = TRY(notes_before_change(vault_root, source));
+  const auto folder = TRY(notes_before_change(notes_root, source));
   if (target != source) {
     target = TRY(unique_child_path(target));
-    TRY_STATUS(rename_path(vault_root, source, target));
+    TRY_STATUS(rename_path(notes_root, source, target));
   }
-  TRY_STATUS(record_relocation(active, vault_root, path, was_markdown, folder, target));
+  TRY_STATUS(record_relocation(active, notes_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& vault_root, std::string_view path) {
+Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
-  const auto target = TRY(guard_notes_path(vault_root, path));
-  if (target == vault_root) return fail(AppError::other("cannot delete the vault root"));
+  const auto target = TRY(guard_notes_path(notes_root, path));
+  if (target == notes_root) return fail(AppError::other("cannot delete the vault root"));
 
-  const auto folder = TRY(notes_before_change(vault_root, target));
-  const auto relative = relative_below(vault_root, target);
+  const auto folder = TRY(notes_before_change(notes_root, target));
+  const auto relative = relative_below(notes_root, target);
   // Unlike a removal of what may be missing, deleting a file that is not there is an error.
-  if (!TRY(status_below(vault_root, relative))) return fail(app_error_from_errno(ENOENT));
+  if (!TRY(status_below(notes_root, relative))) return fail(app_error_from_errno(ENOENT));
   // A folder goes with everything in it; a link met inside is removed, never followed.
-  TRY_STATUS(remove_below(vault_root, relative));
-  return record_relocation(active, vault_root, path, was_markdown, folder, std::nullopt);
+  TRY_STATUS(remove_below(notes_root, relative));
+  return record_relocation(active, notes_root, path, was_markdown, folder, std::nullopt);
 }
 
 }  // namespace tessak

@@ -10,7 +10,7 @@
 #include "common/rooted_files.hpp"
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 
 namespace tessak {
 namespace {

@@ -10,10 +10,10 @@
 
 namespace tessak {
 
-// One entry of the vault tree as the page shows it.
+// One entry of the notes folder tree as the page shows it.
 struct NoteEntry {
   std::string name;
-  std::string path;  // full path, starting with the vault root
+  std::string path;  // full path, starting with the notes root
   bool is_dir = false;
   std::vector<NoteEntry> children;   // a folder's visible entries, sorted
   std::optional<std::string> modified;  // a note's modification time; none for folders

@@ -8,8 +8,8 @@
 #include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_names.hpp"
-#include "notes/vault_walk.hpp"
+#include "notes/notes_folder_names.hpp"
+#include "notes/notes_folder_walk.hpp"
 #include "common/record_files.hpp"
 
 namespace tessak {
@@ -38,35 +38,36 @@ std::vector<std::string> link_texts(std::string_view text) {
   return out;
 }
 
-bool is_regular_file_inside(const std::filesystem::path& path, const std::filesystem::path& vault_root) {
+bool is_regular_file_inside(const std::filesystem::path& path, const std::filesystem::path& notes_root) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(path, ec);
-  return !ec && path_is_within(canonical, vault_root);
+  return !ec && path_is_within(canonical, notes_root);
 }
 
-std::optional<std::filesystem::path> resolve_link(const std::filesystem::path& vault_root, const std::string& text) {
+std::optional<std::filesystem::path> resolve_link(const std::filesystem::path& notes_root, const std::string& text) {
   const std::string note_name = is_markdown_path(text) ? text : text + ".md";
-  auto direct = vault_root / note_name;
-  // A link text that climbs out of the vault ("../x", "/etc/x") is looked up by name instead.
-  if (is_regular_file_inside(direct, vault_root)) return direct;
+  auto direct = notes_root / note_name;
+  // A link text that climbs out of the notes folder ("../x", "/etc/x") is looked up by name
+  // instead.
+  if (is_regular_file_inside(direct, notes_root)) return direct;
   const auto name = final_name(std::filesystem::path(note_name));
   if (!name || !is_valid_utf8(*name)) return std::nullopt;
-  return find_file_by_name(vault_root, *name);
+  return find_file_by_name(notes_root, *name);
 }
 
 }  // namespace
 
-std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& vault_root) {
+std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root) {
   std::vector<NoteLink> links;
-  walk_vault(vault_root, std::nullopt, [&](const VaultFile& file) {
+  walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
     if (file.leads_outside || !is_markdown_path(file.path)) return false;
     const auto text = read_utf8_file(file.path);
     if (!text) return false;
     const std::string source = path_text(file.path);
     for (const auto& link : link_texts(*text)) {
-      const auto target = resolve_link(vault_root, link);
+      const auto target = resolve_link(notes_root, link);
       if (!target) continue;
       std::string target_text = path_text(*target);
       if (target_text != source) links.push_back({source, std::move(target_text)});

@@ -20,9 +20,9 @@ struct json::Describe<NoteLink> {
       "NoteLink", json::required("source", &NoteLink::source), json::required("target", &NoteLink::target));
 };
 
-// Every resolvable wiki link of every Markdown note in the vault, in walk order and, within a
-// note, in text order. Embeds ("![[…]]"), links to missing notes and links of a note to
-// itself are left out; the same pair may occur several times.
-std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& vault_root);
+// Every resolvable wiki link of every Markdown note in the notes folder, in walk order and, within
+// a note, in text order. Embeds ("![[…]]"), links to missing notes and links of a note to itself
+// are left out; the same pair may occur several times.
+std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root);
 
 }  // namespace tessak

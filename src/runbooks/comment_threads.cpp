@@ -11,7 +11,7 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 #include "runbooks/runbook_record.hpp"
 #include "runbooks/runbook_text.hpp"
 
@@ -38,9 +38,9 @@ Result<RunbookCommentMessage> new_comment_message(const std::string& author, con
 
 AppError unknown_thread(const std::string& thread_id) { return AppError::not_found("comment thread " + thread_id); }
 
-Result<CommentThreads> save_and_answer(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+Result<CommentThreads> save_and_answer(const std::filesystem::path& notes_root, const std::filesystem::path& document,
                                        CommentThreads threads) {
-  TRY_STATUS(save_comment_threads(vault_root, document, threads));
+  TRY_STATUS(save_comment_threads(notes_root, document, threads));
   return threads;
 }
 
@@ -49,57 +49,57 @@ Result<CommentThreads> save_and_answer(const std::filesystem::path& vault_root, 
 namespace {
 
 constexpr std::string_view kCommentsFolder = ".tessak/comments/runbooks";
-constexpr std::string_view kOutsideVault = "path is outside the vault";
+constexpr std::string_view kOutsideNotesFolder = "path is outside the vault";
 
-std::string comment_file_name(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
-  auto relative = vault_relative_text(vault_root, document);
+std::string comment_file_name(const std::filesystem::path& notes_root, const std::filesystem::path& document) {
+  auto relative = notes_relative_text(notes_root, document);
   std::replace(relative.begin(), relative.end(), '\\', '/');
   // The hash of a text takes its bytes and one 0xFF byte, as the names already on disk were made.
   relative += '\xFF';
   return fmt::format("{:016x}.json", siphash13_zero_key(relative));
 }
 
-// The thread file below the vault root when its folder exists; a link at the folder is taken
-// only while it stays inside the vault.
-Result<std::optional<std::filesystem::path>> existing_comment_file(const std::filesystem::path& vault_root,
+// The thread file below the notes root when its folder exists; a link at the folder is taken
+// only while it stays inside the notes folder.
+Result<std::optional<std::filesystem::path>> existing_comment_file(const std::filesystem::path& notes_root,
                                                                    const std::filesystem::path& document) {
-  const auto folder = TRY(existing_vault_folder(vault_root, kCommentsFolder, kOutsideVault));
+  const auto folder = TRY(existing_notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
   if (!folder) return std::optional<std::filesystem::path>{};
-  return std::optional(relative_below(vault_root, *folder) / comment_file_name(vault_root, document));
+  return std::optional(relative_below(notes_root, *folder) / comment_file_name(notes_root, document));
 }
 
 }  // namespace
 
-std::filesystem::path comment_file_path(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
-  return vault_root / kCommentsFolder / comment_file_name(vault_root, document);
+std::filesystem::path comment_file_path(const std::filesystem::path& notes_root, const std::filesystem::path& document) {
+  return notes_root / kCommentsFolder / comment_file_name(notes_root, document);
 }
 
-Result<CommentThreads> load_comment_threads(const std::filesystem::path& vault_root,
+Result<CommentThreads> load_comment_threads(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& document) {
-  const auto file = TRY(existing_comment_file(vault_root, document));
+  const auto file = TRY(existing_comment_file(notes_root, document));
   if (!file) return CommentThreads{};
-  remove_stale_write_temps_below(vault_root, file->parent_path());
-  auto threads = TRY(read_record_below<CommentThreads>(vault_root, *file));
+  remove_stale_write_temps_below(notes_root, file->parent_path());
+  auto threads = TRY(read_record_below<CommentThreads>(notes_root, *file));
   return threads ? std::move(*threads) : CommentThreads{};
 }
 
-Status save_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+Status save_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document,
                             const CommentThreads& threads) {
-  const auto folder = TRY(vault_folder(vault_root, kCommentsFolder, kOutsideVault));
-  return write_record_below(vault_root, relative_below(vault_root, folder) / comment_file_name(vault_root, document),
+  const auto folder = TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
+  return write_record_below(notes_root, relative_below(notes_root, folder) / comment_file_name(notes_root, document),
                             json::write(threads));
 }
 
-Status remove_comment_threads(const std::filesystem::path& vault_root, const std::filesystem::path& document) {
-  const auto file = TRY(existing_comment_file(vault_root, document));
+Status remove_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document) {
+  const auto file = TRY(existing_comment_file(notes_root, document));
   if (!file) return {};
-  return remove_below(vault_root, *file);
+  return remove_below(notes_root, *file);
 }
 
-Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_root, const std::filesystem::path& document,
+Result<CommentThreads> add_comment_thread(const std::filesystem::path& notes_root, const std::filesystem::path& document,
                                           const CommentAnchor& anchor, const std::string& body,
                                           const std::string& author) {
-  auto threads = TRY(load_comment_threads(vault_root, document));
+  auto threads = TRY(load_comment_threads(notes_root, document));
   RunbookCommentThread thread;
   thread.id = uuid_v4_hyphenated();
   thread.runbook_id = path_text(document);
@@ -112,37 +112,37 @@ Result<CommentThreads> add_comment_thread(const std::filesystem::path& vault_roo
   thread.updated_at = thread.created_at;
   thread.messages.push_back(TRY(new_comment_message(author, body)));
   threads.push_back(std::move(thread));
-  return save_and_answer(vault_root, document, std::move(threads));
+  return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& vault_root,
+Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& notes_root,
                                                const std::filesystem::path& document, const std::string& thread_id,
                                                const std::string& body, const std::string& author) {
-  auto threads = TRY(load_comment_threads(vault_root, document));
+  auto threads = TRY(load_comment_threads(notes_root, document));
   const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
   if (thread == threads.end()) return fail(unknown_thread(thread_id));
   thread->messages.push_back(TRY(new_comment_message(author, body)));
   thread->updated_at = now_rfc3339();
-  return save_and_answer(vault_root, document, std::move(threads));
+  return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& vault_root,
+Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& notes_root,
                                               const std::filesystem::path& document, const std::string& thread_id,
                                               bool resolved) {
-  auto threads = TRY(load_comment_threads(vault_root, document));
+  auto threads = TRY(load_comment_threads(notes_root, document));
   const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
   if (thread == threads.end()) return fail(unknown_thread(thread_id));
   thread->resolved = resolved;
   thread->updated_at = now_rfc3339();
-  return save_and_answer(vault_root, document, std::move(threads));
+  return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> delete_comment_thread(const std::filesystem::path& vault_root,
+Result<CommentThreads> delete_comment_thread(const std::filesystem::path& notes_root,
                                              const std::filesystem::path& document, const std::string& thread_id) {
-  auto threads = TRY(load_comment_threads(vault_root, document));
+  auto threads = TRY(load_comment_threads(notes_root, document));
   const auto removed = std::erase_if(threads, [&](const auto& t) { return t.id == thread_id; });
   if (removed == 0) return fail(unknown_thread(thread_id));
-  return save_and_answer(vault_root, document, std::move(threads));
+  return save_and_answer(notes_root, document, std::move(threads));
 }
 
 }  // namespace tessak

@@ -19,9 +19,9 @@ std::int64_t now_ns() {
 
 }  // namespace
 
-PreparedRunbooks RunbookCache::collect(const std::filesystem::path& vault_root, const std::filesystem::path& folder) {
+PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder) {
   const auto walk_started = now_ns();
-  const FolderKey key{vault_root.native(), folder.native()};
+  const FolderKey key{notes_root.native(), folder.native()};
   const auto files = list_runbook_files(folder);
 
   PreparedRunbooks runbooks(files.size());
@@ -46,7 +46,7 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& vault_root, 
 
   parallel_for(to_read.size(), [&](std::size_t n) {
     const auto i = to_read[n];
-    if (auto record = read_runbook(vault_root, files[i].path)) {
+    if (auto record = read_runbook(notes_root, files[i].path)) {
       runbooks[i] = std::make_shared<const PreparedRunbook>(std::move(*record));
     }
   }, 32);

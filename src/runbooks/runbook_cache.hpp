@@ -34,7 +34,7 @@ class RunbookCache {
   RunbookCache& operator=(const RunbookCache&) = delete;
 
   // The same runbooks, in the same order, as `collect_runbooks`.
-  PreparedRunbooks collect(const std::filesystem::path& vault_root, const std::filesystem::path& folder);
+  PreparedRunbooks collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder);
 
   // What the kept runbooks hold in memory, never above the budget.
   std::size_t memory_bytes() const;

@@ -11,8 +11,8 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder_names.hpp"
 #include "runbooks/comment_threads.hpp"
 #include "runbooks/front_matter.hpp"
 #include "runbooks/runbook_record.hpp"
@@ -28,13 +28,13 @@ std::string utc_day(SystemTime time) {
 
 }  // namespace
 
-Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
+Result<RunbookDocument> read_runbook_document(const std::filesystem::path& notes_root,
                                               const std::filesystem::path& guarded) {
-  auto content = TRY(read_vault_text(vault_root, guarded));
+  auto content = TRY(read_notes_text(notes_root, guarded));
   auto front_matter = parse_front_matter(content);
   RunbookDocument document;
   document.id = path_text(guarded);
-  document.rel_path = vault_relative_text(vault_root, guarded);
+  document.rel_path = notes_relative_text(notes_root, guarded);
   document.title = settle_title(front_matter, guarded);
   document.date = settle_date(front_matter, guarded, /*follow_links=*/true);
   document.tags = std::move(front_matter.tags);
@@ -42,8 +42,8 @@ Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault
   return document;
 }
 
-Result<RunbookDocument> load_runbook(const std::filesystem::path& vault_root, std::string_view id) {
-  return read_runbook_document(vault_root, TRY(guard_runbook_path(vault_root, id)));
+Result<RunbookDocument> load_runbook(const std::filesystem::path& notes_root, std::string_view id) {
+  return read_runbook_document(notes_root, TRY(guard_runbook_path(notes_root, id)));
 }
 
 std::string new_runbook_text(std::string_view title, std::string_view day) {
@@ -71,7 +71,7 @@ std::string runbook_slug(std::string_view title) {
   return slug.substr(begin, slug.find_last_not_of('-') - begin + 1);
 }
 
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& vault_root,
+Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& notes_root,
                                                   const std::filesystem::path& folder, std::string_view title_text) {
   const auto trimmed = trim_unicode_white_space(title_text);
   const std::string title = trimmed.empty() ? std::string(kUntitledRunbook) : std::string(trimmed);
@@ -82,17 +82,17 @@ Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& v
   const auto path = TRY(first_free_name(
       folder, [&](unsigned n) { return folder / (n == 0 ? slug + ".md" : fmt::format("{}-{}.md", slug, n)); },
       [](const std::filesystem::path& candidate) { return !entry_exists(candidate); }));
-  TRY_STATUS(write_vault_file(vault_root, path, new_runbook_text(title, day)));
+  TRY_STATUS(write_notes_file(notes_root, path, new_runbook_text(title, day)));
   return path;
 }
 
-Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded) {
-  const auto relative = relative_below(vault_root, guarded);
-  const auto status = TRY(status_below(vault_root, relative));
+Result<bool> delete_runbook_file(const std::filesystem::path& notes_root, const std::filesystem::path& guarded) {
+  const auto relative = relative_below(notes_root, guarded);
+  const auto status = TRY(status_below(notes_root, relative));
   if (!status || !S_ISREG(status->st_mode)) return false;
-  TRY_STATUS(remove_below(vault_root, relative));
+  TRY_STATUS(remove_below(notes_root, relative));
   // The threads go with the runbook; a thread file that cannot go is left behind.
-  [[maybe_unused]] const auto threads_removed = remove_comment_threads(vault_root, guarded);
+  [[maybe_unused]] const auto threads_removed = remove_comment_threads(notes_root, guarded);
   return true;
 }
 

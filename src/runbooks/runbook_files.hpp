@@ -23,11 +23,11 @@ struct RunbookDocument {
 
 inline constexpr std::string_view kUntitledRunbook = "Untitled runbook";
 
-// Reads a runbook at a path that has passed the vault guard (links followed for its time).
-Result<RunbookDocument> read_runbook_document(const std::filesystem::path& vault_root,
+// Reads a runbook at a path that has passed the notes path guard (links followed for its time).
+Result<RunbookDocument> read_runbook_document(const std::filesystem::path& notes_root,
                                               const std::filesystem::path& guarded);
-// The same for an id from the page, which must lie inside the vault.
-Result<RunbookDocument> load_runbook(const std::filesystem::path& vault_root, std::string_view id);
+// The same for an id from the page, which must lie inside the notes folder.
+Result<RunbookDocument> load_runbook(const std::filesystem::path& notes_root, std::string_view id);
 
 // The starter text of a new runbook.
 std::string new_runbook_text(std::string_view title, std::string_view day);
@@ -37,12 +37,12 @@ std::string runbook_slug(std::string_view title);
 
 // Writes a new runbook named after its title into the runbooks folder ("{slug}.md", else
 // "{slug}-1.md", ...), never over an existing entry; answers its path.
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& vault_root,
+Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& notes_root,
                                                   const std::filesystem::path& folder, std::string_view title);
 
 // Removes the runbook and its comment threads when the path is a regular file; answers
 // whether it removed one. A comment file that cannot be removed does not fail it.
-Result<bool> delete_runbook_file(const std::filesystem::path& vault_root, const std::filesystem::path& guarded);
+Result<bool> delete_runbook_file(const std::filesystem::path& notes_root, const std::filesystem::path& guarded);
 
 }  // namespace tessak
 

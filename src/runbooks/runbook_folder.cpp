@@ -1,14 +1,14 @@
 #include "runbooks/runbook_folder.hpp"
 
 #include "common/utf8.hpp"
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 #include "workspace/notes_root.hpp"
 #include "runbooks/runbook_record.hpp"
 #include "runbooks/runbook_text.hpp"
 
 namespace tessak {
 
-Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& vault_root, std::string_view folder_text) {
+Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& notes_root, std::string_view folder_text) {
   auto text = trim_path_separators(trim_unicode_white_space(folder_text));
   if (text.empty()) text = kDefaultRunbooksFolder;
   for (const auto piece : split_any(text, "/\\")) {
@@ -19,8 +19,8 @@ Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& vault
     if (!piece.empty() && piece != ".") relative /= std::string(piece);
   }
   // Each piece is checked before anything is created beyond it: a link that leads out of the
-  // vault is refused, one that stays inside resolves to the folder it names.
-  return vault_folder(vault_root, relative, "path is outside the vault");
+  // notes folder is refused, one that stays inside resolves to the folder it names.
+  return notes_subfolder(notes_root, relative, "path is outside the vault");
 }
 
 }  // namespace tessak

@@ -23,11 +23,11 @@ std::optional<std::string> settle_date(const FrontMatter& front_matter, const st
   return file_time_text(info.st_mtim);
 }
 
-std::string vault_relative_text(const std::filesystem::path& vault_root, const std::filesystem::path& path) {
+std::string notes_relative_text(const std::filesystem::path& notes_root, const std::filesystem::path& path) {
   // A walk's paths are the root, a separator and plain names: the rest of the text is the
   // relative path, without taking either path apart.
   const std::string_view whole = path.native();
-  const std::string_view root = vault_root.native();
+  const std::string_view root = notes_root.native();
   if (!root.empty() && !root.ends_with('/') && whole.size() > root.size() + 1 && whole.starts_with(root) &&
       whole[root.size()] == '/') {
     const auto rest = whole.substr(root.size() + 1);
@@ -35,8 +35,8 @@ std::string vault_relative_text(const std::filesystem::path& vault_root, const s
       return to_valid_utf8(rest);
     }
   }
-  if (!path_is_within(path, vault_root)) return path_text(path);
-  return path_text(path.lexically_relative(vault_root));
+  if (!path_is_within(path, notes_root)) return path_text(path);
+  return path_text(path.lexically_relative(notes_root));
 }
 
 }  // namespace tessak

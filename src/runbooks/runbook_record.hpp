@@ -13,7 +13,7 @@ namespace tessak {
 // One runbook as the folder walk yields it.
 struct RunbookRecord {
   std::string id;        // the file's full path
-  std::string rel_path;  // relative to the vault root
+  std::string rel_path;  // relative to the notes root
   std::string title;
   std::vector<std::string> tags;
   std::string body;
@@ -29,8 +29,8 @@ std::string settle_title(const FrontMatter& front_matter, const std::filesystem:
 std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::filesystem::path& file,
                                        bool follow_links);
 
-// The path relative to the vault root, or the whole path when it does not lie under the root;
+// The path relative to the notes root, or the whole path when it does not lie under the root;
 // as text with invalid bytes replaced.
-std::string vault_relative_text(const std::filesystem::path& vault_root, const std::filesystem::path& path);
+std::string notes_relative_text(const std::filesystem::path& notes_root, const std::filesystem::path& path);
 
 }  // namespace tessak

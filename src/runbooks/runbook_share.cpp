@@ -12,8 +12,8 @@
 #include "notebook/recording.hpp"
 #include "workspace/notes_root.hpp"
 #include "notes/path_guard.hpp"
-#include "notes/vault_files.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder_names.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "common/app_data_dir.hpp"
 #include "workspace/registry.hpp"
@@ -55,40 +55,40 @@ Result<std::filesystem::path> free_shared_name(const std::filesystem::path& fold
 }
 
 // The copy goes into the target workspace's own log, with that workspace's id and author.
-Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_vault,
+Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_notes_root,
                                     const std::filesystem::path& copy, std::string_view bytes) {
   const auto entry = TRY(registry_entry(target_workspace_id));
   const std::filesystem::path root = entry.root_path;
   const auto app_data = TRY(app_data_dir());
   const auto opened = same_path(root, app_data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
   const WorkspaceContext workspace{root, opened.manifest, opened.manifest_path, opened.local_device_id};
-  TRY(record_notebook_change(notebook_context_of(workspace), target_vault, copy, NotebookChangeKind::NoteUpsert, bytes));
+  TRY(record_notebook_change(notebook_context_of(workspace), target_notes_root, copy, NotebookChangeKind::NoteUpsert, bytes));
   return {};
 }
 
 }  // namespace
 
-Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::path& source_vault,
+Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::path& source_notes_root,
                                                          std::string_view id, const std::string& target_workspace_id,
                                                          std::string_view folder) {
   const auto entry = TRY(registry_entry(target_workspace_id));
   const auto target = TRY(open_workspace_at(entry.root_path));
   TRY_STATUS(require_notebook_editor(target));
-  const auto target_vault = TRY(resolve_notes_root(path_text(target.notes_path)));
+  const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path)));
 
-  const auto source = TRY(guard_runbook_path(source_vault, id));
+  const auto source = TRY(guard_runbook_path(source_notes_root, id));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec) || !is_markdown_path(source)) {
     return fail(AppError::other("only Markdown runbooks can be shared"));
   }
-  const auto target_folder = TRY(runbooks_folder(target_vault, folder));
+  const auto target_folder = TRY(runbooks_folder(target_notes_root, folder));
   const auto copy = TRY(free_shared_name(target_folder, source));
-  // Both sides reached below their vault roots, never through a link swapped in meanwhile.
-  const auto bytes = TRY(read_file_below(source_vault, relative_below(source_vault, source)));
+  // Both sides reached below their notes roots, never through a link swapped in meanwhile.
+  const auto bytes = TRY(read_file_below(source_notes_root, relative_below(source_notes_root, source)));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
   const auto mode = std::filesystem::status(source, ec).permissions();
-  TRY_STATUS(write_vault_file(target_vault, copy, *bytes, static_cast<mode_t>(mode & std::filesystem::perms::all)));
-  TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_vault, copy, *bytes));
+  TRY_STATUS(write_notes_file(target_notes_root, copy, *bytes, static_cast<mode_t>(mode & std::filesystem::perms::all)));
+  TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_notes_root, copy, *bytes));
   return copy;
 }
 

@@ -76,13 +76,13 @@ std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder)
   return files;
 }
 
-std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_root, const std::filesystem::path& file) {
+std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file) {
   auto text = read_file_text(file);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   auto front_matter = parse_front_matter(std::move(*text));
   RunbookRecord record;
   record.id = path_text(file);
-  record.rel_path = vault_relative_text(vault_root, file);
+  record.rel_path = notes_relative_text(notes_root, file);
   record.title = settle_title(front_matter, file);
   record.date = settle_date(front_matter, file, /*follow_links=*/false);
   record.tags = std::move(front_matter.tags);
@@ -90,11 +90,11 @@ std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_roo
   return record;
 }
 
-std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& vault_root,
+std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& folder) {
   const auto files = list_runbook_files(folder);
   std::vector<std::optional<RunbookRecord>> slots(files.size());
-  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(vault_root, files[i].path); }, 32);
+  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(notes_root, files[i].path); }, 32);
 
   std::vector<RunbookRecord> records;
   records.reserve(slots.size());

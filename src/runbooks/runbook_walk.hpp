@@ -31,12 +31,12 @@ struct RunbookFile {
 std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder);
 
 // One runbook as the walk yields it; none when it cannot be read or is not UTF-8.
-std::optional<RunbookRecord> read_runbook(const std::filesystem::path& vault_root, const std::filesystem::path& file);
+std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file);
 
 // Every Markdown runbook under the folder, depth first in the file system's listing order.
 // Hidden names, unreadable entries and files that are not UTF-8 are left out; it never fails.
 // The files are read and parsed on several threads; the list is the same as a one-thread walk.
-std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& vault_root,
+std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& folder);
 
 }  // namespace tessak

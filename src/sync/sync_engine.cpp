@@ -21,7 +21,7 @@
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "notebook/own_changes.hpp"
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_names.hpp"
 #include "sync/sync_crypto.hpp"
 #include "sync/sync_state.hpp"
 #include "workspace/device_identity.hpp"

@@ -9,7 +9,7 @@
 
 namespace tessak {
 
-// The notes vault folder: the given folder when it is not blank ("~" standing for the home
+// The notes folder: the given folder when it is not blank ("~" standing for the home
 // folder), else "Tessak Notes" in the home folder; created when missing and answered in
 // canonical form.
 Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string>& custom);

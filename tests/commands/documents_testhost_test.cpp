@@ -39,9 +39,9 @@ TEST_F(DocumentCommands, CreateWithSlugIdsAndStarterContent) {
   for (const auto& id : {blank, starred}) {
     EXPECT_TRUE(id.starts_with("graph-") && id.size() == 6 + 32) << id;
   }
-  EXPECT_NE(read(vault / ".tessak" / "graphs" / (blank + ".json")).find("\"name\": \"Untitled Graph\""),
+  EXPECT_NE(read(notes_folder / ".tessak" / "graphs" / (blank + ".json")).find("\"name\": \"Untitled Graph\""),
             std::string::npos);
-  EXPECT_NE(read(vault / ".tessak" / "diagrams" / (starred + ".json")).find("\"name\": \"** *\""), std::string::npos);
+  EXPECT_NE(read(notes_folder / ".tessak" / "diagrams" / (starred + ".json")).find("\"name\": \"** *\""), std::string::npos);
 
   const auto recorded_now = recorded();
   ASSERT_EQ(recorded_now.size(), 7u);
@@ -56,7 +56,7 @@ TEST_F(DocumentCommands, WriteRecordsDeleteDoesNot) {
   EXPECT_EQ(recorded(),
             (std::vector<Recorded>{{"diagram.upsert", ".tessak/diagrams/flow.json", hash_of(R"({"name":"Flow"})")}}));
   EXPECT_EQ(ok("notes_diagram_delete", with_root({{"id", "flow"}})), nullptr);
-  EXPECT_FALSE(fs::exists(vault / ".tessak" / "diagrams" / "flow.json"));
+  EXPECT_FALSE(fs::exists(notes_folder / ".tessak" / "diagrams" / "flow.json"));
   EXPECT_EQ(ok("notes_diagram_delete", with_root({{"id", "flow"}})), nullptr);
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
   EXPECT_EQ(error("notes_graph_read", with_root({{"id", "none"}})), "io error: No such file or directory (os error 2)");
@@ -66,11 +66,11 @@ TEST_F(DocumentCommands, WriteRecordsDeleteDoesNot) {
     EXPECT_EQ(error("notes_graph_write", with_root({{"id", id}, {"content", "{}"}})), "invalid id") << id;
     EXPECT_EQ(error("notes_graph_delete", with_root({{"id", id}})), "invalid id") << id;
   }
-  EXPECT_FALSE(fs::exists(vault / ".tessak" / "x.json"));
+  EXPECT_FALSE(fs::exists(notes_folder / ".tessak" / "x.json"));
 }
 
 TEST_F(DocumentCommands, ListSortsByNameAndSurvivesDamagedFiles) {
-  const auto graphs = vault / ".tessak" / "graphs";
+  const auto graphs = notes_folder / ".tessak" / "graphs";
   write(graphs / "one.json", R"({"name":"b"})");
   write(graphs / "two.json", R"({"name":"A"})");
   write(graphs / "three.json", R"({"name":"c","version":1})");
@@ -89,7 +89,7 @@ TEST_F(DocumentCommands, ListSortsByNameAndSurvivesDamagedFiles) {
   for (const auto& [key, value] : list[0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "modified"}));
   EXPECT_EQ(ok("notes_diagrams_list", {{"root", V}}), Json::array());
-  EXPECT_TRUE(fs::is_directory(vault / ".tessak" / "diagrams"));
+  EXPECT_TRUE(fs::is_directory(notes_folder / ".tessak" / "diagrams"));
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ namespace tessak::testing {
 
 using Json = nlohmann::ordered_json;
 
-// One change as the notebook log lists it: kind, vault-relative path and content hash (empty
-// for none).
+// One change as the notebook log lists it: kind, path relative to the notes folder and content hash
+// (empty for none).
 struct Recorded {
   std::string kind;
   std::string path;
@@ -55,16 +55,16 @@ inline std::map<std::string, std::string> picture_of(const std::filesystem::path
   return entries;
 }
 
-// A test host on an isolated home with a notes vault in a temporary folder next to a folder
+// A test host on an isolated home with a notes folder in a temporary folder next to a folder
 // outside it; commands are called as the page calls them.
 class NotesHost : public ::testing::Test {
  protected:
   NotesHost() {
     std::filesystem::create_directories(dir_ / "vault");
     std::filesystem::create_directories(dir_ / "outside");
-    vault = std::filesystem::canonical(dir_ / "vault");
+    notes_folder = std::filesystem::canonical(dir_ / "vault");
     outside = std::filesystem::canonical(dir_ / "outside");
-    V = vault.string();
+    V = notes_folder.string();
   }
 
   TesthostProcess::Reply call(const std::string& cmd, Json args = Json::object()) {
@@ -110,7 +110,7 @@ class NotesHost : public ::testing::Test {
   void set_role(const std::string& role) { set_member_role(app_data_manifest(dir_), role); }
 
   TempDir dir_;
-  std::filesystem::path vault;
+  std::filesystem::path notes_folder;
   std::filesystem::path outside;
   std::string V;
 

@@ -1,8 +1,8 @@
 // tessak-label: threaded
 
-// The notes vault commands through the test host: answers, what each records in the notebook
-// change log, and refusals of crafted paths that must leave everything outside the vault as it
-// was.
+// The notes folder commands through the test host: answers, what each records in the notebook
+// change log, and refusals of crafted paths that must leave everything outside the notes folder as
+// it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,16 +30,16 @@ TEST_F(NotesCommands, RootAndTree) {
   EXPECT_EQ(ok("notes_tree", {{"root", " "}}), Json::array());
   EXPECT_EQ(error("notes_tree"), "invalid args `root` for command `notes_tree`: command notes_tree missing required key root");
 
-  fs::create_directories(vault / "b" / "inner");
-  fs::create_directories(vault / "A");
-  fs::create_directories(vault / ".tessak" / "graphs");
-  write(vault / "c.md", "c");
-  write(vault / "B.md", "B");
-  write(vault / "image.png", "png");
-  write(vault / "b" / "z.MARKDOWN", "z");
-  write(vault / "b" / ".hidden.md", "h");
-  fs::create_symlink(outside, vault / "link-dir");
-  fs::create_symlink(outside / "x.md", vault / "link.md");
+  fs::create_directories(notes_folder / "b" / "inner");
+  fs::create_directories(notes_folder / "A");
+  fs::create_directories(notes_folder / ".tessak" / "graphs");
+  write(notes_folder / "c.md", "c");
+  write(notes_folder / "B.md", "B");
+  write(notes_folder / "image.png", "png");
+  write(notes_folder / "b" / "z.MARKDOWN", "z");
+  write(notes_folder / "b" / ".hidden.md", "h");
+  fs::create_symlink(outside, notes_folder / "link-dir");
+  fs::create_symlink(outside / "x.md", notes_folder / "link.md");
 
   const Json tree = ok("notes_tree", {{"root", V}});
   std::vector<std::string> names;
@@ -61,7 +61,7 @@ TEST_F(NotesCommands, NotesAndFoldersAreCreatedUnderFreeNames) {
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", ""}})), V + "/Untitled 1.md");
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", "Plan.markdown"}})), V + "/Plan.markdown");
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", "Ünïcode 笔记"}})), V + "/Ünïcode 笔记.md");
-  EXPECT_EQ(read(vault / "Untitled.md"), "");
+  EXPECT_EQ(read(notes_folder / "Untitled.md"), "");
   EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "Untitled.md", hash_of("")},
                                       {"note.upsert", "Untitled 1.md", hash_of("")},
                                       {"note.upsert", "Plan.markdown", hash_of("")},
@@ -71,13 +71,13 @@ TEST_F(NotesCommands, NotesAndFoldersAreCreatedUnderFreeNames) {
   EXPECT_EQ(ok("notes_create_folder", with_root({{"parent", V}, {"name", "New Folder"}})), V + "/New Folder 1");
   EXPECT_EQ(ok("notes_create_folder", with_root({{"parent", V + "/New Folder"}, {"name", "deep"}})),
             V + "/New Folder/deep");
-  EXPECT_TRUE(fs::is_directory(vault / "New Folder 1"));
+  EXPECT_TRUE(fs::is_directory(notes_folder / "New Folder 1"));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 
-  // A name may lead into a sub-folder but never out of the vault, nor onto the root itself.
+  // A name may lead into a sub-folder but never out of the notes folder, nor onto the root itself.
   EXPECT_EQ(ok("notes_create", with_root({{"parent", V}, {"name", "New Folder/inner"}})), V + "/New Folder/inner.md");
   recorded();
-  for (const std::string& name : std::vector<std::string>{"../escape", "/etc/escape", "../" + vault.filename().string()}) {
+  for (const std::string& name : std::vector<std::string>{"../escape", "/etc/escape", "../" + notes_folder.filename().string()}) {
     EXPECT_EQ(error("notes_create", with_root({{"parent", V}, {"name", name}})), "path is outside the notes vault")
         << name;
     EXPECT_EQ(error("notes_create_folder", with_root({{"parent", V}, {"name", name}})),
@@ -85,7 +85,7 @@ TEST_F(NotesCommands, NotesAndFoldersAreCreatedUnderFreeNames) {
         << name;
   }
   EXPECT_EQ(fs::directory_iterator(outside), fs::directory_iterator());
-  EXPECT_FALSE(fs::exists(vault.parent_path() / (vault.filename().string() + " 1")));
+  EXPECT_FALSE(fs::exists(notes_folder.parent_path() / (notes_folder.filename().string() + " 1")));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
@@ -97,33 +97,33 @@ TEST_F(NotesCommands, ReadAndWriteNotes) {
   EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "a.md", hash_of("hello ✓")},
                                       {"note.upsert", "data.txt", hash_of("x")}}));
 
-  write(vault / "latin1.md", "caf\xe9");
+  write(notes_folder / "latin1.md", "caf\xe9");
   EXPECT_EQ(error("notes_read", with_root({{"path", V + "/latin1.md"}})), "io error: stream did not contain valid UTF-8");
   EXPECT_EQ(error("notes_read", with_root({{"path", V + "/none.md"}})),
             "io error: No such file or directory (os error 2)");
   EXPECT_EQ(error("notes_write", with_root({{"path", V + "/no/such/folder.md"}, {"content", ""}})),
             "io error: No such file or directory (os error 2)");
   EXPECT_EQ(error("notes_write", with_root({{"path", V}, {"content", ""}})), "io error: Is a directory (os error 21)");
-  // home, data, tmp, vault, outside: no temporary file beside the vault.
-  EXPECT_EQ(std::distance(fs::directory_iterator(vault.parent_path()), fs::directory_iterator()), 5);
+  // home, data, tmp, notes folder, outside: no temporary file beside the notes folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(notes_folder.parent_path()), fs::directory_iterator()), 5);
   // Nothing half-written is left beside the note.
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(vault)) left.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(notes_folder)) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"a.md", "data.txt", "latin1.md"}));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
 TEST_F(NotesCommands, RenameRecordsBothSides) {
-  write(vault / "Note.md", "n");
-  write(vault / "image.png", "png");
-  fs::create_directories(vault / "folder");
+  write(notes_folder / "Note.md", "n");
+  write(notes_folder / "image.png", "png");
+  fs::create_directories(notes_folder / "folder");
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/Note.md"}, {"newName", " Renamed "}})), V + "/Renamed.md");
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/Renamed.md"}, {"newName", "Renamed"}})), V + "/Renamed 1.md");
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/image.png"}, {"newName", "photo"}})), V + "/photo.md");
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/folder"}, {"newName", "report.final"}})),
             V + "/report.final");
-  EXPECT_EQ(read(vault / "Renamed 1.md"), "n");
+  EXPECT_EQ(read(notes_folder / "Renamed 1.md"), "n");
   EXPECT_THAT(recorded(), recorded_as({{"note.delete", "Note.md", ""},
                                       {"note.upsert", "Renamed.md", hash_of("n")},
                                       {"note.delete", "Renamed.md", ""},
@@ -136,19 +136,19 @@ TEST_F(NotesCommands, RenameRecordsBothSides) {
   EXPECT_EQ(error("notes_rename", with_root({{"path", V}, {"newName", "x"}})), "cannot rename the vault root");
   EXPECT_EQ(error("notes_rename", with_root({{"path", V + "/photo.md"}, {"newName", "../out"}})),
             "path is outside the notes vault");
-  EXPECT_TRUE(fs::exists(vault / "photo.md"));
+  EXPECT_TRUE(fs::exists(notes_folder / "photo.md"));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
 TEST_F(NotesCommands, MoveRecordsBothSidesEvenWhenNothingMoves) {
-  write(vault / "a.md", "a");
-  write(vault / "dest" / "a.md", "taken");
-  write(vault / "doc.pdf", "pdf");
+  write(notes_folder / "a.md", "a");
+  write(notes_folder / "dest" / "a.md", "taken");
+  write(notes_folder / "doc.pdf", "pdf");
   EXPECT_EQ(ok("notes_move", with_root({{"path", V + "/a.md"}, {"destDir", V + "/dest"}})), V + "/dest/a 1.md");
   EXPECT_EQ(ok("notes_move", with_root({{"path", V + "/dest/a 1.md"}, {"destDir", V + "/dest"}})), V + "/dest/a 1.md");
   EXPECT_EQ(ok("notes_move", with_root({{"path", V + "/doc.pdf"}, {"destDir", V + "/dest"}})), V + "/dest/doc.pdf");
-  EXPECT_EQ(read(vault / "dest" / "a 1.md"), "a");
-  EXPECT_EQ(read(vault / "dest" / "a.md"), "taken");
+  EXPECT_EQ(read(notes_folder / "dest" / "a 1.md"), "a");
+  EXPECT_EQ(read(notes_folder / "dest" / "a.md"), "taken");
   EXPECT_THAT(recorded(), recorded_as({{"note.delete", "a.md", ""},
                                       {"note.upsert", "dest/a 1.md", hash_of("a")},
                                       {"note.delete", "dest/a 1.md", ""},
@@ -156,7 +156,7 @@ TEST_F(NotesCommands, MoveRecordsBothSidesEvenWhenNothingMoves) {
                                       {"attachment.delete", "doc.pdf", ""},
                                       {"attachment.upsert", "dest/doc.pdf", hash_of("pdf")}}));
 
-  fs::create_directories(vault / "dest" / "sub");
+  fs::create_directories(notes_folder / "dest" / "sub");
   EXPECT_EQ(error("notes_move", with_root({{"path", V + "/dest"}, {"destDir", V + "/dest/sub"}})),
             "can't move a folder into itself");
   EXPECT_EQ(error("notes_move", with_root({{"path", V + "/dest"}, {"destDir", V + "/dest"}})),
@@ -170,11 +170,11 @@ TEST_F(NotesCommands, MoveRecordsBothSidesEvenWhenNothingMoves) {
 // A folder that is renamed, moved or deleted records every note inside it with its own path,
 // so that other devices learn where the notes went.
 TEST_F(NotesCommands, FolderChangesRecordTheNotesInside) {
-  write(vault / "team" / "plan.md", "plan");
-  write(vault / "team" / "deep" / "log.md", "log");
-  write(vault / "team" / "deep" / "diagram.png", "png");
-  write(vault / "team" / ".draft.md", "hidden");
-  fs::create_directories(vault / "archive");
+  write(notes_folder / "team" / "plan.md", "plan");
+  write(notes_folder / "team" / "deep" / "log.md", "log");
+  write(notes_folder / "team" / "deep" / "diagram.png", "png");
+  write(notes_folder / "team" / ".draft.md", "hidden");
+  fs::create_directories(notes_folder / "archive");
 
   EXPECT_EQ(ok("notes_rename", with_root({{"path", V + "/team"}, {"newName", "crew"}})), V + "/crew");
   EXPECT_THAT(recorded(), recorded_as({{"attachment.delete", "team", ""},
@@ -191,15 +191,15 @@ TEST_F(NotesCommands, FolderChangesRecordTheNotesInside) {
                                       {"note.upsert", "archive/crew/plan.md", hash_of("plan")}}));
 
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/archive/crew"}})), nullptr);
-  EXPECT_FALSE(fs::exists(vault / "archive" / "crew"));
+  EXPECT_FALSE(fs::exists(notes_folder / "archive" / "crew"));
   EXPECT_THAT(recorded(), recorded_as({{"attachment.delete", "archive/crew", ""},
                                       {"note.delete", "archive/crew/deep/log.md", ""},
                                       {"note.delete", "archive/crew/plan.md", ""}}));
 }
 
 TEST_F(NotesCommands, DeleteFilesAndRefuseTheRoot) {
-  write(vault / "a.md", "a");
-  write(vault / "b.bin", "b");
+  write(notes_folder / "a.md", "a");
+  write(notes_folder / "b.bin", "b");
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/a.md"}})), nullptr);
   EXPECT_EQ(ok("notes_delete", with_root({{"path", V + "/b.bin"}})), nullptr);
   EXPECT_THAT(recorded(), recorded_as({{"note.delete", "a.md", ""}, {"attachment.delete", "b.bin", ""}}));
@@ -207,7 +207,7 @@ TEST_F(NotesCommands, DeleteFilesAndRefuseTheRoot) {
             "io error: No such file or directory (os error 2)");
   EXPECT_EQ(error("notes_delete", with_root({{"path", V}})), "cannot delete the vault root");
   EXPECT_EQ(error("notes_delete", with_root({{"path", V + "/."}})), "cannot delete the vault root");
-  EXPECT_TRUE(fs::is_directory(vault));
+  EXPECT_TRUE(fs::is_directory(notes_folder));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
@@ -217,7 +217,7 @@ TEST_F(NotesCommands, ImportsAndImages) {
   write(outside / "My Photo (1).PNG", "img");
   write(outside / "照片.png", "cn");
   fs::permissions(outside / "doc.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
-  fs::create_directories(vault / "in");
+  fs::create_directories(notes_folder / "in");
 
   EXPECT_EQ(ok("notes_import", with_root({{"srcPath", (outside / "x.md").string()}, {"destDir", nullptr}})),
             V + "/x.md");
@@ -225,7 +225,7 @@ TEST_F(NotesCommands, ImportsAndImages) {
             V + "/x 1.md");
   EXPECT_EQ(ok("notes_import", with_root({{"srcPath", (outside / "doc.pdf").string()}, {"destDir", V + "/in"}})),
             V + "/in/doc.pdf");
-  EXPECT_EQ(fs::status(vault / "in" / "doc.pdf").permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(notes_folder / "in" / "doc.pdf").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   EXPECT_EQ(ok("notes_import_image", with_root({{"srcPath", (outside / "My Photo (1).PNG").string()}})),
             "attachments/My-Photo-1.PNG");
@@ -233,7 +233,7 @@ TEST_F(NotesCommands, ImportsAndImages) {
   const std::string pasted = ok("notes_save_image", with_root({{"bytes", {1, 2, 255}}, {"ext", ".JPG "}}));
   EXPECT_TRUE(pasted.starts_with("attachments/image-") && pasted.ends_with(".jpg") && pasted.size() == 18 + 32 + 4)
       << pasted;
-  EXPECT_EQ(read(vault / pasted), std::string("\x01\x02\xff", 3));
+  EXPECT_EQ(read(notes_folder / pasted), std::string("\x01\x02\xff", 3));
   const std::string plain = ok("notes_save_image", with_root({{"bytes", Json::array()}, {"ext", "???"}}));
   EXPECT_TRUE(plain.ends_with(".png")) << plain;
 
@@ -257,11 +257,11 @@ TEST_F(NotesCommands, ImportsAndImages) {
 }
 
 TEST_F(NotesCommands, ImageDataUrls) {
-  write(vault / "attachments" / "My Photo.png", "PNG");
-  write(vault / "deep" / "er" / "Shot.SVG", "<svg/>");
-  write(vault / "blob", "b");
+  write(notes_folder / "attachments" / "My Photo.png", "PNG");
+  write(notes_folder / "deep" / "er" / "Shot.SVG", "<svg/>");
+  write(notes_folder / "blob", "b");
   write(outside / "secret.png", "secret");
-  fs::create_symlink(outside / "secret.png", vault / "attachments" / "leak.png");
+  fs::create_symlink(outside / "secret.png", notes_folder / "attachments" / "leak.png");
   const struct {
     std::string src;
     std::string answer;
@@ -283,16 +283,16 @@ TEST_F(NotesCommands, ImageDataUrls) {
 }
 
 TEST_F(NotesCommands, WikiLinks) {
-  write(vault / "Plan.md", "plan");
+  write(notes_folder / "Plan.md", "plan");
   // An embed is no link, also when it names a note that exists.
-  write(vault / "a.md",
+  write(notes_folder / "a.md",
         "See [[Plan|the plan]] and ![[diagram.png]] ![[Plan]] and [[ Plan#Goals ]], [[a]], [[Missing]], [[]] [[open");
-  write(vault / "sub" / "b.md", "[[Deep Note]] [[../outside/x]]");
-  write(vault / "sub" / "deeper" / "deep note.md", "[[a.md]]");
-  write(vault / ".hidden" / "c.md", "[[Plan]]");
+  write(notes_folder / "sub" / "b.md", "[[Deep Note]] [[../outside/x]]");
+  write(notes_folder / "sub" / "deeper" / "deep note.md", "[[a.md]]");
+  write(notes_folder / ".hidden" / "c.md", "[[Plan]]");
   write(outside / "x.md", "[[Plan]]");
-  fs::create_symlink(outside, vault / "sub" / "out");
-  fs::create_symlink(vault / "sub", vault / "sub" / "deeper" / "cycle");
+  fs::create_symlink(outside, notes_folder / "sub" / "out");
+  fs::create_symlink(notes_folder / "sub", notes_folder / "sub" / "deeper" / "cycle");
 
   const Json links = ok("notes_links", {{"root", V}});
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -307,19 +307,19 @@ TEST_F(NotesCommands, WikiLinks) {
       << links.dump();
 }
 
-// Paths that climb out, name a sibling sharing the vault's prefix, or lead out through links
-// are refused with the guard's texts, and nothing outside the vault changes.
+// Paths that climb out, name a sibling sharing the notes folder's prefix, or lead out through links
+// are refused with the guard's texts, and nothing outside the notes folder changes.
 TEST_F(NotesCommands, CraftedPathsAreRefusedAndChangeNothingOutside) {
-  const auto sibling = vault.parent_path() / (vault.filename().string() + "-other");
+  const auto sibling = notes_folder.parent_path() / (notes_folder.filename().string() + "-other");
   fs::create_directories(sibling);
   write(outside / "target.md", "outside");
   write(sibling / "note.md", "sibling");
-  write(vault / "in.md", "in");
-  fs::create_directories(vault / "inner");
-  fs::create_symlink(outside, vault / "link-out");
-  fs::create_symlink(outside / "new.md", vault / "dangling-out.md");
-  fs::create_symlink(vault / "loop-b", vault / "loop-a");
-  fs::create_symlink(vault / "loop-a", vault / "loop-b");
+  write(notes_folder / "in.md", "in");
+  fs::create_directories(notes_folder / "inner");
+  fs::create_symlink(outside, notes_folder / "link-out");
+  fs::create_symlink(outside / "new.md", notes_folder / "dangling-out.md");
+  fs::create_symlink(notes_folder / "loop-b", notes_folder / "loop-a");
+  fs::create_symlink(notes_folder / "loop-a", notes_folder / "loop-b");
 
   const std::string outside_text = "path is outside the notes vault";
   const std::string loop_text = "io error: Too many levels of symbolic links (os error 40)";
@@ -347,7 +347,7 @@ TEST_F(NotesCommands, CraftedPathsAreRefusedAndChangeNothingOutside) {
     EXPECT_EQ(error("notes_move", with_root({{"path", V + "/in.md"}, {"destDir", p.path}})), p.refusal);
     EXPECT_EQ(error("notes_create", with_root({{"parent", p.path}, {"name", "x"}})), p.refusal);
     EXPECT_EQ(error("notes_create_folder", with_root({{"parent", p.path}, {"name", "x"}})), p.refusal);
-    EXPECT_EQ(error("notes_import", with_root({{"srcPath", (vault / "in.md").string()}, {"destDir", p.path}})),
+    EXPECT_EQ(error("notes_import", with_root({{"srcPath", (notes_folder / "in.md").string()}, {"destDir", p.path}})),
               p.refusal);
   }
   EXPECT_EQ(read(outside / "target.md"), "outside");
@@ -355,13 +355,13 @@ TEST_F(NotesCommands, CraftedPathsAreRefusedAndChangeNothingOutside) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
   EXPECT_EQ(read(sibling / "note.md"), "sibling");
   EXPECT_EQ(std::distance(fs::directory_iterator(sibling), fs::directory_iterator()), 1);
-  EXPECT_EQ(read(vault / "in.md"), "in");
-  EXPECT_TRUE(fs::is_symlink(vault / "dangling-out.md"));
+  EXPECT_EQ(read(notes_folder / "in.md"), "in");
+  EXPECT_TRUE(fs::is_symlink(notes_folder / "dangling-out.md"));
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
 TEST_F(NotesCommands, RolesWithoutEditRightsOnlyRead) {
-  write(vault / "a.md", "a");
+  write(notes_folder / "a.md", "a");
   ok("notes_root");
   set_role("reader");
   const std::string refusal = "workspace role Reader cannot edit the Notebook";
@@ -370,12 +370,12 @@ TEST_F(NotesCommands, RolesWithoutEditRightsOnlyRead) {
   EXPECT_EQ(error("notes_create_folder", with_root({{"parent", V}, {"name", "f"}})), refusal);
   EXPECT_EQ(error("notes_graph_create", with_root({{"name", "g"}})), refusal);
   EXPECT_EQ(error("notes_graph_delete", with_root({{"id", "g"}})), refusal);
-  // The gate comes before the vault is resolved: a refused call creates no folder.
+  // The gate comes before the notes folder is resolved: a refused call creates no folder.
   EXPECT_EQ(error("notes_save_image", {{"root", (dir_ / "fresh").string()}, {"bytes", {1}}, {"ext", "png"}}), refusal);
   EXPECT_FALSE(fs::exists(dir_ / "fresh"));
   EXPECT_EQ(ok("notes_read", with_root({{"path", V + "/a.md"}})), "a");
   EXPECT_EQ(ok("notes_graphs_list", {{"root", V}}), Json::array());
-  EXPECT_EQ(read(vault / "a.md"), "a");
+  EXPECT_EQ(read(notes_folder / "a.md"), "a");
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 

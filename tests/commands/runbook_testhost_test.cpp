@@ -1,6 +1,6 @@
 // tessak-label: threaded
 
-// The runbook commands through the test host, as the page calls them, over one vault of
+// The runbook commands through the test host, as the page calls them, over one notes folder of
 // runbook files written by the test.
 #include <algorithm>
 #include <fstream>
@@ -30,11 +30,11 @@ class RunbookTesthost : public ::testing::Test {
  protected:
   TempDir dir_;
   std::vector<std::string> env_ = tessak::testing::isolated_environment(dir_);
-  fs::path vault_ = [this] {
+  fs::path notes_folder_ = [this] {
     fs::create_directories(dir_ / "vault");
     return fs::canonical(dir_ / "vault");
   }();
-  fs::path runbooks_ = vault_ / "Runbooks";
+  fs::path runbooks_ = notes_folder_ / "Runbooks";
 
   void SetUp() override {
     write(runbooks_ / "nginx-502.md",
@@ -57,7 +57,7 @@ class RunbookTesthost : public ::testing::Test {
   }
 
   std::string args(const Json& extra) const {
-    Json object = {{"root", vault_.string()}};
+    Json object = {{"root", notes_folder_.string()}};
     for (const auto& [key, value] : extra.items()) object[key] = value;
     return object.dump();
   }
@@ -119,7 +119,7 @@ TEST_F(RunbookTesthost, SearchRanksSnippetsAndSolutions) {
 
   EXPECT_EQ(host.call("runbooks_search", args({{"folder", "a/../b"}, {"query", ""}})).error(), "invalid runbooks folder");
   EXPECT_EQ(host.call("runbooks_search", args({{"folder", "Empty"}, {"query", ""}})).value, Json::array());
-  EXPECT_TRUE(fs::is_directory(vault_ / "Empty"));
+  EXPECT_TRUE(fs::is_directory(notes_folder_ / "Empty"));
   EXPECT_EQ(host.call("runbooks_search", R"({"root":"","folder":""})").error(),
             "invalid args `query` for command `runbooks_search`: command runbooks_search missing required key query");
   EXPECT_EQ(host.finish(), 0);
@@ -169,7 +169,7 @@ TEST_F(RunbookTesthost, EntitiesAndRelated) {
                           {"score", 2.0},
                           {"shared", Json::array()}}})
                 .dump());
-  // An id the walk does not list answers nothing; one outside the vault is refused.
+  // An id the walk does not list answers nothing; one outside the notes folder is refused.
   EXPECT_EQ(host.call("runbooks_related", args({{"folder", "Runbooks"}, {"id", path_of("notes.txt")}})).value, Json::array());
   EXPECT_EQ(host.call("runbooks_related", args({{"folder", "Runbooks"}, {"id", (dir_ / "x.md").string()}})).error(),
             "path is outside the vault");
@@ -183,10 +183,10 @@ TEST_F(RunbookTesthost, CreateReadSaveDeleteAreRecorded) {
   const auto created =
       host.call("runbooks_create", args({{"folder", " /Team/Books/ "}, {"title", "  Nginx 502: upstream / timeout!  "}}));
   ASSERT_TRUE(created.ok) << created.raw;
-  const auto path = (vault_ / "Team" / "Books" / "nginx-502-upstream-timeout.md").string();
+  const auto path = (notes_folder_ / "Team" / "Books" / "nginx-502-upstream-timeout.md").string();
   EXPECT_EQ(created.value, path);
   EXPECT_EQ(host.call("runbooks_create", args({{"folder", "Team/Books"}, {"title", "Nginx 502 upstream timeout"}})).value,
-            (vault_ / "Team" / "Books" / "nginx-502-upstream-timeout-1.md").string());
+            (notes_folder_ / "Team" / "Books" / "nginx-502-upstream-timeout-1.md").string());
 
   const auto read = host.call("runbooks_read", args({{"id", path}}));
   ASSERT_TRUE(read.ok) << read.raw;
@@ -213,7 +213,7 @@ TEST_F(RunbookTesthost, CreateReadSaveDeleteAreRecorded) {
 
   EXPECT_EQ(host.call("runbooks_create", args({{"folder", "a/../b"}, {"title", "x"}})).error(), "invalid runbooks folder");
   EXPECT_EQ(host.call("runbooks_read", args({{"id", (dir_ / "outside.md").string()}})).error(), "path is outside the vault");
-  EXPECT_EQ(host.call("runbooks_save", args({{"id", vault_.string() + "/../x.md"}, {"content", ""}})).error(),
+  EXPECT_EQ(host.call("runbooks_save", args({{"id", notes_folder_.string() + "/../x.md"}, {"content", ""}})).error(),
             "path is outside the vault");
   EXPECT_FALSE(fs::exists(dir_ / "x.md"));
   EXPECT_EQ(host.finish(), 0);
@@ -221,15 +221,15 @@ TEST_F(RunbookTesthost, CreateReadSaveDeleteAreRecorded) {
 
 TEST_F(RunbookTesthost, CommentThreads) {
   TesthostProcess host(env_);
-  const auto doc = (vault_ / "abc").string();
+  const auto doc = (notes_folder_ / "abc").string();
   EXPECT_EQ(host.call("runbooks_comments", args({{"id", doc}})).value, Json::array());
-  EXPECT_FALSE(fs::exists(vault_ / ".tessak"));
+  EXPECT_FALSE(fs::exists(notes_folder_ / ".tessak"));
 
   const auto added = host.call("runbooks_comment_add", args({{"id", doc}, {"anchorText", " "}, {"anchorLine", 3},
                                                              {"anchorPrefix", nullptr}, {"body", " Check this "},
                                                              {"author", "Ann"}}));
   ASSERT_TRUE(added.ok) << added.raw;
-  const auto file = vault_ / ".tessak" / "comments" / "runbooks" / "ef09e0f4895a251d.json";
+  const auto file = notes_folder_ / ".tessak" / "comments" / "runbooks" / "ef09e0f4895a251d.json";
   ASSERT_TRUE(fs::exists(file));
   const auto thread = added.value[0];
   EXPECT_EQ(thread["runbookId"], doc);
@@ -335,7 +335,7 @@ TEST_F(RunbookTesthost, ReadersReadButCannotChange) {
   EXPECT_EQ(host.call("runbooks_share_to_workspace",
                       args({{"id", doc}, {"targetWorkspaceId", "x"}, {"folder", ""}})).error(),
             refused);
-  EXPECT_FALSE(fs::exists(vault_ / ".tessak"));
+  EXPECT_FALSE(fs::exists(notes_folder_ / ".tessak"));
   EXPECT_TRUE(fs::exists(doc));
   EXPECT_EQ(host.finish(), 0);
 }

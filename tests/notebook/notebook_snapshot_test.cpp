@@ -21,22 +21,22 @@ namespace fs = std::filesystem;
 class NotebookSnapshot : public ::testing::Test {
  protected:
   TempDir dir_;
-  fs::path vault_;
+  fs::path notes_root_;
   NotebookContext context_;
 
   void SetUp() override {
     fs::create_directories(dir_ / "workspace");
     fs::create_directories(dir_ / "vault");
-    vault_ = fs::canonical(dir_ / "vault");
+    notes_root_ = fs::canonical(dir_ / "vault");
     context_ = {dir_ / "workspace", "ws_0123", "mem_42"};
   }
-  void put(const std::string& relative, const std::string& text) { ASSERT_TRUE(write_file_atomic(vault_ / relative, text)); }
-  std::string snapshot() { return json::to_compact(json::write(take_notebook_snapshot(context_, vault_).value())); }
+  void put(const std::string& relative, const std::string& text) { ASSERT_TRUE(write_file_atomic(notes_root_ / relative, text)); }
+  std::string snapshot() { return json::to_compact(json::write(take_notebook_snapshot(context_, notes_root_).value())); }
   std::vector<std::string> scanned() {
     std::vector<std::string> out;
-    const auto objects = scan_notebook_objects(vault_).value();
+    const auto objects = scan_notebook_objects(notes_root_).value();
     for (const auto& object : objects)
-      out.push_back(std::string(change_kind_text(object.kind)) + " " + object.path.lexically_relative(vault_).string());
+      out.push_back(std::string(change_kind_text(object.kind)) + " " + object.path.lexically_relative(notes_root_).string());
     return out;
   }
 };
@@ -68,14 +68,14 @@ TEST_F(NotebookSnapshot, ScansEveryKindWithItsOwnRules) {
                        }));
 }
 
-TEST_F(NotebookSnapshot, LinksOutOfTheVaultAreNotFollowedAndCyclesEnd) {
+TEST_F(NotebookSnapshot, LinksOutOfTheNotesFolderAreNotFollowedAndCyclesEnd) {
   TempDir outside;
   ASSERT_TRUE(write_file_atomic(outside / "secret.md", "not ours"));
   put("inside/note.md", "n");
-  fs::create_directory_symlink(outside.path(), vault_ / "out");
-  fs::create_symlink(outside / "secret.md", vault_ / "leak.md");
-  fs::create_directory_symlink(vault_ / "inside", vault_ / "inside" / "loop");
-  fs::create_directory_symlink(vault_, vault_ / "inside" / "root");
+  fs::create_directory_symlink(outside.path(), notes_root_ / "out");
+  fs::create_symlink(outside / "secret.md", notes_root_ / "leak.md");
+  fs::create_directory_symlink(notes_root_ / "inside", notes_root_ / "inside" / "loop");
+  fs::create_directory_symlink(notes_root_, notes_root_ / "inside" / "root");
   EXPECT_EQ(scanned(), std::vector<std::string>{"note.upsert inside/note.md"});
   EXPECT_EQ(snapshot(), R"({"scanned":1,"added":1,"unchanged":0})");
 }
@@ -88,13 +88,13 @@ TEST_F(NotebookSnapshot, RecordsOnlyContentTheLogNeverHeld) {
   put("a.md", "two");
   EXPECT_EQ(snapshot(), R"({"scanned":3,"added":1,"unchanged":2})");
   put("a.md", "one");
-  fs::remove(vault_ / "attachments/x.md");
+  fs::remove(notes_root_ / "attachments/x.md");
   EXPECT_EQ(snapshot(), R"({"scanned":1,"added":0,"unchanged":1})");
   EXPECT_EQ(list_local_changes(context_.workspace_root)->size(), 4u);
 }
 
-TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheVault) {
-  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, vault_).value())),
+TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
+  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes_root_).value())),
             R"({"entries":0,"heads":0,"changesReplayed":0})");
   const auto heads_dir = notebook_heads_dir(context_.workspace_root);
   EXPECT_TRUE(fs::is_empty(heads_dir));
@@ -107,7 +107,7 @@ TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheVault) {
   ASSERT_EQ(changes.size(), 3u);
   ASSERT_TRUE(write_file_atomic(heads_dir / "stale.json", "{}"));
 
-  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, vault_).value())),
+  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes_root_).value())),
             R"({"entries":2,"heads":1,"changesReplayed":3})");
   const auto device = changes[2].device_id;
   EXPECT_EQ(read_file_text(heads_dir / (device + ".json")).value(),

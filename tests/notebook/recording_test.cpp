@@ -24,12 +24,12 @@ class Recording : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir_ / "workspace");
     fs::create_directories(dir_ / "vault" / "ops");
-    vault = fs::canonical(dir_ / "vault");
+    notes_root = fs::canonical(dir_ / "vault");
     context = {dir_ / "workspace", "ws_0123", "mem_42"};
   }
 
   NotebookChange record(const std::string& relative, NotebookChangeKind kind, std::optional<std::string> content) {
-    auto change = record_notebook_change(context, vault, vault / relative, kind, content);
+    auto change = record_notebook_change(context, notes_root, notes_root / relative, kind, content);
     EXPECT_TRUE(change) << change.error().text();
     return change.value_or(NotebookChange{});
   }
@@ -43,7 +43,7 @@ class Recording : public ::testing::Test {
   // Recordings leave a note in the application-data folder.
   tessak::testing::IsolatedHome home_;
   TempDir dir_;
-  fs::path vault;
+  fs::path notes_root;
   NotebookContext context;
 };
 
@@ -106,7 +106,7 @@ TEST_F(Recording, WritesTheChangeItsObjectAndTheDeviceHead) {
 TEST_F(Recording, EachChangeSortsAfterItsParentEvenWithinOneMillisecond) {
   // Both sides of a move into the note's own folder, recorded back to back: replayed in id
   // order, the upsert must come after the delete.
-  std::ofstream(vault / "ops" / "db.md") << "x";
+  std::ofstream(notes_root / "ops" / "db.md") << "x";
   for (int round = 0; round < 40; ++round) {
     const auto removed = record("ops/db.md", NotebookChangeKind::NoteDelete, std::nullopt);
     const auto written = record("ops/db.md", NotebookChangeKind::NoteUpsert, "x");
@@ -116,20 +116,20 @@ TEST_F(Recording, EachChangeSortsAfterItsParentEvenWithinOneMillisecond) {
 }
 
 TEST_F(Recording, RelativePathsOfLiveGoneAndOutsidePaths) {
-  std::ofstream(vault / "ops" / "db.md") << "x";
+  std::ofstream(notes_root / "ops" / "db.md") << "x";
   fs::create_directories(dir_ / "elsewhere");
-  fs::create_symlink(dir_ / "elsewhere", vault / "link-out");
+  fs::create_symlink(dir_ / "elsewhere", notes_root / "link-out");
   const auto relative = [&](const fs::path& path) {
-    auto result = vault_relative_path(vault, path);
+    auto result = notes_relative_path(notes_root, path);
     return result ? *result : "error: " + result.error().text();
   };
-  EXPECT_EQ(relative(vault / "ops" / "db.md"), "ops/db.md");
-  EXPECT_EQ(relative(vault / "ops" / "gone.md"), "ops/gone.md");
-  EXPECT_EQ(relative(vault / "ops" / ".." / "ops" / "db.md"), "ops/db.md");
-  EXPECT_EQ(relative(vault), "");
-  EXPECT_EQ(relative(vault / "gone-folder" / "gone.md"), "error: io error: No such file or directory (os error 2)");
-  EXPECT_EQ(relative(vault / "link-out" / "x.md"), "error: notebook path is outside the notes root");
-  EXPECT_EQ(relative(vault / "ops" / "missing" / ".."), "error: invalid notebook path");
+  EXPECT_EQ(relative(notes_root / "ops" / "db.md"), "ops/db.md");
+  EXPECT_EQ(relative(notes_root / "ops" / "gone.md"), "ops/gone.md");
+  EXPECT_EQ(relative(notes_root / "ops" / ".." / "ops" / "db.md"), "ops/db.md");
+  EXPECT_EQ(relative(notes_root), "");
+  EXPECT_EQ(relative(notes_root / "gone-folder" / "gone.md"), "error: io error: No such file or directory (os error 2)");
+  EXPECT_EQ(relative(notes_root / "link-out" / "x.md"), "error: notebook path is outside the notes root");
+  EXPECT_EQ(relative(notes_root / "ops" / "missing" / ".."), "error: invalid notebook path");
 }
 
 TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
@@ -197,7 +197,7 @@ TEST_F(Recording, PlantedLinksAreNotFollowed) {
   fs::create_directories(dir_ / "elsewhere");
   fs::create_directories(notebook_dir(context.workspace_root));
   fs::create_symlink(dir_ / "elsewhere", notebook_objects_dir(context.workspace_root));
-  const auto change = record_notebook_change(context, vault, vault / "a.md", NotebookChangeKind::NoteUpsert, "x");
+  const auto change = record_notebook_change(context, notes_root, notes_root / "a.md", NotebookChangeKind::NoteUpsert, "x");
   ASSERT_FALSE(change);
   EXPECT_EQ(change.error().kind(), ErrorKind::Io);
   EXPECT_EQ(fs::directory_iterator(dir_ / "elsewhere"), fs::directory_iterator());

@@ -1,7 +1,7 @@
 // tessak-label: threaded
 
-// A folder of the vault trading places with a link out of it, over and over, while the tree is
-// walked: whatever the walk finds at each moment, it never lists what lies behind the link.
+// A folder inside the notes folder trading places with a link out of it, over and over, while the
+// tree is walked: whatever the walk finds at each moment, it never lists what lies behind the link.
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -35,20 +35,20 @@ TEST(NotesTreeRace, AFolderTradingPlacesWithALinkIsNeverFollowedOut) {
   fs::create_directories(dir / "outside" / "deeper");
   std::ofstream(dir / "outside" / "outside-a.md") << "secret";
   std::ofstream(dir / "outside" / "deeper" / "outside-b.md") << "secret";
-  const fs::path vault = fs::canonical(dir / "vault");
-  std::ofstream(vault / "d" / "inside.md") << "inside";
-  fs::create_directory_symlink(dir / "outside", vault / "swap");
+  const fs::path notes_root = fs::canonical(dir / "vault");
+  std::ofstream(notes_root / "d" / "inside.md") << "inside";
+  fs::create_directory_symlink(dir / "outside", notes_root / "swap");
 
   // Each exchange is atomic: at every moment one of the two names is the folder and the other
   // the link, so that a walk looking twice at a name can meet both.
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
-    while (!stop) ::renameat2(AT_FDCWD, (vault / "d").c_str(), AT_FDCWD, (vault / "swap").c_str(), RENAME_EXCHANGE);
+    while (!stop) ::renameat2(AT_FDCWD, (notes_root / "d").c_str(), AT_FDCWD, (notes_root / "swap").c_str(), RENAME_EXCHANGE);
   });
   int walked = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
-    const auto tree = walk_notes_tree(vault);
+    const auto tree = walk_notes_tree(notes_root);
     // A folder can vanish between the listing and the open; only what is answered must hold.
     if (!tree) continue;
     ++walked;

@@ -13,7 +13,7 @@ namespace {
 using tessak::testing::TempDir;
 namespace fs = std::filesystem;
 
-// A vault next to a sibling whose name shares its prefix, with links in and out.
+// A notes folder next to a sibling whose name shares its prefix, with links in and out.
 class PathGuard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,26 +22,26 @@ class PathGuard : public ::testing::Test {
     fs::create_directories(dir_ / "outside");
     std::ofstream(dir_ / "vault" / "sub" / "a.md") << "a";
     std::ofstream(dir_ / "outside" / "secret.md") << "s";
-    vault = fs::canonical(dir_ / "vault");
-    fs::create_symlink(dir_ / "outside", vault / "to-outside");
-    fs::create_symlink(dir_ / "outside" / "missing.md", vault / "dangling-out.md");
-    fs::create_symlink(vault / "sub" / "later.md", vault / "dangling-in.md");
-    fs::create_symlink("sub", vault / "to-sub");
-    fs::create_symlink(vault / "loop-b", vault / "loop-a");
-    fs::create_symlink(vault / "loop-a", vault / "loop-b");
+    notes_folder = fs::canonical(dir_ / "vault");
+    fs::create_symlink(dir_ / "outside", notes_folder / "to-outside");
+    fs::create_symlink(dir_ / "outside" / "missing.md", notes_folder / "dangling-out.md");
+    fs::create_symlink(notes_folder / "sub" / "later.md", notes_folder / "dangling-in.md");
+    fs::create_symlink("sub", notes_folder / "to-sub");
+    fs::create_symlink(notes_folder / "loop-b", notes_folder / "loop-a");
+    fs::create_symlink(notes_folder / "loop-a", notes_folder / "loop-b");
   }
 
   std::string guarded(const std::string& path) {
-    auto result = guard_notes_path(vault, path);
+    auto result = guard_notes_path(notes_folder, path);
     return result ? result->string() : "error: " + result.error().text();
   }
 
   TempDir dir_;
-  fs::path vault;
+  fs::path notes_folder;
 };
 
-TEST_F(PathGuard, KeepsEveryPathInsideTheVault) {
-  const std::string v = vault.string();
+TEST_F(PathGuard, KeepsEveryPathInsideTheNotesFolder) {
+  const std::string v = notes_folder.string();
   const std::string d = fs::canonical(dir_.path()).string();
   const struct {
     std::string path;
@@ -70,10 +70,10 @@ TEST_F(PathGuard, KeepsEveryPathInsideTheVault) {
 }
 
 TEST_F(PathGuard, RunbookPathsHaveTheirOwnRefusal) {
-  EXPECT_EQ(guard_runbook_path(vault, (dir_ / "outside" / "secret.md").string()).error().text(),
+  EXPECT_EQ(guard_runbook_path(notes_folder, (dir_ / "outside" / "secret.md").string()).error().text(),
             "path is outside the vault");
-  EXPECT_EQ(guard_runbook_path(vault, (vault / "missing" / "..").string()).error().text(), "invalid path");
-  EXPECT_EQ(guard_runbook_path(vault, (vault / "sub" / "a.md").string()).value(), vault / "sub" / "a.md");
+  EXPECT_EQ(guard_runbook_path(notes_folder, (notes_folder / "missing" / "..").string()).error().text(), "invalid path");
+  EXPECT_EQ(guard_runbook_path(notes_folder, (notes_folder / "sub" / "a.md").string()).value(), notes_folder / "sub" / "a.md");
 }
 
 TEST(TrimPathSeparators, TrimsOnlyTheEnds) {

@@ -25,7 +25,7 @@ class CommentThreads : public ::testing::Test {
   fs::path comments_ = root_ / ".tessak" / "comments" / "runbooks";
 };
 
-TEST_F(CommentThreads, FileNamesHashTheVaultRelativePath) {
+TEST_F(CommentThreads, FileNamesHashTheNotesRelativePath) {
   EXPECT_EQ(comment_file_path(root_, root_ / "abc"), comments_ / "ef09e0f4895a251d.json");
   EXPECT_EQ(comment_file_path(root_, root_ / "a\\b"), comment_file_path(root_, root_ / "a" / "b"));
   EXPECT_EQ(comment_file_path(root_, "/elsewhere/abc").parent_path(), comments_);

@@ -88,24 +88,24 @@ TEST_F(RunbookWalk, FolderResolution) {
   }
 }
 
-TEST_F(RunbookWalk, FolderLinkLeadingOutOfTheVaultIsRefused) {
+TEST_F(RunbookWalk, FolderLinkLeadingOutOfTheNotesFolderIsRefused) {
   TempDir outside;
-  const auto vault = root_ / "vault";
-  fs::create_directories(vault);
-  fs::create_directory_symlink(outside.path(), vault / "Runbooks");
-  fs::create_directory_symlink(outside.path(), vault / "Out");
-  const auto direct = runbooks_folder(vault, "");
+  const auto notes_root = root_ / "vault";
+  fs::create_directories(notes_root);
+  fs::create_directory_symlink(outside.path(), notes_root / "Runbooks");
+  fs::create_directory_symlink(outside.path(), notes_root / "Out");
+  const auto direct = runbooks_folder(notes_root, "");
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error().text(), "path is outside the vault");
-  const auto below = runbooks_folder(vault, "Out/New");
+  const auto below = runbooks_folder(notes_root, "Out/New");
   ASSERT_FALSE(below);
   EXPECT_EQ(below.error().text(), "path is outside the vault");
   EXPECT_FALSE(fs::exists(outside.path() / "New"));
 
-  // A link that stays inside the vault resolves to the folder it names.
-  fs::create_directories(vault / "Team" / "Books");
-  fs::create_directory_symlink(vault / "Team" / "Books", vault / "Linked");
-  EXPECT_EQ(runbooks_folder(vault, "Linked").value(), vault / "Team" / "Books");
+  // A link that stays inside the notes folder resolves to the folder it names.
+  fs::create_directories(notes_root / "Team" / "Books");
+  fs::create_directory_symlink(notes_root / "Team" / "Books", notes_root / "Linked");
+  EXPECT_EQ(runbooks_folder(notes_root, "Linked").value(), notes_root / "Team" / "Books");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(IncomingPaths, APathWithANulNeverApplies) {
   }
   EXPECT_EQ(sync()["pushedChanges"], 2);
 
-  // The same workspace on a second device with an empty vault.
+  // The same workspace on a second device with an empty notes folder.
   fs::rename(notebook(), dir_ / "device-a-notebook");
   fs::rename(notes(), dir_ / "device-a-notes");
   fs::create_directories(notes());

@@ -246,7 +246,7 @@ TEST_F(SyncKillTesthost, APushKilledAnywhereLosesNothingAndTheNextRunCompletes) 
   EXPECT_EQ(held.size(), static_cast<std::size_t>(kNotes));
   EXPECT_EQ(store.changes.size(), static_cast<std::size_t>(kNotes));
 
-  // What the relay holds is every note as written: a fresh vault pulls them all.
+  // What the relay holds is every note as written: a fresh notes folder pulls them all.
   fs::rename(notebook(), dir_ / "pushed-notebook");
   fs::rename(notes(), dir_ / "pushed-notes");
   fs::create_directories(notes());

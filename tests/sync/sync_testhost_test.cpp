@@ -1,8 +1,8 @@
 // tessak-label: threaded
 
-// The notebook sync through the test host against the loopback test relay: what the relay
-// receives, the signed head, pulls into a fresh vault, conflict copies, resuming, refusals and
-// a relay that lies.
+// The notebook sync through the test host against the loopback test relay: what the relay receives,
+// the signed head, pulls into a fresh notes folder, conflict copies, resuming, refusals and a relay
+// that lies.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -78,7 +78,7 @@ class SyncTesthost : public ::testing::Test {
   }
 
   // Puts this installation's notebook history and notes aside, so that the next run behaves
-  // like a second device of the same workspace pulling into an empty vault.
+  // like a second device of the same workspace pulling into an empty notes folder.
   void become_fresh_device(const std::string& aside) {
     fs::rename(notebook(), dir_ / (aside + "-notebook"));
     fs::rename(notes(), dir_ / (aside + "-notes"));
@@ -159,7 +159,7 @@ TEST_F(SyncTesthost, PushSendsOnlySealedContentInOrderAndASignedHead) {
   EXPECT_EQ(state()["headSeq"], 2);
 }
 
-TEST_F(SyncTesthost, PullIntoAFreshVaultAndConflictCopies) {
+TEST_F(SyncTesthost, PullIntoAFreshNotesFolderAndConflictCopies) {
   write_note("ops/db.md", "from laptop a");
   write_note("b.md", "second note");
   snapshot();

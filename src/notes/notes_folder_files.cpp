@@ -1,4 +1,4 @@
-#include "notes/vault_files.hpp"
+#include "notes/notes_folder_files.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -34,22 +34,22 @@ namespace {
 
 // Where the folder really is, each piece checked in turn; none when a piece is missing and
 // nothing may be created.
-Result<std::optional<std::filesystem::path>> settle_vault_folder(const std::filesystem::path& vault_root,
+Result<std::optional<std::filesystem::path>> settle_notes_subfolder(const std::filesystem::path& notes_root,
                                                                  const std::filesystem::path& relative,
                                                                  std::string_view outside_text, bool create) {
-  auto real = vault_root;
+  auto real = notes_root;
   for (const auto& piece : relative) {
     const auto next = real / piece;
     struct stat own {};
     if (::lstat(next.c_str(), &own) != 0) {
       if (errno != ENOENT) return fail(app_error_from_errno(errno));
       if (!create) return std::optional<std::filesystem::path>{};
-      TRY_STATUS(create_folders_below(vault_root, relative_below(vault_root, next)));
+      TRY_STATUS(create_folders_below(notes_root, relative_below(notes_root, next)));
       real = next;
     } else if (S_ISLNK(own.st_mode)) {
       std::error_code ec;
       auto target = std::filesystem::canonical(next, ec);
-      if (ec || !path_is_within(target, vault_root)) return fail(AppError::other(std::string(outside_text)));
+      if (ec || !path_is_within(target, notes_root)) return fail(AppError::other(std::string(outside_text)));
       if (!std::filesystem::is_directory(target, ec)) return fail(app_error_from_errno(ENOTDIR));
       real = std::move(target);
     } else if (S_ISDIR(own.st_mode)) {
@@ -63,29 +63,29 @@ Result<std::optional<std::filesystem::path>> settle_vault_folder(const std::file
 
 }  // namespace
 
-Result<std::filesystem::path> vault_folder(const std::filesystem::path& vault_root,
+Result<std::filesystem::path> notes_subfolder(const std::filesystem::path& notes_root,
                                            const std::filesystem::path& relative, std::string_view outside_text) {
-  return std::move(*TRY(settle_vault_folder(vault_root, relative, outside_text, true)));
+  return std::move(*TRY(settle_notes_subfolder(notes_root, relative, outside_text, true)));
 }
 
-Result<std::optional<std::filesystem::path>> existing_vault_folder(const std::filesystem::path& vault_root,
+Result<std::optional<std::filesystem::path>> existing_notes_subfolder(const std::filesystem::path& notes_root,
                                                                    const std::filesystem::path& relative,
                                                                    std::string_view outside_text) {
-  return settle_vault_folder(vault_root, relative, outside_text, false);
+  return settle_notes_subfolder(notes_root, relative, outside_text, false);
 }
 
-Result<std::string> read_vault_text(const std::filesystem::path& vault_root, const std::filesystem::path& inside) {
-  const auto relative = relative_below(vault_root, inside);
+Result<std::string> read_notes_text(const std::filesystem::path& notes_root, const std::filesystem::path& inside) {
+  const auto relative = relative_below(notes_root, inside);
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
-  auto text = TRY(read_file_below(vault_root, relative));
+  auto text = TRY(read_file_below(notes_root, relative));
   if (!text) return fail(app_error_from_errno(ENOENT));
   if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   return std::move(*text);
 }
 
-Status write_vault_file(const std::filesystem::path& vault_root, const std::filesystem::path& inside,
+Status write_notes_file(const std::filesystem::path& notes_root, const std::filesystem::path& inside,
                         std::string_view content, std::optional<mode_t> mode) {
-  return replace_file_below(vault_root, relative_below(vault_root, inside), content, mode);
+  return replace_file_below(notes_root, relative_below(notes_root, inside), content, mode);
 }
 
 std::optional<std::string> modification_time_text(const struct stat& info) { return file_time_text(info.st_mtim); }

@@ -1,4 +1,4 @@
-#include "notes/vault_names.hpp"
+#include "notes/notes_folder_names.hpp"
 
 #include <sys/stat.h>
 

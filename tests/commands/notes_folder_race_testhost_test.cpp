@@ -1,8 +1,8 @@
 // tessak-label: threaded
 
-// A folder of the vault swapped for a link out of it, over and over, while note and runbook
-// commands run on it: whatever each command finds at the moment it checks, no write, delete or
-// rename may land outside the vault.
+// A folder inside the notes folder swapped for a link out of it, over and over, while note and
+// runbook commands run on it: whatever each command finds at the moment it checks, no write, delete
+// or rename may land outside the notes folder.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,7 +19,7 @@ using tessak::testing::NotesHost;
 using tessak::testing::picture_of;
 namespace fs = std::filesystem;
 
-using VaultRace = NotesHost;
+using NotesFolderRace = NotesHost;
 
 // Swaps the folder for a link to `target` and back, as fast as it can, until stopped.
 class SwappedFolder {
@@ -55,14 +55,14 @@ class SwappedFolder {
   std::thread thread_;
 };
 
-TEST_F(VaultRace, AFolderSwappedForALinkNeverLetsACommandOut) {
+TEST_F(NotesFolderRace, AFolderSwappedForALinkNeverLetsACommandOut) {
   // What the commands name inside the folder also exists outside, so that a delete or a
   // rename that went through the link would show.
   for (const char* name : {"x.md", "del.md", "r.md", "r 1.md", "n.md", "rb.md", "f/keep.md"}) write(outside / name, "outside");
   const auto before = picture_of(outside);
-  fs::create_directories(vault / "d");
+  fs::create_directories(notes_folder / "d");
 
-  SwappedFolder swapped(vault / "d", outside);
+  SwappedFolder swapped(notes_folder / "d", outside);
   const std::string D = V + "/d";
   const std::vector<std::pair<std::string, Json>> round = {
       {"notes_write", {{"path", D + "/x.md"}, {"content", "inside"}}},

@@ -1,4 +1,4 @@
-#include "notes/vault_walk.hpp"
+#include "notes/notes_folder_walk.hpp"
 
 #include <sys/stat.h>
 
@@ -15,18 +15,18 @@ namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-// How deep the name search looks below the vault root.
+// How deep the name search looks below the notes root.
 constexpr int kNameSearchDepth = 8;
 
-bool links_inside(const std::filesystem::path& link, const std::filesystem::path& vault_root) {
+bool links_inside(const std::filesystem::path& link, const std::filesystem::path& notes_root) {
   std::error_code ec;
   const auto target = std::filesystem::canonical(link, ec);
-  return !ec && path_is_within(target, vault_root);
+  return !ec && path_is_within(target, notes_root);
 }
 
 class Walk {
  public:
-  Walk(const std::filesystem::path& root, std::optional<int> max_depth, const std::function<bool(const VaultFile&)>& visit)
+  Walk(const std::filesystem::path& root, std::optional<int> max_depth, const std::function<bool(const NotesFile&)>& visit)
       : root_(root), max_depth_(max_depth), visit_(visit) {}
 
   // True when the visitor asked to stop.
@@ -68,23 +68,23 @@ class Walk {
 
   const std::filesystem::path& root_;
   std::optional<int> max_depth_;
-  const std::function<bool(const VaultFile&)>& visit_;
+  const std::function<bool(const NotesFile&)>& visit_;
   std::vector<FolderId> open_;
 };
 
 }  // namespace
 
-void walk_vault(const std::filesystem::path& vault_root, std::optional<int> max_depth,
-                const std::function<bool(const VaultFile&)>& visit) {
+void walk_notes_folder(const std::filesystem::path& notes_root, std::optional<int> max_depth,
+                const std::function<bool(const NotesFile&)>& visit) {
   struct stat info {};
-  if (::stat(vault_root.c_str(), &info) != 0) return;
-  Walk(vault_root, max_depth, visit).folder(vault_root, info, 0);
+  if (::stat(notes_root.c_str(), &info) != 0) return;
+  Walk(notes_root, max_depth, visit).folder(notes_root, info, 0);
 }
 
-std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& vault_root,
+std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& notes_root,
                                                        std::string_view name) {
   std::optional<std::filesystem::path> found;
-  walk_vault(vault_root, kNameSearchDepth, [&](const VaultFile& file) {
+  walk_notes_folder(notes_root, kNameSearchDepth, [&](const NotesFile& file) {
     if (!equals_ignoring_ascii_case(file.name, name)) return false;
     found = file.path;
     return true;
