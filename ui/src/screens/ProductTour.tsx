@@ -55,7 +55,9 @@ export default function ProductTour() {
 
   useEffect(() => {
     setStep(0);
-    setPhase(readStored(storageKeys.tour(workspaceId)) === "finished" ? "closed" : "welcome");
+    // Until the workspace is known there is nothing to mark as toured: a skip then would be
+    // kept for no workspace, and the welcome would come back the moment the workspace loads.
+    setPhase(workspaceId === null || readStored(storageKeys.tour(workspaceId)) === "finished" ? "closed" : "welcome");
   }, [workspaceId]);
 
   useEffect(() => {
