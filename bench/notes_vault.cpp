@@ -284,8 +284,8 @@ void BM_SaveAgainstPython(benchmark::State& state) {
   };
   const fs::path changes = notebook_changes_dir(workspace->root_path);
   const fs::path objects = notebook_objects_dir(workspace->root_path);
-  // The change record's size, from a first save: the ids are of a fixed length, so every
-  // record of this note has it.
+  // The change record's size, from a first save: the records of this note differ by a few
+  // bytes at most (the ids are of a fixed length, the times nearly).
   empty_folder(changes);
   if (!save(0)) {
     state.SkipWithError("save failed");
