@@ -1,13 +1,18 @@
 // The notes folder at scale: listing a notes folder of 10,000 notes in 500 folders as the tree
 // (alone, and as the `notes_tree` command against `find -printf` of the same names and times in
 // paired rounds), 2,000 consecutive note saves each recorded in the change log (the mean of the
-// first 100 saves against the last 100), and a save with no history against the same save with
-// 100,000 change files in the log, in paired rounds.
+// first 100 saves against the last 100), a save with no history against the same save with
+// 100,000 change files in the log, and saves through the dispatcher against the same three
+// atomic, flushed file writes made from Python, each in paired rounds.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,5 +195,142 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveAgainstHistory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What a save writes, done plainly from Python: the note, its object and its change record,
+// each written to a temporary file, flushed and renamed over its name, `count` times in one
+// process; prints the milliseconds the writes took, without the interpreter's start.
+constexpr std::string_view kPythonSaves = R"(import os, sys, time
+folder, count = sys.argv[1], int(sys.argv[2])
+note_size, object_size, change_size = (int(a) for a in sys.argv[3:6])
+objects, changes = os.path.join(folder, "objects"), os.path.join(folder, "changes")
+os.makedirs(objects, exist_ok=True)
+os.makedirs(changes, exist_ok=True)
+
+def write_atomic(path, data):
+    temp = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".tmp")
+    with open(temp, "wb") as f:
+        f.write(data)
+        f.flush()
+        os.fsync(f.fileno())
+    os.rename(temp, path)
+
+def sized(i, size):
+    return (b"save %06d\n" % i + b"x" * size)[:size]
+
+start = time.perf_counter()
+for i in range(count):
+    write_atomic(os.path.join(folder, "note.md"), sized(i, note_size))
+    write_atomic(os.path.join(objects, "obj_%064x" % i), sized(i, object_size))
+    write_atomic(os.path.join(changes, "chg_%032d.json" % i), sized(i, change_size))
+print((time.perf_counter() - start) * 1000)
+)";
+
+// A note of a constant size whose text differs with `i`, so each save stores a new object.
+std::string note_text(int i, std::size_t size) {
+  std::string text = fmt::format("save {:06}\n", i);
+  text.resize(size, 'x');
+  return text;
+}
+
+void empty_folder(const fs::path& folder) {
+  if (!fs::exists(folder)) return;
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+}
+
+// What the command prints; none when it could not be started.
+std::optional<std::string> command_output(const std::string& command) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[256];
+  while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, read);
+  return output;
+}
+
+// The milliseconds one run of the Python saves reports; none when it failed.
+std::optional<double> run_python_saves(const std::string& command) {
+  const auto output = command_output(command);
+  if (!output) return std::nullopt;
+  char* end = nullptr;
+  const double milliseconds = std::strtod(output->c_str(), &end);
+  if (end == output->c_str()) return std::nullopt;
+  return milliseconds;
+}
+
+// A user's first saves: N saves of one note through the dispatcher into a workspace whose log
+// is emptied before each round, against one Python process per round making the same N saves
+// as three atomic, flushed writes of the same sizes into a folder on the same file system; the
+// counters are per-save times.
+void BM_SaveAgainstPython(benchmark::State& state) {
+  constexpr int kRounds = 9;
+  constexpr int kSavesPerRound = 50;
+  constexpr std::size_t kNoteBytes = 2048;
+  const fs::path home = fs::canonical(private_home());
+  tessak::bench::Backend backend;
+  const auto workspace = current_workspace(std::nullopt);
+  if (!workspace) {
+    state.SkipWithError("no workspace");
+    return;
+  }
+  const fs::path notes_folder = home / "python-notes_folder";
+  const fs::path python_folder = home / "python-saves";
+  fs::create_directories(notes_folder);
+  fs::create_directories(python_folder);
+  const std::string note = (notes_folder / "note.md").string();
+  const auto save = [&](int i) {
+    const json::Json args{{"root", notes_folder.string()}, {"path", note}, {"content", note_text(i, kNoteBytes)}};
+    return backend.call("notes_write", json::to_compact(args));
+  };
+  const fs::path changes = notebook_changes_dir(workspace->root_path);
+  const fs::path objects = notebook_objects_dir(workspace->root_path);
+  // The change record's size, from a first save: the records of this note differ by a few
+  // bytes at most (the ids are of a fixed length, the times nearly).
+  empty_folder(changes);
+  if (!save(0)) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  std::uintmax_t change_bytes = 0;
+  for (const auto& entry : fs::directory_iterator(changes)) change_bytes = entry.file_size();
+  const fs::path script = home / "saves.py";
+  std::ofstream(script) << kPythonSaves;
+  // The interpreter itself, not a wrapper script that finds it on every start.
+  auto interpreter = command_output("python3 -c 'import sys; print(sys.executable)'").value_or("python3");
+  while (!interpreter.empty() && interpreter.back() == '\n') interpreter.pop_back();
+  const std::string python = fmt::format("'{}' '{}' '{}' {} {} {} {}", interpreter, script.string(),
+                                         python_folder.string(), kSavesPerRound, kNoteBytes, kNoteBytes, change_bytes);
+  if (!run_python_saves(python)) {
+    state.SkipWithError("python3 is not available");
+    return;
+  }
+
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      empty_folder(changes);
+      empty_folder(objects);
+      const auto started = std::chrono::steady_clock::now();
+      for (int i = 0; i < kSavesPerRound; ++i) {
+        if (!save(round * kSavesPerRound + i + 1)) {
+          state.SkipWithError("save failed");
+          return;
+        }
+      }
+      const double program = milliseconds_since(started) / kSavesPerRound;
+
+      empty_folder(python_folder);
+      const auto baseline = run_python_saves(python);
+      if (!baseline) {
+        state.SkipWithError("the Python saves failed");
+        return;
+      }
+      rounds.add(program, *baseline / kSavesPerRound);
+    }
+    rounds.report(state, "program_ms_per_save", "python_ms_per_save");
+  }
+  state.counters["note_bytes"] = kNoteBytes;
+  state.counters["change_bytes"] = static_cast<double>(change_bytes);
+}
+BENCHMARK(BM_SaveAgainstPython)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
