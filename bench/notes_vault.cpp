@@ -272,7 +272,7 @@ void BM_SaveAgainstPython(benchmark::State& state) {
     state.SkipWithError("no workspace");
     return;
   }
-  const fs::path notes_folder = home / "python-notes_folder";
+  const fs::path notes_folder = home / "python-notes";
   const fs::path python_folder = home / "python-saves";
   fs::create_directories(notes_folder);
   fs::create_directories(python_folder);
