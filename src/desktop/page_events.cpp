@@ -40,7 +40,9 @@ void PageEventSink::emit(std::string name, nlohmann::ordered_json payload) {
   std::optional<std::string> text;
   if (payload.is_object()) {
     const auto data = payload.find("data");
-    if (data != payload.end() && data->is_string()) {
+    // A GVariant string holds no NUL byte (one with it reads as empty, the whole batch's text
+    // with it), so such a text stays inside the JSON, escaped, as every text once did.
+    if (data != payload.end() && data->is_string() && data->get_ref<const std::string&>().find('\0') == std::string::npos) {
       text = std::move(data->get_ref<std::string&>());
       *data = nullptr;
     }

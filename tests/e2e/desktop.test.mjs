@@ -254,7 +254,8 @@ test("output of two sessions with characters of every width reaches each listene
     assert.equal((await pageInvoke("open_local", { sessionId, cols: 120, rows: 40 })).ok, true);
   }
   for (const sessionId of ["one", "two"]) {
-    const command = `for i in $(seq 1 2000); do echo "${sessionId} $i ${line}"; done; exit\r`;
+    // Every hundredth line ends in a NUL byte, which cannot travel beside the JSON.
+    const command = `for i in $(seq 1 2000); do if [ $((i % 100)) = 0 ]; then printf '%s\\000\\n' "${sessionId} $i ${line}"; else echo "${sessionId} $i ${line}"; fi; done; exit\r`;
     assert.equal((await pageInvoke("pty_write", { sessionId, data: command })).ok, true);
   }
   await until("both terminals to end", () => browser.execute(() => window.__ended.length === 2), 30000);
@@ -266,7 +267,10 @@ test("output of two sessions with characters of every width reaches each listene
       .split("\r\n")
       .map((entry) => entry.split("\r").pop())
       .filter((entry) => entry.startsWith(`${sessionId} `));
-    assert.deepEqual(printed, Array.from({ length: 2000 }, (_, i) => `${sessionId} ${i + 1} ${line}`));
+    assert.deepEqual(
+      printed,
+      Array.from({ length: 2000 }, (_, i) => `${sessionId} ${i + 1} ${line}${(i + 1) % 100 === 0 ? "\u0000" : ""}`),
+    );
   }
 });
 
