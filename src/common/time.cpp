@@ -26,6 +26,8 @@ Split split(SystemTime time) {
 
 SystemTime now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
+std::int64_t now_ns() { return now().time_since_epoch().count(); }
+
 std::size_t format_rfc3339_into(SystemTime time, std::span<char, kRfc3339MaxLength> out) noexcept {
   const auto [seconds, nanos] = split(time);
   const auto day = std::chrono::floor<std::chrono::days>(seconds);

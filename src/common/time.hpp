@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <span>
@@ -33,5 +34,7 @@ std::string file_stamp_compact(SystemTime time);
 std::string change_id_stamp(SystemTime time);
 
 SystemTime now();
+// The same moment as nanoseconds since the Unix epoch, the unit file times are compared in.
+std::int64_t now_ns();
 
 }  // namespace tessak

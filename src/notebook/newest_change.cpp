@@ -8,6 +8,7 @@
 #include "common/files.hpp"
 #include "common/json/compact_text.hpp"
 #include "common/json/read.hpp"
+#include "common/time.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/log_note.hpp"
 #include "notebook/notebook_paths.hpp"
@@ -46,12 +47,6 @@ namespace tessak {
 namespace {
 
 std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-std::int64_t now_ns() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return nanoseconds(now);
-}
 
 std::optional<NewestChangeNote> read_note(const std::filesystem::path& workspace_root) {
   const auto path = log_note_path(workspace_root);

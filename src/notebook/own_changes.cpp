@@ -48,10 +48,6 @@ constexpr std::size_t kMaxNotedOwn = 4096;
 constexpr std::chrono::seconds kSettled{2};
 constexpr std::chrono::seconds kStampLife{30};
 
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
-}
-
 }  // namespace
 }  // namespace tessak
 

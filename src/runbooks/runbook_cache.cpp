@@ -5,17 +5,12 @@
 #include <algorithm>
 
 #include "common/parallel.hpp"
+#include "common/time.hpp"
 
 namespace tessak {
 namespace {
 
 constexpr std::size_t kMaxFolders = 16;
-
-std::int64_t now_ns() {
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 }  // namespace
 
