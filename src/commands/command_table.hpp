@@ -82,6 +82,8 @@ struct CommandSpec {
   ArgList args;  // in the order they are read
   bool takes_state;
   CommandGate gate;
+  // What it answers: null, text, boolean, integer, or a record by the name its description
+  // carries, as "X", "X or null" or "list of X"; the interface's answer types are made from it.
   std::string_view result;
 };
 
@@ -201,7 +203,7 @@ inline constexpr CommandSpec kTable[] = {
 
     // Notes, diagrams and runbooks
     {"notes_root", Sync, {opt_path("custom")}, kNoState, G::None, "text"},
-    {"notes_tree", Sync, {path("root")}, kNoState, G::None, "the notes tree"},
+    {"notes_tree", Sync, {path("root")}, kNoState, G::None, "list of NoteEntry"},
     {"notes_read", Sync, {path("root"), path("path")}, kNoState, G::None, "text"},
     {"notes_write", Sync, {path("root"), path("path"), text("content")}, kNoState, G::EditNotebook, "null"},
     {"notes_create", Sync, {path("root"), path("parent"), name("name")}, kNoState, G::EditNotebook, "text"},
@@ -215,24 +217,24 @@ inline constexpr CommandSpec kTable[] = {
     {"notes_import_image", Sync, {path("root"), path("srcPath")}, kNoState, G::EditNotebook, "text"},
     {"notes_save_image", Sync, {path("root"), bytes("bytes"), text("ext")}, kNoState, G::EditNotebook, "text"},
     {"notes_asset_data_url", Sync, {path("root"), text("src")}, kNoState, G::None, "text"},
-    {"notes_graphs_list", Sync, {path("root")}, kNoState, G::None, "list of document summaries"},
+    {"notes_graphs_list", Sync, {path("root")}, kNoState, G::None, "list of DocumentSummary"},
     {"notes_graph_read", Sync, {path("root"), name("id")}, kNoState, G::None, "text"},
     {"notes_graph_write", Sync, {path("root"), name("id"), text("content")}, kNoState, G::EditNotebook, "null"},
     {"notes_graph_create", Sync, {path("root"), text("name")}, kNoState, G::EditNotebook, "text"},
     {"notes_graph_delete", Sync, {path("root"), name("id")}, kNoState, G::EditNotebook, "null"},
-    {"notes_diagrams_list", Sync, {path("root")}, kNoState, G::None, "list of document summaries"},
+    {"notes_diagrams_list", Sync, {path("root")}, kNoState, G::None, "list of DocumentSummary"},
     {"notes_diagram_read", Sync, {path("root"), name("id")}, kNoState, G::None, "text"},
     {"notes_diagram_write", Sync, {path("root"), name("id"), text("content")}, kNoState, G::EditNotebook,
      "null"},
     {"notes_diagram_create", Sync, {path("root"), text("name")}, kNoState, G::EditNotebook, "text"},
     {"notes_diagram_delete", Sync, {path("root"), name("id")}, kNoState, G::EditNotebook, "null"},
-    {"notes_links", Sync, {path("root")}, kNoState, G::None, "list of links"},
+    {"notes_links", Sync, {path("root")}, kNoState, G::None, "list of NoteLink"},
     {"runbooks_search", Sync, {path("root"), path("folder"), text("query")}, kNoState, G::None,
-     "list of search hits"},
-    {"runbooks_read", Sync, {path("root"), path("id")}, kNoState, G::None, "the runbook"},
-    {"runbooks_entities", Sync, {path("root"), path("id")}, kNoState, G::None, "list of entities"},
+     "list of RunbookHit"},
+    {"runbooks_read", Sync, {path("root"), path("id")}, kNoState, G::None, "RunbookDocument"},
+    {"runbooks_entities", Sync, {path("root"), path("id")}, kNoState, G::None, "list of RunbookEntity"},
     {"runbooks_related", Sync, {path("root"), path("folder"), path("id")}, kNoState, G::None,
-     "list of related runbooks"},
+     "list of RelatedRunbook"},
     {"runbooks_save", Sync, {path("root"), path("id"), text("content")}, kNoState, G::EditNotebook, "null"},
     {"runbooks_create", Sync, {path("root"), path("folder"), text("title")}, kNoState, G::EditNotebook, "text"},
     {"runbooks_delete", Sync, {path("root"), path("id")}, kNoState, G::EditNotebook, "null"},
@@ -252,11 +254,11 @@ inline constexpr CommandSpec kTable[] = {
 
     // Notebook history and relay sync
     {"notebook_changes", Sync, {opt_u64("limit")}, kNoState, G::None, "list of NotebookChange"},
-    {"notebook_snapshot", Sync, {path("root")}, kNoState, G::EditNotebook, "counts"},
+    {"notebook_snapshot", Sync, {path("root")}, kNoState, G::EditNotebook, "NotebookSnapshotResult"},
     {"notebook_rebuild_index", Sync, {path("root")}, kNoState, G::EditNotebook, "NotebookIndexResult"},
     {"notebook_apply_incoming_note", Sync, {path("root"), path("path"), text("content"), text("deviceLabel")},
      kNoState, G::EditNotebook, "IncomingNoteResult"},
-    {"notebook_sync_status", Sync, {}, kNoState, G::None, "status"},
+    {"notebook_sync_status", Sync, {}, kNoState, G::None, "NotebookSyncStatus"},
     {"notebook_sync_run", Async, {text("relayUrl"), secret_text("token")}, kNoState, G::EditNotebook,
      "NotebookSyncReport"},
     {"relay_validate_config", Async, {text("url")}, kNoState, G::None, "RelayCheck"},

@@ -55,11 +55,14 @@ AppError thrown_error(std::string_view name) {
 
 }  // namespace
 
+// Each row reads its arguments from the start, so that a call reaches the gate and the missing
+// body in the same order it will once the body is there.
 CommandRegistry::CommandRegistry() {
   for_each_row([this]<FixedString Name>() {
-    entries_[TableRow<Name>::spec.name].handler = handler_of<Name>([](const auto&, CommandContext&) -> Result<json::Json> {
+    const auto unavailable = [](const auto&, CommandContext&) -> Result<json::Json> {
       return fail(AppError::other(fmt::format("command {} is not available yet", Name.view())));
-    });
+    };
+    entries_[TableRow<Name>::spec.name].handler = handler_of<Name>(unavailable);
   });
 }
 
