@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,62 +55,35 @@ constexpr ArgKey<Key> operator""_arg() {
 
 namespace argument_types {
 
-template <ArgKind Kind, auto RecordType>
-struct ValueOf;
-template <auto R>
-struct ValueOf<ArgKind::Text, R> {
-  using type = std::string;
-};
-template <auto R>
-struct ValueOf<ArgKind::OptionalText, R> {
-  using type = std::optional<std::string>;
-};
-template <auto R>
-struct ValueOf<ArgKind::U16, R> {
-  using type = std::uint16_t;
-};
-template <auto R>
-struct ValueOf<ArgKind::Bool, R> {
-  using type = bool;
-};
-template <auto R>
-struct ValueOf<ArgKind::OptionalU64, R> {
-  using type = std::optional<std::uint64_t>;
-};
-template <auto R>
-struct ValueOf<ArgKind::Role, R> {
-  using type = WorkspaceRole;
-};
-template <auto R>
-struct ValueOf<ArgKind::Bytes, R> {
-  using type = std::vector<std::uint8_t>;
-};
-template <auto R>
-struct ValueOf<ArgKind::AnyJson, R> {
-  using type = json::Value;
-};
-
 // The record a type name stands for is the one whose own description carries that name.
 template <auto R>
 struct RecordOf {
   using type = typename RecordTypeOf<R>::type;
   static_assert(json::Describe<type>::record.name == R.view(), "the record's description carries another name");
 };
-template <auto R>
-struct ValueOf<ArgKind::Record, R> {
-  using type = typename RecordOf<R>::type;
-};
-template <auto R>
-struct ValueOf<ArgKind::RecordList, R> {
-  using type = std::vector<typename RecordOf<R>::type>;
-};
+
+// The C++ type an argument of that kind reads into.
+template <ArgKind Kind, auto RecordType>
+constexpr auto value_type() {
+  using enum ArgKind;
+  if constexpr (Kind == Text) return std::type_identity<std::string>{};
+  else if constexpr (Kind == OptionalText) return std::type_identity<std::optional<std::string>>{};
+  else if constexpr (Kind == U16) return std::type_identity<std::uint16_t>{};
+  else if constexpr (Kind == Bool) return std::type_identity<bool>{};
+  else if constexpr (Kind == OptionalU64) return std::type_identity<std::optional<std::uint64_t>>{};
+  else if constexpr (Kind == Role) return std::type_identity<WorkspaceRole>{};
+  else if constexpr (Kind == Bytes) return std::type_identity<std::vector<std::uint8_t>>{};
+  else if constexpr (Kind == AnyJson) return std::type_identity<json::Value>{};
+  else if constexpr (Kind == Record) return std::type_identity<typename RecordOf<RecordType>::type>{};
+  else return std::type_identity<std::vector<typename RecordOf<RecordType>::type>>{};
+}
 
 template <class Row, std::size_t I>
 inline constexpr FixedString<Row::spec.args[I].record_type.size() + 1> record_type_name{
     Row::spec.args[I].record_type};
 
 template <class Row, std::size_t I>
-using ArgValue = typename ValueOf<Row::spec.args[I].kind, record_type_name<Row, I>>::type;
+using ArgValue = typename decltype(value_type<Row::spec.args[I].kind, record_type_name<Row, I>>())::type;
 
 template <class Row, class Indices = std::make_index_sequence<Row::spec.args.size()>>
 struct ArgValues;
@@ -141,6 +115,7 @@ class Arguments {
     return std::get<index>(values_);
   }
 
+  // Filled by read_arguments, in the row's order.
   Values& values() { return values_; }
 
  private:

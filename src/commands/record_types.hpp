@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "ai/docgen/transcript.hpp"
 #include "ai/provider_config.hpp"
 #include "ai/terminal_ai_request.hpp"
@@ -14,36 +16,20 @@
 namespace tessak {
 
 template <>
-struct RecordTypeOf<"NewDeviceApprovalRequest"> {
-  using type = NewDeviceApprovalRequest;
-};
+struct RecordTypeOf<"NewDeviceApprovalRequest"> : std::type_identity<NewDeviceApprovalRequest> {};
 template <>
-struct RecordTypeOf<"Secret"> {
-  using type = Secret;
-};
+struct RecordTypeOf<"Secret"> : std::type_identity<Secret> {};
 template <>
-struct RecordTypeOf<"Server"> {
-  using type = Server;
-};
+struct RecordTypeOf<"Server"> : std::type_identity<Server> {};
 template <>
-struct RecordTypeOf<"Cluster"> {
-  using type = Cluster;
-};
+struct RecordTypeOf<"Cluster"> : std::type_identity<Cluster> {};
 template <>
-struct RecordTypeOf<"RecentSession"> {
-  using type = RecentSession;
-};
+struct RecordTypeOf<"RecentSession"> : std::type_identity<RecentSession> {};
 template <>
-struct RecordTypeOf<"ProviderConfig"> {
-  using type = ProviderConfig;
-};
+struct RecordTypeOf<"ProviderConfig"> : std::type_identity<ProviderConfig> {};
 template <>
-struct RecordTypeOf<"TerminalAiRequest"> {
-  using type = TerminalAiRequest;
-};
+struct RecordTypeOf<"TerminalAiRequest"> : std::type_identity<TerminalAiRequest> {};
 template <>
-struct RecordTypeOf<"TranscriptInput"> {
-  using type = TranscriptInput;
-};
+struct RecordTypeOf<"TranscriptInput"> : std::type_identity<TranscriptInput> {};
 
 }  // namespace tessak
