@@ -105,7 +105,7 @@ using PullOutcome = std::variant<Applied, NotApplied, RelayError>;
 
 class SyncRun {
  public:
-  SyncRun(const NotebookSyncContext& context, std::span<const std::uint8_t> key, RelayClient& relay)
+  SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay)
       : context_(context), key_(key), relay_(relay) {}
 
   Result<NotebookSyncReport> run() {
@@ -406,7 +406,7 @@ class SyncRun {
   }
 
   const NotebookSyncContext& context_;
-  std::span<const std::uint8_t> key_;
+  const WorkspaceKey& key_;
   RelayClient& relay_;
   std::filesystem::path state_path_;
   SyncStateFile state_;
@@ -425,8 +425,8 @@ class SyncRun {
 
 }  // namespace
 
-Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
-                                             std::span<const std::uint8_t> workspace_key, RelayClient& relay) {
+Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
+                                             RelayClient& relay) {
   return SyncRun(context, workspace_key, relay).run();
 }
 
@@ -453,7 +453,7 @@ Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string
   };
   auto relay = RelayClient::create(relay_url, manifest.id, std::move(token));
   if (!relay) return fail(AppError::network(relay.error().text()));
-  return run_notebook_sync(context, granted.key.view(), *relay);
+  return run_notebook_sync(context, granted.key, *relay);
 }
 
 }  // namespace tessak
