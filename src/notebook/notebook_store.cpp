@@ -87,7 +87,8 @@ Result<PulledContent> NotebookStore::store_pulled_content(const fs::path& notes_
 Status NotebookStore::log_pulled_change(const NotebookChange& change, bool late) {
   // Staged: the change file takes its name only once the files above are on disk, so that a
   // pull that stops before skips none of it.
-  if (!holds_change(change.change_id)) TRY_STATUS(files_.stage(change_file(change.change_id), notebook_change_file_text(change)));
+  if (!holds_change(change.change_id))
+    TRY_STATUS(files_.stage(change_file(change.change_id), notebook_change_file_text(change)));
   // Written once per device and batch rather than once per change, to the same end.
   const auto [head, added] = heads_.try_emplace(change.device_id, PendingHead{change.change_id, late});
   if (added) return {};

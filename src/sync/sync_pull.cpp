@@ -131,7 +131,8 @@ Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& env
     const std::string_view plaintext(reinterpret_cast<const char*>(content->data()), content->size());
     if (!NotebookStore::names_content(change, plaintext))
       return NotApplied{"a pulled object does not match the change's content hash"};
-    auto stored = TRY(notebook_.store_pulled_content(context_.notes_dir, change, content->view(), context_.device_label));
+    auto stored =
+        TRY(notebook_.store_pulled_content(context_.notes_dir, change, content->view(), context_.device_label));
     if (stored.refused) return NotApplied{std::move(*stored.refused)};
     if (stored.conflict_copy_path) report_.conflicts.push_back(*stored.conflict_copy_path);
     ++report_.applied_notes;

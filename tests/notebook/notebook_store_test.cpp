@@ -17,16 +17,12 @@ constexpr std::string_view kOther = "dev_00000000000000000000000000000002";
 std::string id(int n) { return fmt::format("chg_20260102030405{:03}_{:032x}", n, n); }
 
 NotebookChange change(const std::string& change_id, std::string_view device) {
-  NotebookChange change;
-  change.format = std::string(kNotebookChangeFormat);
-  change.change_id = change_id;
-  change.workspace_id = "ws_1";
-  change.device_id = std::string(device);
-  change.author_member_id = "mem_1";
-  change.kind = "note.delete";
-  change.path = "a.md";
-  change.created_at = "2026-01-02T03:04:05.678+00:00";
-  return change;
+  return parse_notebook_change(
+             fmt::format(R"({{"format":"tessak.notebook.change.v1","changeId":"{}","workspaceId":"ws_1",)"
+                         R"("deviceId":"{}","authorMemberId":"mem_1","parentHeads":[],"kind":"note.delete",)"
+                         R"("path":"a.md","createdAt":"2026-01-02T03:04:05.678+00:00"}})",
+                         change_id, device))
+      .value();
 }
 
 class NotebookStoreRules : public ::testing::Test {
