@@ -2,15 +2,7 @@
 #include "commands/register_commands.hpp"
 #include "common/app_data_dir.hpp"
 #include "common/utf8.hpp"
-#include "workspace/backup.hpp"
-#include "workspace/device_approvals.hpp"
-#include "workspace/key_protection.hpp"
-#include "workspace/members.hpp"
-#include "workspace/registry.hpp"
-#include "workspace/team.hpp"
-#include "workspace/workspace_copy.hpp"
-#include "workspace/workspace_list.hpp"
-#include "workspace/workspace_open.hpp"
+#include "workspace/workspace_admin.hpp"
 
 namespace tessak {
 namespace {
