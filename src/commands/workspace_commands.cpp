@@ -8,11 +8,7 @@ namespace tessak {
 namespace {
 
 Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState& state) {
-  const auto registry = TRY(load_registry());
-  for (const auto& entry : registry.workspaces) {
-    if (entry.id == workspace_id) return activate_workspace(TRY(open_workspace_at(entry.root_path)), state);
-  }
-  return fail(AppError::not_found("workspace " + workspace_id));
+  return activate_workspace(TRY(open_registered_workspace(workspace_id)), state);
 }
 
 // The role gate of every gated command: the local member's role in the active workspace is
