@@ -7,10 +7,10 @@
 #include "common/keyed_locks.hpp"
 #include "common/secret_bytes.hpp"
 #include "common/sqlite/connection.hpp"
-#include "infrastructure/vault/vault_key.hpp"
-#include "runbooks/runbook_cache.hpp"
+#include "infrastructure/secrets_vault.hpp"
+#include "runbooks/runbooks.hpp"
 #include "terminal/pty_session.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

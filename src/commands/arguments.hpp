@@ -14,7 +14,7 @@
 #include "commands/command_table.hpp"
 #include "common/error.hpp"
 #include "common/json/read.hpp"
-#include "workspace/workspace_role.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -1,8 +1,6 @@
 #include "commands/register_commands.hpp"
 #include "common/time.hpp"
-#include "infrastructure/discovery/kube_discover.hpp"
-#include "infrastructure/discovery/ssh_discover.hpp"
-#include "infrastructure/inventory/inventory.hpp"
+#include "infrastructure/infrastructure.hpp"
 
 namespace tessak {
 

@@ -5,7 +5,7 @@
 #include "notebook/incoming_note.hpp"
 #include "notebook/notebook_snapshot.hpp"
 #include "notebook/recording.hpp"
-#include "workspace/notes_root.hpp"
+#include "workspace/workspace.hpp"
 #include "sync/relay_probe.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_status.hpp"

@@ -1,0 +1,28 @@
+#pragma once
+
+// The workspace as the other subsystems and start-up use it: the active workspace kept in
+// AppState, opening and describing a workspace, the local member's role and its gates, the
+// notes folder and the database. The workspace's own commands find the rest in
+// workspace_admin.hpp; device identities, key grants and the files' layout stay inside.
+
+#include <string_view>
+
+#include "common/error.hpp"
+#include "workspace/active_workspace.hpp"
+#include "workspace/database.hpp"
+#include "workspace/notes_root.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_info.hpp"
+#include "workspace/workspace_open.hpp"
+#include "workspace/workspace_role.hpp"
+
+namespace tessak {
+
+// The workspace registered under `id`, opened and described as for a switch to it; "workspace
+// {id}" not found when none is.
+Result<WorkspaceInfo> open_registered_workspace(std::string_view id);
+// The workspace registered under `id`, opened as a change recorded in it sees it: its root,
+// manifest and local device.
+Result<WorkspaceContext> registered_workspace_context(std::string_view id);
+
+}  // namespace tessak
