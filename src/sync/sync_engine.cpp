@@ -8,8 +8,8 @@
 
 namespace tessak {
 
-Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
-                                             std::span<const std::uint8_t> workspace_key, RelayClient& relay) {
+Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
+                                             RelayClient& relay) {
   return SyncRun(context, workspace_key, relay).run();
 }
 
@@ -32,7 +32,7 @@ Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string
   };
   auto relay = RelayClient::create(relay_url, access.workspace_id, std::move(token));
   if (!relay) return fail(AppError::network(relay.error().text()));
-  return run_notebook_sync(context, access.key.key.view(), *relay);
+  return run_notebook_sync(context, access.key.key, *relay);
 }
 
 }  // namespace tessak

@@ -35,7 +35,7 @@ std::string joined_reasons(const std::vector<PendingPull>& pending) {
 
 }  // namespace
 
-SyncRun::SyncRun(const NotebookSyncContext& context, std::span<const std::uint8_t> key, RelayClient& relay)
+SyncRun::SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay)
     : context_(context), key_(key), relay_(relay), notebook_(context.workspace_root) {}
 
 Result<NotebookSyncReport> SyncRun::run() {

@@ -33,7 +33,7 @@ using PullOutcome = std::variant<Applied, NotApplied, RelayError>;
 // report and the markers, saved in batches of steps (sync_run.cpp).
 class SyncRun {
  public:
-  SyncRun(const NotebookSyncContext& context, std::span<const std::uint8_t> key, RelayClient& relay);
+  SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay);
 
   Result<NotebookSyncReport> run();
 
@@ -55,7 +55,7 @@ class SyncRun {
   Result<PullOutcome> apply(const std::string& id, const std::string& envelope_text, bool late);
 
   const NotebookSyncContext& context_;
-  std::span<const std::uint8_t> key_;
+  const WorkspaceKey& key_;
   RelayClient& relay_;
   NotebookStore notebook_;
   std::filesystem::path state_path_;
