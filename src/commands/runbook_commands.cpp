@@ -1,7 +1,7 @@
 #include "application/app_state.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
-#include "notebook/recording.hpp"
+#include "notebook/notebook.hpp"
 #include "notes/notes_folder.hpp"
 #include "runbooks/runbooks.hpp"
 #include "workspace/workspace.hpp"

@@ -9,7 +9,7 @@
 #include "common/rooted_files.hpp"
 #include "common/paths.hpp"
 #include "common/utf8.hpp"
-#include "notebook/recording.hpp"
+#include "notebook/notebook.hpp"
 #include "notes/notes_folder.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "workspace/workspace.hpp"

@@ -13,7 +13,7 @@
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "sync/relay_client.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -1,8 +1,7 @@
 #include <algorithm>
 
 #include "common/time.hpp"
-#include "infrastructure/activity/activity_log.hpp"
-#include "infrastructure/inventory/inventory.hpp"
+#include "infrastructure/infrastructure.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace tessak {

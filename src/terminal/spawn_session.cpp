@@ -7,7 +7,7 @@
 
 #include "common/signal_stack.hpp"
 #include "common/unicode.hpp"
-#include "platform/pty/account.hpp"
+#include "platform/platform.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/session_output.hpp"
 #include "terminal/terminal_sessions.hpp"

@@ -27,6 +27,9 @@ struct SessionCommand {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// An empty table of live sessions, for the application state that owns it.
+std::shared_ptr<PtySessionTable> make_session_table();
+
 // Replaces any session under `session_id`, starts `command` under a new pseudo-terminal of
 // `rows` x `cols`, registers it and starts its reader thread, which hands `output` the text of
 // each read and, once, the session's end.

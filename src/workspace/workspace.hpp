@@ -5,6 +5,10 @@
 // notes folder and the database. The workspace's own commands find the rest in
 // workspace_admin.hpp; device identities, key grants and the files' layout stay inside.
 
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/error.hpp"
@@ -24,5 +28,13 @@ Result<WorkspaceInfo> open_registered_workspace(std::string_view id);
 // The workspace registered under `id`, opened as a change recorded in it sees it: its root,
 // manifest and local device.
 Result<WorkspaceContext> registered_workspace_context(std::string_view id);
+
+// The id of the folder workspace at `root`, a folder that several installations may share;
+// none for the application-data workspace (this installation's alone) and for a root whose
+// manifest is missing or cannot be read.
+std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root);
+// How many device identity files ("dev_*.json") the workspace at `root` holds: how many devices
+// have ever joined it.
+Result<std::size_t> device_identity_file_count(const std::filesystem::path& root);
 
 }  // namespace tessak
