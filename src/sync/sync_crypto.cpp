@@ -6,7 +6,7 @@
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
-#include "workspace/device_identity.hpp"
+#include "workspace/sync_access.hpp"
 
 namespace tessak {
 namespace {

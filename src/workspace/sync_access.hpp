@@ -6,6 +6,8 @@
 
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
+// The id a signed head names its device by comes from the device's signing key.
+#include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/workspace_info.hpp"
 
