@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "commands/pty_events.hpp"
 #include "common/event_sink.hpp"
 #include "platform/pty/child_process.hpp"
 #include "platform/pty/pseudo_terminal.hpp"
@@ -80,7 +81,8 @@ void BM_SessionToEventSink(benchmark::State& state) {
   for (auto _ : state) {
     auto sink = std::make_shared<CountingEvents>();
     auto exited = sink->exited.get_future();
-    const auto opened = spawn_pty_session(sessions, sink, "bench", SessionCommand{"cat", {file.string()}, {}}, 200, 50);
+    const auto opened =
+        spawn_pty_session(sessions, pty_events(sink), "bench", SessionCommand{"cat", {file.string()}, {}}, 200, 50);
     if (!opened) {
       state.SkipWithError(opened.error().text().c_str());
       return;

@@ -48,10 +48,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kWorkspaceId = "ws_00112233445566778899aabbccddeeff";
 
-SecretBytes bench_key() {
-  SecretBytes key(32);
-  for (std::size_t i = 0; i < 32; ++i) key.data()[i] = static_cast<std::uint8_t>(i * 3);
-  return key;
+WorkspaceKey bench_key() {
+  std::vector<std::uint8_t> key(32);
+  for (std::size_t i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 3);
+  return WorkspaceKey::from_bytes(key).value();
 }
 
 Ed25519SigningKey bench_signing_key() {
@@ -110,9 +110,9 @@ void add_logged_note(Device& device, int n, const std::string& text) {
   log_change(device.root, id, device.context.notebook_device_id, relative, hex);
 }
 
-NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const SecretBytes& key) {
+NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const WorkspaceKey& key) {
   auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
-  return run_notebook_sync(device.context, key.view(), client).value();
+  return run_notebook_sync(device.context, key, client).value();
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -382,7 +382,7 @@ void BM_PushFirstRequestAgainstHistory(benchmark::State& state) {
       auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
       first_request = 0;
       const auto start = std::chrono::steady_clock::now();
-      const auto report = run_notebook_sync(log.device.context, key.view(), client);
+      const auto report = run_notebook_sync(log.device.context, key, client);
       if (!report || report->state != "offline" || first_request == 0) return std::nullopt;
       const std::chrono::steady_clock::time_point first{std::chrono::steady_clock::duration(first_request.load())};
       return ms_between(start, first);

@@ -1,6 +1,7 @@
 # One static library per folder of src/, declared bottom-up in one line each:
 #   tessak_layer(<folder> DEPENDS <folders below it> LIBRARIES <outside libraries>
-#                COMMON_LIBRARIES <outside libraries every folder above may use too>)
+#                COMMON_LIBRARIES <outside libraries every folder above may use too>
+#                SURFACE <its headers other folders may include> INTERNALS_OF <folders>)
 # A folder's library is compiled seeing only its own headers and those of the folders it
 # names, each through an include root of its own (build/layers/<folder>/<folder> links to
 # src/<folder>). Dependencies are PRIVATE and must already be declared, so an include that
@@ -9,8 +10,13 @@
 # paths and definitions reach no other folder; scripts/check-layers refuses their headers
 # elsewhere), except the few named COMMON_LIBRARIES that the whole line speaks (JSON, formatting,
 # threads). A folder with no sources yet is declared all the same.
+# A folder that names its SURFACE (paths below the folder) offers other folders those headers
+# only: scripts/check-layers refuses an include of any other of its headers from another folder
+# of src/ (the tests and benchmarks may look into any). A folder that names no surface is not
+# walled that way yet. INTERNALS_OF lists the walled folders whose other headers this folder
+# still includes: a debt written where it shows, to be paid by moving to their surfaces.
 function(tessak_layer name)
-  cmake_parse_arguments(LAYER "" "" "DEPENDS;LIBRARIES;COMMON_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(LAYER "" "" "DEPENDS;LIBRARIES;COMMON_LIBRARIES;SURFACE;INTERNALS_OF" ${ARGN})
   set(target tessak_${name})
   set(include_root ${CMAKE_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${include_root})
@@ -23,6 +29,11 @@ function(tessak_layer name)
     endif()
   endforeach()
   list(TRANSFORM LAYER_DEPENDS PREPEND tessak_ OUTPUT_VARIABLE dep_targets)
+  foreach(header IN LISTS LAYER_SURFACE)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${name}/${header})
+      message(FATAL_ERROR "layer ${name} names ${header} in its surface, which is not in src/${name}/")
+    endif()
+  endforeach()
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   if(sources)

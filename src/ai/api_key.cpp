@@ -4,7 +4,7 @@
 
 #include "ai/provider_endpoints.hpp"
 #include "common/utf8.hpp"
-#include "infrastructure/secrets/secret_store.hpp"
+#include "infrastructure/secrets_vault.hpp"
 
 namespace tessak {
 
@@ -12,9 +12,7 @@ Result<SecretText> read_stored_api_key(Guarded<sqlite::Connection>& db, SharedGu
                                        std::string_view secret_id) {
   const auto db_access = db.lock();
   const auto key_access = vault_key.read();
-  const VaultKey& key = *key_access;
-  if (!key) return fail(AppError::locked());
-  auto stored = TRY(read_secret_plaintext(*db_access, key->view(), secret_id));
+  auto stored = TRY(read_secret_value(*db_access, *key_access, secret_id));
   return stored ? std::move(*stored) : SecretText();
 }
 

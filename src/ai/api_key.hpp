@@ -8,7 +8,7 @@
 #include "common/guarded.hpp"
 #include "common/secret_text.hpp"
 #include "common/sqlite/connection.hpp"
-#include "infrastructure/vault/vault_key.hpp"
+#include "infrastructure/secrets_vault.hpp"
 
 namespace tessak {
 

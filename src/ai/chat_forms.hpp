@@ -8,7 +8,7 @@
 #include "common/json/value.hpp"
 #include "common/json/write.hpp"
 #include "common/secret_text.hpp"
-#include "platform/http/http_client.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 

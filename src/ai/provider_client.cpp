@@ -5,7 +5,7 @@
 #include "ai/chat_forms.hpp"
 #include "common/json/parse.hpp"
 #include "common/unicode.hpp"
-#include "platform/http/http_status.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 namespace {

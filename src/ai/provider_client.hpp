@@ -5,7 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/json/value.hpp"
-#include "platform/http/http_client.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 

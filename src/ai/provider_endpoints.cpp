@@ -4,7 +4,7 @@
 
 #include "common/url.hpp"
 #include "common/utf8.hpp"
-#include "platform/net/loopback.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 namespace {

@@ -1,9 +1,8 @@
 #include "application/activation.hpp"
 
-#include "infrastructure/vault/vault_key.hpp"
+#include "infrastructure/secrets_vault.hpp"
 #include "terminal/terminal_sessions.hpp"
-#include "workspace/database.hpp"
-#include "workspace/workspace_open.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -2,7 +2,7 @@
 
 #include "application/app_state.hpp"
 #include "common/error.hpp"
-#include "workspace/workspace_info.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

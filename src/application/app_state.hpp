@@ -7,10 +7,10 @@
 #include "common/keyed_locks.hpp"
 #include "common/secret_bytes.hpp"
 #include "common/sqlite/connection.hpp"
-#include "infrastructure/vault/vault_key.hpp"
-#include "runbooks/runbook_cache.hpp"
-#include "terminal/pty_session.hpp"
-#include "workspace/active_workspace.hpp"
+#include "infrastructure/secrets_vault.hpp"
+#include "runbooks/runbooks.hpp"
+#include "terminal/terminal_sessions.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 
@@ -24,7 +24,7 @@ struct AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  std::shared_ptr<PtySessionTable> pty_sessions = std::make_shared<PtySessionTable>();
+  std::shared_ptr<PtySessionTable> pty_sessions = make_session_table();
   Guarded<sqlite::Connection> db;
   SharedGuarded<VaultKey> vault_key;
   Guarded<AiRequestRegistry> ai_request_cancels;

@@ -4,8 +4,7 @@
 #include "common/app_data_dir.hpp"
 #include "common/panic.hpp"
 #include "common/paths.hpp"
-#include "workspace/database.hpp"
-#include "workspace/workspace_open.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

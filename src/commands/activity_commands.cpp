@@ -1,9 +1,6 @@
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
-#include "infrastructure/activity/activity_entry.hpp"
-#include "infrastructure/activity/activity_log.hpp"
-#include "infrastructure/activity/recent_sessions.hpp"
-#include "infrastructure/settings/settings_store.hpp"
+#include "infrastructure/infrastructure.hpp"
 
 namespace tessak {
 

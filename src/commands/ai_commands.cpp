@@ -1,12 +1,8 @@
-#include "ai/api_key.hpp"
-#include "ai/model_discovery.hpp"
-#include "ai/provider_config.hpp"
-#include "ai/terminal_ai_request.hpp"
-#include "ai/terminal_assistant.hpp"
+#include "ai/ai.hpp"
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
-#include "workspace/team.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {

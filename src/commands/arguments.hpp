@@ -15,7 +15,7 @@
 #include "common/fixed_string.hpp"
 #include "common/json/read.hpp"
 #include "common/json/record.hpp"
-#include "workspace/workspace_role.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -1,9 +1,5 @@
-#include "ai/api_key.hpp"
-#include "ai/docgen/generate_runbook.hpp"
-#include "ai/docgen/redaction_preview.hpp"
-#include "ai/docgen/transcript.hpp"
-#include "ai/provider_config.hpp"
-#include "ai/quality/analyze_quality.hpp"
+#include "ai/ai.hpp"
+#include "ai/docgen.hpp"
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 

@@ -1,7 +1,7 @@
 #include <exception>
 
 #include "commands/register_commands.hpp"
-#include "infrastructure/host_probe.hpp"
+#include "infrastructure/infrastructure.hpp"
 
 namespace tessak {
 

@@ -1,9 +1,7 @@
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 #include "common/time.hpp"
-#include "infrastructure/discovery/kube_discover.hpp"
-#include "infrastructure/discovery/ssh_discover.hpp"
-#include "infrastructure/inventory/inventory.hpp"
+#include "infrastructure/infrastructure.hpp"
 
 namespace tessak {
 

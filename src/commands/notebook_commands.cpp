@@ -1,8 +1,7 @@
 #include <algorithm>
 
 #include "commands/register_commands.hpp"
-#include "notebook/change_log.hpp"
-#include "notebook/recording.hpp"
+#include "notebook/notebook.hpp"
 
 namespace tessak {
 namespace {
@@ -17,13 +16,10 @@ void register_notebook_commands(CommandRegistry& registry) {
     const std::uint64_t limit = std::clamp<std::uint64_t>(args["limit"_arg].value_or(kDefaultChangeLimit), 1,
                                                           kMaxChangeLimit);
     const auto notebook = TRY(active_notebook_context(context.state.active_workspace));
-    auto files = TRY(list_change_files(notebook.workspace_root));
-    // Newest first; older files beyond the limit are never opened, so a damaged old one does
-    // not matter here.
-    std::reverse(files.begin(), files.end());
-    if (files.size() > limit) files.resize(limit);
     json::Json changes = json::Json::array();
-    for (const auto& file : files) changes.push_back(json::write(TRY(read_notebook_change_file(file))));
+    for (const auto& change : TRY(newest_notebook_changes(notebook.workspace_root, limit))) {
+      changes.push_back(json::write(change));
+    }
     return changes;
   });
 }

@@ -1,14 +1,7 @@
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
-#include "notes/asset_data_url.hpp"
-#include "notes/documents.hpp"
-#include "notes/note_files.hpp"
-#include "notes/note_imports.hpp"
-#include "notes/note_moves.hpp"
-#include "workspace/notes_root.hpp"
-#include "notes/notes_tree.hpp"
-#include "notes/wiki_links.hpp"
-#include "workspace/workspace_open.hpp"
+#include "notes/notes.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {

@@ -2,15 +2,12 @@
 
 #include <type_traits>
 
-#include "ai/docgen/transcript.hpp"
-#include "ai/provider_config.hpp"
-#include "ai/terminal_ai_request.hpp"
+#include "ai/ai.hpp"
+#include "ai/docgen.hpp"
 #include "commands/arguments.hpp"
-#include "infrastructure/activity/activity_entry.hpp"
-#include "infrastructure/inventory/cluster.hpp"
-#include "infrastructure/inventory/server.hpp"
-#include "infrastructure/secrets/secret.hpp"
-#include "workspace/device_approvals.hpp"
+#include "infrastructure/infrastructure.hpp"
+#include "infrastructure/secrets_vault.hpp"
+#include "workspace/workspace_admin.hpp"
 
 // The records that the table's rows take as arguments, by the type names the rows give them.
 namespace tessak {

@@ -1,18 +1,10 @@
 #include "application/app_state.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
-#include "notebook/recording.hpp"
-#include "workspace/notes_root.hpp"
-#include "notes/path_guard.hpp"
-#include "notes/notes_folder_files.hpp"
-#include "runbooks/comment_threads.hpp"
-#include "runbooks/front_matter.hpp"
-#include "runbooks/runbook_entities.hpp"
-#include "runbooks/runbook_files.hpp"
-#include "runbooks/runbook_folder.hpp"
-#include "runbooks/runbook_related.hpp"
-#include "runbooks/runbook_search.hpp"
-#include "runbooks/runbook_share.hpp"
+#include "notebook/notebook.hpp"
+#include "notes/notes_folder.hpp"
+#include "runbooks/runbooks.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {

@@ -2,13 +2,9 @@
 
 #include "commands/register_commands.hpp"
 #include "common/secret_text.hpp"
-#include "notebook/incoming_note.hpp"
-#include "notebook/notebook_snapshot.hpp"
-#include "notebook/recording.hpp"
-#include "workspace/notes_root.hpp"
-#include "sync/relay_probe.hpp"
-#include "sync/sync_engine.hpp"
-#include "sync/sync_status.hpp"
+#include "notebook/notebook.hpp"
+#include "workspace/workspace.hpp"
+#include "sync/sync.hpp"
 
 namespace tessak {
 namespace {

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "commands/pty_events.hpp"
 #include "commands/register_commands.hpp"
 #include "terminal/terminal_sessions.hpp"
 
@@ -7,10 +8,10 @@ namespace tessak {
 
 namespace {
 
-// Reader threads outlive the command that started them; the sink they emit to is the
+// Reader threads outlive the command that started them; the sink their events go to is the
 // program's own and lives for the whole run, so they share it without owning it.
-std::shared_ptr<EventSink> run_long_events(CommandContext& context) {
-  return std::shared_ptr<EventSink>(std::shared_ptr<void>(), &context.events);
+std::shared_ptr<SessionOutput> run_long_events(CommandContext& context) {
+  return pty_events(std::shared_ptr<EventSink>(std::shared_ptr<void>(), &context.events));
 }
 
 Result<json::Json> answer_null(const Status& status) {

@@ -1,9 +1,6 @@
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
-#include "infrastructure/secrets/secret.hpp"
-#include "infrastructure/secrets/secrets.hpp"
-#include "infrastructure/vault/vault.hpp"
-#include "infrastructure/vault/vault_key.hpp"
+#include "infrastructure/secrets_vault.hpp"
 
 namespace tessak {
 

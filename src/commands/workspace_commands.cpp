@@ -3,25 +3,13 @@
 #include "commands/register_commands.hpp"
 #include "common/app_data_dir.hpp"
 #include "common/utf8.hpp"
-#include "workspace/backup.hpp"
-#include "workspace/device_approvals.hpp"
-#include "workspace/key_protection.hpp"
-#include "workspace/members.hpp"
-#include "workspace/registry.hpp"
-#include "workspace/team.hpp"
-#include "workspace/workspace_copy.hpp"
-#include "workspace/workspace_list.hpp"
-#include "workspace/workspace_open.hpp"
+#include "workspace/workspace_admin.hpp"
 
 namespace tessak {
 namespace {
 
 Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState& state) {
-  const auto registry = TRY(load_registry());
-  for (const auto& entry : registry.workspaces) {
-    if (entry.id == workspace_id) return activate_workspace(TRY(open_workspace_at(entry.root_path)), state);
-  }
-  return fail(AppError::not_found("workspace " + workspace_id));
+  return activate_workspace(TRY(open_registered_workspace(workspace_id)), state);
 }
 
 // The role gate of every gated command: the local member's role in the active workspace is

@@ -65,4 +65,11 @@ bool is_markdown_path(const std::filesystem::path& path) {
   return name && is_markdown_name(*name);
 }
 
+std::string trim_path_separators(std::string_view text) {
+  const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+  while (!text.empty() && is_separator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_separator(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
 }  // namespace tessak

@@ -25,6 +25,9 @@ std::optional<std::string_view> name_extension(std::string_view name);
 // The name without its extension and the "." before it.
 std::string_view name_stem(std::string_view name);
 
+// The text without the "/" and "\" characters at either end; inner separators stay.
+std::string trim_path_separators(std::string_view text);
+
 // Whether the path's final name ends in ".md" or ".markdown", in any letter case.
 bool is_markdown_path(const std::filesystem::path& path);
 // The same for a bare file name.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/unique_fd.hpp"
-#include "platform/net/loopback.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 

@@ -5,6 +5,7 @@
 #include "common/folder_listing.hpp"
 #include "common/path_parts.hpp"
 #include "common/utf8.hpp"
+#include "notebook/notebook.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "common/record_files.hpp"
 
@@ -57,12 +58,26 @@ Result<NotebookChange> read_notebook_change_file(const std::filesystem::path& pa
   return parse_notebook_change(TRY(read_utf8_file(path)));
 }
 
-Result<std::vector<NotebookChange>> list_local_changes(const std::filesystem::path& workspace_root) {
+namespace {
+
+Result<std::vector<NotebookChange>> read_change_files(const std::vector<std::filesystem::path>& files) {
   std::vector<NotebookChange> changes;
-  for (const auto& file : TRY(list_change_files(workspace_root))) {
-    changes.push_back(TRY(read_notebook_change_file(file)));
-  }
+  for (const auto& file : files) changes.push_back(TRY(read_notebook_change_file(file)));
   return changes;
+}
+
+}  // namespace
+
+Result<std::vector<NotebookChange>> list_local_changes(const std::filesystem::path& workspace_root) {
+  return read_change_files(TRY(list_change_files(workspace_root)));
+}
+
+Result<std::vector<NotebookChange>> newest_notebook_changes(const std::filesystem::path& workspace_root,
+                                                            std::size_t limit) {
+  auto files = TRY(list_change_files(workspace_root));
+  std::reverse(files.begin(), files.end());
+  if (files.size() > limit) files.resize(limit);
+  return read_change_files(files);
 }
 
 }  // namespace tessak

@@ -8,7 +8,7 @@
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/notebook_paths.hpp"
-#include "workspace/manifest.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {
@@ -30,10 +30,10 @@ Result<std::optional<std::string>> stored_id(const std::optional<std::string>& t
 // folder with them: each installation keeps its own id in its application-data folder, per
 // workspace. The application-data workspace is this installation's alone.
 Result<std::optional<fs::path>> installation_notebook_record(const fs::path& workspace_root) {
-  const auto manifest = load_manifest(workspace_root);
-  if (!manifest || !*manifest || (*manifest)->storage.kind == "local_app_data") return std::nullopt;
+  const auto shared_id = shared_folder_workspace_id(workspace_root);
+  if (!shared_id) return std::nullopt;
   // The id comes from a shared file and names a file here: letters, digits, "_" and "-" only.
-  const auto& id = (*manifest)->id;
+  const auto& id = *shared_id;
   const bool plain = !id.empty() && std::ranges::all_of(id, [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
@@ -46,12 +46,7 @@ namespace {
 // A folder that has only ever had one device wrote its notebook id for that device, which is
 // then this installation's; with more devices nobody can tell whose id it was.
 Result<bool> single_device_folder(const fs::path& workspace_root) {
-  const auto entries = TRY(list_below(workspace_root, fs::path(".tessak") / "devices"));
-  std::size_t devices = 0;
-  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
-    if (entry.name.starts_with("dev_") && entry.name.ends_with(".json")) ++devices;
-  }
-  return devices <= 1;
+  return TRY(device_identity_file_count(workspace_root)) <= 1;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "common/time.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
-#include "workspace/notes_root.hpp"
 #include "common/path_parts.hpp"
 
 namespace tessak {

@@ -17,7 +17,7 @@
 #include "notebook/newest_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
-#include "workspace/team.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {

@@ -7,8 +7,7 @@
 
 #include "common/error.hpp"
 #include "notebook/notebook_change.hpp"
-#include "workspace/active_workspace.hpp"
-#include "workspace/workspace_info.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

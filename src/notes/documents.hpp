@@ -9,7 +9,7 @@
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "notebook/notebook_change.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -3,7 +3,7 @@
 #include "common/path_parts.hpp"
 #include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
-#include "notebook/recording.hpp"
+#include "notebook/notebook.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_files.hpp"
 #include "notes/notes_folder_names.hpp"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 

@@ -8,7 +8,7 @@
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "notebook/recording.hpp"
+#include "notebook/notebook.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_files.hpp"
 #include "notes/notes_folder_names.hpp"

@@ -11,7 +11,7 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "notes/notes_folder_files.hpp"
+#include "notes/notes_folder.hpp"
 #include "runbooks/runbook_record.hpp"
 #include "runbooks/runbook_text.hpp"
 

@@ -1,8 +1,8 @@
 #include "runbooks/runbook_folder.hpp"
 
+#include "common/path_parts.hpp"
 #include "common/utf8.hpp"
-#include "notes/notes_folder_files.hpp"
-#include "workspace/notes_root.hpp"
+#include "notes/notes_folder.hpp"
 #include "runbooks/runbook_record.hpp"
 #include "runbooks/runbook_text.hpp"
 

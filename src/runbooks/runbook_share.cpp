@@ -9,27 +9,13 @@
 #include "common/rooted_files.hpp"
 #include "common/paths.hpp"
 #include "common/utf8.hpp"
-#include "notebook/recording.hpp"
-#include "workspace/notes_root.hpp"
-#include "notes/path_guard.hpp"
-#include "notes/notes_folder_files.hpp"
-#include "notes/notes_folder_names.hpp"
+#include "notebook/notebook.hpp"
+#include "notes/notes_folder.hpp"
 #include "runbooks/runbook_folder.hpp"
-#include "common/app_data_dir.hpp"
-#include "workspace/registry.hpp"
-#include "workspace/workspace_open.hpp"
-#include "workspace/workspace_role.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 namespace {
-
-Result<WorkspaceRegistryEntry> registry_entry(const std::string& workspace_id) {
-  const auto registry = TRY(load_registry());
-  for (const auto& entry : registry.workspaces) {
-    if (entry.id == workspace_id) return entry;
-  }
-  return fail(AppError::not_found("workspace " + workspace_id));
-}
 
 // The active workspace's gate says nothing about the target: a reader there must not be able
 // to write into its notebook from here.
@@ -57,11 +43,7 @@ Result<std::filesystem::path> free_shared_name(const std::filesystem::path& fold
 // The copy goes into the target workspace's own log, with that workspace's id and author.
 Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_notes_root,
                                     const std::filesystem::path& copy, std::string_view bytes) {
-  const auto entry = TRY(registry_entry(target_workspace_id));
-  const std::filesystem::path root = entry.root_path;
-  const auto app_data = TRY(app_data_dir());
-  const auto opened = same_path(root, app_data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
-  const WorkspaceContext workspace{root, opened.manifest, opened.manifest_path, opened.local_device_id};
+  const auto workspace = TRY(registered_workspace_context(target_workspace_id));
   TRY(record_notebook_change(notebook_context_of(workspace), target_notes_root, copy, NotebookChangeKind::NoteUpsert, bytes));
   return {};
 }
@@ -71,8 +53,7 @@ Status record_shared_runbook_change(const std::string& target_workspace_id, cons
 Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::path& source_notes_root,
                                                          std::string_view id, const std::string& target_workspace_id,
                                                          std::string_view folder) {
-  const auto entry = TRY(registry_entry(target_workspace_id));
-  const auto target = TRY(open_workspace_at(entry.root_path));
+  const auto target = TRY(open_registered_workspace(target_workspace_id));
   TRY_STATUS(require_notebook_editor(target));
   const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path)));
 

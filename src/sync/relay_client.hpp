@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/secret_text.hpp"
-#include "platform/http/http_client.hpp"
+#include "platform/network.hpp"
 #include "sync/relay_error.hpp"
 
 namespace tessak {

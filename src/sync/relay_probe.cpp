@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/http/http_client.hpp"
+#include "platform/network.hpp"
 #include "sync/relay_url.hpp"
 
 namespace tessak {

@@ -6,7 +6,7 @@
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
-#include "workspace/device_identity.hpp"
+#include "workspace/sync_access.hpp"
 
 namespace tessak {
 namespace {
@@ -42,21 +42,21 @@ struct Describe<EncryptedChange> {
 
 namespace tessak {
 
-Result<Nonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> plaintext,
+Result<Nonce> derive_sync_nonce(const WorkspaceKey& workspace_key, std::span<const std::uint8_t> plaintext,
                                 std::string_view label) {
   // An empty note is ordinary content; the KDF must still see a key buffer, not a null pointer.
   static constexpr std::uint8_t kNothing = 0;
   if (plaintext.empty()) plaintext = std::span<const std::uint8_t>(&kNothing, 0);
-  const auto derived = TRY(hkdf_sha256(plaintext, workspace_key, bytes_of(label), Nonce::kSize));
+  const auto derived = TRY(hkdf_sha256(plaintext, workspace_key.view(), bytes_of(label), Nonce::kSize));
   return Nonce::from_bytes(derived.view());
 }
 
 std::string sha256_content_id(std::span<const std::uint8_t> bytes) { return "sha256:" + encode_hex(sha256(bytes)); }
 
-Result<SealedObject> seal_object_blob(std::span<const std::uint8_t> workspace_key,
+Result<SealedObject> seal_object_blob(const WorkspaceKey& workspace_key,
                                       std::span<const std::uint8_t> content) {
   const auto nonce = TRY(derive_sync_nonce(workspace_key, content, kObjectNonceLabel));
-  const auto ciphertext = TRY(aes_gcm_encrypt_with_nonce(workspace_key, nonce, content));
+  const auto ciphertext = TRY(aes_gcm_seal(workspace_key.aes_key(), nonce, content));
   SealedObject out;
   out.blob.reserve(nonce.size() + ciphertext.size());
   out.blob.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
@@ -65,30 +65,32 @@ Result<SealedObject> seal_object_blob(std::span<const std::uint8_t> workspace_ke
   return out;
 }
 
-Result<SecretBytes> decrypt_object_blob(std::span<const std::uint8_t> workspace_key,
+Result<SecretBytes> decrypt_object_blob(const WorkspaceKey& workspace_key,
                                         std::span<const std::uint8_t> blob) {
   if (blob.size() <= 11) return fail(AppError::crypto("object blob is too short"));
-  auto plaintext = aes_gcm_decrypt(workspace_key, blob.first(12), blob.subspan(12));
+  const Nonce nonce = TRY(Nonce::from_bytes(blob.first(Nonce::kSize)));
+  auto plaintext = aes_gcm_open(workspace_key.aes_key(), nonce, blob.subspan(Nonce::kSize));
   if (!plaintext) return fail(AppError::crypto("object decrypt failed (wrong key or tampered)"));
   return std::move(*plaintext);
 }
 
-Result<std::string> seal_change_envelope(std::span<const std::uint8_t> workspace_key, std::string_view change_id,
+Result<std::string> seal_change_envelope(const WorkspaceKey& workspace_key, std::string_view change_id,
                                          std::uint32_t epoch, std::string_view payload) {
   const auto nonce = TRY(derive_sync_nonce(workspace_key, bytes_of(payload), kChangeNonceLabel));
-  const auto ciphertext = TRY(aes_gcm_encrypt_with_nonce(workspace_key, nonce, bytes_of(payload)));
+  const auto ciphertext = TRY(aes_gcm_seal(workspace_key.aes_key(), nonce, bytes_of(payload)));
   const EncryptedChange envelope{std::string(kEnvelopeFormat), std::string(change_id), epoch, encode_base64(nonce),
                                  encode_base64(ciphertext)};
   return json::to_compact(json::write(envelope));
 }
 
-Result<OpenedEnvelope> open_change_envelope(std::span<const std::uint8_t> workspace_key, std::string_view envelope) {
+Result<OpenedEnvelope> open_change_envelope(const WorkspaceKey& workspace_key, std::string_view envelope) {
   const auto sealed = TRY(json::read_text<EncryptedChange>(envelope));
   if (sealed.format != kEnvelopeFormat) return fail(AppError::crypto("unsupported change envelope format"));
-  const auto nonce = TRY(decode_base64(sealed.nonce));
-  if (nonce.size() != 12) return fail(AppError::crypto("change nonce must be 12 bytes"));
+  const auto nonce_bytes = TRY(decode_base64(sealed.nonce));
+  if (nonce_bytes.size() != Nonce::kSize) return fail(AppError::crypto("change nonce must be 12 bytes"));
+  const Nonce nonce = TRY(Nonce::from_bytes(nonce_bytes));
   const auto ciphertext = TRY(decode_base64(sealed.ciphertext));
-  auto plaintext = aes_gcm_decrypt(workspace_key, nonce, ciphertext);
+  auto plaintext = aes_gcm_open(workspace_key.aes_key(), nonce, ciphertext);
   if (!plaintext) return fail(AppError::crypto("change decrypt failed (wrong key or tampered)"));
   OpenedEnvelope out;
   out.change_id = sealed.change_id;

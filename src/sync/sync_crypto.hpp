@@ -7,6 +7,7 @@
 
 #include "common/crypto/aes_gcm.hpp"
 #include "common/crypto/ed25519.hpp"
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
@@ -20,7 +21,7 @@ inline constexpr std::string_view kChangeNonceLabel = "tessak.sync.change-nonce.
 // HKDF-SHA256 with the workspace key as salt and the plaintext as input: the same content
 // under the same key always gives the same nonce, so the relay stores equal content once,
 // and a nonce repeats only with its own plaintext.
-Result<Nonce> derive_sync_nonce(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> plaintext,
+Result<Nonce> derive_sync_nonce(const WorkspaceKey& workspace_key, std::span<const std::uint8_t> plaintext,
                                 std::string_view label);
 
 // "sha256:" and the lower-case hex SHA-256 of the bytes.
@@ -31,14 +32,14 @@ struct SealedObject {
   std::string blob;
   std::string relay_id;
 };
-Result<SealedObject> seal_object_blob(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> content);
+Result<SealedObject> seal_object_blob(const WorkspaceKey& workspace_key, std::span<const std::uint8_t> content);
 
 // Crypto "object blob is too short" for 11 bytes or fewer, "object decrypt failed (wrong key
 // or tampered)" when the tag does not check.
-Result<SecretBytes> decrypt_object_blob(std::span<const std::uint8_t> workspace_key, std::span<const std::uint8_t> blob);
+Result<SecretBytes> decrypt_object_blob(const WorkspaceKey& workspace_key, std::span<const std::uint8_t> blob);
 
 // The compact JSON of an EncryptedChange sealing `payload` (the compact RemoteChange).
-Result<std::string> seal_change_envelope(std::span<const std::uint8_t> workspace_key, std::string_view change_id,
+Result<std::string> seal_change_envelope(const WorkspaceKey& workspace_key, std::string_view change_id,
                                          std::uint32_t epoch, std::string_view payload);
 
 // An envelope checked and opened: its change id and the sealed payload's text.
@@ -59,7 +60,7 @@ struct OpenedEnvelope {
 // key (whatever epoch it names): Other with the JSON reader's text, Crypto "unsupported change
 // envelope format", "change nonce must be 12 bytes", "base64 decode failed: …", "change
 // decrypt failed (wrong key or tampered)".
-Result<OpenedEnvelope> open_change_envelope(std::span<const std::uint8_t> workspace_key, std::string_view envelope);
+Result<OpenedEnvelope> open_change_envelope(const WorkspaceKey& workspace_key, std::string_view envelope);
 
 // The signed head of a device: the seven members in order, then the Ed25519 signature over
 // their compact JSON.

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "common/crypto/ed25519.hpp"
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "sync/relay_client.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 
@@ -46,8 +47,8 @@ struct NotebookSyncReport {
 // waits in the state, bounded, and is fetched again at every later run, while the changes
 // after it go on; the report's message says how many wait and why. A device whose key is
 // older than the workspace's current epoch pushes nothing (the run ends in "error") but pulls.
-Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
-                                             std::span<const std::uint8_t> workspace_key, RelayClient& relay);
+Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
+                                             RelayClient& relay);
 
 // Builds the context, key and relay client of the active workspace and runs the sync; the
 // keys are zeroed when it returns, whatever the outcome.

@@ -5,9 +5,7 @@
 
 #include "common/files.hpp"
 #include "common/time.hpp"
-#include "notebook/change_log.hpp"
-#include "notebook/device_id.hpp"
-#include "notebook/notebook_paths.hpp"
+#include "notebook/notebook_store.hpp"
 
 namespace tessak {
 namespace {
@@ -24,25 +22,17 @@ bool file_exists(const fs::path& path) {
 // that this installation recorded.
 Result<bool> pushed_by_this_installation(const fs::path& workspace_root, const SyncStateFile& shared) {
   if (!shared.push_marker) return false;
-  const auto change_file = notebook_changes_dir(workspace_root) / (*shared.push_marker + ".json");
-  if (shared.push_marker->find_first_of("/\\") != std::string::npos || !file_exists(change_file)) return false;
-  const auto change = read_notebook_change_file(change_file);
-  if (!change) return false;
-  return change->device_id == TRY(notebook_device_id(workspace_root));
+  return NotebookStore(workspace_root).recorded_here(*shared.push_marker);
 }
 
 }  // namespace
 
 fs::path sync_state_path(const fs::path& workspace_root) {
-  return notebook_dir(workspace_root) / "sync" / "state.json";
+  return NotebookStore(workspace_root).shared_sync_state_file();
 }
 
 Result<fs::path> installation_sync_state_path(const fs::path& workspace_root) {
-  const auto record = TRY(installation_notebook_record(workspace_root));
-  if (!record) return sync_state_path(workspace_root);
-  auto path = *record;
-  path += ".sync-state.json";
-  return path;
+  return NotebookStore(workspace_root).installation_sync_state_file();
 }
 
 Result<SyncStateFile> load_sync_state_file(const fs::path& file) {

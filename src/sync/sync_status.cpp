@@ -1,15 +1,15 @@
 #include "sync/sync_status.hpp"
 
-#include "notebook/device_id.hpp"
-#include "notebook/own_changes.hpp"
+#include "notebook/notebook_store.hpp"
 #include "sync/sync_state.hpp"
 
 namespace tessak {
 
 Result<NotebookSyncStatus> notebook_sync_status(const std::filesystem::path& workspace_root) {
-  const auto device_id = TRY(notebook_device_id(workspace_root));
+  const NotebookStore notebook(workspace_root);
+  const auto device_id = TRY(notebook.installation_device_id());
   const auto state = TRY(load_sync_state(workspace_root));
-  const auto pending = TRY(own_changes_after(workspace_root, device_id, state.push_marker));
+  const auto pending = TRY(notebook.own_changes_after(device_id, state.push_marker));
   NotebookSyncStatus status;
   if (!state.updated_at.empty()) status.last_synced_at = state.updated_at;
   status.push_marker = state.push_marker;

@@ -15,11 +15,11 @@ std::string_view last_component(std::string_view path) {
 
 }  // namespace
 
-Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
   const std::string shell = default_shell();
   const SessionCommand command{shell, {"-i"}, {}};
-  TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, command, std::max<std::uint16_t>(cols, 1),
+  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id, command, std::max<std::uint16_t>(cols, 1),
                                std::max<std::uint16_t>(rows, 1)));
   // zsh may start in vi mode when EDITOR says so; the terminal pane expects emacs keys.
   if (last_component(shell) == "zsh") {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/pty/pty_process.hpp"
+#include "platform/platform.hpp"
 
 namespace tessak {
 

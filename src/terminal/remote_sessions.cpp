@@ -1,8 +1,7 @@
 #include <algorithm>
 
 #include "common/time.hpp"
-#include "infrastructure/activity/activity_log.hpp"
-#include "infrastructure/inventory/inventory.hpp"
+#include "infrastructure/infrastructure.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 namespace tessak {
@@ -36,14 +35,14 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
 }
 
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                           std::shared_ptr<EventSink> events, const std::string& server_id,
+                           std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
   // The database lock is released before the session map's is taken: never both at once.
   const auto servers = TRY(list_servers(*db.lock()));
   const auto server = std::ranges::find(servers, server_id, &Server::id);
   if (server == servers.end()) return fail(AppError::not_found("server " + server_id));
 
-  TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, ssh_session_command(*server),
+  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id, ssh_session_command(*server),
                                at_least_one(cols), at_least_one(rows)));
 
   [[maybe_unused]] const auto touched = touch_server_last_used(*db.lock(), server_id, now_rfc3339());
@@ -52,7 +51,7 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
 }
 
 Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                         std::shared_ptr<EventSink> events, const std::string& cluster_id,
+                         std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
   const auto clusters = TRY(list_clusters(*db.lock()));
   const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
@@ -62,7 +61,7 @@ Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<
     return fail(AppError::terminal("a Kubernetes context or namespace must not begin with \"-\""));
   }
 
-  TRY_STATUS(spawn_pty_session(sessions, std::move(events), session_id, kube_session_command(*cluster, default_shell()),
+  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id, kube_session_command(*cluster, default_shell()),
                                at_least_one(cols), at_least_one(rows)));
   record_activity(db, "kubernetes", cluster->name, cluster->id);
   return {};

@@ -5,6 +5,8 @@
 
 namespace tessak {
 
+std::shared_ptr<PtySessionTable> make_session_table() { return std::make_shared<PtySessionTable>(); }
+
 Status write_to_session(PtySessionTable& sessions, const std::string& session_id, std::string_view bytes) {
   std::lock_guard lock(sessions.mutex);
   const auto found = sessions.sessions.find(session_id);

@@ -5,14 +5,11 @@
 #include <system_error>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "common/event_sink.hpp"
 #include "common/signal_stack.hpp"
 #include "common/unicode.hpp"
-#include "platform/pty/account.hpp"
-#include "terminal/pty_events.hpp"
+#include "platform/platform.hpp"
 #include "terminal/pty_session.hpp"
+#include "terminal/session_output.hpp"
 #include "terminal/terminal_sessions.hpp"
 
 extern char** environ;
@@ -55,15 +52,16 @@ pty::ChildSpec child_spec(const SessionCommand& command) {
   return spec;
 }
 
-void emit_ignoring_failure(EventSink& events, std::string name, nlohmann::ordered_json payload) {
+template <class Tell>
+void tell_ignoring_failure(Tell tell) {
   try {
-    events.emit(std::move(name), std::move(payload));
+    tell();
   } catch (const std::exception&) {
     // The page may be gone; the session still has to end properly.
   }
 }
 
-void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
+void pty_reader_loop(std::shared_ptr<SessionOutput> output, std::string session_id,
                      std::shared_ptr<pty::PtyProcess> process, std::shared_ptr<PtySessionTable> sessions,
                      std::uint64_t generation) {
   ensure_signal_stack();
@@ -78,12 +76,11 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // The first bytes of a character whose other bytes have not been read yet: they wait for the
   // next read, so that a character split between two reads arrives whole.
   std::string unfinished;
-  const auto emit_text = [&](std::string_view bytes) {
-    if (!bytes.empty())
-      emit_ignoring_failure(*events, "pty://output", json::write(PtyOutputEvent{session_id, to_valid_utf8(bytes)}));
+  const auto hand_on = [&](std::string_view bytes) {
+    if (!bytes.empty()) tell_ignoring_failure([&] { output->on_output(session_id, to_valid_utf8(bytes)); });
   };
   while (true) {
-    events->wait_for_room(session_gone);
+    output->wait_for_room(session_gone);
     const std::size_t got = process->read(buffer);
     if (got == 0) break;
     std::string joined;
@@ -94,11 +91,11 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
       bytes = joined;
     }
     const std::size_t tail = utf8_unfinished_tail(bytes);
-    emit_text(bytes.substr(0, bytes.size() - tail));
+    hand_on(bytes.substr(0, bytes.size() - tail));
     unfinished.assign(bytes.substr(bytes.size() - tail));
   }
   // Output that ends inside a character shows what is there, as replacement characters.
-  emit_text(unfinished);
+  hand_on(unfinished);
   // Reaped before the exit is told, so that an ended session leaves no zombie behind.
   const std::optional<int> exit_code = process->wait_and_reap();
 
@@ -106,12 +103,12 @@ void pty_reader_loop(std::shared_ptr<EventSink> events, std::string session_id,
   // session rather than a dead one.
   sessions->take(session_id, generation).reset();
 
-  emit_ignoring_failure(*events, "pty://exit", json::write(PtyExitEvent{session_id, exit_code}));
+  tell_ignoring_failure([&] { output->on_exit(session_id, exit_code); });
 }
 
 }  // namespace
 
-Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                          const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
                          std::uint16_t rows) {
   if (const auto replaced = sessions->take(session_id)) replaced->process->terminate();
@@ -126,7 +123,7 @@ Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::
     sessions->sessions[session_id] = std::make_shared<PtySession>(PtySession{generation, process});
   }
   try {
-    std::thread(pty_reader_loop, std::move(events), session_id, process, sessions, generation).detach();
+    std::thread(pty_reader_loop, std::move(output), session_id, process, sessions, generation).detach();
   } catch (const std::system_error& error) {
     // Releasing the last handle kills and reaps the child.
     sessions->take(session_id, generation).reset();

@@ -14,7 +14,7 @@
 
 namespace tessak {
 
-class EventSink;
+class SessionOutput;
 struct Cluster;
 struct PtySessionTable;
 struct Server;
@@ -27,15 +27,18 @@ struct SessionCommand {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// An empty table of live sessions, for the application state that owns it.
+std::shared_ptr<PtySessionTable> make_session_table();
+
 // Replaces any session under `session_id`, starts `command` under a new pseudo-terminal of
-// `rows` x `cols`, registers it and starts its reader thread, which emits "pty://output" per
-// read and one "pty://exit" at the end.
-Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+// `rows` x `cols`, registers it and starts its reader thread, which hands `output` the text of
+// each read and, once, the session's end.
+Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                          const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
                          std::uint16_t rows);
 
 // The user's interactive shell; no role gate, no activity row.
-Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<EventSink> events,
+Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
 // ssh with a fixed argument list and "--" before the destination, so that no saved value is
@@ -51,10 +54,10 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
 // server, an activity row), which never fails the command. The database lock and the session
 // table's are never held at once.
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                           std::shared_ptr<EventSink> events, const std::string& server_id,
+                           std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                         std::shared_ptr<EventSink> events, const std::string& cluster_id,
+                         std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
 // Input for the session's child; never blocks: what the terminal cannot take now is queued.

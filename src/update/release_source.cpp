@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/net/loopback.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/net/loopback.hpp"
+#include "platform/network.hpp"
 
 namespace tessak {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/http/http_client.hpp"
+#include "platform/network.hpp"
 #include "update/version.hpp"
 
 namespace tessak {

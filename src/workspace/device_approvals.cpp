@@ -108,7 +108,7 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active,
     if (record.format != kApprovalFormat || record.status != "pending") {
       return fail(AppError::other("device request is not pending"));
     }
-    const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
+    const WorkspaceKey workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
     if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch"));
     const auto identity = identity_of(record.device_id, record.device_name, record.signing_public_key,
                                       record.encryption_public_key, record.requested_at);
@@ -133,7 +133,7 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active,
     TRY_STATUS(import_device_identity(context.root, identity));
     const std::string now = now_rfc3339();
     const LocalDevice device = TRY(load_or_create_device(context.root, device_label(), now));
-    const auto grant = TRY(issue_key_grant(manifest.id, *manifest.crypto.current_epoch, workspace_key.view(),
+    const auto grant = TRY(issue_key_grant(manifest.id, *manifest.crypto.current_epoch, workspace_key,
                                            record.member_id, identity, role_json_name(record.requested_role),
                                            device.keys.signing, now));
     TRY_STATUS(write_key_grant(context.root, grant));

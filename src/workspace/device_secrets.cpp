@@ -6,7 +6,7 @@
 #include "common/encoding/hex.hpp"
 #include "common/json/parse.hpp"
 #include "common/utf8.hpp"
-#include "platform/keystore/keystore.hpp"
+#include "platform/platform.hpp"
 #include "workspace/device_identity.hpp"
 #include "common/record_files.hpp"
 

@@ -37,20 +37,20 @@ const WorkspaceMember* trusted_issuer(const WorkspaceManifest& manifest, std::st
 }  // namespace
 
 NewKeyEpoch new_key_epoch(std::uint32_t epoch, std::string member_id, std::string created_at, std::string reason) {
-  return {KeyEpoch{epoch, std::move(created_at), std::move(member_id), std::move(reason)}, os_random_secret(32)};
+  return {KeyEpoch{epoch, std::move(created_at), std::move(member_id), std::move(reason)}, WorkspaceKey::os_random()};
 }
 
-Result<SecretBytes> sealed_box_key(std::span<const std::uint8_t> shared_secret,
-                                   std::span<const std::uint8_t> ephemeral_public,
-                                   std::span<const std::uint8_t> recipient_public) {
+Result<AesKey> sealed_box_key(const X25519SharedSecret& shared_secret, std::span<const std::uint8_t> ephemeral_public,
+                              std::span<const std::uint8_t> recipient_public) {
   std::vector<std::uint8_t> info(kSealedBoxInfo.begin(), kSealedBoxInfo.end());
   info.insert(info.end(), ephemeral_public.begin(), ephemeral_public.end());
   info.insert(info.end(), recipient_public.begin(), recipient_public.end());
-  return hkdf_sha256(shared_secret, {}, info, 32);
+  const SecretBytes derived = TRY(hkdf_sha256(shared_secret.view(), {}, info, AesKey::kSize));
+  return AesKey::from_bytes(derived.view());
 }
 
 Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::uint32_t epoch,
-                                          std::span<const std::uint8_t> workspace_key, std::string_view member_id,
+                                          const WorkspaceKey& workspace_key, std::string_view member_id,
                                           const DeviceIdentity& recipient, std::string_view role,
                                           const Ed25519SigningKey& issuer, std::string_view issued_at) {
   const auto recipient_public = TRY(decode_key32(recipient.encryption_public_key));
@@ -60,13 +60,12 @@ Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::ui
   ephemeral_secret.data()[31] &= 127;
   ephemeral_secret.data()[31] |= 64;
   const auto ephemeral_public = TRY(x25519_public_key(ephemeral_secret.view()));
-  const SecretBytes shared = TRY(x25519_shared_secret(ephemeral_secret.view(), recipient_public.view()));
+  const X25519SharedSecret shared = TRY(x25519_shared_secret(ephemeral_secret.view(), recipient_public.view()));
   ephemeral_secret.wipe();
-  const AesKey key =
-      TRY(AesKey::from_bytes(TRY(sealed_box_key(shared.view(), ephemeral_public, recipient_public.view())).view()));
+  const AesKey key = TRY(sealed_box_key(shared, ephemeral_public, recipient_public.view()));
 
   const Nonce nonce = Nonce::os_random();
-  auto ciphertext = aes_gcm_seal(key, nonce, workspace_key);
+  auto ciphertext = aes_gcm_seal(key, nonce, workspace_key.view());
   if (!ciphertext) return fail(AppError::crypto("sealed-box encrypt failed: " + ciphertext.error().message()));
 
   WorkspaceKeyGrant grant;
@@ -124,7 +123,7 @@ Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGran
   return write_record_below(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), json::write(grant));
 }
 
-Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
+Result<WorkspaceKey> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
   return std::move(TRY(load_granted_workspace_key(root, member_id)).key);
 }
 
@@ -164,12 +163,11 @@ Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::pa
   auto shared = x25519_shared_secret(device.keys.encryption_secret.view(), ephemeral_public.view());
   if (!shared) return fail(open_failed());
   const auto own_public = TRY(x25519_public_key(device.keys.encryption_secret.view()));
-  const AesKey key =
-      TRY(AesKey::from_bytes(TRY(sealed_box_key(shared->view(), ephemeral_public.view(), own_public)).view()));
+  const AesKey key = TRY(sealed_box_key(*shared, ephemeral_public.view(), own_public));
   auto opened = aes_gcm_open(key, nonce, ciphertext);
   if (!opened) return fail(open_failed());
-  if (opened->size() != 32) return fail(AppError::crypto("granted key must be 32 bytes"));
-  return GrantedWorkspaceKey{std::move(*opened), grant->epoch};
+  if (opened->size() != WorkspaceKey::kSize) return fail(AppError::crypto("granted key must be 32 bytes"));
+  return GrantedWorkspaceKey{TRY(WorkspaceKey::from_bytes(opened->view())), grant->epoch};
 }
 
 }  // namespace tessak

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/crypto/ed25519.hpp"
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
@@ -62,7 +63,7 @@ struct json::Describe<WorkspaceKeyGrant> {
 
 struct NewKeyEpoch {
   KeyEpoch epoch;
-  SecretBytes workspace_key;
+  WorkspaceKey workspace_key;
 };
 
 // A key epoch and its fresh random workspace key; nothing is written.
@@ -70,12 +71,11 @@ NewKeyEpoch new_key_epoch(std::uint32_t epoch, std::string member_id, std::strin
 
 // The AES key of a sealed box: HKDF-SHA256 without salt over the shared secret, with the info
 // "tessak.sealed-box.v1" ‖ ephemeral public key ‖ recipient public key.
-Result<SecretBytes> sealed_box_key(std::span<const std::uint8_t> shared_secret,
-                                   std::span<const std::uint8_t> ephemeral_public,
-                                   std::span<const std::uint8_t> recipient_public);
+Result<AesKey> sealed_box_key(const X25519SharedSecret& shared_secret, std::span<const std::uint8_t> ephemeral_public,
+                              std::span<const std::uint8_t> recipient_public);
 
 Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::uint32_t epoch,
-                                          std::span<const std::uint8_t> workspace_key, std::string_view member_id,
+                                          const WorkspaceKey& workspace_key, std::string_view member_id,
                                           const DeviceIdentity& recipient, std::string_view role,
                                           const Ed25519SigningKey& issuer, std::string_view issued_at);
 
@@ -100,11 +100,11 @@ Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGran
 // This device's copy of the workspace key from its grant under the member: one it issued to
 // itself, or one issued to it for the workspace by the device of an active owner or admin of
 // the manifest at the root, signed with the key the manifest records for that member.
-Result<SecretBytes> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
+Result<WorkspaceKey> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
 // The same key with the epoch its (signed) grant names: a device that a key rotation passed
 // over still holds an older epoch's key.
 struct GrantedWorkspaceKey {
-  SecretBytes key;
+  WorkspaceKey key;
   std::uint32_t epoch = 0;
 };
 Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id);

@@ -33,13 +33,13 @@ Status write_key_protection(const std::filesystem::path& root, const KeyProtecti
   return write_record_below(root, key_protection_relative_path(), json::write(file));
 }
 
-Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key) {
+Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key) {
   if (wrapped.format != "tessak.wrapped-key.v1") return fail(AppError::crypto("unsupported wrapped-key format"));
   const auto nonce = TRY(decode_base64(wrapped.nonce));
   const auto ciphertext = TRY(decode_base64(wrapped.ciphertext));
-  auto key = TRY(password_key.open(nonce, ciphertext));
-  if (key.size() != 32) return fail(AppError::crypto("expected 32-byte key"));
-  return key;
+  const SecretBytes key = TRY(password_key.open(nonce, ciphertext));
+  if (key.size() != WorkspaceKey::kSize) return fail(AppError::crypto("expected 32-byte key"));
+  return WorkspaceKey::from_bytes(key.view());
 }
 
 Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password) {
@@ -51,7 +51,7 @@ Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_
   const auto& context = workspace->context;
   const auto epoch = context.manifest.crypto.current_epoch;
   if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
-  const SecretBytes workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
+  const WorkspaceKey workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
   const PasswordSealed sealed = TRY(password_seal(bytes_of(password), workspace_key.view()));
 
   KeyProtectionFile file;

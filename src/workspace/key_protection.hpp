@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "common/secret_bytes.hpp"
@@ -51,7 +52,7 @@ struct json::Describe<KeyProtectionFile> {
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root);
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file);
-Result<SecretBytes> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
+Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
 
 // The command bodies: both answer a key epoch.
 Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password);

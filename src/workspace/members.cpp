@@ -37,10 +37,10 @@ Result<std::vector<GrantRecipient>> grant_recipients(const std::filesystem::path
 
 // Seals the new epoch's key to every recipient.
 Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifest& manifest,
-                       const std::vector<GrantRecipient>& recipients, std::uint32_t epoch, const SecretBytes& key,
+                       const std::vector<GrantRecipient>& recipients, std::uint32_t epoch, const WorkspaceKey& key,
                        const LocalDevice& device, const std::string& now) {
   for (const auto& [member, identity] : recipients) {
-    const auto grant = TRY(issue_key_grant(manifest.id, epoch, key.view(), member->id, identity,
+    const auto grant = TRY(issue_key_grant(manifest.id, epoch, key, member->id, identity,
                                            role_json_name(member->role), device.keys.signing, now));
     TRY_STATUS(write_key_grant(root, grant));
   }

@@ -30,11 +30,4 @@ Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string
   return canonical;
 }
 
-std::string trim_path_separators(std::string_view text) {
-  const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
-  while (!text.empty() && is_separator(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_separator(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 }  // namespace tessak

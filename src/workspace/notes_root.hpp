@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/path_parts.hpp"  // trim_path_separators, which some callers still look for here
 
 namespace tessak {
 
@@ -13,8 +14,5 @@ namespace tessak {
 // folder), else "Tessak Notes" in the home folder; created when missing and answered in
 // canonical form.
 Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string>& custom);
-
-// The text without the "/" and "\" characters at either end; inner separators stay.
-std::string trim_path_separators(std::string_view text);
 
 }  // namespace tessak

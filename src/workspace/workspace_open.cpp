@@ -123,7 +123,7 @@ Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, Wor
   if (manifest.crypto.epochs.empty()) {
     const std::string role(role_json_name(creator ? creator->role : WorkspaceRole::Owner));
     auto first = new_key_epoch(1, team.created_by, now, "workspace_created");
-    const auto grant = TRY(issue_key_grant(manifest.id, 1, first.workspace_key.view(), team.created_by,
+    const auto grant = TRY(issue_key_grant(manifest.id, 1, first.workspace_key, team.created_by,
                                            device.identity, role, device.keys.signing, now));
     TRY_STATUS(write_key_grant(root, grant));
     manifest.crypto.current_epoch = 1;

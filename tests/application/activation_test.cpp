@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/pty_events.hpp"
 #include "support/database_file.hpp"
 #include "support/isolated_home.hpp"
 #include "terminal/pty_session.hpp"
@@ -25,7 +26,7 @@ class Activation : public ::testing::Test {
     auto current = current_workspace(std::nullopt);
     ASSERT_TRUE(current) << current.error().text();
     state = std::make_unique<AppState>(open_database(current->database_path).value());
-    ASSERT_TRUE(spawn_pty_session(state->pty_sessions, events, "s1",
+    ASSERT_TRUE(spawn_pty_session(state->pty_sessions, pty_events(events), "s1",
                                   SessionCommand{"/bin/sh", {"-c", "exec sleep 100"}, {}}, 80, 24));
     session_pid = state->pty_sessions->sessions.at("s1")->process->pid();
     *state->vault_key.write() = SecretBytes(std::vector<std::uint8_t>(32, 5));

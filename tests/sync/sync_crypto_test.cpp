@@ -10,10 +10,19 @@
 namespace tessak {
 namespace {
 
-std::vector<std::uint8_t> test_key() {
+std::vector<std::uint8_t> test_key_bytes() {
   std::vector<std::uint8_t> key(32);
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
   return key;
+}
+
+WorkspaceKey test_key() { return WorkspaceKey::from_bytes(test_key_bytes()).value(); }
+
+// The test key with one bit changed in byte `at`.
+WorkspaceKey other_key_than_test_key(std::size_t at) {
+  auto bytes = test_key_bytes();
+  bytes[at] ^= 1;
+  return WorkspaceKey::from_bytes(bytes).value();
 }
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
@@ -47,8 +56,7 @@ TEST(SyncCrypto, ObjectBlobRefusals) {
   blob.back() ^= 1;
   EXPECT_EQ(decrypt_object_blob(key, bytes(blob)).error().text(),
             "crypto error: object decrypt failed (wrong key or tampered)");
-  auto other_key = key;
-  other_key[0] ^= 1;
+  const auto other_key = other_key_than_test_key(0);
   EXPECT_EQ(decrypt_object_blob(other_key, bytes(seal_object_blob(key, bytes("x"))->blob)).error().text(),
             "crypto error: object decrypt failed (wrong key or tampered)");
 }
@@ -68,8 +76,7 @@ TEST(SyncCrypto, EnvelopeHasTheExactKnownBytesAndOpens) {
 
 TEST(SyncCrypto, EnvelopeRefusals) {
   const auto key = test_key();
-  auto other_key = key;
-  other_key[5] ^= 1;
+  const auto other_key = other_key_than_test_key(5);
   const auto good = seal_change_envelope(key, "chg_1", 1, "{}").value();
   auto replace = [&](std::string_view from, std::string_view to) {
     std::string text = good;

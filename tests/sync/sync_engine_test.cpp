@@ -38,10 +38,10 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-SecretBytes test_key(std::uint8_t seed) {
-  SecretBytes key(32);
-  for (std::size_t i = 0; i < 32; ++i) key.data()[i] = static_cast<std::uint8_t>(seed + i);
-  return key;
+WorkspaceKey test_key(std::uint8_t seed) {
+  std::vector<std::uint8_t> key(32);
+  for (std::size_t i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(seed + i);
+  return WorkspaceKey::from_bytes(key).value();
 }
 
 Ed25519SigningKey signing_key() {
@@ -81,18 +81,18 @@ class SyncEngine : public ::testing::Test {
   // What the installation notes about the log stays in the test's own application-data folder.
   testing::IsolatedHome home_;
   TestRelay relay_;
-  SecretBytes key_ = test_key(1);
+  WorkspaceKey key_ = test_key(1);
 
   Result<NotebookSyncReport> run(Device& device, std::chrono::milliseconds timeout = kRelayRequestTimeout) {
     auto client = RelayClient::create(relay_.url(), std::string(kWorkspaceId), SecretText("secret-token"), timeout);
-    return run_notebook_sync(device.context, key_.view(), *client);
+    return run_notebook_sync(device.context, key_, *client);
   }
 
   // An envelope sealed with the workspace key around a change record of our making.
   std::string sealed(const nlohmann::ordered_json& change, const std::optional<std::string>& object_hash,
-                     const SecretBytes& key) {
+                     const WorkspaceKey& key) {
     nlohmann::ordered_json payload{{"change", change}, {"objectHash", object_hash ? nlohmann::ordered_json(*object_hash) : nullptr}};
-    return seal_change_envelope(key.view(), change["changeId"].get<std::string>(), 1, payload.dump()).value();
+    return seal_change_envelope(key, change["changeId"].get<std::string>(), 1, payload.dump()).value();
   }
   nlohmann::ordered_json change(const std::string& id, const std::string& kind, const std::string& path,
                                 const std::string& content, const std::string& device = "dev_0123456789abcdef0123456789abcdef") {
@@ -103,10 +103,10 @@ class SyncEngine : public ::testing::Test {
             {"createdAt", "2026-01-02T03:04:05.678+00:00"}};
   }
   // Stores a sealed change and its object on the relay.
-  void offer(const nlohmann::ordered_json& record, const std::string& content, const SecretBytes& key,
+  void offer(const nlohmann::ordered_json& record, const std::string& content, const WorkspaceKey& key,
              std::optional<std::string> object_hash_override = std::nullopt) {
     auto store = relay_.store(std::string(kWorkspaceId));
-    const auto object = seal_object_blob(key.view(), bytes(content)).value();
+    const auto object = seal_object_blob(key, bytes(content)).value();
     store.objects[object.relay_id] = object.blob;
     const auto hash = object_hash_override.value_or(object.relay_id);
     store.changes.emplace_back(record["changeId"], sealed(record, hash, key));

@@ -55,7 +55,7 @@ class PtyFlowControl : public testing::TerminalFixture {
   std::shared_ptr<LaggingSink> sink_ = std::make_shared<LaggingSink>();
 
   void open_flood(const std::string& id) {
-    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, sink_, id,
+    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, pty_events(sink_), id,
                                   SessionCommand{"/bin/sh", {"-c", "yes 0123456789abcdefghijklmnopqrstuvwxyz"}, {}}, 80, 24));
   }
 };

@@ -81,7 +81,8 @@ TEST_F(TerminalRemoteSessions, SshRunsTheFixedArgumentListWithTheDestinationAfte
     save(c.server);
     std::filesystem::remove(log_);
     const std::string id = "ssh " + c.server.id;
-    ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, events_, c.server.id, id, 0, 0)) << c.server.id;
+    ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, pty_events(events_), c.server.id, id, 0, 0))
+        << c.server.id;
     ASSERT_TRUE(events_->wait_for_exits(id, 1)) << c.server.id;
     EXPECT_NE(CollectingEventSink::output_of(events_->events(), id).find("fake-ssh-done"), std::string::npos);
     const auto calls = read_recorded_calls(log_);
@@ -95,7 +96,7 @@ TEST_F(TerminalRemoteSessions, SshRecordsTheLastUseAndTheActivity) {
   testing::write_script(home_, "bin/ssh", recording_script(log_));
   save(server("s1", "h", "u", "password", std::nullopt));
   save(server("s2", "h", "u", "password", std::nullopt));
-  ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, events_, "s1", "a", 80, 24));
+  ASSERT_TRUE(connect_ssh_session(state_.db, state_.pty_sessions, pty_events(events_), "s1", "a", 80, 24));
   ASSERT_TRUE(events_->wait_for_exits("a", 1));
 
   const auto servers = list_servers(*state_.db.lock());
@@ -117,19 +118,19 @@ TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
   save(server("nul-user", "h", std::string("u\0-oEvil", 8), "password", std::nullopt));
   save(server("nul-key", "h", "u", "ssh_key", std::string("/k\0ey", 5)));
   for (const auto* id : {"nul-host", "nul-user", "nul-key"}) {
-    const auto opened = connect_ssh_session(state_.db, state_.pty_sessions, events_, id, "nul", 80, 24);
+    const auto opened = connect_ssh_session(state_.db, state_.pty_sessions, pty_events(events_), id, "nul", 80, 24);
     ASSERT_FALSE(opened) << id;
     EXPECT_EQ(opened.error().text(), "terminal error: a value for the session contains a NUL byte") << id;
   }
   EXPECT_FALSE(std::filesystem::exists(log_));
 
-  const auto unknown = connect_ssh_session(state_.db, state_.pty_sessions, events_, "nope", "x", 80, 24);
+  const auto unknown = connect_ssh_session(state_.db, state_.pty_sessions, pty_events(events_), "nope", "x", 80, 24);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "not found: server nope");
 
   env_.set("PATH", (home_.path() / "empty").string());
   save(server("s", "h", "u", "password", std::nullopt));
-  const auto missing = connect_ssh_session(state_.db, state_.pty_sessions, events_, "s", "missing", 80, 24);
+  const auto missing = connect_ssh_session(state_.db, state_.pty_sessions, pty_events(events_), "s", "missing", 80, 24);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "terminal error: failed to start ssh: No such file or directory (os error 2)");
 
@@ -161,7 +162,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
   save(cluster("k", context, namespace_name, "~/kc"));
 
-  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, events_, "k", "kube", 100, 30));
+  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 100, 30));
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
   ASSERT_TRUE(shell_answers("kube"));
   EXPECT_EQ(shell_output("kube", "stty size"), "30 100");
@@ -189,7 +190,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
 TEST_F(TerminalRemoteSessions, FailingKubectlStillEndsInAnInteractiveShell) {
   testing::write_script(home_, "bin/kubectl", recording_script(log_, "exit 1\n"));
   save(cluster("k", "c", "n", "/kc"));
-  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, events_, "k", "kube", 80, 24));
+  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24));
   EXPECT_TRUE(shell_answers("kube"));
   EXPECT_EQ(read_recorded_calls(log_).size(), 2u);
 }
@@ -207,11 +208,11 @@ TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {
                                                        {"nul-kubeconfig", nul},   {"option-context", option},
                                                        {"option-namespace", option}};
   for (const auto& [id, expected] : cases) {
-    const auto opened = open_kube_session(state_.db, state_.pty_sessions, events_, id, "kube", 80, 24);
+    const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), id, "kube", 80, 24);
     ASSERT_FALSE(opened) << id;
     EXPECT_EQ(opened.error().text(), expected) << id;
   }
-  const auto unknown = open_kube_session(state_.db, state_.pty_sessions, events_, "nope", "kube", 80, 24);
+  const auto unknown = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "nope", "kube", 80, 24);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "not found: cluster nope");
   EXPECT_FALSE(std::filesystem::exists(log_));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "application/app_state.hpp"
+#include "commands/pty_events.hpp"
 #include "infrastructure/workspace_database.hpp"
 #include "terminal/pty_session.hpp"
 #include "terminal/terminal_sessions.hpp"

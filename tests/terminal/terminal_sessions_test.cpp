@@ -20,7 +20,8 @@ using testing::wait_until_gone;
 class TerminalSessions : public testing::TerminalFixture {
  protected:
   Status open_script(const std::string& id, const std::string& script) {
-    return spawn_pty_session(state_.pty_sessions, events_, id, SessionCommand{"/bin/sh", {"-c", script}, {}}, 80, 24);
+    return spawn_pty_session(state_.pty_sessions, pty_events(events_), id, SessionCommand{"/bin/sh", {"-c", script}, {}},
+                             80, 24);
   }
 };
 
@@ -34,7 +35,7 @@ std::string account_shell_for_children() {
 }
 
 TEST_F(TerminalSessions, LocalShellRunsAtTheGivenSizeInTheHomeFolderWithTheTerminalEnvironment) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "local", 101, 33));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "local", 101, 33));
   EXPECT_TRUE(shell_answers("local"));
   EXPECT_EQ(shell_output("local", "stty size"), "33 101");
   EXPECT_EQ(shell_output("local", "pwd"), home_.path().string());
@@ -44,7 +45,7 @@ TEST_F(TerminalSessions, LocalShellRunsAtTheGivenSizeInTheHomeFolderWithTheTermi
 }
 
 TEST_F(TerminalSessions, ZeroSizeOpensOneByOneAndResizePassesSizesOnAsGiven) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "tiny", 0, 0));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "tiny", 0, 0));
   EXPECT_EQ(shell_output("tiny", "stty size"), "1 1");
   ASSERT_TRUE(resize_session("tiny", 120, 50, *state_.pty_sessions));
   EXPECT_EQ(shell_output("tiny", "stty size"), "50 120");
@@ -53,7 +54,7 @@ TEST_F(TerminalSessions, ZeroSizeOpensOneByOneAndResizePassesSizesOnAsGiven) {
 }
 
 TEST_F(TerminalSessions, ClosingKillsTheChildAndSendsExactlyOneExit) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "c", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "c", 80, 24));
   ASSERT_TRUE(shell_answers("c"));
   const pid_t pid = pid_of("c");
 
@@ -73,7 +74,7 @@ TEST_F(TerminalSessions, ClosingKillsTheChildAndSendsExactlyOneExit) {
 }
 
 TEST_F(TerminalSessions, ChildThatExitsEndsItsSessionAndFreesTheId) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "e", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "e", 80, 24));
   const pid_t pid = pid_of("e");
   ASSERT_TRUE(write_to_session(*state_.pty_sessions, "e", "exit\n"));
   ASSERT_TRUE(events_->wait_for_exits("e", 1));
@@ -92,18 +93,18 @@ TEST_F(TerminalSessions, ExitTellsTheCodeOfAChildThatEndedOnItsOwn) {
   };
   for (const int code : {0, 3, 255}) {
     const auto id = "code" + std::to_string(code);
-    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, events_, id,
+    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, pty_events(events_), id,
                                   SessionCommand{"/bin/sh", {"-c", "exit " + std::to_string(code)}, {}}, 80, 24));
     ASSERT_TRUE(events_->wait_for_exits(id, 1));
     EXPECT_EQ(exit_payload(id), R"({"sessionId":")" + id + R"(","exitCode":)" + std::to_string(code) + "}");
   }
 
-  ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, events_, "signalled",
+  ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, pty_events(events_), "signalled",
                                 SessionCommand{"/bin/sh", {"-c", "kill -KILL $$"}, {}}, 80, 24));
   ASSERT_TRUE(events_->wait_for_exits("signalled", 1));
   EXPECT_EQ(exit_payload("signalled"), R"({"sessionId":"signalled"})");
 
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "closed", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "closed", 80, 24));
   ASSERT_TRUE(shell_answers("closed"));
   close_session(*state_.pty_sessions, "closed");
   ASSERT_TRUE(events_->wait_for_exits("closed", 1));
@@ -113,18 +114,19 @@ TEST_F(TerminalSessions, ExitTellsTheCodeOfAChildThatEndedOnItsOwn) {
 TEST_F(TerminalSessions, ChildThatEndsAtOnceLeavesNoEntryBehind) {
   for (int i = 0; i < 20; ++i) {
     const auto id = "quick" + std::to_string(i);
-    ASSERT_TRUE(spawn_pty_session(state_.pty_sessions, events_, id, SessionCommand{"true", {}, {}}, 80, 24));
+    ASSERT_TRUE(
+        spawn_pty_session(state_.pty_sessions, pty_events(events_), id, SessionCommand{"true", {}, {}}, 80, 24));
     ASSERT_TRUE(events_->wait_for_exits(id, 1));
   }
   EXPECT_EQ(session_count(), 0u);
 }
 
 TEST_F(TerminalSessions, ReopeningAnIdReplacesTheSessionAndTheOldReaderLeavesTheNewEntry) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "x", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "x", 80, 24));
   ASSERT_TRUE(shell_answers("x"));
   const pid_t old_pid = pid_of("x");
 
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "x", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "x", 80, 24));
   const pid_t new_pid = pid_of("x");
   EXPECT_NE(new_pid, old_pid);
   ASSERT_TRUE(events_->wait_for_exits("x", 1));
@@ -142,7 +144,7 @@ TEST_F(TerminalSessions, ReopeningAnIdReplacesTheSessionAndTheOldReaderLeavesThe
 TEST_F(TerminalSessions, KillingAllSessionsEndsEveryChildAndEveryReader) {
   std::vector<pid_t> pids;
   for (const auto* id : {"a", "b", "c"}) {
-    ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, id, 80, 24));
+    ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), id, 80, 24));
     pids.push_back(pid_of(id));
   }
   ASSERT_TRUE(shell_answers("c"));
@@ -154,7 +156,7 @@ TEST_F(TerminalSessions, KillingAllSessionsEndsEveryChildAndEveryReader) {
   }
   for (const pid_t pid : pids) EXPECT_TRUE(wait_until_gone(pid));
   // Generations go on counting after the map was emptied.
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "a", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "a", 80, 24));
   EXPECT_EQ(generation_of("a"), 3u);
 }
 
@@ -215,7 +217,7 @@ TEST_F(TerminalSessions, InputIsWrittenByteForByteNulIncluded) {
 }
 
 TEST_F(TerminalSessions, FailedOpeningIsATerminalErrorAndLeavesNoSessionUnderTheId) {
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "f", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "f", 80, 24));
   const pid_t old_pid = pid_of("f");
 
   struct Case {
@@ -232,7 +234,7 @@ TEST_F(TerminalSessions, FailedOpeningIsATerminalErrorAndLeavesNoSessionUnderThe
        "terminal error: a value for the session contains a NUL byte"},
   };
   for (const auto& c : cases) {
-    const auto opened = spawn_pty_session(state_.pty_sessions, events_, "f", c.command, 80, 24);
+    const auto opened = spawn_pty_session(state_.pty_sessions, pty_events(events_), "f", c.command, 80, 24);
     ASSERT_FALSE(opened) << c.name;
     EXPECT_EQ(opened.error().text(), c.error) << c.name;
     EXPECT_EQ(session_count(), 0u) << c.name;
@@ -241,7 +243,7 @@ TEST_F(TerminalSessions, FailedOpeningIsATerminalErrorAndLeavesNoSessionUnderThe
   EXPECT_TRUE(wait_until_gone(old_pid));
 
   // A failed spawn still used up its generation.
-  ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, "f", 80, 24));
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "f", 80, 24));
   EXPECT_EQ(generation_of("f"), 4u);
 }
 
@@ -262,7 +264,7 @@ TEST_F(TerminalSessions, ZshGetsEmacsKeysOnlyWhenTheShellIsNamedZsh) {
     testing::ScopedEnv shell_env;
     shell_env.set("SHELL", shell.string());
     const std::string id = std::string("shell-") + c.name;
-    ASSERT_TRUE(open_local_session(state_.pty_sessions, events_, id, 80, 24)) << c.name;
+    ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), id, 80, 24)) << c.name;
     if (std::string(c.name) != "zsh") {
       ASSERT_TRUE(write_to_session(*state_.pty_sessions, id, "typed\r"));
     }
@@ -275,7 +277,7 @@ TEST_F(TerminalSessions, ZshGetsEmacsKeysOnlyWhenTheShellIsNamedZsh) {
 TEST_F(TerminalSessions, MissingShellIsATerminalError) {
   testing::ScopedEnv shell_env;
     shell_env.set("SHELL", "/nonexistent/shell");
-    const auto opened = open_local_session(state_.pty_sessions, events_, "m", 80, 24);
+    const auto opened = open_local_session(state_.pty_sessions, pty_events(events_), "m", 80, 24);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().text(),
               "terminal error: failed to start /nonexistent/shell: No such file or directory (os error 2)");

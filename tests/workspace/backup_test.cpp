@@ -48,7 +48,7 @@ void write_backup(const std::filesystem::path& path, const std::vector<std::pair
                        .value();
   const auto text = json::to_compact(payload);
   const auto sealed =
-      aes_gcm_encrypt(key.view(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value();
+      aes_gcm_seal(key, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value();
   json::Json envelope = {{"format", "tessak.workspace.backup.v1"},
                          {"kdf", {{"salt", encode_base64(salt)}, {"memKib", 65536}, {"iterations", 3}, {"parallelism", 1}}},
                          {"nonce", encode_base64(sealed.nonce)},

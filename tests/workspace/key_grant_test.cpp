@@ -36,7 +36,7 @@ class KeyGrantTest : public ::testing::Test {
   }
 
   WorkspaceKeyGrant self_grant(std::string_view role = "owner") {
-    return issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", device->identity, role,
+    return issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", device->identity, role,
                            device->keys.signing, "2026-01-01T00:00:00+00:00")
         .value();
   }
@@ -68,7 +68,7 @@ TEST(SealedBoxKey, MatchesAnHkdfVectorComputedOutsideTheProject) {
   const std::vector<std::uint8_t> shared(32, 0x11);
   const std::vector<std::uint8_t> ephemeral(32, 0x22);
   const std::vector<std::uint8_t> recipient(32, 0x33);
-  const auto key = sealed_box_key(shared, ephemeral, recipient);
+  const auto key = sealed_box_key(X25519SharedSecret::from_bytes(shared).value(), ephemeral, recipient);
   ASSERT_TRUE(key);
   EXPECT_EQ(encode_hex(key->view()), "33a2db92813682a3470fd4dbc1f5318a88765ad7873739bc4f29d72da53147e5");
 }
@@ -136,7 +136,7 @@ TEST_F(KeyGrantTest, TamperedGrantsAreRefused) {
 
 TEST_F(KeyGrantTest, AGrantIssuedByAnotherDeviceIsRefused) {
   const auto other = fixed_keys(3, 4);
-  const auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", device->identity, "owner",
+  const auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", device->identity, "owner",
                                      other.signing, "t")
                          .value();
   ASSERT_TRUE(write_key_grant(root, grant));
@@ -188,7 +188,7 @@ TEST_F(KeyGrantTest, GrantsFromAnotherDeviceOpenOnlyFromAnActiveManagerOfThisWor
   // signed by `signer`.
   auto grant_from = [&](const DeviceKeys& from, const DeviceKeys& signer,
                         const std::function<void(WorkspaceKeyGrant&)>& change) {
-    auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", device->identity, "owner",
+    auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", device->identity, "owner",
                                  from.signing, "t")
                      .value();
     change(grant);
@@ -241,7 +241,7 @@ TEST_F(KeyGrantTest, GrantsFromAnotherDeviceOpenOnlyFromAnActiveManagerOfThisWor
 TEST_F(KeyGrantTest, AGrantSealedToAnotherDeviceDoesNotOpen) {
   const auto other = fixed_keys(3, 4);
   auto other_identity = new_device_identity(other, "other", "t").value();
-  auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", other_identity, "owner",
+  auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", other_identity, "owner",
                                device->keys.signing, "t")
                    .value();
   // Filed under this device and signed by it, but sealed to the other device's key.
@@ -256,7 +256,7 @@ TEST_F(KeyGrantTest, AGrantSealedToAnotherDeviceDoesNotOpen) {
 TEST_F(KeyGrantTest, LowOrderKeysNeverBecomeKeys) {
   auto low_order = device->identity;
   low_order.encryption_public_key = encode_base64(std::vector<std::uint8_t>(32, 0));
-  auto sealed = issue_key_grant("ws_1", 1, epoch->workspace_key.view(), "local-owner", low_order, "owner",
+  auto sealed = issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", low_order, "owner",
                                 device->keys.signing, "t");
   ASSERT_FALSE(sealed);
   EXPECT_EQ(sealed.error().kind(), ErrorKind::Crypto);

@@ -72,19 +72,4 @@ Result<SecretBytes> aes_gcm_open(const AesKey& key, const Nonce& nonce, std::spa
   return plaintext;
 }
 
-Result<AesGcmSealed> aes_gcm_encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext) {
-  return aes_gcm_seal(TRY(AesKey::from_bytes(key)), plaintext);
-}
-
-Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key, const Nonce& nonce,
-                                                             std::span<const std::uint8_t> plaintext) {
-  return aes_gcm_seal(TRY(AesKey::from_bytes(key)), nonce, plaintext);
-}
-
-Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> ciphertext) {
-  const Nonce checked_nonce = TRY(Nonce::from_bytes(nonce));
-  return aes_gcm_open(TRY(AesKey::from_bytes(key)), checked_nonce, ciphertext);
-}
-
 }  // namespace tessak

@@ -27,13 +27,4 @@ Result<std::vector<std::uint8_t>> aes_gcm_seal(const AesKey& key, const Nonce& n
 // Fails with "decryption failed (wrong key or tampered data)" when the tag does not check.
 Result<SecretBytes> aes_gcm_open(const AesKey& key, const Nonce& nonce, std::span<const std::uint8_t> ciphertext);
 
-// The same over bytes that are not typed yet, checked here: a key that is not 32 bytes fails
-// with "invalid key length", a nonce that is not 12 bytes with "invalid nonce length" (before
-// the key is looked at).
-Result<AesGcmSealed> aes_gcm_encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext);
-Result<std::vector<std::uint8_t>> aes_gcm_encrypt_with_nonce(std::span<const std::uint8_t> key, const Nonce& nonce,
-                                                             std::span<const std::uint8_t> plaintext);
-Result<SecretBytes> aes_gcm_decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> ciphertext);
-
 }  // namespace tessak

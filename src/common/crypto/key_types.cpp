@@ -6,43 +6,60 @@
 #include "common/crypto/random.hpp"
 
 namespace tessak {
-namespace {
+namespace crypto_detail {
 
-// Bytes read back from a file or a row take a fixed size or are refused with `refusal`.
+void wipe_key_bytes(std::span<std::uint8_t> bytes) { cleanse(bytes.data(), bytes.size()); }
+
 template <std::size_t N>
-Status copy_exact(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into, const char* refusal) {
+Status KeyBytes<N>::assign(std::span<const std::uint8_t> bytes, const char* refusal) {
   if (bytes.size() != N) return fail(AppError::crypto(refusal));
-  std::ranges::copy(bytes, into.begin());
+  std::ranges::copy(bytes, bytes_.begin());
   return {};
 }
+
+template <std::size_t N>
+void KeyBytes<N>::fill_os_random() {
+  ::tessak::fill_os_random(bytes_);
+}
+
+template <std::size_t N>
+bool KeyBytes<N>::equals(const KeyBytes& other) const {
+  return equal_constant_time(view(), other.view());
+}
+
+template class KeyBytes<32>;
+
+}  // namespace crypto_detail
+
+namespace {
+
+constexpr const char* kInvalidKeyLength = "invalid key length";
 
 }  // namespace
 
 AesKey AesKey::os_random() {
   AesKey key;
-  fill_os_random(key.bytes_);
+  key.fill_os_random();
   return key;
 }
 
 Result<AesKey> AesKey::from_bytes(std::span<const std::uint8_t> bytes) {
   AesKey key;
-  TRY_STATUS(copy_exact(bytes, key.bytes_, "invalid key length"));
+  TRY_STATUS(key.assign(bytes, kInvalidKeyLength));
   return key;
 }
 
-AesKey::AesKey(AesKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
+WorkspaceKey WorkspaceKey::os_random() { return WorkspaceKey(AesKey::os_random()); }
 
-AesKey& AesKey::operator=(AesKey&& other) noexcept {
-  if (this != &other) {
-    bytes_ = other.bytes_;
-    other.wipe();
-  }
-  return *this;
+Result<WorkspaceKey> WorkspaceKey::from_bytes(std::span<const std::uint8_t> bytes) {
+  return WorkspaceKey(TRY(AesKey::from_bytes(bytes)));
 }
 
-AesKey::~AesKey() { wipe(); }
-
-void AesKey::wipe() { cleanse(bytes_.data(), bytes_.size()); }
+Result<X25519SharedSecret> X25519SharedSecret::from_bytes(std::span<const std::uint8_t> bytes) {
+  X25519SharedSecret secret;
+  TRY_STATUS(secret.assign(bytes, kInvalidKeyLength));
+  return secret;
+}
 
 Nonce Nonce::random() {
   Nonce nonce;
@@ -58,7 +75,8 @@ Nonce Nonce::os_random() {
 
 Result<Nonce> Nonce::from_bytes(std::span<const std::uint8_t> bytes) {
   Nonce nonce;
-  TRY_STATUS(copy_exact(bytes, nonce.bytes_, "invalid nonce length"));
+  if (bytes.size() != Nonce::kSize) return fail(AppError::crypto("invalid nonce length"));
+  std::ranges::copy(bytes, nonce.bytes_.begin());
   return nonce;
 }
 

@@ -16,14 +16,14 @@ constexpr std::uint32_t kMaxParallelism = 16;
 
 Salt random_salt() { return Salt::random(); }
 
-Result<SecretBytes> derive_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                                        const PasswordKeyParams& params) {
-  SecretBytes key(32);
+Result<AesKey> derive_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                                   const PasswordKeyParams& params) {
+  SecretBytes key(AesKey::kSize);
   const int code = argon2_hash(params.iterations, params.mem_kib, params.parallelism, password.data(), password.size(),
                                salt.data(), salt.size(), key.data(), key.size(), nullptr, 0, Argon2_id,
                                ARGON2_VERSION_13);
   if (code != ARGON2_OK) return fail(AppError::crypto(argon2_error_message(code)));
-  return key;
+  return AesKey::from_bytes(key.view());
 }
 
 Status check_stored_password_key_params(const PasswordKeyParams& params) {
@@ -35,8 +35,8 @@ Status check_stored_password_key_params(const PasswordKeyParams& params) {
   return {};
 }
 
-Result<SecretBytes> derive_stored_password_key(std::span<const std::uint8_t> password,
-                                               std::span<const std::uint8_t> salt, const PasswordKeyParams& params) {
+Result<AesKey> derive_stored_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                                          const PasswordKeyParams& params) {
   TRY_STATUS(check_stored_password_key_params(params));
   return derive_password_key(password, salt, params);
 }

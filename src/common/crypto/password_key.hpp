@@ -22,9 +22,9 @@ inline constexpr PasswordKeyParams kPasswordKeyParams{};
 // 16 fresh random bytes.
 Salt random_salt();
 
-// Argon2id (version 0x13, no secret, no associated data), 32-byte output. Inputs that the
-// Argon2 rules refuse are Crypto with the library's description.
-Result<SecretBytes> derive_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+// Argon2id (version 0x13, no secret, no associated data), 32-byte output: an AES key. Inputs
+// that the Argon2 rules refuse are Crypto with the library's description.
+Result<AesKey> derive_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                                         const PasswordKeyParams& params);
 
 // Parameters read back from a file or a database row: refused before any derivation when they
@@ -34,7 +34,7 @@ Result<SecretBytes> derive_password_key(std::span<const std::uint8_t> password, 
 Status check_stored_password_key_params(const PasswordKeyParams& params);
 
 // check_stored_password_key_params, then derive_password_key.
-Result<SecretBytes> derive_stored_password_key(std::span<const std::uint8_t> password,
-                                               std::span<const std::uint8_t> salt, const PasswordKeyParams& params);
+Result<AesKey> derive_stored_password_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                                          const PasswordKeyParams& params);
 
 }  // namespace tessak

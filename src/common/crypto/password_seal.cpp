@@ -4,16 +4,14 @@ namespace tessak {
 
 Result<PasswordSealed> password_seal(std::span<const std::uint8_t> password, std::span<const std::uint8_t> plaintext) {
   const Salt salt = random_salt();
-  const SecretBytes derived = TRY(derive_password_key(password, salt, kPasswordKeyParams));
-  AesKey key = TRY(AesKey::from_bytes(derived.view()));
+  AesKey key = TRY(derive_password_key(password, salt, kPasswordKeyParams));
   AesGcmSealed box = TRY(aes_gcm_seal(key, plaintext));
   return PasswordSealed{std::move(key), salt, kPasswordKeyParams, std::move(box)};
 }
 
 Result<PasswordKey> PasswordKey::derive_stored(std::span<const std::uint8_t> password,
                                                std::span<const std::uint8_t> salt, const PasswordKeyParams& params) {
-  const SecretBytes derived = TRY(derive_stored_password_key(password, salt, params));
-  return PasswordKey(TRY(AesKey::from_bytes(derived.view())));
+  return PasswordKey(TRY(derive_stored_password_key(password, salt, params)));
 }
 
 Result<SecretBytes> PasswordKey::open(std::span<const std::uint8_t> nonce,

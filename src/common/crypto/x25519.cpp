@@ -34,7 +34,8 @@ Result<X25519PublicKey> x25519_public_key(std::span<const std::uint8_t> secret) 
   return out;
 }
 
-Result<SecretBytes> x25519_shared_secret(std::span<const std::uint8_t> secret, std::span<const std::uint8_t> peer_public) {
+Result<X25519SharedSecret> x25519_shared_secret(std::span<const std::uint8_t> secret,
+                                                std::span<const std::uint8_t> peer_public) {
   if (peer_public.size() != 32) return fail(AppError::crypto("X25519 public key must be 32 bytes"));
   const Key key = TRY(private_key(secret));
   const Key peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer_public.data(), peer_public.size()),
@@ -53,7 +54,7 @@ Result<SecretBytes> x25519_shared_secret(std::span<const std::uint8_t> secret, s
   }
   static const std::uint8_t kZeros[32] = {};
   if (length != 32 || CRYPTO_memcmp(shared.data(), kZeros, 32) == 0) return fail(low_order_peer());
-  return shared;
+  return X25519SharedSecret::from_bytes(shared.view());
 }
 
 }  // namespace tessak

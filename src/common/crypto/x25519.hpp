@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/secret_bytes.hpp"
 
@@ -16,6 +17,7 @@ Result<X25519PublicKey> x25519_public_key(std::span<const std::uint8_t> secret);
 
 // The shared secret of our secret and a peer's public key. A low-order peer key gives the
 // all-zero secret, which is refused: it would be a key that anyone can compute.
-Result<SecretBytes> x25519_shared_secret(std::span<const std::uint8_t> secret, std::span<const std::uint8_t> peer_public);
+Result<X25519SharedSecret> x25519_shared_secret(std::span<const std::uint8_t> secret,
+                                                std::span<const std::uint8_t> peer_public);
 
 }  // namespace tessak

@@ -19,4 +19,9 @@ Status save_secret(sqlite::Connection& db, const VaultKey& key, const Secret& se
 
 Status delete_secret(sqlite::Connection& db, std::string_view id) { return delete_secret_row(db, id); }
 
+Result<std::optional<SecretText>> read_secret_value(sqlite::Connection& db, const VaultKey& key, std::string_view id) {
+  if (!key) return fail(AppError::locked());
+  return read_secret_plaintext(db, key->view(), id);
+}
+
 }  // namespace tessak

@@ -60,7 +60,7 @@ TEST(PasswordSeal, OpensWithThePasswordAndThePiecesAsStored) {
   const auto key = derive_password_key(bytes_of(" correct horse "), sealed.salt, kPasswordKeyParams).value();
   EXPECT_EQ(std::vector<std::uint8_t>(key.view().begin(), key.view().end()),
             std::vector<std::uint8_t>(sealed.key.view().begin(), sealed.key.view().end()));
-  const auto old_box = aes_gcm_encrypt(key.view(), bytes_of("verifier")).value();
+  const auto old_box = aes_gcm_seal(key, bytes_of("verifier")).value();
   const auto old_opened =
       password_open(bytes_of(" correct horse "), {sealed.salt, kPasswordKeyParams, old_box.nonce, old_box.ciphertext});
   ASSERT_TRUE(old_opened);

@@ -31,7 +31,7 @@ class Vault : public testing::WorkspaceDatabaseTest {
         {reinterpret_cast<const std::uint8_t*>(password.data()), password.size()}, salt, kPasswordKeyParams);
     ASSERT_TRUE(key);
     const auto sealed =
-        aes_gcm_encrypt(key->view(), {reinterpret_cast<const std::uint8_t*>(verifier.data()), verifier.size()});
+        aes_gcm_seal(*key, {reinterpret_cast<const std::uint8_t*>(verifier.data()), verifier.size()});
     ASSERT_TRUE(sealed);
     ASSERT_TRUE(outside_.execute("INSERT INTO vault_meta VALUES (1, ?1, 65536, 3, 1, ?2, ?3, 't')",
                                  std::span<const std::uint8_t>(salt), std::span<const std::uint8_t>(sealed->nonce),

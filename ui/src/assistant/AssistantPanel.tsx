@@ -58,8 +58,8 @@ export function AssistantPanel({ session, agent, onChange, merged, mergedLabel, 
 
     let hits: RunbookHit[] = [];
     try {
-      const vaultPath = state.settings.notes.vaultPath;
-      const root = await apiBridge.notesRoot(vaultPath ? vaultPath : null);
+      const notesFolderPath = state.settings.notes.vaultPath;
+      const root = await apiBridge.notesRoot(notesFolderPath ? notesFolderPath : null);
       hits = memoryHits(await apiBridge.runbooksSearch(root, state.settings.autoDoc.vaultFolder, question));
     } catch {
       hits = []; // memory is a help, never a reason to fail the question

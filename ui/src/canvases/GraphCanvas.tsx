@@ -81,7 +81,7 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
   const canvas = useFlowDocument(document, update, { canvas: "graph", toFlowNode, fromFlowNode, isDerivedEdge: isAutoEdgeId });
   const { flow, container, nodes, edges, nodesRef, edgesRef, changeNodes, changeEdges, writeBack } = canvas;
   const [menu, setMenu] = useState<Menu | null>(null);
-  const [vaultMenu, setVaultMenu] = useState(false);
+  const [notesFolderMenu, setNotesFolderMenu] = useState(false);
   const [noteQuery, setNoteQuery] = useState("");
 
   const addNode = (node: Omit<GraphNode, "id" | "x" | "y">, at?: { x: number; y: number }) => {
@@ -117,10 +117,10 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
   }, [focus]);
 
   useEffect(() => {
-    if (!menu && !vaultMenu) return;
+    if (!menu && !notesFolderMenu) return;
     const close = () => {
       setMenu(null);
-      setVaultMenu(false);
+      setNotesFolderMenu(false);
     };
     const onKey = (event: KeyboardEvent) => event.key === "Escape" && close();
     const onPress = (event: Event) => !(event.target as Element).closest?.("[data-canvas-menu]") && close();
@@ -130,7 +130,7 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
       window.removeEventListener("keydown", onKey);
       window.removeEventListener("mousedown", onPress, true);
     };
-  }, [menu, vaultMenu]);
+  }, [menu, notesFolderMenu]);
 
   const autoEdges = useMemo<Edge[]>(() => {
     if (!document.settings.showAutoLinks) return [];
@@ -166,22 +166,22 @@ function Canvas({ document, update, tree, links, openNote, focus }: Props) {
         }}
         onPaneClick={() => {
           setMenu(null);
-          setVaultMenu(false);
+          setNotesFolderMenu(false);
         }}
         onMoveStart={() => setMenu(null)}
       >
         <div className="absolute left-3 top-3 z-10 flex gap-1 rounded-md border bg-card/90 p-1 shadow-sm">
           <div className="relative" data-canvas-menu>
-            <Button size="sm" variant="ghost" title="Add an existing note or folder from the vault" onClick={() => setVaultMenu(!vaultMenu)}>
+            <Button size="sm" variant="ghost" title="Add an existing note or folder from the vault" onClick={() => setNotesFolderMenu(!notesFolderMenu)}>
               <Plus />
               From vault
             </Button>
-            {vaultMenu && (
+            {notesFolderMenu && (
               <div role="menu" data-testid="vault-menu" className="absolute left-0 top-9 z-20 max-h-80 w-64 overflow-y-auto rounded-md border bg-popover p-1 shadow-lg">
                 <TreeMenu
                   tree={tree}
                   onChoose={(node) => {
-                    setVaultMenu(false);
+                    setNotesFolderMenu(false);
                     addNode({ kind: node.isDir ? "folder" : "note", label: node.isDir ? node.name : stripNoteExtension(node.name), notePath: node.path });
                   }}
                 />

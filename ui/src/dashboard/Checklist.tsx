@@ -25,7 +25,7 @@ export function Checklist() {
   const hasWorkspace = useAppStore((state) => state.workspaceInfo !== null);
   const serverCount = useAppStore((state) => state.servers.length);
   const sessions = useAppStore((state) => state.sessions);
-  const vaultPath = useAppStore((state) => state.settings.notes.vaultPath);
+  const notesFolderPath = useAppStore((state) => state.settings.notes.vaultPath);
   const runbookFolder = useAppStore((state) => state.settings.autoDoc.vaultFolder);
   const [checklist, setChecklist] = useState<OnboardingChecklist>(() => readChecklist(workspaceId));
 
@@ -49,7 +49,7 @@ export function Checklist() {
     let current = true;
     (async () => {
       try {
-        const root = await apiBridge.notesRoot(vaultPath || null);
+        const root = await apiBridge.notesRoot(notesFolderPath || null);
         const tree = await apiBridge.notesTree(root);
         if (current && hasOwnRunbook(tree ?? [], runbookFolder)) change({ runbookCreated: true });
       } catch {
@@ -60,7 +60,7 @@ export function Checklist() {
       current = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [sessions.length, serverCount, vaultPath, runbookFolder, checklist.runbookCreated]);
+  }, [sessions.length, serverCount, notesFolderPath, runbookFolder, checklist.runbookCreated]);
 
   if (checklist.dismissed) return null;
 

@@ -64,8 +64,8 @@ export function makeDesktopBridge() {
     notebookSyncStatus: () => call("notebook_sync_status"),
     notebookSyncRun: (relayUrl: string, token: string) => call("notebook_sync_run", { relayUrl, token }),
     // The preview answers null where the back end answers a record.
-    workspaceInfo: (notesVaultPath?: string | null): Promise<WorkspaceInfo | null> =>
-      call("workspace_info", { notesVaultPath: orNull(notesVaultPath) }),
+    workspaceInfo: (notesFolderPath?: string | null): Promise<WorkspaceInfo | null> =>
+      call("workspace_info", { notesVaultPath: orNull(notesFolderPath) }),
     workspaceList: () => call("workspace_list"),
     workspaceOnboardingStatus: () => call("workspace_onboarding_status"),
     workspaceOnboardingCreate: (name: string, rootPath: string) =>
@@ -73,16 +73,16 @@ export function makeDesktopBridge() {
     workspaceOnboardingOpen: (rootPath: string) => call("workspace_onboarding_open", { rootPath }),
     workspaceOnboardingContinueLegacy: () => call("workspace_onboarding_continue_legacy"),
     workspaceCreate: (name: string, rootPath: string) => call("workspace_create", { name, rootPath }),
-    workspaceCopyCurrent: (name: string, rootPath: string, notesVaultPath?: string | null) =>
-      call("workspace_copy_current", { name, rootPath, notesVaultPath: orNull(notesVaultPath) }),
+    workspaceCopyCurrent: (name: string, rootPath: string, notesFolderPath?: string | null) =>
+      call("workspace_copy_current", { name, rootPath, notesVaultPath: orNull(notesFolderPath) }),
     workspaceOpen: (rootPath: string) => call("workspace_open", { rootPath }),
     workspaceSwitch: (workspaceId: string) => call("workspace_switch", { workspaceId }),
-    workspaceRemoveFromApp: (workspaceId: string, notesVaultPath?: string | null) =>
-      call("workspace_remove_from_app", { workspaceId, notesVaultPath: orNull(notesVaultPath) }),
-    workspaceDeleteFolder: (workspaceId: string, expectedName: string, notesVaultPath?: string | null) =>
-      call("workspace_delete_folder", { workspaceId, expectedName, notesVaultPath: orNull(notesVaultPath) }),
-    workspaceExportBackup: (destPath: string, password: string, notesVaultPath?: string | null) =>
-      call("workspace_export_backup", { destPath, password, notesVaultPath: orNull(notesVaultPath) }),
+    workspaceRemoveFromApp: (workspaceId: string, notesFolderPath?: string | null) =>
+      call("workspace_remove_from_app", { workspaceId, notesVaultPath: orNull(notesFolderPath) }),
+    workspaceDeleteFolder: (workspaceId: string, expectedName: string, notesFolderPath?: string | null) =>
+      call("workspace_delete_folder", { workspaceId, expectedName, notesVaultPath: orNull(notesFolderPath) }),
+    workspaceExportBackup: (destPath: string, password: string, notesFolderPath?: string | null) =>
+      call("workspace_export_backup", { destPath, password, notesVaultPath: orNull(notesFolderPath) }),
     workspaceImportBackup: (backupPath: string, rootPath: string, password: string) =>
       call("workspace_import_backup", { backupPath, rootPath, password }),
     workspaceMembers: () => call("workspace_members"),

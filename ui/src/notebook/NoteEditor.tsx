@@ -15,7 +15,7 @@ import { TagBar } from "./TagBar";
 import { useImageFrame } from "./useImageFrame";
 import { useMarkdownEditing } from "./useMarkdownEditing";
 import { useNotePreview } from "./useNotePreview";
-import type { SaveState } from "./useNotesVault";
+import type { SaveState } from "./useNotesFolder";
 import "./notebook.css";
 
 export type EditorMode = "edit" | "split" | "preview";

@@ -175,7 +175,7 @@ function TreeRow({ node, level, props }: { node: NoteNode; level: number; props:
   );
 }
 
-// Dropping anywhere but on a folder row moves the dragged item to the vault root.
+// Dropping anywhere but on a folder row moves the dragged item to the notes folder's root.
 export function NoteTree(props: NoteTreeProps) {
   const [dragOver, setDragOver] = useState(false);
   return (

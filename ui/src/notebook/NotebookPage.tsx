@@ -4,12 +4,12 @@ import { DiagramMode, GraphMode, type LeaveGuard } from "../canvases/CanvasModes
 import { ModeSwitch, type PageMode } from "./ModeSwitch";
 import { NotesMode } from "./NotesMode";
 import { parentFolder } from "./tree";
-import { useNotesVault } from "./useNotesVault";
+import { useNotesFolder } from "./useNotesFolder";
 
 // The notes state lives here, above the modes, so a pending save survives a switch to the
 // graph or diagram mode. A canvas mode is left only once its document is saved.
 export function NotebookPage() {
-  const vault = useNotesVault();
+  const notesFolder = useNotesFolder();
   const [mode, setModeState] = useState<PageMode>("notes");
   const [folderRequest, setFolderRequest] = useState<{ folder: string; nonce: number } | null>(null);
   const leaveGuard: LeaveGuard = useRef(null);
@@ -32,19 +32,19 @@ export function NotebookPage() {
   const openNote = async (path: string) => {
     await setMode("notes");
     setFolderRequest({ folder: parentFolder(path), nonce: Date.now() });
-    await vault.selectNote(path);
+    await notesFolder.selectNote(path);
   };
 
   const modeSwitch = <ModeSwitch mode={mode} onChange={(next) => void setMode(next)} />;
   return (
     <div data-testid="notebook-page" className="h-full">
       <div className={mode === "notes" ? "h-full" : "hidden"}>
-        <NotesMode vault={vault} modeSwitch={modeSwitch} folderRequest={folderRequest} />
+        <NotesMode notesFolder={notesFolder} modeSwitch={modeSwitch} folderRequest={folderRequest} />
       </div>
       {mode === "graph" && (
-        <GraphMode root={vault.root} tree={vault.tree} modeSwitch={modeSwitch} openNote={(path) => void openNote(path)} leaveGuard={leaveGuard} />
+        <GraphMode root={notesFolder.root} tree={notesFolder.tree} modeSwitch={modeSwitch} openNote={(path) => void openNote(path)} leaveGuard={leaveGuard} />
       )}
-      {mode === "diagram" && <DiagramMode root={vault.root} modeSwitch={modeSwitch} leaveGuard={leaveGuard} />}
+      {mode === "diagram" && <DiagramMode root={notesFolder.root} modeSwitch={modeSwitch} leaveGuard={leaveGuard} />}
     </div>
   );
 }

@@ -8,14 +8,14 @@ import { ConfirmDelete } from "./ConfirmDelete";
 import { NoteEditor, type EditorMode } from "./NoteEditor";
 import { NoteTree } from "./NoteTree";
 import { filterTree, lastPathComponent, parentFolder, stripNoteExtension } from "./tree";
-import type { NotesVault } from "./useNotesVault";
+import type { NotesFolder } from "./useNotesFolder";
 
 export function NotesMode({
-  vault,
+  notesFolder,
   modeSwitch,
   folderRequest,
 }: {
-  vault: NotesVault;
+  notesFolder: NotesFolder;
   modeSwitch: ReactNode;
   folderRequest?: { folder: string; nonce: number } | null;
 }) {
@@ -30,39 +30,39 @@ export function NotesMode({
 
   // The highlight and the current folder follow the open note however it was opened.
   useEffect(() => {
-    if (!vault.activePath || viaTree.current === vault.activePath) return;
-    setHighlighted(vault.activePath);
-    setFolder(parentFolder(vault.activePath));
-  }, [vault.activePath]);
+    if (!notesFolder.activePath || viaTree.current === notesFolder.activePath) return;
+    setHighlighted(notesFolder.activePath);
+    setFolder(parentFolder(notesFolder.activePath));
+  }, [notesFolder.activePath]);
 
   useEffect(() => {
     if (folderRequest) setFolder(folderRequest.folder);
   }, [folderRequest]);
 
-  const folderLabel = folder && folder !== vault.root ? lastPathComponent(folder) : "vault";
-  const shown = filterTree(vault.tree, filter);
+  const folderLabel = folder && folder !== notesFolder.root ? lastPathComponent(folder) : "vault";
+  const shown = filterTree(notesFolder.tree, filter);
   const setExpanded = (path: string, open: boolean) => setExpandedState((current) => ({ ...current, [path]: open }));
 
   const onSelect = (node: NoteNode) => {
     setHighlighted(node.path);
     if (node.isDir) {
       setFolder(node.path);
-      setExpanded(node.path, !(expanded[node.path] ?? vault.tree.some((top) => top.path === node.path)));
+      setExpanded(node.path, !(expanded[node.path] ?? notesFolder.tree.some((top) => top.path === node.path)));
       return;
     }
     setFolder(parentFolder(node.path));
     viaTree.current = node.path;
-    void vault.selectNote(node.path);
+    void notesFolder.selectNote(node.path);
   };
 
   const iconButton = (tip: string, onClick: () => void, icon: ReactNode) => (
-    <Button variant="ghost" size="icon-sm" title={tip} aria-label={tip} onClick={onClick} disabled={!vault.available}>
+    <Button variant="ghost" size="icon-sm" title={tip} aria-label={tip} onClick={onClick} disabled={!notesFolder.available}>
       {icon}
     </Button>
   );
 
   let body: ReactNode;
-  if (vault.loading) {
+  if (notesFolder.loading) {
     body = (
       <div className="flex flex-col gap-2 p-2">
         {[0, 1, 2, 3].map((row) => (
@@ -70,14 +70,14 @@ export function NotesMode({
         ))}
       </div>
     );
-  } else if (vault.tree.length === 0) {
+  } else if (notesFolder.tree.length === 0) {
     body = (
       <div className="flex flex-col items-center gap-2 p-4 text-center text-sm text-muted-foreground">
         <p>No notes yet.</p>
-        <Button size="sm" onClick={() => void vault.createNote(vault.root)} disabled={!vault.available}>
+        <Button size="sm" onClick={() => void notesFolder.createNote(notesFolder.root)} disabled={!notesFolder.available}>
           Create your first note
         </Button>
-        <Button size="sm" variant="outline" onClick={() => void vault.importFiles()} disabled={!vault.available}>
+        <Button size="sm" variant="outline" onClick={() => void notesFolder.importFiles()} disabled={!notesFolder.available}>
           Import from disk
         </Button>
       </div>
@@ -94,16 +94,16 @@ export function NotesMode({
         expanded={expanded}
         setExpanded={setExpanded}
         onSelect={onSelect}
-        onNewNote={(parent) => void vault.createNote(parent)}
-        onNewFolder={(parent) => void vault.createFolder(parent)}
-        onRename={(node, name) => void vault.rename(node.path, name)}
+        onNewNote={(parent) => void notesFolder.createNote(parent)}
+        onNewFolder={(parent) => void notesFolder.createFolder(parent)}
+        onRename={(node, name) => void notesFolder.rename(node.path, name)}
         onDelete={setPendingDelete}
-        onMove={(path, destination) => void vault.moveNode(path, destination)}
+        onMove={(path, destination) => void notesFolder.moveNode(path, destination)}
       />
     );
   }
 
-  const title = vault.activePath ? stripNoteExtension(lastPathComponent(vault.activePath)) : "";
+  const title = notesFolder.activePath ? stripNoteExtension(lastPathComponent(notesFolder.activePath)) : "";
   const deleteName = pendingDelete ? (pendingDelete.isDir ? pendingDelete.name : stripNoteExtension(pendingDelete.name)) : "";
 
   return (
@@ -112,12 +112,12 @@ export function NotesMode({
         <div className="flex flex-col gap-2 border-b p-2">
           {modeSwitch}
           <div className="flex items-center justify-end gap-0.5">
-            {iconButton(`New note in ${folderLabel}`, () => void vault.createNote(folder || vault.root), <FilePlus />)}
-            {iconButton(`New folder in ${folderLabel}`, () => void vault.createFolder(folder || vault.root), <FolderPlus />)}
-            {iconButton("Import files from disk", () => void vault.importFiles(), <Upload />)}
-            {iconButton("Refresh", () => void vault.refresh(), <RefreshCw />)}
+            {iconButton(`New note in ${folderLabel}`, () => void notesFolder.createNote(folder || notesFolder.root), <FilePlus />)}
+            {iconButton(`New folder in ${folderLabel}`, () => void notesFolder.createFolder(folder || notesFolder.root), <FolderPlus />)}
+            {iconButton("Import files from disk", () => void notesFolder.importFiles(), <Upload />)}
+            {iconButton("Refresh", () => void notesFolder.refresh(), <RefreshCw />)}
           </div>
-          {vault.tree.length > 0 && (
+          {notesFolder.tree.length > 0 && (
             <div className="relative">
               <Search className="absolute left-2 top-1/2 h-3.5 w-3.5 -translate-y-1/2 text-muted-foreground" />
               <input
@@ -142,27 +142,27 @@ export function NotesMode({
           )}
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto scrollbar-thin">{body}</div>
-        <div data-testid="notes-root" className="truncate border-t px-2 py-1 text-[11px] text-muted-foreground" title={vault.root}>
-          {vault.root}
+        <div data-testid="notes-root" className="truncate border-t px-2 py-1 text-[11px] text-muted-foreground" title={notesFolder.root}>
+          {notesFolder.root}
         </div>
       </aside>
       <section className="min-w-0 flex-1">
-        {!vault.available ? (
+        {!notesFolder.available ? (
           <Centered>Notes are stored as real Markdown files on disk — available when running the desktop app.</Centered>
-        ) : vault.activePath ? (
+        ) : notesFolder.activePath ? (
           <NoteEditor
-            root={vault.root}
-            path={vault.activePath}
+            root={notesFolder.root}
+            path={notesFolder.activePath}
             title={title}
-            draft={vault.draft}
-            saveState={vault.saveState}
+            draft={notesFolder.draft}
+            saveState={notesFolder.saveState}
             mode={editorMode}
             setMode={setEditorMode}
-            setDraft={vault.setDraft}
-            saveNow={vault.saveNow}
-            pickImage={vault.pickImage}
-            saveImageBytes={vault.saveImageBytes}
-            assetDataUrl={vault.assetDataUrl}
+            setDraft={notesFolder.setDraft}
+            saveNow={notesFolder.saveNow}
+            pickImage={notesFolder.pickImage}
+            saveImageBytes={notesFolder.saveImageBytes}
+            assetDataUrl={notesFolder.assetDataUrl}
           />
         ) : (
           <Centered>
@@ -183,7 +183,7 @@ export function NotesMode({
         onConfirm={() => {
           const node = pendingDelete;
           setPendingDelete(null);
-          if (node) void vault.remove(node.path);
+          if (node) void notesFolder.remove(node.path);
         }}
       >
         {pendingDelete?.isDir ? (

@@ -11,7 +11,7 @@ import type { RunbookDocument, RunbookHit } from "./types";
 export const searchDelayMs = 140;
 
 export function useRunbookSearch() {
-  const vaultPath = useAppStore((state) => state.settings.notes.vaultPath);
+  const notesFolderPath = useAppStore((state) => state.settings.notes.vaultPath);
   const folder = useAppStore((state) => state.settings.autoDoc.vaultFolder) || "Runbooks";
   const toast = useAppStore((state) => state.toast);
   const [root, setRoot] = useState("");
@@ -31,14 +31,14 @@ export function useRunbookSearch() {
       return;
     }
     let current = true;
-    apiBridge.notesRoot(vaultPath || null).then(
+    apiBridge.notesRoot(notesFolderPath || null).then(
       (path) => current && setRoot(path),
       (error) => current && fail("Runbook search failed", error),
     );
     return () => {
       current = false;
     };
-  }, [vaultPath, fail]);
+  }, [notesFolderPath, fail]);
 
   const refresh = useCallback(async () => {
     const { root: rootPath, folder: folderName, query: text } = latest.current;

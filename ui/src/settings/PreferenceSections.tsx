@@ -98,7 +98,7 @@ export function SecretsSection() {
   );
 }
 
-// Saved on Enter or when the field is left, not per keystroke: every save resolves the vault
+// Saved on Enter or when the field is left, not per keystroke: every save resolves the notes
 // folder again, and resolving creates it, so typing would leave a folder for every prefix.
 export function NotesSection() {
   const { values: notes, update } = useSection("notes");

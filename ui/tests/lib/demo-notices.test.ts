@@ -8,8 +8,8 @@ import { demoIdPrefix, hasDemoData, loadDemoWorkspace, removeDemoWorkspace, type
 import { defaultSettings } from "../../src/lib/settings";
 import type { NoteNode } from "../../src/lib/types";
 
-// A notes vault in memory behind the few note commands the demo uses.
-function notesVault(initial: NoteNode[]) {
+// A notes folder in memory behind the few note commands the demo uses.
+function notesFolder(initial: NoteNode[]) {
   let tree = initial;
   const calls: string[] = [];
   const api = {
@@ -56,29 +56,29 @@ function memoryStore(): DemoStore {
 describe("demo workspace", () => {
   it("loads into the runbook folder found ignoring case, twice without duplicates, and removes only itself", async () => {
     const own = { name: "Notes.md", path: "/v/runbooks/Notes.md", isDir: false };
-    const vault = notesVault([{ name: "runbooks", path: "/v/runbooks", isDir: true, children: [own] }]);
+    const notes = notesFolder([{ name: "runbooks", path: "/v/runbooks", isDir: true, children: [own] }]);
     const store = memoryStore();
-    await loadDemoWorkspace(store, vault.api, true);
-    await loadDemoWorkspace(store, vault.api, true);
-    expect(vault.calls.filter((call) => call.startsWith("create"))).toHaveLength(2);
-    expect(vault.calls.some((call) => call.startsWith("folder"))).toBe(false);
-    expect(vault.calls.filter((call) => call.startsWith("write"))).toHaveLength(4);
+    await loadDemoWorkspace(store, notes.api, true);
+    await loadDemoWorkspace(store, notes.api, true);
+    expect(notes.calls.filter((call) => call.startsWith("create"))).toHaveLength(2);
+    expect(notes.calls.some((call) => call.startsWith("folder"))).toBe(false);
+    expect(notes.calls.filter((call) => call.startsWith("write"))).toHaveLength(4);
     expect(store.servers).toHaveLength(2);
     expect([...store.servers, ...store.clusters, ...store.secrets].every((r) => r.id.startsWith(demoIdPrefix))).toBe(true);
     expect(hasDemoData([store.servers])).toBe(true);
 
     store.servers = [...store.servers, { ...store.servers[0], id: "mine" }];
-    await removeDemoWorkspace(store, vault.api, true);
+    await removeDemoWorkspace(store, notes.api, true);
     expect(store.servers.map((s) => s.id)).toEqual(["mine"]);
     expect(store.clusters).toEqual([]);
     expect(store.secrets).toEqual([]);
-    expect(vault.tree()[0].children).toEqual([own]);
+    expect(notes.tree()[0].children).toEqual([own]);
   });
 
   it("creates the runbook folder when it is missing", async () => {
-    const vault = notesVault([]);
-    await loadDemoWorkspace(memoryStore(), vault.api, true);
-    expect(vault.calls[0]).toBe("folder Runbooks");
+    const notes = notesFolder([]);
+    await loadDemoWorkspace(memoryStore(), notes.api, true);
+    expect(notes.calls[0]).toBe("folder Runbooks");
   });
 });
 

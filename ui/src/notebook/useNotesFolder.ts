@@ -1,6 +1,6 @@
-// The notes mode's state: the vault root and tree, the open note and its draft, and the
+// The notes mode's state: the notes folder's root and tree, the open note and its draft, and the
 // autosave. A save reads the open path and draft when it runs; a save that fails before a
-// switch (another note, a new note, a rename or move, a new vault) stops the switch, so the
+// switch (another note, a new note, a rename or move, a new notes folder) stops the switch, so the
 // draft is never dropped.
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -19,14 +19,14 @@ export const autosaveDelayMs = 700;
 
 const imageExtensions = ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "avif"];
 
-export function useNotesVault() {
-  const vaultPath = useAppStore((state) => state.settings.notes.vaultPath);
+export function useNotesFolder() {
+  const notesFolderPath = useAppStore((state) => state.settings.notes.vaultPath);
   const fail = useFailToast();
   const [root, setRoot] = useState("");
   const [tree, setTree] = useState<NoteNode[]>([]);
   const [loading, setLoading] = useState(true);
   const rootRef = useRef("");
-  const vaultGeneration = useRef(0);
+  const notesFolderGeneration = useRef(0);
   const note = useAutosave<string>({
     initial: "",
     delayMs: autosaveDelayMs,
@@ -60,13 +60,13 @@ export function useNotesVault() {
       setLoading(false);
       return;
     }
-    const generation = ++vaultGeneration.current;
-    const current = () => generation === vaultGeneration.current;
+    const generation = ++notesFolderGeneration.current;
+    const current = () => generation === notesFolderGeneration.current;
     void (async () => {
       setLoading(true);
       try {
         if (!(await saveNow()) || !current()) return;
-        const rootPath = await apiBridge.notesRoot(vaultPath || null);
+        const rootPath = await apiBridge.notesRoot(notesFolderPath || null);
         if (!current()) return;
         const nodes = (await apiBridge.notesTree(rootPath)) ?? [];
         if (!current()) return;
@@ -82,12 +82,12 @@ export function useNotesVault() {
       }
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [vaultPath]);
+  }, [notesFolderPath]);
 
   // Leaving the page keeps the last words.
   useEffect(
     () => () => {
-      vaultGeneration.current += 1;
+      notesFolderGeneration.current += 1;
       void saveNow();
     },
     [saveNow],
@@ -236,4 +236,4 @@ export function useNotesVault() {
   };
 }
 
-export type NotesVault = ReturnType<typeof useNotesVault>;
+export type NotesFolder = ReturnType<typeof useNotesFolder>;

@@ -3,9 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { NoteNode } from "../../src/lib/types";
 
-// The hook talks to the back end through the bridge module; here a small in-memory vault
+// The hook talks to the back end through the bridge module; here a small in-memory notes folder
 // answers instead, and a write can be made to fail or be held open until a promise settles.
-const vault = vi.hoisted(() => ({
+const notesFolder = vi.hoisted(() => ({
   files: new Map<string, string>(),
   writes: [] as [string, string][],
   failWrites: false,
@@ -20,7 +20,7 @@ vi.mock("../../src/lib/bridge", () => ({
 
 vi.mock("../../src/lib/api", () => {
   const tree = (): NoteNode[] =>
-    [...vault.files.keys()].sort().map((path) => ({ name: path.slice(3), path, isDir: false }));
+    [...notesFolder.files.keys()].sort().map((path) => ({ name: path.slice(3), path, isDir: false }));
   return {
     apiBridge: new Proxy(
       {},
@@ -32,17 +32,17 @@ vi.mock("../../src/lib/api", () => {
             case "notesTree":
               return tree();
             case "notesRead":
-              return vault.files.get(args[1]) ?? "";
+              return notesFolder.files.get(args[1]) ?? "";
             case "notesWrite":
-              if (vault.hold) await vault.hold;
-              if (vault.failWrites) throw "io error: disk full";
-              vault.writes.push([args[1], args[2]]);
-              vault.files.set(args[1], args[2]);
+              if (notesFolder.hold) await notesFolder.hold;
+              if (notesFolder.failWrites) throw "io error: disk full";
+              notesFolder.writes.push([args[1], args[2]]);
+              notesFolder.files.set(args[1], args[2]);
               return null;
             case "notesRename": {
               const target = `/v/${args[2]}.md`;
-              vault.files.set(target, vault.files.get(args[1]) ?? "");
-              vault.files.delete(args[1]);
+              notesFolder.files.set(target, notesFolder.files.get(args[1]) ?? "");
+              notesFolder.files.delete(args[1]);
               return target;
             }
             default:
@@ -54,32 +54,32 @@ vi.mock("../../src/lib/api", () => {
   };
 });
 
-const { useNotesVault } = await import("../../src/notebook/useNotesVault");
+const { useNotesFolder } = await import("../../src/notebook/useNotesFolder");
 const { useAppStore } = await import("../../src/stores/appStore");
 
 const toasts = () => useAppStore.getState().toasts.map((toast) => toast.title);
 
-async function openVault() {
-  const hook = renderHook(() => useNotesVault());
+async function openNotesFolder() {
+  const hook = renderHook(() => useNotesFolder());
   await waitFor(() => expect(hook.result.current.loading).toBe(false));
   return hook;
 }
 
-describe("the notes vault", () => {
+describe("the notes folder", () => {
   beforeEach(() => {
-    vault.files = new Map([
+    notesFolder.files = new Map([
       ["/v/a.md", "alpha"],
       ["/v/b.md", "beta"],
     ]);
-    vault.writes = [];
-    vault.failWrites = false;
-    vault.hold = null;
+    notesFolder.writes = [];
+    notesFolder.failWrites = false;
+    notesFolder.hold = null;
     useAppStore.setState({ toasts: [] });
   });
   afterEach(() => vi.useRealTimers());
 
   it("opens the first note and saves an edit once, 700 ms after the last change", async () => {
-    const { result } = await openVault();
+    const { result } = await openNotesFolder();
     expect(result.current.activePath).toBe("/v/a.md");
     expect(result.current.draft).toBe("alpha");
     vi.useFakeTimers();
@@ -87,20 +87,20 @@ describe("the notes vault", () => {
     act(() => vi.advanceTimersByTime(500));
     act(() => result.current.setDraft("alpha 2"));
     act(() => vi.advanceTimersByTime(699));
-    expect(vault.writes).toEqual([]);
+    expect(notesFolder.writes).toEqual([]);
     await act(async () => {
       vi.advanceTimersByTime(1);
       await vi.runAllTimersAsync();
     });
-    expect(vault.writes).toEqual([["/v/a.md", "alpha 2"]]);
+    expect(notesFolder.writes).toEqual([["/v/a.md", "alpha 2"]]);
     expect(result.current.saveState).toBe("saved");
   });
 
   it("an edit typed while a write runs is saved by the next write, and the first does not show Saved", async () => {
-    const { result } = await openVault();
+    const { result } = await openNotesFolder();
     vi.useFakeTimers();
     let release = () => {};
-    vault.hold = new Promise((resolve) => (release = resolve));
+    notesFolder.hold = new Promise((resolve) => (release = resolve));
     act(() => result.current.setDraft("first"));
     let first = Promise.resolve(false);
     act(() => {
@@ -108,15 +108,15 @@ describe("the notes vault", () => {
     });
     expect(result.current.saveState).toBe("saving");
     act(() => result.current.setDraft("second"));
-    vault.hold = null;
+    notesFolder.hold = null;
     await act(async () => {
       release();
       expect(await first).toBe(true);
     });
-    expect(vault.writes).toEqual([["/v/a.md", "first"]]);
+    expect(notesFolder.writes).toEqual([["/v/a.md", "first"]]);
     expect(result.current.saveState).toBe("idle");
     await act(() => vi.runAllTimersAsync());
-    expect(vault.writes).toEqual([
+    expect(notesFolder.writes).toEqual([
       ["/v/a.md", "first"],
       ["/v/a.md", "second"],
     ]);
@@ -124,30 +124,30 @@ describe("the notes vault", () => {
   });
 
   it("a failed save keeps the note open and dirty instead of switching", async () => {
-    const { result } = await openVault();
+    const { result } = await openNotesFolder();
     act(() => result.current.setDraft("unsaved words"));
-    vault.failWrites = true;
+    notesFolder.failWrites = true;
     await act(() => result.current.selectNote("/v/b.md"));
     expect(result.current.activePath).toBe("/v/a.md");
     expect(result.current.draft).toBe("unsaved words");
     expect(result.current.saveState).toBe("idle");
     expect(toasts()).toContain("Couldn't save note");
     await act(() => result.current.rename("/v/a.md", "renamed"));
-    expect(vault.files.has("/v/a.md")).toBe(true);
+    expect(notesFolder.files.has("/v/a.md")).toBe(true);
 
-    vault.failWrites = false;
+    notesFolder.failWrites = false;
     await act(() => result.current.selectNote("/v/b.md"));
-    expect(vault.files.get("/v/a.md")).toBe("unsaved words");
+    expect(notesFolder.files.get("/v/a.md")).toBe("unsaved words");
     expect(result.current.activePath).toBe("/v/b.md");
     expect(result.current.draft).toBe("beta");
   });
 
   it("saves before a rename and follows the renamed note", async () => {
-    const { result } = await openVault();
+    const { result } = await openNotesFolder();
     act(() => result.current.setDraft("edited"));
     await act(() => result.current.rename("/v/a.md", "plan"));
-    expect(vault.writes).toEqual([["/v/a.md", "edited"]]);
+    expect(notesFolder.writes).toEqual([["/v/a.md", "edited"]]);
     expect(result.current.activePath).toBe("/v/plan.md");
-    expect(vault.files.get("/v/plan.md")).toBe("edited");
+    expect(notesFolder.files.get("/v/plan.md")).toBe("edited");
   });
 });

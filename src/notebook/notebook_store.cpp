@@ -1,0 +1,133 @@
+#include "notebook/notebook_store.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "common/path_parts.hpp"
+#include "notebook/change_log.hpp"
+#include "notebook/device_head.hpp"
+#include "notebook/device_id.hpp"
+#include "notebook/incoming_note.hpp"
+#include "notebook/notebook_paths.hpp"
+#include "notebook/objects.hpp"
+#include "notebook/own_changes.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+}  // namespace
+
+NotebookStore::NotebookStore(fs::path workspace_root) : workspace_root_(std::move(workspace_root)) {}
+
+Result<std::string> NotebookStore::installation_device_id() const { return notebook_device_id(workspace_root_); }
+
+Result<std::vector<NotebookChange>> NotebookStore::own_changes_after(std::string_view device_id,
+                                                                     const std::optional<std::string>& after) const {
+  return tessak::own_changes_after(workspace_root_, device_id, after);
+}
+
+Result<std::optional<std::string>> NotebookStore::newest_own_change_id(std::string_view device_id,
+                                                                       const std::optional<std::string>& pushed) const {
+  return tessak::newest_own_change_id(workspace_root_, device_id, pushed);
+}
+
+Result<std::string> NotebookStore::read_object(std::string_view object_id) const {
+  return read_file_text(notebook_objects_dir(workspace_root_) / object_id);
+}
+
+bool NotebookStore::names_content(const NotebookChange& change, std::string_view bytes) {
+  const std::string hex = sha256_hex(bytes);
+  return change.content_hash == "sha256:" + hex && (!change.object_id || *change.object_id == "obj_" + hex);
+}
+
+fs::path NotebookStore::change_file(const std::string& change_id) const {
+  return notebook_changes_dir(workspace_root_) / (change_id + ".json");
+}
+
+bool NotebookStore::holds_change(const std::string& change_id) const {
+  const auto file = change_file(change_id);
+  return present(file) || files_.stages(file);
+}
+
+std::optional<std::string> NotebookStore::refused_path(const fs::path& notes_dir, const NotebookChange& change) {
+  if (change.kind == "note.upsert" && !is_markdown_path(change.path))
+    return change.path + ": " + AppError::other("conflict copies only apply to Markdown notes").text();
+  if (auto target = resolve_note_path(notes_dir, change.path); !target) return target.error().text();
+  return std::nullopt;
+}
+
+Result<PulledContent> NotebookStore::store_pulled_content(const fs::path& notes_dir, const NotebookChange& change,
+                                                          std::span<const std::uint8_t> content,
+                                                          std::string_view device_label) {
+  // A failure that concerns a file names its path.
+  const auto at_path = [&](const AppError& error) { return PulledContent{change.path + ": " + error.text(), {}}; };
+  if (auto refused = refused_path(notes_dir, change)) return PulledContent{std::move(refused), {}};
+  const auto target = TRY(resolve_note_path(notes_dir, change.path));
+  if (auto inside = check_inside_notes_root(notes_dir, target); !inside) return at_path(inside.error());
+  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  TRY(store_notebook_object(workspace_root_, bytes, &files_));
+  if (change.kind == "note.upsert") {
+    auto outcome =
+        write_note_with_conflict_copy(notes_dir, change.path, content, device_label, change.created_at, &files_);
+    if (!outcome) return at_path(outcome.error());
+    return PulledContent{std::nullopt, std::move(outcome->conflict_copy_path)};
+  }
+  if (auto written = write_incoming_file(notes_dir, change.path, content, &files_); !written)
+    return at_path(written.error());
+  return PulledContent{};
+}
+
+Status NotebookStore::log_pulled_change(const NotebookChange& change, bool late) {
+  // Staged: the change file takes its name only once the files above are on disk, so that a
+  // pull that stops before skips none of it.
+  if (!holds_change(change.change_id))
+    TRY_STATUS(files_.stage(change_file(change.change_id), notebook_change_file_text(change)));
+  // Written once per device and batch rather than once per change, to the same end.
+  const auto [head, added] = heads_.try_emplace(change.device_id, PendingHead{change.change_id, late});
+  if (added) return {};
+  if (!late) head->second = {change.change_id, false};
+  else if (change.change_id > head->second.change_id) head->second.change_id = change.change_id;
+  return {};
+}
+
+Status NotebookStore::write_heads() {
+  for (const auto& [device_id, head] : heads_) {
+    if (head.only_if_newer) TRY_STATUS(write_device_head_if_newer(workspace_root_, device_id, head.change_id, &files_));
+    else TRY_STATUS(write_device_head(workspace_root_, device_id, head.change_id, &files_));
+  }
+  heads_.clear();
+  return {};
+}
+
+Status NotebookStore::commit(const std::function<Status()>& save_markers) {
+  TRY_STATUS(write_heads());
+  TRY_STATUS(files_.flush());
+  return save_markers();
+}
+
+fs::path NotebookStore::shared_sync_state_file() const { return notebook_dir(workspace_root_) / "sync" / "state.json"; }
+
+Result<fs::path> NotebookStore::installation_sync_state_file() const {
+  const auto record = TRY(installation_notebook_record(workspace_root_));
+  if (!record) return shared_sync_state_file();
+  auto path = *record;
+  path += ".sync-state.json";
+  return path;
+}
+
+Result<bool> NotebookStore::recorded_here(const std::string& change_id) const {
+  const auto file = change_file(change_id);
+  if (change_id.find_first_of("/\\") != std::string::npos || !present(file)) return false;
+  const auto change = read_notebook_change_file(file);
+  if (!change) return false;
+  return change->device_id == TRY(installation_device_id());
+}
+
+}  // namespace tessak

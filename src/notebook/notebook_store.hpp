@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/files.hpp"
+#include "notebook/notebook_change.hpp"
+
+namespace tessak {
+
+// What became of a pulled change's content.
+struct PulledContent {
+  // Why it was not written, naming its path; none once it is written.
+  std::optional<std::string> refused;
+  // The conflict copy that took a note whose local file differs, relative to the notes folder.
+  std::optional<std::string> conflict_copy_path;
+};
+
+// One workspace's notebook as its sync sees it: this installation's changes to push and their
+// objects, the pulled changes to store with their objects, notes and device heads, and where
+// the sync keeps its markers. Where any of it lies on disk is the notebook's own business.
+//
+// What a pull stores reaches the disk in batches: written (or staged) at once, made durable
+// together by commit(), which alone saves the markers, once it has. A marker so never covers a
+// change whose files a crash could still take back, and a change record takes its name only
+// with the files it vouches for: a change in the log is one whose files are complete.
+class NotebookStore {
+ public:
+  explicit NotebookStore(std::filesystem::path workspace_root);
+  NotebookStore(const NotebookStore&) = delete;
+  NotebookStore& operator=(const NotebookStore&) = delete;
+
+  // This installation's id in the notebook's change records, made on first use.
+  Result<std::string> installation_device_id() const;
+
+  // This installation's changes after the push marker, in recording order (every one of them
+  // without a marker): what the next push sends.
+  Result<std::vector<NotebookChange>> own_changes_after(std::string_view device_id,
+                                                        const std::optional<std::string>& after) const;
+  // The id of this installation's newest change, none when it has none; `pushed` is its push
+  // marker.
+  Result<std::optional<std::string>> newest_own_change_id(std::string_view device_id,
+                                                          const std::optional<std::string>& pushed) const;
+  // The bytes of a change's object, as they were recorded.
+  Result<std::string> read_object(std::string_view object_id) const;
+
+  // Whether the change's content hash, and its object id when it names one, are those of the bytes.
+  static bool names_content(const NotebookChange& change, std::string_view bytes);
+
+  // Whether the change is in the log, or takes its place there at the next commit.
+  bool holds_change(const std::string& change_id) const;
+
+  // Why the notes folder would not take a pulled change's content at its path; none when it
+  // would. Asked before the content is fetched, so that a refused path costs nothing.
+  static std::optional<std::string> refused_path(const std::filesystem::path& notes_dir, const NotebookChange& change);
+  // Keeps a pulled change's content as an object of the log and writes it to the notes folder:
+  // a note never over a different local one (a conflict copy takes it, named with this
+  // installation's `device_label`), any other file in place. A path that the notes folder does
+  // not take refuses the content; a failure to keep the object fails.
+  Result<PulledContent> store_pulled_content(const std::filesystem::path& notes_dir, const NotebookChange& change,
+                                             std::span<const std::uint8_t> content, std::string_view device_label);
+  // Puts the pulled change in the log (unless it is there) and makes it its device's head. A
+  // change that applies `late`, after newer ones of its device, never takes the head back.
+  Status log_pulled_change(const NotebookChange& change, bool late);
+
+  // Bytes written for pulled changes since the last commit.
+  std::size_t uncommitted_bytes() const { return files_.bytes(); }
+  // Whether a device head waits for the next commit.
+  bool has_uncommitted_heads() const { return !heads_.empty(); }
+  // Makes everything stored since the last commit durable, then saves the markers.
+  Status commit(const std::function<Status()>& save_markers);
+
+  // The sync state file that the installations sharing the workspace folder once shared, kept
+  // for this installation alone where the folder is its own.
+  std::filesystem::path shared_sync_state_file() const;
+  // Where this installation keeps its sync state of the workspace: beside its notebook device
+  // id in its application-data folder where several installations may share the folder, so
+  // that what one pushed or pulled never moves another's markers; the shared file otherwise.
+  Result<std::filesystem::path> installation_sync_state_file() const;
+  // Whether the change is in the log and was recorded by this installation.
+  Result<bool> recorded_here(const std::string& change_id) const;
+
+ private:
+  struct PendingHead {
+    std::string change_id;
+    bool only_if_newer = false;
+  };
+
+  std::filesystem::path change_file(const std::string& change_id) const;
+  Status write_heads();
+
+  std::filesystem::path workspace_root_;
+  FlushBatch files_;                          // written since the last commit
+  std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit
+};
+
+}  // namespace tessak

@@ -1,0 +1,31 @@
+#include "workspace/sync_access.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "common/time.hpp"
+#include "workspace/device_identity.hpp"
+#include "workspace/local_device.hpp"
+#include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace tessak {
+
+Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& workspace) {
+  const auto& manifest = workspace.manifest;
+  if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch yet"));
+  auto key = TRY(load_granted_workspace_key(workspace.root, current_member_id(workspace)));
+  const auto label = device_label();
+  auto device = TRY(load_or_create_device(workspace.root, label, now_rfc3339()));
+  return WorkspaceSyncAccess{
+      .root = workspace.root,
+      .notes_dir = TRY(workspace_notes_dir(workspace.root, manifest.storage.kind, std::nullopt)),
+      .workspace_id = manifest.id,
+      .workspace_epoch = *manifest.crypto.current_epoch,
+      .key = std::move(key),
+      .signing_key = std::move(device.keys.signing),
+      .device_label = label,
+  };
+}
+
+}  // namespace tessak

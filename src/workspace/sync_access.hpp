@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/crypto/ed25519.hpp"
+#include "common/error.hpp"
+// The id a signed head names its device by comes from the device's signing key.
+#include "workspace/device_identity.hpp"
+#include "workspace/key_grant.hpp"
+#include "workspace/workspace_info.hpp"
+
+namespace tessak {
+
+// What a notebook sync run takes from its workspace; the keys are zeroed with it.
+struct WorkspaceSyncAccess {
+  std::filesystem::path root;
+  std::filesystem::path notes_dir;
+  std::string workspace_id;
+  std::uint32_t workspace_epoch = 0;  // the manifest's current epoch
+  GrantedWorkspaceKey key;            // the workspace key this device holds, with its epoch
+  Ed25519SigningKey signing_key;      // this installation's device's, which signs its heads
+  std::string device_label;           // this installation's, which names its conflict copies
+};
+
+// Loads it for the workspace, making this installation's device when it has none; Other
+// "workspace has no key epoch yet" before anything is read when the workspace has no key.
+Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& workspace);
+
+}  // namespace tessak
