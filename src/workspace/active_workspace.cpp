@@ -53,12 +53,16 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   if (!manifest) return std::nullopt;
   inputs.manifest = std::move(*manifest);
 
-  const auto entries = list_below(root, devices_relative_dir());
+  // Listed and read through one opening of the folder.
+  const auto devices = open_folder_below(root, devices_relative_dir());
+  if (!devices) return std::nullopt;
+  if (!*devices) return inputs;
+  const auto entries = list_open_folder((*devices)->get());
   if (!entries) return std::nullopt;
-  for (const auto& entry : entries->value_or(std::vector<RootedEntry>{})) {
+  for (const auto& entry : *entries) {
     inputs.device_names.push_back(entry.name);
     if (entry.type != RootedEntryType::File || !is_secret_file_name(entry.name)) continue;
-    auto bytes = read_file_below(root, devices_relative_dir() / entry.name);
+    auto bytes = read_file_in((*devices)->get(), entry.name, root / devices_relative_dir() / entry.name);
     if (!bytes) return std::nullopt;
     inputs.device_secret_files.push_back(std::move(*bytes));
   }
