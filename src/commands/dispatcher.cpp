@@ -93,6 +93,8 @@ Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view 
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
   if (!args) return fail(AppError::other(args.error().text()));
   auto arguments = TRY(read_arguments(spec, *args, registry_.record_parsers()));
+  // The gate's look at the active workspace is the body's first as well: one check a call.
+  const KeptWorkspace::CallScope call(context_.state.active_workspace);
   TRY_STATUS(registry_.check_gate(spec.gate, context_));
   const CommandBody* body = registry_.body(spec.name);
   if (!body) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));

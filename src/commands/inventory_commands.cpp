@@ -9,9 +9,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   registry.add_record_type<Cluster>("Cluster");
 
   registry.add("list_servers", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
-    // Written once the lock is released.
-    const auto records = TRY(list_servers(*context.state.db.lock()));
-    return json::compact_text(records);
+    return TRY(list_servers_text(*context.state.db.lock()));
   });
   registry.add("save_server", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_server(*context.state.db.lock(), args.record<Server>("server")));
@@ -23,9 +21,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   });
 
   registry.add("list_clusters", [](const Arguments&, CommandContext& context) -> Result<CommandAnswer> {
-    // Written once the lock is released.
-    const auto records = TRY(list_clusters(*context.state.db.lock()));
-    return json::compact_text(records);
+    return TRY(list_clusters_text(*context.state.db.lock()));
   });
   registry.add("save_cluster", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_cluster(*context.state.db.lock(), args.record<Cluster>("cluster")));
