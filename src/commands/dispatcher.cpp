@@ -107,6 +107,8 @@ Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view 
   const CommandHandler* handler = registry_.handler(spec.name);
   if (!handler) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
   auto ready = TRY((*handler)(*args));
+  // The gate's look at the active workspace is the body's first as well: one check a call.
+  const KeptWorkspace::CallScope call(context_.state.active_workspace);
   TRY_STATUS(registry_.check_gate(spec.gate, context_));
   return ready(context_);
 }

@@ -7,9 +7,7 @@ namespace tessak {
 
 void register_inventory_commands(CommandRegistry& registry) {
   registry.add<"list_servers">([](const auto&, CommandContext& context) -> Result<CommandAnswer> {
-    // Written once the lock is released.
-    const auto records = TRY(list_servers(*context.state.db.lock()));
-    return json::compact_text(records);
+    return TRY(list_servers_text(*context.state.db.lock()));
   });
   registry.add<"save_server">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_server(*context.state.db.lock(), args["server"_arg]));
@@ -21,9 +19,7 @@ void register_inventory_commands(CommandRegistry& registry) {
   });
 
   registry.add<"list_clusters">([](const auto&, CommandContext& context) -> Result<CommandAnswer> {
-    // Written once the lock is released.
-    const auto records = TRY(list_clusters(*context.state.db.lock()));
-    return json::compact_text(records);
+    return TRY(list_clusters_text(*context.state.db.lock()));
   });
   registry.add<"save_cluster">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(save_cluster(*context.state.db.lock(), args["cluster"_arg]));

@@ -16,7 +16,7 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 // checked before the body touches anything.
 Status check_workspace_gate(CommandGate gate, CommandContext& context) {
   if (gate == CommandGate::None) return {};
-  const auto workspace = TRY(context.state.active_workspace.current());
+  const auto workspace = TRY(context.state.active_workspace.gate_current());
   switch (gate) {
     case CommandGate::None: return {};
     case CommandGate::ManageMembers: return require_member_manager(workspace->context);

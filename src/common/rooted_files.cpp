@@ -291,14 +291,11 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
   return write_file_atomic_at(folder->get(), name, content, mode, batch);
 }
 
-Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
-                                                   const std::filesystem::path& relative) {
-  const auto parts = TRY(components_of(relative));
-  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
-  if (!folder) return std::optional<std::string>{};
-  UniqueFd fd(::openat(folder->get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
+                                                const std::filesystem::path& shown) {
+  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd && errno == ENOENT) return std::optional<std::string>{};
-  if (!fd) return fail(open_error(folder->get(), parts.back(), errno, root / relative));
+  if (!fd) return fail(open_error(folder_fd, name, errno, shown));
   std::string out;
   char buffer[65536];
   while (true) {
@@ -311,10 +308,23 @@ Result<std::optional<std::string>> read_file_below(const std::filesystem::path& 
   return std::optional<std::string>(std::move(out));
 }
 
+Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
+                                                   const std::filesystem::path& relative) {
+  const auto parts = TRY(components_of(relative));
+  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
+  if (!folder) return std::optional<std::string>{};
+  return read_file_in(folder->get(), parts.back(), root / relative);
+}
+
+Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,
+                                                  const std::filesystem::path& relative) {
+  const auto parts = relative.empty() ? std::vector<std::string>{} : TRY(components_of(relative));
+  return open_folder(root, parts, parts.size(), false);
+}
+
 Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
                                                            const std::filesystem::path& relative) {
-  const auto parts = relative.empty() ? std::vector<std::string>{} : TRY(components_of(relative));
-  const auto folder = TRY(open_folder(root, parts, parts.size(), false));
+  const auto folder = TRY(open_folder_below(root, relative));
   if (!folder) return std::optional<std::vector<RootedEntry>>{};
   return std::optional<std::vector<RootedEntry>>(TRY(entries_of(folder->get())));
 }

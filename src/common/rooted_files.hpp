@@ -45,6 +45,16 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
                                                    const std::filesystem::path& relative);
 
+// The folder itself, opened as list_below opens it, for reading several of its files without
+// opening the folders above it again; none when it is missing.
+Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,
+                                                  const std::filesystem::path& relative);
+
+// A file of a folder opened above, as read_file_below reads it; none when it is missing.
+// `shown` is the file's path as errors name it.
+Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
+                                                const std::filesystem::path& shown);
+
 // The folder's entries in the order the file system lists them, without "." and ".."; none
 // when the folder is missing. An empty `relative` lists the root.
 Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,

@@ -53,22 +53,53 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   if (!manifest) return std::nullopt;
   inputs.manifest = std::move(*manifest);
 
-  const auto entries = list_below(root, devices_relative_dir());
+  // Listed and read through one opening of the folder.
+  const auto devices = open_folder_below(root, devices_relative_dir());
+  if (!devices) return std::nullopt;
+  if (!*devices) return inputs;
+  const auto entries = list_open_folder((*devices)->get());
   if (!entries) return std::nullopt;
-  for (const auto& entry : entries->value_or(std::vector<RootedEntry>{})) {
+  for (const auto& entry : *entries) {
     inputs.device_names.push_back(entry.name);
     if (entry.type != RootedEntryType::File || !is_secret_file_name(entry.name)) continue;
-    auto bytes = read_file_below(root, devices_relative_dir() / entry.name);
+    auto bytes = read_file_in((*devices)->get(), entry.name, root / devices_relative_dir() / entry.name);
     if (!bytes) return std::nullopt;
     inputs.device_secret_files.push_back(std::move(*bytes));
   }
   return inputs;
 }
 
+KeptWorkspace::CallScope::CallScope(KeptWorkspace& kept) : kept_(kept) {
+  const std::lock_guard lock(kept_.mutex_);
+  owned_ = kept_.call_slot() == nullptr;
+  if (owned_) kept_.calls_.emplace_back(std::this_thread::get_id(), nullptr);
+}
+
+KeptWorkspace::CallScope::~CallScope() {
+  if (!owned_) return;
+  const std::lock_guard lock(kept_.mutex_);
+  std::erase_if(kept_.calls_, [](const auto& call) { return call.first == std::this_thread::get_id(); });
+}
+
+std::shared_ptr<const ActiveWorkspace>* KeptWorkspace::call_slot() {
+  for (auto& [thread, handed] : calls_) {
+    if (thread == std::this_thread::get_id()) return &handed;
+  }
+  return nullptr;
+}
+
+Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::gate_current() {
+  auto workspace = TRY(current());
+  const std::lock_guard lock(mutex_);
+  if (auto* slot = call_slot()) *slot = workspace;
+  return workspace;
+}
+
 Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
   std::shared_ptr<const Kept> kept;
   {
     const std::lock_guard lock(mutex_);
+    if (auto* slot = call_slot(); slot && *slot) return std::exchange(*slot, nullptr);
     kept = kept_;
   }
   if (kept && read_opening_inputs(kept->inputs.root) == kept->inputs) return kept->workspace;
@@ -76,6 +107,11 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
 }
 
 Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
+  {
+    // What the gate saw is no longer what the call goes on with.
+    const std::lock_guard lock(mutex_);
+    if (auto* slot = call_slot()) slot->reset();
+  }
   // Opened and read under the lock that every opening takes, so that no opening of this
   // program changes the files between the two.
   std::shared_ptr<const Kept> fresh;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json/compact_text.hpp"
 #include "common/json/list_column.hpp"
 #include "common/json/record.hpp"
 #include "common/sqlite/statement.hpp"
@@ -70,15 +71,28 @@ constexpr bool is_column_value() {
   }
 }
 
+// Reads into the member as it is, so that a record read row after row keeps the room its
+// strings and lists made for the row before.
 template <class M>
-Result<M> read_column(const Statement& row, int index) {
-  if constexpr (is_vector<M>::value && !std::is_same_v<M, std::vector<std::uint8_t>>) {
-    return json::read_list_column<typename M::value_type>(TRY(row.get<std::string>(index)));
+Status assign_column(const Statement& row, int index, M& member) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    member.assign(TRY(row.get_text_view(index)));
+  } else if constexpr (std::is_same_v<M, std::optional<std::string>>) {
+    if (row.column_is_null(index)) {
+      member.reset();
+    } else if (member) {
+      member->assign(TRY(row.get_text_view(index)));
+    } else {
+      member.emplace(TRY(row.get_text_view(index)));
+    }
+  } else if constexpr (is_vector<M>::value && !std::is_same_v<M, std::vector<std::uint8_t>>) {
+    json::read_list_column_into(TRY(row.get_text_view(index)), member);
   } else if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) {
-    return static_cast<M>(TRY(row.get<std::int64_t>(index)));
+    member = static_cast<M>(TRY(row.get<std::int64_t>(index)));
   } else {
-    return row.get<M>(index);
+    member = TRY(row.get<M>(index));
   }
+  return {};
 }
 
 }  // namespace row_detail
@@ -108,6 +122,13 @@ class RecordColumns {
   // The current row as a record; fields that no column holds keep their default value.
   Result<R> read(const Statement& row) const {
     R record{};
+    TRY_STATUS(read_into(row, record));
+    return record;
+  }
+
+  // The current row into a record read from an earlier row of the same statement (or a fresh
+  // one): every field a column holds is replaced, the others are left as they are.
+  Status read_into(const Statement& row, R& record) const {
     Status read;
     std::size_t at = 0;
     std::apply(
@@ -115,8 +136,7 @@ class RecordColumns {
           ((read ? (read = read_one(row, record.*(field.member), indexes_[at++]), 0) : 0), ...);
         },
         kFields);
-    TRY_STATUS(read);
-    return record;
+    return read;
   }
 
  private:
@@ -133,8 +153,7 @@ class RecordColumns {
   static Status read_one(const Statement& row, M& member, int index) {
     if (index < 0) return {};
     if constexpr (row_detail::is_column_value<M>()) {
-      member = TRY(row_detail::read_column<M>(row, index));
-      return {};
+      return row_detail::assign_column(row, index, member);
     } else {
       return fail(AppError::db("column " + row.column_name(index) + " holds no field of this kind"));
     }
@@ -154,6 +173,27 @@ Result<std::vector<R>> read_records(Statement& statement) {
   std::vector<R> records;
   while (TRY(statement.step())) records.push_back(TRY(columns.read(statement)));
   return records;
+}
+
+// Every row of a statement that has been bound, as the compact JSON text of the list of their
+// records (byte for byte `json::compact_text(read_records<R>(statement))`), written row by row
+// through one record that each row is read into: no list of records, no tree, and after the
+// first rows hardly an allocation but the text's own. The first row that cannot be read fails
+// the whole call.
+template <json::DescribedRecord R>
+Result<json::CompactText> write_records(Statement& statement) {
+  const auto columns = TRY(RecordColumns<R>::find(statement));
+  json::CompactText written;
+  std::string& text = written.text;
+  text += '[';
+  R record{};
+  while (TRY(statement.step())) {
+    TRY_STATUS(columns.read_into(statement, record));
+    if (text.size() > 1) text += ',';
+    json::append_compact(text, record);
+  }
+  text += ']';
+  return written;
 }
 
 }  // namespace tessak::sqlite

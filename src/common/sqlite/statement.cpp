@@ -129,14 +129,17 @@ Result<double> Statement::get_double(int index) const {
   return sqlite3_column_double(stmt_, index);
 }
 
-Result<std::string> Statement::get_text(int index) const {
+Result<std::string_view> Statement::get_text_view(int index) const {
+  TRY_STATUS(check_column_index(index));
   if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return fail(wrong_type(index));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   const int size = sqlite3_column_bytes(stmt_, index);
-  std::string text(data ? data : "", data ? static_cast<std::size_t>(size) : 0);
+  const std::string_view text = data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
   if (auto error = utf8_error(text)) return fail(db_error::conversion("Text", index, *error));
   return text;
 }
+
+Result<std::string> Statement::get_text(int index) const { return std::string(TRY(get_text_view(index))); }
 
 Result<Blob> Statement::get_blob_view(int index) const {
   if (sqlite3_column_type(stmt_, index) != SQLITE_BLOB) return fail(wrong_type(index));

@@ -123,6 +123,10 @@ class Statement {
     }
   }
 
+  // A text column's valid UTF-8 bytes as SQLite holds them, read the way get<std::string> reads
+  // them (the same errors) without a copy: valid until the next step, reset or column read.
+  Result<std::string_view> get_text_view(int index) const;
+
   // The same by column name (compared as SQLite compares names: ASCII case ignored); fails with
   // "Invalid column name: {}" when the result has no such column.
   template <class T>

@@ -15,25 +15,38 @@ struct tessak::sqlite::RowColumns<tessak::Server> {
 namespace tessak {
 namespace {
 
+constexpr std::string_view kServersSelect =
+    "SELECT id, name, environment, host, port, username, auth_type, key_path, credential_sid, description, notes, "
+    "tags, links, linked_sids, group_id, last_used_at, created_at FROM servers ORDER BY name";
+
+constexpr std::string_view kClustersSelect =
+    "SELECT id, name, context, namespace, kubeconfig_path, distribution, auto_discovered, notes, tags, links, "
+    "last_used_at, created_at FROM clusters ORDER BY name";
+
 template <class T>
 Result<std::vector<T>> query_all(sqlite::Connection& db, std::string_view sql) {
   auto statement = TRY(db.prepare(sql));
   return sqlite::read_records<T>(statement);
 }
 
-}  // namespace
-
-Result<std::vector<Server>> list_servers(sqlite::Connection& db) {
-  return query_all<Server>(db,
-                           "SELECT id, name, environment, host, port, username, auth_type, key_path, credential_sid, "
-                           "description, notes, tags, links, linked_sids, group_id, last_used_at, created_at "
-                           "FROM servers ORDER BY name");
+template <class T>
+Result<json::CompactText> query_all_text(sqlite::Connection& db, std::string_view sql) {
+  auto statement = TRY(db.prepare(sql));
+  return sqlite::write_records<T>(statement);
 }
 
-Result<std::vector<Cluster>> list_clusters(sqlite::Connection& db) {
-  return query_all<Cluster>(db,
-                            "SELECT id, name, context, namespace, kubeconfig_path, distribution, auto_discovered, "
-                            "notes, tags, links, last_used_at, created_at FROM clusters ORDER BY name");
+}  // namespace
+
+Result<std::vector<Server>> list_servers(sqlite::Connection& db) { return query_all<Server>(db, kServersSelect); }
+
+Result<std::vector<Cluster>> list_clusters(sqlite::Connection& db) { return query_all<Cluster>(db, kClustersSelect); }
+
+Result<json::CompactText> list_servers_text(sqlite::Connection& db) {
+  return query_all_text<Server>(db, kServersSelect);
+}
+
+Result<json::CompactText> list_clusters_text(sqlite::Connection& db) {
+  return query_all_text<Cluster>(db, kClustersSelect);
 }
 
 Status save_server(sqlite::Connection& db, const Server& s) {

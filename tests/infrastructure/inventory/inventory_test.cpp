@@ -107,6 +107,50 @@ TEST_F(Inventory, RowsReadLeniently) {
   EXPECT_EQ(list_servers(*state_.db.lock()).error().kind(), ErrorKind::Db);
 }
 
+// The listing's text is written row by row through one record that every row is read into:
+// a field the row before had (a key path, three tags, a link) must not show in a row without
+// it, and lists stored in any other form than the writer's own read as they always have.
+TEST_F(Inventory, TheWrittenListingIsTheListOfRecordsWritten) {
+  run(R"(INSERT INTO servers (id, name, environment, host, port, username, auth_type, key_path, credential_sid,
+           description, notes, tags, links, linked_sids, group_id, last_used_at, created_at)
+         VALUES ('a', 'a', 'e', 'h', 22, 'u', 'ssh_key', '/k/long/enough/to/leave/the/short/form', NULL, 'd', 'n',
+                 '["one","two","three"]', '[{"label":"l","url":"u"}]', '["x"]', 'g-prod', 'then', 't'),
+                ('b', 'b', 'e', 'h', 70000, 'u', 'password', NULL, NULL, NULL, NULL, '["t"]', '[]', '[]', NULL,
+                 NULL, 't'),
+                ('c', 'c', 'e', 'h', 22, 'u', 'password', 'k', NULL, '', NULL, '["a", "b"]', 'not json',
+                 '["x"] trailing', NULL, NULL, 't'),
+                ('d', 'd', 'e', 'h', 22, 'u', 'password', NULL, NULL, NULL, NULL, '["\u00e9\"q","Ю\t"]', '[]',
+                 '["",""]', NULL, NULL, 't'),
+                ('e', 'e', 'e', 'h', 22, 'u', 'password', NULL, NULL, NULL, NULL, '["a",]', '[]', '["a""b"]', NULL,
+                 NULL, 't'),
+                ('f', 'f', 'e', 'h', 22, 'u', 'password', NULL, NULL, NULL, NULL, '["q\"]', '[["l","u"]]', '[',
+                 NULL, NULL, 't'))");
+  const auto expected = [&] { return json::compact_text(list_servers(*state_.db.lock()).value()).text; };
+  const auto written = list_servers_text(*state_.db.lock());
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_EQ(written->text, expected());
+  EXPECT_NE(written->text.find(R"("id":"b","name":"b","environment":"e","host":"h","port":4464,"username":"u",)"
+                               R"("authType":"password","tags":["t"],"links":[],"linkedSecretIds":[],"createdAt":"t"})"),
+            std::string::npos)
+      << written->text;
+  EXPECT_NE(written->text.find(R"("tags":["é\"q","Ю\t"],"links":[],"linkedSecretIds":["",""])"), std::string::npos)
+      << written->text;
+
+  ASSERT_TRUE(save_cluster(*state_.db.lock(), make_cluster("c1", "a")));
+  run("UPDATE clusters SET tags = '[\"x\",\"y\"]', notes = 'n', last_used_at = 'then'");
+  ASSERT_TRUE(save_cluster(*state_.db.lock(), make_cluster("c2", "b")));
+  const std::string clusters = json::compact_text(list_clusters(*state_.db.lock()).value()).text;
+  EXPECT_EQ(list_clusters_text(*state_.db.lock())->text, clusters);
+
+  // A row that cannot be read, after rows that could, fails the whole listing as the list does.
+  run("UPDATE servers SET port = 'twenty-two' WHERE id = 'e'");
+  EXPECT_EQ(list_servers_text(*state_.db.lock()).error().text(),
+            "database error: Invalid column type Text at index: 4, name: port");
+  run("UPDATE servers SET port = 22, tags = CAST(X'5B22FF225D' AS TEXT) WHERE id = 'e'");
+  const std::string refused = list_servers(*state_.db.lock()).error().text();
+  EXPECT_EQ(list_servers_text(*state_.db.lock()).error().text(), refused);
+}
+
 TEST_F(Inventory, ClusterUpsertKeepsCreationAndLastUse) {
   auto cluster = make_cluster("c1", "prod");
   cluster.last_used_at = "2026-02-01T00:00:00+00:00";
