@@ -4,7 +4,7 @@
 namespace tessak {
 
 void register_core_commands(CommandRegistry& registry) {
-  registry.add("now_iso", [](const Arguments&, CommandContext&) -> Result<json::Json> { return now_rfc3339(); });
+  registry.add<"now_iso">([](const auto&, CommandContext&) -> Result<json::Json> { return now_rfc3339(); });
 }
 
 }  // namespace tessak

@@ -4,11 +4,11 @@
 namespace tessak {
 
 void register_crash_commands(CommandRegistry& registry) {
-  registry.add("crash_last_report", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"crash_last_report">([](const auto&, CommandContext&) -> Result<json::Json> {
     const auto report = TRY(crash_last_report());
     return json::write(report);
   });
-  registry.add("crash_dismiss", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"crash_dismiss">([](const auto&, CommandContext&) -> Result<json::Json> {
     TRY_STATUS(crash_dismiss());
     return nullptr;
   });

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/record_types.hpp"
 #include "common/contained.hpp"
 #include "common/json/parse.hpp"
 
@@ -54,27 +55,38 @@ AppError thrown_error(std::string_view name) {
 
 }  // namespace
 
-void CommandRegistry::add(std::string_view name, CommandBody body, CommandLaunch launch) {
+// Each row reads its arguments from the start, so that a call reaches the gate and the missing
+// body in the same order it will once the body is there.
+CommandRegistry::CommandRegistry() {
+  for_each_row([this]<FixedString Name>() {
+    const auto unavailable = [](const auto&, CommandContext&) -> Result<json::Json> {
+      return fail(AppError::other(fmt::format("command {} is not available yet", Name.view())));
+    };
+    entries_[TableRow<Name>::spec.name].handler = handler_of<Name>(unavailable);
+  });
+}
+
+void CommandRegistry::add_handler(std::string_view name, CommandHandler handler, CommandLaunch launch) {
   const auto* spec = find_command(name);
   if (!spec) throw std::logic_error("not a command: " + std::string(name));
-  bodies_[spec->name] = std::move(body);
-  launches_[spec->name] = launch;
+  entries_[spec->name] = {std::move(handler), launch, true};
 }
 
 CommandLaunch CommandRegistry::launch(std::string_view name) const {
-  const auto it = launches_.find(name);
-  return it == launches_.end() ? CommandLaunch::Worker : it->second;
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? CommandLaunch::Worker : it->second.launch;
 }
 
-const CommandBody* CommandRegistry::body(std::string_view name) const {
-  const auto it = bodies_.find(name);
-  return it == bodies_.end() ? nullptr : &it->second;
+const CommandHandler* CommandRegistry::handler(std::string_view name) const {
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second.handler;
 }
 
 std::vector<std::string_view> CommandRegistry::registered_names() const {
   std::vector<std::string_view> names;
-  names.reserve(bodies_.size());
-  for (const auto& [name, body] : bodies_) names.push_back(name);
+  for (const auto& [name, entry] : entries_) {
+    if (entry.has_body) names.push_back(name);
+  }
   return names;
 }
 
@@ -92,13 +104,13 @@ Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime) : c
 Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
   if (!args) return fail(AppError::other(args.error().text()));
-  auto arguments = TRY(read_arguments(spec, *args, registry_.record_parsers()));
+  const CommandHandler* handler = registry_.handler(spec.name);
+  if (!handler) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
+  auto ready = TRY((*handler)(*args));
   // The gate's look at the active workspace is the body's first as well: one check a call.
   const KeptWorkspace::CallScope call(context_.state.active_workspace);
   TRY_STATUS(registry_.check_gate(spec.gate, context_));
-  const CommandBody* body = registry_.body(spec.name);
-  if (!body) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
-  return (*body)(arguments, context_);
+  return ready(context_);
 }
 
 bool Dispatcher::dispatch(CommandCall call) {

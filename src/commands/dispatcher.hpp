@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "commands/command_call.hpp"
 #include "commands/command_table.hpp"
 #include "common/event_sink.hpp"
+#include "common/fixed_string.hpp"
 #include "common/json/compact_text.hpp"
 #include "common/json/write.hpp"
 
@@ -39,35 +42,63 @@ class CommandAnswer {
   bool written_ = false;
 };
 
-using CommandBody = std::function<Result<CommandAnswer>(const Arguments&, CommandContext&)>;
+// A call whose arguments are read, waiting for its gate.
+using ReadyCall = std::function<Result<CommandAnswer>(CommandContext&)>;
+// What the registry keeps of a command's handler: the reading of its row's arguments into their
+// types, and the body that takes them, behind one call.
+using CommandHandler = std::function<Result<ReadyCall>(const json::Value& args)>;
 
 // Where an asynchronous command runs: on the runtime's worker pool, or on a thread of its own
 // when it may wait minutes on a peer and must not hold a pool thread that long.
 enum class CommandLaunch { Worker, OwnThread };
 using GateCheck = std::function<Status(CommandGate, CommandContext&)>;
 
-// Where each family of handlers registers its bodies, the readers of its record arguments and,
-// for the workspace family, the role gate.
+// Where each family of handlers registers its bodies and, for the workspace family, the role
+// gate. Until its body is registered, a command still reads its arguments and passes its gate,
+// then answers "command {} is not available yet".
 class CommandRegistry {
  public:
-  void add(std::string_view name, CommandBody body, CommandLaunch launch = CommandLaunch::Worker);
-  template <class T>
-  void add_record_type(std::string_view type_name) {
-    record_parsers_[type_name] = RecordParser::of<T>();
+  CommandRegistry();
+
+  // The body of the command of that name takes its row's arguments (`const Args<Name>&`, or
+  // `const auto&`) and the context: it reads them as `args["key"_arg]`, which the compiler
+  // holds against the row.
+  template <FixedString Name, class Body>
+  void add(Body body, CommandLaunch launch = CommandLaunch::Worker) {
+    add_handler(TableRow<Name>::spec.name, handler_of<Name>(std::move(body)), launch);
   }
+  // The form add() keeps; a name the table lacks throws.
+  void add_handler(std::string_view name, CommandHandler handler, CommandLaunch launch = CommandLaunch::Worker);
   void set_gate_check(GateCheck check) { gate_check_ = std::move(check); }
 
-  const CommandBody* body(std::string_view name) const;
+  const CommandHandler* handler(std::string_view name) const;
   // The names of the commands that have a body, in no particular order.
   std::vector<std::string_view> registered_names() const;
   CommandLaunch launch(std::string_view name) const;
-  const RecordParsers& record_parsers() const { return record_parsers_; }
   Status check_gate(CommandGate gate, CommandContext& context) const;
 
  private:
-  std::unordered_map<std::string_view, CommandBody> bodies_;
-  std::unordered_map<std::string_view, CommandLaunch> launches_;
-  RecordParsers record_parsers_;
+  struct Entry {
+    CommandHandler handler;
+    CommandLaunch launch = CommandLaunch::Worker;
+    bool has_body = false;
+  };
+
+  template <FixedString Name, class Body>
+  static CommandHandler handler_of(Body body) {
+    using Row = TableRow<Name>;
+    static_assert(std::is_invocable_v<const Body&, const Arguments<Row>&, CommandContext&>,
+                  "the body does not take the arguments of its command's row");
+    auto shared = std::make_shared<const Body>(std::move(body));
+    return [shared](const json::Value& args) -> Result<ReadyCall> {
+      auto read = TRY(read_arguments<Row>(args));
+      return ReadyCall([shared, read = std::move(read)](CommandContext& context) -> Result<CommandAnswer> {
+        return (*shared)(read, context);
+      });
+    };
+  }
+
+  std::unordered_map<std::string_view, Entry> entries_;
   GateCheck gate_check_;
 };
 

@@ -1,5 +1,6 @@
 #include "ai/ai.hpp"
 #include "ai/docgen.hpp"
+#include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 
 namespace tessak {
@@ -17,13 +18,13 @@ void emit_docgen_event(EventSink& events, std::string_view name, std::string_vie
 }
 
 // The role gate has passed before this body runs; a refused key ends the call before any event.
-Result<json::Json> docgen_generate(const Arguments& args, CommandContext& context) {
+Result<json::Json> docgen_generate(const Args<"docgen_generate">& args, CommandContext& context) {
   AppState& state = context.state;
-  const auto& provider = args.record<ProviderConfig>("provider");
-  const auto& transcript = args.record<TranscriptInput>("transcript");
-  const bool stream = args.boolean("stream");
+  const auto& provider = args["provider"_arg];
+  const auto& transcript = args["transcript"_arg];
+  const bool stream = args["stream"_arg];
   const SecretText key =
-      TRY(resolve_api_key(provider, args.text("secretId"), vault_stored_key_reader(state.db, state.vault_key)));
+      TRY(resolve_api_key(provider, args["secretId"_arg], vault_stored_key_reader(state.db, state.vault_key)));
   EventSink& events = context.events;
   auto text = generate_runbook(provider, key, transcript, stream, [&events](std::string_view piece) {
     emit_docgen_event(events, kDocgenChunkEvent, piece);
@@ -38,15 +39,13 @@ Result<json::Json> docgen_generate(const Arguments& args, CommandContext& contex
 }  // namespace
 
 void register_docgen_commands(CommandRegistry& registry) {
-  registry.add_record_type<TranscriptInput>("TranscriptInput");
-
   // A generation may stream for up to ten minutes: it gets a thread of its own.
-  registry.add("docgen_generate", docgen_generate, CommandLaunch::OwnThread);
-  registry.add("docgen_redaction_preview", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(redaction_preview(args.record<TranscriptInput>("transcript")));
+  registry.add<"docgen_generate">(docgen_generate, CommandLaunch::OwnThread);
+  registry.add<"docgen_redaction_preview">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    return json::write(redaction_preview(args["transcript"_arg]));
   });
-  registry.add("docgen_analyze_quality", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(analyze_quality(args.text("markdown")));
+  registry.add<"docgen_analyze_quality">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    return json::write(analyze_quality(args["markdown"_arg]));
   });
 }
 

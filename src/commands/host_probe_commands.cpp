@@ -6,10 +6,10 @@
 namespace tessak {
 
 void register_host_probe_commands(CommandRegistry& registry) {
-  registry.add("ping_host", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"ping_host">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     // Look-ups and connection waits go to the blocking pool, away from the command workers.
     auto probe = context.runtime.spawn_blocking(
-        [host = args.text("host"), port = args.u16("port")] { return probe_host(host, port); });
+        [host = args["host"_arg], port = args["port"_arg]] { return probe_host(host, port); });
     try {
       return json::write(probe.get());
     } catch (const std::exception& error) {

@@ -12,8 +12,8 @@ constexpr std::uint64_t kMaxChangeLimit = 500;
 }  // namespace
 
 void register_notebook_commands(CommandRegistry& registry) {
-  registry.add("notebook_changes", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const std::uint64_t limit = std::clamp<std::uint64_t>(args.optional_u64("limit").value_or(kDefaultChangeLimit), 1,
+  registry.add<"notebook_changes">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    const std::uint64_t limit = std::clamp<std::uint64_t>(args["limit"_arg].value_or(kDefaultChangeLimit), 1,
                                                           kMaxChangeLimit);
     const auto notebook = TRY(active_notebook_context(context.state.active_workspace));
     json::Json changes = json::Json::array();

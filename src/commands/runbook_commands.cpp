@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 // Every runbook command names its notes folder; the role gate has run by now, the notes folder is
 // resolved before anything else touches the disk.
-Result<fs::path> notes_folder_of(const Arguments& args) { return resolve_notes_root(std::optional<std::string>(args.text("root"))); }
+template <class Row>
+Result<fs::path> notes_folder_of(const Arguments<Row>& args) { return resolve_notes_root(std::optional<std::string>(args["root"_arg])); }
 
 // The document whose threads a comment command changes, with the notes folder it lies in and the
 // workspace whose log records the change.
@@ -23,9 +24,9 @@ struct CommentedDocument {
   KeptWorkspace& active;
 };
 
-Result<CommentedDocument> commented_document(const Arguments& args, CommandContext& context) {
+Result<CommentedDocument> commented_document(const auto& args, CommandContext& context) {
   auto notes_folder = TRY(notes_folder_of(args));
-  auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
+  auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
   return CommentedDocument{std::move(notes_folder), std::move(path), context.state.active_workspace};
 }
 
@@ -38,83 +39,83 @@ Result<json::Json> recorded_threads(const CommentedDocument& document, Result<Co
 }
 
 void register_file_commands(CommandRegistry& registry) {
-  registry.add("runbooks_read", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return json::write(TRY(load_runbook(TRY(notes_folder_of(args)), args.text("id"))));
+  registry.add<"runbooks_read">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    return json::write(TRY(load_runbook(TRY(notes_folder_of(args)), args["id"_arg])));
   });
-  registry.add("runbooks_save", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_save">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
-    const auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
-    TRY_STATUS(write_notes_file(notes_folder, path, args.text("content")));
-    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, args.text("id"),
+    const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
+    TRY_STATUS(write_notes_file(notes_folder, path, args["content"_arg]));
+    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, args["id"_arg],
                                     NotebookChangeKind::NoteUpsert));
     return nullptr;
   });
-  registry.add("runbooks_create", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_create">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
-    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
-    const auto path = TRY(create_runbook_file(notes_folder, folder, args.text("title")));
+    const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
+    const auto path = TRY(create_runbook_file(notes_folder, folder, args["title"_arg]));
     TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });
-  registry.add("runbooks_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_delete">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
-    const auto path = TRY(guard_runbook_path(notes_folder, args.text("id")));
+    const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
     // A runbook already gone is still recorded as deleted, so that other devices learn of it.
     TRY(delete_runbook_file(notes_folder, path));
-    TRY(record_notebook_path_change(context.state.active_workspace, notes_folder, args.text("id"),
+    TRY(record_notebook_path_change(context.state.active_workspace, notes_folder, args["id"_arg],
                                     NotebookChangeKind::NoteDelete));
     return nullptr;
   });
-  registry.add("runbooks_share_to_workspace", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return path_text(TRY(share_runbook_to_workspace(TRY(notes_folder_of(args)), args.text("id"),
-                                                    args.text("targetWorkspaceId"), args.text("folder"))));
+  registry.add<"runbooks_share_to_workspace">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    return path_text(TRY(share_runbook_to_workspace(TRY(notes_folder_of(args)), args["id"_arg],
+                                                    args["targetWorkspaceId"_arg], args["folder"_arg])));
   });
 }
 
 void register_search_commands(CommandRegistry& registry) {
-  registry.add("runbooks_search", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_search">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
-    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
-    return json::write(search_runbooks(context.state.runbooks.collect(notes_folder, folder), args.text("query")));
+    const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
+    return json::write(search_runbooks(context.state.runbooks.collect(notes_folder, folder), args["query"_arg]));
   });
-  registry.add("runbooks_entities", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto runbook = TRY(load_runbook(TRY(notes_folder_of(args)), args.text("id")));
+  registry.add<"runbooks_entities">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    const auto runbook = TRY(load_runbook(TRY(notes_folder_of(args)), args["id"_arg]));
     const auto body = parse_front_matter(runbook.content).body;
     return json::write(extract_entities(runbook.title, runbook.tags, body));
   });
-  registry.add("runbooks_related", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_related">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
-    const auto target = path_text(TRY(guard_runbook_path(notes_folder, args.text("id"))));
-    const auto folder = TRY(runbooks_folder(notes_folder, args.text("folder")));
+    const auto target = path_text(TRY(guard_runbook_path(notes_folder, args["id"_arg])));
+    const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
     return json::write(related_runbooks(context.state.runbooks.collect(notes_folder, folder), target));
   });
 }
 
 void register_comment_commands(CommandRegistry& registry) {
-  registry.add("runbooks_comments", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_comments">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
     return json::write(TRY(load_comment_threads(document.notes_folder, document.path)));
   });
-  registry.add("runbooks_comment_add", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_comment_add">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    const CommentAnchor anchor{args.text("anchorText"), args.optional_u64("anchorLine"),
-                               args.optional_text("anchorPrefix"), args.optional_text("anchorSuffix")};
-    return recorded_threads(document, add_comment_thread(document.notes_folder, document.path, anchor, args.text("body"),
-                                                         args.text("author")));
+    const CommentAnchor anchor{args["anchorText"_arg], args["anchorLine"_arg],
+                               args["anchorPrefix"_arg], args["anchorSuffix"_arg]};
+    return recorded_threads(document, add_comment_thread(document.notes_folder, document.path, anchor, args["body"_arg],
+                                                         args["author"_arg]));
   });
-  registry.add("runbooks_comment_reply", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_comment_reply">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, reply_to_comment_thread(document.notes_folder, document.path, args.text("threadId"),
-                                                              args.text("body"), args.text("author")));
+    return recorded_threads(document, reply_to_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
+                                                              args["body"_arg], args["author"_arg]));
   });
-  registry.add("runbooks_comment_resolve", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_comment_resolve">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, resolve_comment_thread(document.notes_folder, document.path, args.text("threadId"),
-                                                             args.boolean("resolved")));
+    return recorded_threads(document, resolve_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
+                                                             args["resolved"_arg]));
   });
-  registry.add("runbooks_comment_delete", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"runbooks_comment_delete">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, delete_comment_thread(document.notes_folder, document.path, args.text("threadId")));
+    return recorded_threads(document, delete_comment_thread(document.notes_folder, document.path, args["threadId"_arg]));
   });
 }
 

@@ -27,40 +27,40 @@ Result<json::Json> on_blocking_pool(CommandContext& context, Work work) {
 }  // namespace
 
 void register_sync_commands(CommandRegistry& registry) {
-  registry.add("relay_validate_config", [](const Arguments& args, CommandContext& context) {
-    return on_blocking_pool(context, [url = args.text("url")]() -> Result<json::Json> {
+  registry.add<"relay_validate_config">([](const auto& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args["url"_arg]]() -> Result<json::Json> {
       return json::write(TRY(relay_validate_config(url)));
     });
   });
 
-  registry.add("notebook_sync_run", [](const Arguments& args, CommandContext& context) {
-    return on_blocking_pool(context, [url = args.text("relayUrl"), token = SecretText(args.text("token")),
+  registry.add<"notebook_sync_run">([](const auto& args, CommandContext& context) {
+    return on_blocking_pool(context, [url = args["relayUrl"_arg], token = SecretText(args["token"_arg]),
                                       &active = context.state.active_workspace,
                                       &runs = context.state.sync_runs]() mutable -> Result<json::Json> {
       return json::write(TRY(notebook_sync_task(active, url, std::move(token), runs)));
     });
   });
 
-  registry.add("notebook_sync_status", [](const Arguments&, CommandContext& context) -> Result<json::Json> {
+  registry.add<"notebook_sync_status">([](const auto&, CommandContext& context) -> Result<json::Json> {
     return json::write(TRY(notebook_sync_status(TRY(context.state.active_workspace.current())->context.root)));
   });
 
-  registry.add("notebook_snapshot", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args.text("root")));
+  registry.add<"notebook_snapshot">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
     return json::write(
         TRY(take_notebook_snapshot(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
   });
 
-  registry.add("notebook_rebuild_index", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args.text("root")));
+  registry.add<"notebook_rebuild_index">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
     return json::write(
         TRY(rebuild_notebook_index(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
   });
 
-  registry.add("notebook_apply_incoming_note", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    const auto root = TRY(resolve_notes_root(args.text("root")));
-    const auto outcome = TRY(write_note_with_conflict_copy(root, args.text("path"), bytes_of(args.text("content")),
-                                                           args.text("deviceLabel"), std::nullopt));
+  registry.add<"notebook_apply_incoming_note">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    const auto root = TRY(resolve_notes_root(args["root"_arg]));
+    const auto outcome = TRY(write_note_with_conflict_copy(root, args["path"_arg], bytes_of(args["content"_arg]),
+                                                           args["deviceLabel"_arg], std::nullopt));
     return json::write(outcome);
   });
 }

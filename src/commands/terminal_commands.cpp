@@ -22,29 +22,29 @@ Result<json::Json> answer_null(const Status& status) {
 }  // namespace
 
 void register_terminal_commands(CommandRegistry& registry) {
-  registry.add("open_local", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(open_local_session(context.state.pty_sessions, run_long_events(context), args.text("sessionId"),
-                                          args.u16("cols"), args.u16("rows")));
+  registry.add<"open_local">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    return answer_null(open_local_session(context.state.pty_sessions, run_long_events(context), args["sessionId"_arg],
+                                          args["cols"_arg], args["rows"_arg]));
   });
-  registry.add("ssh_connect", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"ssh_connect">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(connect_ssh_session(context.state.db, context.state.pty_sessions, run_long_events(context),
-                                           args.text("serverId"), args.text("sessionId"), args.u16("cols"),
-                                           args.u16("rows")));
+                                           args["serverId"_arg], args["sessionId"_arg], args["cols"_arg],
+                                           args["rows"_arg]));
   });
-  registry.add("kube_open", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"kube_open">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(open_kube_session(context.state.db, context.state.pty_sessions, run_long_events(context),
-                                         args.text("clusterId"), args.text("sessionId"), args.u16("cols"),
-                                         args.u16("rows")));
+                                         args["clusterId"_arg], args["sessionId"_arg], args["cols"_arg],
+                                         args["rows"_arg]));
   });
-  registry.add("pty_write", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(write_to_session(*context.state.pty_sessions, args.text("sessionId"), args.text("data")));
+  registry.add<"pty_write">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    return answer_null(write_to_session(*context.state.pty_sessions, args["sessionId"_arg], args["data"_arg]));
   });
-  registry.add("pty_resize", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"pty_resize">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(
-        resize_session(args.text("sessionId"), args.u16("cols"), args.u16("rows"), *context.state.pty_sessions));
+        resize_session(args["sessionId"_arg], args["cols"_arg], args["rows"_arg], *context.state.pty_sessions));
   });
-  registry.add("pty_close", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    close_session(*context.state.pty_sessions, args.text("sessionId"));
+  registry.add<"pty_close">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    close_session(*context.state.pty_sessions, args["sessionId"_arg]);
     return json::Json(nullptr);
   });
 }

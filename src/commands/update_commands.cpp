@@ -4,7 +4,7 @@
 namespace tessak {
 
 void register_update_commands(CommandRegistry& registry) {
-  registry.add("check_for_update", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"check_for_update">([](const auto&, CommandContext&) -> Result<json::Json> {
     return json::write(check_for_update());
   });
 }

@@ -1,4 +1,5 @@
 #include "application/activation.hpp"
+#include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 #include "common/app_data_dir.hpp"
 #include "common/utf8.hpp"
@@ -57,121 +58,119 @@ Result<json::Json> member_list_response(Result<std::vector<WorkspaceMember>> mem
 void register_workspace_commands(CommandRegistry& registry) {
   registry.set_gate_check(&check_workspace_gate);
 
-  registry.add("workspace_info", [](const Arguments& args, CommandContext&) {
-    return workspace_info_response(current_workspace(args.optional_text("notesVaultPath")));
+  registry.add<"workspace_info">([](const auto& args, CommandContext&) {
+    return workspace_info_response(current_workspace(args["notesVaultPath"_arg]));
   });
-  registry.add("workspace_create", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_create">([](const auto& args, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
-      auto info = TRY(create_folder_workspace(args.text("name"), args.text("rootPath")));
+      auto info = TRY(create_folder_workspace(args["name"_arg], args["rootPath"_arg]));
       return activate_workspace(std::move(info), context.state);
     }());
   });
-  registry.add("workspace_open", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_open">([](const auto& args, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
-      return activate_workspace(TRY(open_workspace_at(args.text("rootPath"))), context.state);
+      return activate_workspace(TRY(open_workspace_at(args["rootPath"_arg])), context.state);
     }());
   });
-  registry.add("workspace_switch", [](const Arguments& args, CommandContext& context) {
-    return workspace_info_response(switch_workspace(args.text("workspaceId"), context.state));
+  registry.add<"workspace_switch">([](const auto& args, CommandContext& context) {
+    return workspace_info_response(switch_workspace(args["workspaceId"_arg], context.state));
   });
 
-  registry.add("workspace_list", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"workspace_list">([](const auto&, CommandContext&) -> Result<json::Json> {
     return json::write(TRY(list_workspaces()));
   });
-  registry.add("workspace_onboarding_status", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"workspace_onboarding_status">([](const auto&, CommandContext&) -> Result<json::Json> {
     return json::write(TRY(workspace_onboarding_status()));
   });
-  registry.add("workspace_onboarding_create", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_onboarding_create">([](const auto& args, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
-      auto info = TRY(create_folder_workspace(args.text("name"), args.text("rootPath")));
+      auto info = TRY(create_folder_workspace(args["name"_arg], args["rootPath"_arg]));
       TRY_STATUS(record_onboarding_complete());
       return activate_workspace(std::move(info), context.state);
     }());
   });
-  registry.add("workspace_onboarding_open", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_onboarding_open">([](const auto& args, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
-      auto info = TRY(open_workspace_at(args.text("rootPath")));
+      auto info = TRY(open_workspace_at(args["rootPath"_arg]));
       TRY_STATUS(record_onboarding_complete());
       return activate_workspace(std::move(info), context.state);
     }());
   });
-  registry.add("workspace_onboarding_continue_legacy", [](const Arguments&, CommandContext& context) {
+  registry.add<"workspace_onboarding_continue_legacy">([](const auto&, CommandContext& context) {
     return workspace_info_response([&]() -> Result<WorkspaceInfo> {
       auto info = TRY(open_workspace_at(path_text(TRY(app_data_dir()))));
       TRY_STATUS(record_onboarding_complete());
       return activate_workspace(std::move(info), context.state);
     }());
   });
-  registry.add("workspace_remove_from_app", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_remove_from_app">([](const auto& args, CommandContext& context) {
     return workspace_info_response(workspace_remove_from_app(
-        args.text("workspaceId"), args.optional_text("notesVaultPath"), make_current_in(context.state)));
+        args["workspaceId"_arg], args["notesVaultPath"_arg], make_current_in(context.state)));
   });
-  registry.add("workspace_delete_folder", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_delete_folder">([](const auto& args, CommandContext& context) {
     const auto open_database = context.state.db.lock()->file_path();
-    return workspace_info_response(delete_workspace_folder(args.text("workspaceId"), args.text("expectedName"),
-                                                           args.optional_text("notesVaultPath"), open_database,
+    return workspace_info_response(delete_workspace_folder(args["workspaceId"_arg], args["expectedName"_arg],
+                                                           args["notesVaultPath"_arg], open_database,
                                                            make_current_in(context.state)));
   });
 
-  registry.add("workspace_copy_current", [](const Arguments& args, CommandContext& context) {
-    return workspace_info_response(copy_current_workspace(args.text("name"), args.text("rootPath"),
-                                                          args.optional_text("notesVaultPath"), context.state.db,
+  registry.add<"workspace_copy_current">([](const auto& args, CommandContext& context) {
+    return workspace_info_response(copy_current_workspace(args["name"_arg], args["rootPath"_arg],
+                                                          args["notesVaultPath"_arg], context.state.db,
                                                           make_current_in(context.state)));
   });
-  registry.add("workspace_export_backup", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(export_backup(args.text("destPath"), args.text("password"), args.optional_text("notesVaultPath"),
+  registry.add<"workspace_export_backup">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    TRY_STATUS(export_backup(args["destPath"_arg], args["password"_arg], args["notesVaultPath"_arg],
                              context.state.db));
     return nullptr;
   });
-  registry.add("workspace_import_backup", [](const Arguments& args, CommandContext& context) {
-    return workspace_info_response(import_backup(args.text("backupPath"), args.text("rootPath"), args.text("password"),
+  registry.add<"workspace_import_backup">([](const auto& args, CommandContext& context) {
+    return workspace_info_response(import_backup(args["backupPath"_arg], args["rootPath"_arg], args["password"_arg],
                                                  make_current_in(context.state)));
   });
 
-  registry.add("workspace_members", [](const Arguments&, CommandContext& context) {
+  registry.add<"workspace_members">([](const auto&, CommandContext& context) {
     return member_list_response(workspace_members(context.state.active_workspace));
   });
-  registry.add("workspace_add_member", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_add_member">([](const auto& args, CommandContext& context) {
     const RoleChange change(context.state);
     return member_list_response(
-        workspace_add_member(context.state.active_workspace, args.text("displayName"), args.optional_text("email"),
-                             args.role("role")));
+        workspace_add_member(context.state.active_workspace, args["displayName"_arg], args["email"_arg],
+                             args["role"_arg]));
   });
-  registry.add("workspace_update_member_role", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_update_member_role">([](const auto& args, CommandContext& context) {
     const RoleChange change(context.state);
     return member_list_response(
-        workspace_update_member_role(context.state.active_workspace, args.text("memberId"), args.role("role")));
+        workspace_update_member_role(context.state.active_workspace, args["memberId"_arg], args["role"_arg]));
   });
-  registry.add("workspace_remove_member", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_remove_member">([](const auto& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return member_list_response(workspace_remove_member(context.state.active_workspace, args.text("memberId")));
+    return member_list_response(workspace_remove_member(context.state.active_workspace, args["memberId"_arg]));
   });
 
-  registry.add_record_type<NewDeviceApprovalRequest>("NewDeviceApprovalRequest");
-  registry.add("workspace_device_approvals", [](const Arguments&, CommandContext& context) {
+  registry.add<"workspace_device_approvals">([](const auto&, CommandContext& context) {
     return approvals_response(list_device_approvals(context.state.active_workspace));
   });
-  registry.add("workspace_request_device_approval",
-               [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
-                 const auto& request = args.record<NewDeviceApprovalRequest>("request");
+  registry.add<"workspace_request_device_approval">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+                 const auto& request = args["request"_arg];
                  return json::write(TRY(request_device_approval(context.state.active_workspace, request)));
                });
-  registry.add("workspace_approve_device", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_approve_device">([](const auto& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return approvals_response(approve_device(context.state.active_workspace, args.text("requestId")));
+    return approvals_response(approve_device(context.state.active_workspace, args["requestId"_arg]));
   });
-  registry.add("workspace_reject_device", [](const Arguments& args, CommandContext& context) {
+  registry.add<"workspace_reject_device">([](const auto& args, CommandContext& context) {
     const RoleChange change(context.state);
-    return approvals_response(reject_device(context.state.active_workspace, args.text("requestId")));
+    return approvals_response(reject_device(context.state.active_workspace, args["requestId"_arg]));
   });
 
-  registry.add("workspace_protect_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"workspace_protect_keys">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_protect_keys(context.state.active_workspace, args.text("password")));
+    return TRY(workspace_protect_keys(context.state.active_workspace, args["password"_arg]));
   });
-  registry.add("workspace_unlock_keys", [](const Arguments& args, CommandContext& context) -> Result<json::Json> {
+  registry.add<"workspace_unlock_keys">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_unlock_keys(context.state.active_workspace, args.text("password")));
+    return TRY(workspace_unlock_keys(context.state.active_workspace, args["password"_arg]));
   });
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
 
 namespace tessak {
@@ -53,8 +54,16 @@ class DispatcherTest : public ::testing::Test {
   std::vector<std::shared_ptr<std::atomic<int>>> answers_seen_;
 };
 
-std::string valid_value(ArgKind kind) {
-  switch (kind) {
+// A record that stands before another argument of its row must read, so that the missing one
+// is the first refusal.
+std::string valid_record(std::string_view type) {
+  if (type == "ProviderConfig") return R"({"kind":"k","model":"m"})";
+  if (type == "TranscriptInput") return R"({"title":"t","kind":"k","steps":[]})";
+  return "{}";
+}
+
+std::string valid_value(const ArgSpec& arg) {
+  switch (arg.kind) {
     case ArgKind::Text: return R"("x")";
     case ArgKind::OptionalText: return R"("x")";
     case ArgKind::U16: return "1";
@@ -62,7 +71,7 @@ std::string valid_value(ArgKind kind) {
     case ArgKind::OptionalU64: return "1";
     case ArgKind::Role: return R"("owner")";
     case ArgKind::Bytes: return "[]";
-    case ArgKind::Record: return "{}";
+    case ArgKind::Record: return valid_record(arg.record_type);
     case ArgKind::RecordList: return "[]";
     case ArgKind::AnyJson: return "null";
   }
@@ -80,17 +89,11 @@ TEST_F(DispatcherTest, EveryMissingRequiredKeyFailsBeforeGateAndBody) {
   int bodies_run = 0;
   int gates_run = 0;
   auto& registry = dispatcher_.registry();
-  for (const auto& spec : command_table()) {
-    registry.add(spec.name, [&](const Arguments&, CommandContext&) -> Result<json::Json> {
-      ++bodies_run;
-      return nullptr;
-    });
-    for (const auto& arg : spec.args) {
-      if (!arg.record_type.empty()) {
-        registry.add_record_type<json::Value>(arg.record_type);
-      }
-    }
-  }
+  const auto body = [&](const auto&, CommandContext&) -> Result<json::Json> {
+    ++bodies_run;
+    return nullptr;
+  };
+  for_each_row([&]<FixedString Name>() { registry.add<Name>(body); });
   registry.set_gate_check([&](CommandGate, CommandContext&) -> Status {
     ++gates_run;
     return {};
@@ -105,7 +108,7 @@ TEST_F(DispatcherTest, EveryMissingRequiredKeyFailsBeforeGateAndBody) {
       for (std::size_t i = 0; i < spec.args.size(); ++i) {
         if (i == missing) continue;
         if (args.size() > 1) args += ",";
-        args += "\"" + std::string(spec.args[i].key) + "\":" + valid_value(spec.args[i].kind);
+        args += "\"" + std::string(spec.args[i].key) + "\":" + valid_value(spec.args[i]);
       }
       args += "}";
       const auto answer = call(std::string(spec.name), args);
@@ -138,7 +141,7 @@ TEST_F(DispatcherTest, UnregisteredBodiesSayTheyAreNotAvailableYet) {
 
 TEST_F(DispatcherTest, GateRefusalStopsTheBody) {
   bool ran = false;
-  dispatcher_.registry().add("delete_server", [&](const Arguments&, CommandContext&) -> Result<json::Json> {
+  dispatcher_.registry().add<"delete_server">([&](const auto&, CommandContext&) -> Result<json::Json> {
     ran = true;
     return nullptr;
   });
@@ -153,31 +156,27 @@ TEST_F(DispatcherTest, GateRefusalStopsTheBody) {
 }
 
 TEST_F(DispatcherTest, AThrowingBodyIsAnsweredOnceAsAnError) {
-  dispatcher_.registry().add("now_iso", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  dispatcher_.registry().add<"now_iso">([](const auto&, CommandContext&) -> Result<json::Json> {
     throw std::runtime_error("boom");
   });
   const auto answer = call("now_iso", "{}");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, R"("command now_iso failed: boom")");
   // And the dispatcher keeps serving.
-  dispatcher_.registry().add("now_iso", [](const Arguments&, CommandContext&) -> Result<json::Json> { return "t"; });
+  dispatcher_.registry().add<"now_iso">([](const auto&, CommandContext&) -> Result<json::Json> { return "t"; });
   EXPECT_EQ(call("now_iso", "{}").text, R"("t")");
   for (const auto& count : answers_seen_) EXPECT_EQ(count->load(), 1);
 }
-
-struct ThrowingRecord {
-  static json::ReadResult<ThrowingRecord> read_json(const json::Value&) { throw std::runtime_error("reader broke"); }
-};
 
 // A throw anywhere in a call, not only in its body, ends as that call's error: nothing may
 // unwind into the transport, which calls in from C frames.
 TEST_F(DispatcherTest, AThrowBeforeOrAfterTheBodyIsTheCallsError) {
   auto& registry = dispatcher_.registry();
-  const auto succeed = [](const Arguments&, CommandContext&) -> Result<json::Json> { return nullptr; };
-  registry.add_record_type<ThrowingRecord>("Server");
-  registry.add("save_server", succeed);
-  registry.add("delete_server", succeed);
-  registry.add("ping_host", [](const Arguments&, CommandContext&) -> Result<json::Json> { throw 7; });
+  const auto succeed = [](const auto&, CommandContext&) -> Result<json::Json> { return nullptr; };
+  // A reader of the arguments that throws.
+  registry.add_handler("save_server", [](const json::Value&) -> Result<ReadyCall> { throw std::runtime_error("reader broke"); });
+  registry.add<"delete_server">(succeed);
+  registry.add<"ping_host">([](const auto&, CommandContext&) -> Result<json::Json> { throw 7; });
   registry.set_gate_check([](CommandGate gate, CommandContext&) -> Status {
     if (gate == CommandGate::EditInventory) throw std::runtime_error("gate broke");
     return {};
@@ -199,8 +198,8 @@ TEST_F(DispatcherTest, AThrowBeforeOrAfterTheBodyIsTheCallsError) {
 
 TEST_F(DispatcherTest, ResultsAndErrorsTakeTheirJsonForms) {
   auto& registry = dispatcher_.registry();
-  registry.add("lock_vault", [](const Arguments&, CommandContext&) -> Result<json::Json> { return nullptr; });
-  registry.add("vault_exists", [](const Arguments&, CommandContext&) -> Result<json::Json> {
+  registry.add<"lock_vault">([](const auto&, CommandContext&) -> Result<json::Json> { return nullptr; });
+  registry.add<"vault_exists">([](const auto&, CommandContext&) -> Result<json::Json> {
     return fail(AppError::locked());
   });
   EXPECT_EQ(call("lock_vault", "{}").text, "null");
@@ -212,9 +211,9 @@ TEST_F(DispatcherTest, ResultsAndErrorsTakeTheirJsonForms) {
 TEST_F(DispatcherTest, AsynchronousCommandsReturnBeforeTheirBodyRuns) {
   std::promise<void> release;
   auto released = release.get_future().share();
-  dispatcher_.registry().add("ping_host", [released](const Arguments& args, CommandContext&) -> Result<json::Json> {
+  dispatcher_.registry().add<"ping_host">([released](const auto& args, CommandContext&) -> Result<json::Json> {
     released.wait();
-    return args.text("host");
+    return args["host"_arg];
   });
   std::promise<std::string> answered;
   EXPECT_TRUE(dispatcher_.dispatch({"ping_host", R"({"host":"h","port":1})",
@@ -230,15 +229,14 @@ TEST_F(DispatcherTest, AsynchronousCommandsReturnBeforeTheirBodyRuns) {
 TEST_F(DispatcherTest, OwnThreadCommandsLeaveTheWorkersFree) {
   std::promise<void> release;
   auto released = release.get_future().share();
-  dispatcher_.registry().add(
-      "check_for_update",
-      [released](const Arguments&, CommandContext&) -> Result<json::Json> {
+  dispatcher_.registry().add<"check_for_update">(
+      [released](const auto&, CommandContext&) -> Result<json::Json> {
         released.wait();
         return nullptr;
       },
       CommandLaunch::OwnThread);
-  dispatcher_.registry().add("ping_host", [](const Arguments& args, CommandContext&) -> Result<json::Json> {
-    return args.text("host");
+  dispatcher_.registry().add<"ping_host">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    return args["host"_arg];
   });
   auto answers = std::make_shared<std::vector<std::promise<std::string>>>(5);
   std::vector<std::future<std::string>> held;

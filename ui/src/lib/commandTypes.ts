@@ -2,7 +2,7 @@
 // tests/lib/commandTable.test.ts fails on any difference; `npx vitest run
 // tests/lib/commandTable.test.ts -u` (with TESSAK_COMMAND_TABLE_JSON set) writes it anew.
 import type { AppSettings } from "./settings";
-import type { ActivityEntry, Cluster, CrashReport, NotebookSyncReport, PingResult, ProviderConfig, QualityReport, RecentSession, RedactionPreview, RelayCheck, Secret, Server, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
+import type { ActivityEntry, Cluster, CrashReport, DeviceApprovalRequest, DocumentSummary, IncomingNoteResult, ModelDiscovery, NewDeviceApprovalRequest, NoteEntry, NoteLink, NotebookChange, NotebookIndexResult, NotebookSnapshotResult, NotebookSyncReport, NotebookSyncStatus, PingResult, ProviderConfig, QualityReport, RecentSession, RedactionPreview, RelatedRunbook, RelayCheck, RunbookCommentThread, RunbookDocument, RunbookEntity, RunbookHit, Secret, Server, TerminalAiRequest, TranscriptInput, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
 
 // The arguments of each command, by key; a key marked optional may be left out.
 export interface CommandArgs {
@@ -26,7 +26,7 @@ export interface CommandArgs {
   workspace_update_member_role: { memberId: string; role: string };
   workspace_remove_member: { memberId: string };
   workspace_device_approvals: Record<string, never>;
-  workspace_request_device_approval: { request: unknown };
+  workspace_request_device_approval: { request: NewDeviceApprovalRequest };
   workspace_approve_device: { requestId: string };
   workspace_reject_device: { requestId: string };
   workspace_protect_keys: { password: string };
@@ -61,11 +61,11 @@ export interface CommandArgs {
   get_settings: Record<string, never>;
   save_settings: { settings: unknown };
   ping_host: { host: string; port: number };
-  terminal_ai_ask: { provider: ProviderConfig; secretId: string; request: unknown };
+  terminal_ai_ask: { provider: ProviderConfig; secretId: string; request: TerminalAiRequest };
   terminal_ai_cancel: { requestId: string };
-  docgen_generate: { provider: ProviderConfig; secretId: string; transcript: unknown; stream: boolean };
+  docgen_generate: { provider: ProviderConfig; secretId: string; transcript: TranscriptInput; stream: boolean };
   provider_models_discover: { baseUrl: string; apiKey: string; secretId: string };
-  docgen_redaction_preview: { transcript: unknown };
+  docgen_redaction_preview: { transcript: TranscriptInput };
   docgen_analyze_quality: { markdown: string };
   notes_root: { custom?: string | null };
   notes_tree: { root: string };
@@ -134,10 +134,10 @@ export interface CommandResults {
   workspace_add_member: WorkspaceMember[];
   workspace_update_member_role: WorkspaceMember[];
   workspace_remove_member: WorkspaceMember[];
-  workspace_device_approvals: unknown[];
-  workspace_request_device_approval: unknown;
-  workspace_approve_device: unknown[];
-  workspace_reject_device: unknown[];
+  workspace_device_approvals: DeviceApprovalRequest[];
+  workspace_request_device_approval: DeviceApprovalRequest;
+  workspace_approve_device: DeviceApprovalRequest[];
+  workspace_reject_device: DeviceApprovalRequest[];
   workspace_protect_keys: number;
   workspace_unlock_keys: number;
   workspace_export_backup: null;
@@ -173,11 +173,11 @@ export interface CommandResults {
   terminal_ai_ask: string;
   terminal_ai_cancel: null;
   docgen_generate: string;
-  provider_models_discover: unknown;
+  provider_models_discover: ModelDiscovery;
   docgen_redaction_preview: RedactionPreview;
   docgen_analyze_quality: QualityReport;
   notes_root: string;
-  notes_tree: unknown;
+  notes_tree: NoteEntry[];
   notes_read: string;
   notes_write: null;
   notes_create: string;
@@ -189,35 +189,35 @@ export interface CommandResults {
   notes_import_image: string;
   notes_save_image: string;
   notes_asset_data_url: string;
-  notes_graphs_list: unknown[];
+  notes_graphs_list: DocumentSummary[];
   notes_graph_read: string;
   notes_graph_write: null;
   notes_graph_create: string;
   notes_graph_delete: null;
-  notes_diagrams_list: unknown[];
+  notes_diagrams_list: DocumentSummary[];
   notes_diagram_read: string;
   notes_diagram_write: null;
   notes_diagram_create: string;
   notes_diagram_delete: null;
-  notes_links: unknown[];
-  runbooks_search: unknown[];
-  runbooks_read: unknown;
-  runbooks_entities: unknown[];
-  runbooks_related: unknown[];
+  notes_links: NoteLink[];
+  runbooks_search: RunbookHit[];
+  runbooks_read: RunbookDocument;
+  runbooks_entities: RunbookEntity[];
+  runbooks_related: RelatedRunbook[];
   runbooks_save: null;
   runbooks_create: string;
   runbooks_delete: null;
   runbooks_share_to_workspace: string;
-  runbooks_comments: unknown[];
-  runbooks_comment_add: unknown[];
-  runbooks_comment_reply: unknown[];
-  runbooks_comment_resolve: unknown[];
-  runbooks_comment_delete: unknown[];
-  notebook_changes: unknown[];
-  notebook_snapshot: unknown;
-  notebook_rebuild_index: unknown;
-  notebook_apply_incoming_note: unknown;
-  notebook_sync_status: unknown;
+  runbooks_comments: RunbookCommentThread[];
+  runbooks_comment_add: RunbookCommentThread[];
+  runbooks_comment_reply: RunbookCommentThread[];
+  runbooks_comment_resolve: RunbookCommentThread[];
+  runbooks_comment_delete: RunbookCommentThread[];
+  notebook_changes: NotebookChange[];
+  notebook_snapshot: NotebookSnapshotResult;
+  notebook_rebuild_index: NotebookIndexResult;
+  notebook_apply_incoming_note: IncomingNoteResult;
+  notebook_sync_status: NotebookSyncStatus;
   notebook_sync_run: NotebookSyncReport;
   relay_validate_config: RelayCheck;
 }

@@ -6,6 +6,7 @@ import type { CommandArgs, CommandName, CommandResults } from "./commandTypes";
 import { openDialog, openWithSystem, saveDialog } from "./native";
 import type {
   Cluster,
+  NewDeviceApprovalRequest,
   NoteNode,
   PingResult,
   ProviderConfig,
@@ -13,6 +14,8 @@ import type {
   RunbookHit,
   Secret,
   Server,
+  TerminalAiRequest,
+  TranscriptInput,
   UpdateInfo,
   WorkspaceInfo,
 } from "./types";
@@ -89,7 +92,7 @@ export function makeDesktopBridge() {
       call("workspace_update_member_role", { memberId, role }),
     workspaceRemoveMember: (memberId: string) => call("workspace_remove_member", { memberId }),
     workspaceDeviceApprovals: () => call("workspace_device_approvals"),
-    workspaceRequestDeviceApproval: (request: unknown) => call("workspace_request_device_approval", { request }),
+    workspaceRequestDeviceApproval: (request: NewDeviceApprovalRequest) => call("workspace_request_device_approval", { request }),
     workspaceApproveDevice: (requestId: string) => call("workspace_approve_device", { requestId }),
     workspaceRejectDevice: (requestId: string) => call("workspace_reject_device", { requestId }),
     workspaceProtectKeys: (password: string) => call("workspace_protect_keys", { password }),
@@ -153,11 +156,11 @@ export function makeDesktopBridge() {
     diagramDelete: (root: string, id: string) => call("notes_diagram_delete", { root, id }),
     providerModelsDiscover: (baseUrl: string, apiKey: string, secretId: string) =>
       call("provider_models_discover", { baseUrl, apiKey, secretId }),
-    docgenGenerate: (provider: ProviderConfig, secretId: string, transcript: unknown, stream: boolean) =>
+    docgenGenerate: (provider: ProviderConfig, secretId: string, transcript: TranscriptInput, stream: boolean) =>
       call("docgen_generate", { provider, secretId, transcript, stream }),
-    docgenRedactionPreview: (transcript: unknown) => call("docgen_redaction_preview", { transcript }),
+    docgenRedactionPreview: (transcript: TranscriptInput) => call("docgen_redaction_preview", { transcript }),
     docgenAnalyzeQuality: (markdown: string) => call("docgen_analyze_quality", { markdown }),
-    terminalAiAsk: (provider: ProviderConfig, secretId: string, request: unknown) =>
+    terminalAiAsk: (provider: ProviderConfig, secretId: string, request: TerminalAiRequest) =>
       call("terminal_ai_ask", { provider, secretId, request }),
     terminalAiCancel: (requestId: string) => call("terminal_ai_cancel", { requestId }),
     checkForUpdate: (): Promise<UpdateInfo | null> => call("check_for_update"),

@@ -153,6 +153,31 @@ export interface WorkspaceMember {
   signingPublicKey: string;
 }
 
+export interface DeviceApprovalRequest {
+  format: string;
+  id: string;
+  memberId: string;
+  deviceId: string;
+  deviceName: string;
+  fingerprint: string;
+  signingPublicKey: string;
+  encryptionPublicKey: string;
+  requestedRole: WorkspaceRole;
+  inviteSource: string;
+  requestedAt: string;
+  status: string;
+}
+
+export interface NewDeviceApprovalRequest {
+  memberId: string;
+  deviceId: string;
+  deviceName: string;
+  signingPublicKey: string;
+  encryptionPublicKey: string;
+  requestedRole: WorkspaceRole;
+  inviteSource: string;
+}
+
 export interface UpdateInfo {
   currentVersion: string;
   latestVersion: string;
@@ -175,10 +200,56 @@ export interface NoteNode {
   children?: NoteNode[];
 }
 
+// A note or folder of the notes tree, as the back end lists it.
+export interface NoteEntry {
+  name: string;
+  path: string;
+  isDir: boolean;
+  children: NoteEntry[];
+  modified: string | null;
+}
+
+export interface DocumentSummary {
+  id: string;
+  name: string;
+  modified: string | null;
+}
+
+export interface NoteLink {
+  source: string;
+  target: string;
+}
+
 export interface ProviderConfig {
   kind: string;
   model: string;
   baseUrl?: string;
+}
+
+export interface ModelDiscovery {
+  provider: string;
+  models: string[];
+}
+
+export interface TerminalAiMessage {
+  role: string;
+  content: string;
+}
+
+export interface MemoryIncident {
+  title: string;
+  date?: string | null;
+  excerpt: string;
+}
+
+export interface TerminalAiRequest {
+  sessionTitle: string;
+  sessionKind: string;
+  prompt: string;
+  responseLength?: string;
+  history?: TerminalAiMessage[];
+  requestId?: string | null;
+  memory?: MemoryIncident[];
 }
 
 export interface DocStep {
@@ -189,9 +260,56 @@ export interface DocStep {
 
 export interface RunbookHit {
   id: string;
+  relPath: string;
   title: string;
+  date: string | null;
+  tags: string[];
   score: number;
-  [key: string]: unknown;
+  snippet: string;
+  solution: string;
+}
+
+export interface RunbookDocument {
+  id: string;
+  relPath: string;
+  title: string;
+  date: string | null;
+  tags: string[];
+  content: string;
+}
+
+export interface RunbookEntity {
+  kind: string;
+  value: string;
+}
+
+export interface RelatedRunbook {
+  id: string;
+  relPath: string;
+  title: string;
+  date: string | null;
+  score: number;
+  shared: RunbookEntity[];
+}
+
+export interface RunbookCommentMessage {
+  id: string;
+  author: string;
+  body: string;
+  createdAt: string;
+}
+
+export interface RunbookCommentThread {
+  id: string;
+  runbookId: string;
+  anchorText: string;
+  anchorLine: number | null;
+  anchorPrefix: string | null;
+  anchorSuffix: string | null;
+  resolved: boolean;
+  createdAt: string;
+  updatedAt: string;
+  messages: RunbookCommentMessage[];
 }
 
 export interface RelayCheck {
@@ -213,12 +331,65 @@ export interface NotebookSyncReport {
 
 export interface QualityReport {
   score: number;
+  presentSections: string[];
+  missingSections: string[];
   warnings: string[];
-  [key: string]: unknown;
+  commandCount: number;
+  explainedCommandRatio: number;
+  possibleSecretLeak: boolean;
+}
+
+export interface TranscriptInput {
+  title: string;
+  kind: string;
+  steps: DocStep[];
+  redact?: boolean;
+  language?: string | null;
+  size?: string;
 }
 
 export interface RedactionPreview {
   steps: DocStep[];
   redactions: { kind: string; count: number }[];
   redacted: boolean;
+}
+
+export interface NotebookChange {
+  format: string;
+  changeId: string;
+  workspaceId: string;
+  deviceId: string;
+  authorMemberId: string;
+  parentHeads: string[];
+  kind: string;
+  path: string;
+  objectId: string | null;
+  contentHash: string | null;
+  createdAt: string;
+}
+
+export interface NotebookSyncStatus {
+  lastSyncedAt: string | null;
+  pushMarker: string | null;
+  pullMarker: string | null;
+  pendingLocalChanges: number;
+  pendingPulledChanges: number;
+}
+
+export interface NotebookSnapshotResult {
+  scanned: number;
+  added: number;
+  unchanged: number;
+}
+
+export interface NotebookIndexResult {
+  entries: number;
+  heads: number;
+  changesReplayed: number;
+}
+
+// How a note written as another device would have written it landed.
+export interface IncomingNoteResult {
+  action: string;
+  conflictCopyPath: string | null;
 }

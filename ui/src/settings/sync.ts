@@ -1,22 +1,8 @@
 // The records of the relay and the notebook sync, and the texts the settings page makes of them.
-import type { NotebookSyncReport, RelayCheck } from "../lib/types";
+import type { NotebookSnapshotResult, NotebookSyncReport, RelayCheck } from "../lib/types";
 import { syncStateLabels } from "./sections";
 
-export type { NotebookSyncReport, RelayCheck } from "../lib/types";
-
-export interface NotebookSyncStatus {
-  lastSyncedAt: string | null;
-  pushMarker: string | null;
-  pullMarker: string | null;
-  pendingLocalChanges: number;
-  pendingPulledChanges: number;
-}
-
-export interface NotebookSnapshotResult {
-  scanned: number;
-  added: number;
-  unchanged: number;
-}
+export type { NotebookSnapshotResult, NotebookSyncReport, NotebookSyncStatus, RelayCheck } from "../lib/types";
 
 export const incompatibleRelayText = (check: RelayCheck) =>
   `Relay speaks ${check.protocol} ${check.version}, which this app does not support.`;

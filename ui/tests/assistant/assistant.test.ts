@@ -13,7 +13,7 @@ import {
 import type { AssistantMessage } from "../../src/assistant/agent";
 import type { RunbookHit } from "../../src/lib/types";
 
-const hit = (over: Partial<RunbookHit> & { id: string }): RunbookHit => ({ title: over.id, score: 1, ...over });
+const hit = (over: Partial<RunbookHit> & { id: string }): RunbookHit => ({ title: over.id, score: 1, ...over }) as RunbookHit;
 
 describe("session memory timeline", () => {
   const session = { kind: "ssh" as const, status: "connected" as const, title: "web-1" };

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { apiBridge } from "../../src/lib/api";
 import { defaultSettings, type ModelProfile } from "../../src/lib/settings";
-import type { WorkspaceInfo } from "../../src/lib/types";
+import type { DeviceApprovalRequest, WorkspaceInfo } from "../../src/lib/types";
 import SettingsPage from "../../src/routes/Settings";
 import { initialAppState, useAppStore } from "../../src/stores/appStore";
 
@@ -107,7 +107,7 @@ describe("settings page", () => {
 
   it("lists only pending device requests and counts them", async () => {
     useAppStore.setState({ workspaceInfo: { id: "ws", canManageMembers: true, currentUserRole: "admin" } as WorkspaceInfo });
-    const request = (id: string, status: string) => ({ id, memberId: "m", deviceId: "d", deviceName: `Device ${id}`, fingerprint: "aaaa", requestedRole: "reader", inviteSource: "link", requestedAt: "", status });
+    const request = (id: string, status: string) => ({ id, memberId: "m", deviceId: "d", deviceName: `Device ${id}`, fingerprint: "aaaa", requestedRole: "reader", inviteSource: "link", requestedAt: "", status }) as DeviceApprovalRequest;
     vi.mocked(apiBridge.workspaceDeviceApprovals).mockResolvedValue([request("1", "pending"), request("2", "approved"), request("3", "pending")]);
     vi.mocked(apiBridge.workspaceRejectDevice).mockResolvedValue([request("1", "rejected"), request("2", "approved"), request("3", "pending")]);
     await act(async () => {
@@ -127,7 +127,7 @@ describe("model profiles", () => {
     vi.useFakeTimers();
     withProfiles(profile());
     const answers: ((value: unknown) => void)[] = [];
-    const discover = vi.mocked(apiBridge.providerModelsDiscover).mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    const discover = vi.mocked(apiBridge.providerModelsDiscover).mockImplementation(() => new Promise((resolve) => answers.push(resolve as (value: unknown) => void)));
     renderPage();
     openSection("AI & Runbooks");
     fireEvent.change(screen.getByLabelText("Base URL"), { target: { value: "http://127.0.0.1:9/v1" } });

@@ -16,6 +16,8 @@ export interface TableCommand {
 
 export interface CommandTable {
   commands: TableCommand[];
+  // The keys of each record the back end describes, by the name its description carries.
+  records?: Record<string, string[]>;
 }
 
 // The modules of src/lib whose exported types may stand for a record type or an answer that the
@@ -42,32 +44,54 @@ const plainValues: Record<string, string> = {
 
 const plainResults: Record<string, string> = { null: "null", text: "string", boolean: "boolean", integer: "number" };
 
+// The record type names the table gives its arguments and answers ("X", "X or null", "list of X").
+export function namedTypes(table: CommandTable): Set<string> {
+  const names = new Set<string>();
+  for (const command of table.commands) {
+    for (const arg of command.args) if (arg.recordType) names.add(arg.recordType);
+    const result = command.result.replace(/^list of /, "").replace(/ or null$/, "");
+    if (!plainResults[result]) names.add(result);
+  }
+  return names;
+}
+
+// The keys of each exported interface of the sources, as written (an index signature is no key).
+export function interfaceKeys(modules: TypeModule[]): Map<string, string[]> {
+  const keys = new Map<string, string[]>();
+  for (const module of modules) {
+    for (const match of module.source.matchAll(/^export interface (\w+) \{\n([\s\S]*?)^\}/gm)) {
+      keys.set(match[1], [...match[2].matchAll(/^ {2}(\w+)\??:/gm)].map((field) => field[1]));
+    }
+  }
+  return keys;
+}
+
 export function renderCommandTypes(table: CommandTable, modules: TypeModule[]): string {
   const homes = new Map<string, string>();
   for (const module of modules) for (const name of exportedTypes(module.source)) homes.set(name, module.from);
   const used = new Set<string>();
-  const named = (name: string | undefined): string | null => {
-    if (!name || !homes.has(name)) return null;
+  // Every record the table names has a type of the page under that name.
+  const named = (name: string | undefined): string => {
+    if (!name || !homes.has(name)) throw new Error(`no type of the page is named ${name}`);
     used.add(name);
     return name;
   };
 
   const valueType = (arg: TableArg): string => {
-    if (arg.kind === "record") return named(arg.recordType) ?? "unknown";
-    if (arg.kind === "recordList") return `${named(arg.recordType) ?? "unknown"}[]`;
+    if (arg.kind === "record") return named(arg.recordType);
+    if (arg.kind === "recordList") return `${named(arg.recordType)}[]`;
     const plain = plainValues[arg.kind];
     if (!plain) throw new Error(`unknown argument kind ${arg.kind}`);
     return plain;
   };
-  // The table's answer in words: a type name, "X or null", "list of X", or a description
-  // ("the notes tree") that no type of the page stands for yet.
+  // The table's answer in words: a plain word, a type name, "X or null" or "list of X".
   const resultType = (result: string): string => {
     if (plainResults[result]) return plainResults[result];
     const orNull = /^(\w+) or null$/.exec(result);
-    if (orNull) return named(orNull[1]) ? `${orNull[1]} | null` : "unknown";
-    const list = /^list of (.+)$/.exec(result);
-    if (list) return named(list[1]) ? `${list[1]}[]` : "unknown[]";
-    return named(result) ?? "unknown";
+    if (orNull) return `${named(orNull[1])} | null`;
+    const list = /^list of (\w+)$/.exec(result);
+    if (list) return `${named(list[1])}[]`;
+    return named(result);
   };
 
   const argLines: string[] = [];
