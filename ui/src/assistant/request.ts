@@ -1,22 +1,16 @@
 // What one question to the terminal assistant sends, and the token estimates of its usage record.
-import type { RunbookHit } from "../lib/types";
+import type { MemoryIncident as MemoryIncidentRecord, RunbookHit, TerminalAiRequest as TerminalAiRequestRecord } from "../lib/types";
 import type { AssistantMessage } from "./agent";
 
-export interface MemoryIncident {
-  title: string;
-  date?: string;
-  excerpt: string;
-}
-
-export interface TerminalAiRequest {
-  sessionTitle: string;
-  sessionKind: string;
-  prompt: string;
+// The records as built here: a missing date is left out rather than null, and every key the
+// back end may go without is set.
+export type MemoryIncident = MemoryIncidentRecord & { date?: string };
+export type TerminalAiRequest = Omit<TerminalAiRequestRecord, "history" | "memory"> & {
   responseLength: string;
   history: AssistantMessage[];
   requestId: string;
   memory: MemoryIncident[];
-}
+};
 
 export const maxHistory = 8;
 export const maxMemoryHits = 3;

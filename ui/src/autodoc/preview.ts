@@ -1,5 +1,6 @@
 // What the send preview says about where a transcript goes and what was removed from it.
 import type { ModelProfile } from "../lib/settings";
+import type { RedactionPreview } from "../lib/types";
 
 export const anthropicApiHost = "api.anthropic.com";
 export const nvidiaNimApiHost = "integrate.api.nvidia.com";
@@ -53,7 +54,7 @@ export function redactionKindLabel(kind: string): string {
   return kindLabels[kind] ?? kind.replace(/_/g, " ");
 }
 
-export function redactionChip(count: { kind: string; count: number }): string {
+export function redactionChip(count: RedactionPreview["redactions"][number]): string {
   return `${redactionKindLabel(count.kind)}${count.count > 1 ? ` ×${count.count}` : ""}`;
 }
 

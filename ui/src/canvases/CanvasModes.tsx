@@ -4,7 +4,7 @@ import { Button } from "../components/ui/button";
 import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
 import { isDesktopShell } from "../lib/bridge";
-import type { NoteNode } from "../lib/types";
+import type { NoteLink, NoteNode } from "../lib/types";
 import { Centered } from "../notebook/NotesMode";
 import { DiagramCanvas } from "./DiagramCanvas";
 import { DocumentSidebar, type GraphRowExtras } from "./DocumentSidebar";
@@ -13,7 +13,6 @@ import {
   type DiagramDocument, type GraphDocument,
 } from "./documents";
 import { GraphCanvas, type FocusRequest } from "./GraphCanvas";
-import type { NoteLink } from "./geometry";
 import { useDocuments, type DocumentKind, type Documents } from "./useDocuments";
 
 const graphKind: DocumentKind<GraphDocument> = {
@@ -130,7 +129,7 @@ export function GraphMode({
     if (!root || !isDesktopShell) return;
     let current = true;
     apiBridge.notesLinks(root).then(
-      (list) => current && setLinks((list as NoteLink[]) ?? []),
+      (list) => current && setLinks(list ?? []),
       (error) => current && fail("Couldn't scan note links", error),
     );
     return () => {

@@ -2,11 +2,12 @@ import { Check, ChevronDown, ChevronRight, Circle, FileText, Folder, Loader2, Pl
 import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 
 import { Button } from "../components/ui/button";
+import type { DocumentSummary } from "../lib/types";
 import { cn } from "../lib/utils";
 import { ConfirmDelete } from "../notebook/ConfirmDelete";
 import { lastPathComponent, stripNoteExtension } from "../notebook/tree";
 import type { GraphNode } from "./documents";
-import type { CanvasSaveState, DocumentSummary } from "./useDocuments";
+import type { CanvasSaveState } from "./useDocuments";
 
 interface MenuItem {
   label: string;

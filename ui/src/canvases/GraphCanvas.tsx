@@ -3,7 +3,7 @@ import { Lightbulb, Maximize, Network, Plus } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
 import { Button } from "../components/ui/button";
-import type { NoteNode } from "../lib/types";
+import type { NoteLink, NoteNode } from "../lib/types";
 import { cn } from "../lib/utils";
 import { flattenNotes, stripNoteExtension } from "../notebook/tree";
 import { BubbleActions, BubbleNode, type BubbleData } from "./BubbleNode";
@@ -11,7 +11,7 @@ import { isAutoEdgeId, makeCanvasId, type GraphDocument, type GraphNode } from "
 import { EditableEdge, FloatingEdge } from "./EditableEdge";
 import { arrow, fromFlowEdge, toFlowEdge } from "./flowEdges";
 import { FlowSurface, withOwnFlow } from "./FlowSurface";
-import { autoLinks, placeGraphNode, type NoteLink } from "./geometry";
+import { autoLinks, placeGraphNode } from "./geometry";
 import { useFlowDocument } from "./useFlowDocument";
 import "./canvases.css";
 

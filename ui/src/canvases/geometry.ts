@@ -1,5 +1,6 @@
 // Where new nodes go, which wiki links become automatic edges, and where a floating edge meets
 // the borders of its two nodes.
+import type { NoteLink } from "../lib/types";
 import type { GraphEdge, GraphNode, HandleSide } from "./documents";
 
 export interface Point {
@@ -29,11 +30,6 @@ export function placeDiagramNode(centre: Point, count: number, width: number, he
     x: x - width / 2 + ((count % 5) - 2) * 36,
     y: y - height / 2 + (Math.floor(count / 5) % 5) * 36,
   };
-}
-
-export interface NoteLink {
-  source: string;
-  target: string;
 }
 
 export interface AutoLink {

@@ -5,18 +5,14 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useAutosave, type SaveState } from "../hooks/useAutosave";
 import { useFailToast } from "../hooks/useFailToast";
+import type { DocumentSummary } from "../lib/types";
 
 export const canvasAutosaveMs = 600;
-
-export interface DocumentSummary {
-  id: string;
-  name: string;
-}
 
 export interface DocumentKind<D extends { name: string }> {
   word: "graph" | "diagram";
   defaultName: string;
-  list: (root: string) => Promise<unknown[]>;
+  list: (root: string) => Promise<DocumentSummary[]>;
   read: (root: string, id: string) => Promise<unknown>;
   write: (root: string, id: string, content: string) => Promise<unknown>;
   create: (root: string, name: string) => Promise<unknown>;
@@ -52,7 +48,7 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
   };
 
   const loadList = async () => {
-    const list = ((await kind.list(rootRef.current)) ?? []) as DocumentSummary[];
+    const list = (await kind.list(rootRef.current)) ?? [];
     setDocuments(list);
     return list;
   };
@@ -64,7 +60,7 @@ export function useDocuments<D extends { name: string }>(root: string, kind: Doc
     setLoading(true);
     void (async () => {
       try {
-        const list = ((await kind.list(root)) ?? []) as DocumentSummary[];
+        const list = (await kind.list(root)) ?? [];
         if (run !== listRun.current) return;
         setDocuments(list);
         const keep = list.find((entry) => entry.id === activeRef.current);

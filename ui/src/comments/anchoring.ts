@@ -1,5 +1,6 @@
 // Review comments point at a passage of the rendered document by its text, refined by the text
 // around it; after every render the passage is found again and wrapped in a mark.
+import type { RunbookCommentThread } from "../lib/types";
 
 export interface SelectionAnchor {
   text: string;
@@ -7,13 +8,8 @@ export interface SelectionAnchor {
   suffix: string;
 }
 
-export interface AnchoredThread {
-  id: string;
-  anchorText: string;
-  anchorPrefix?: string | null;
-  anchorSuffix?: string | null;
-  resolved: boolean;
-}
+// Anchoring reads only where a thread points and whether it is open.
+export type AnchoredThread = Pick<RunbookCommentThread, "id" | "anchorText" | "anchorPrefix" | "anchorSuffix" | "resolved">;
 
 export const markClass = "tessak-comment-anchor";
 

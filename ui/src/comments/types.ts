@@ -1,19 +1,3 @@
-export interface CommentMessage {
-  id: string;
-  author: string;
-  body: string;
-  createdAt: string;
-}
-
-export interface CommentThread {
-  id: string;
-  anchorText: string;
-  anchorPrefix?: string | null;
-  anchorSuffix?: string | null;
-  resolved: boolean;
-  messages: CommentMessage[];
-}
-
 // The wording and layout that differ between the notes editor and the runbook detail.
 export interface ReviewHostTexts {
   empty: string;

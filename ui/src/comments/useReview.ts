@@ -4,9 +4,9 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEv
 
 import { useFailToast } from "../hooks/useFailToast";
 import { apiBridge } from "../lib/api";
+import type { RunbookCommentThread } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
 import { anchorCommentThreads, captureSelectionAnchor, markActiveThread, markClass, type SelectionAnchor } from "./anchoring";
-import type { CommentThread } from "./types";
 
 export interface ReviewOptions {
   root: string;
@@ -30,7 +30,7 @@ export interface PendingComment {
 export function useReview({ root, documentId, title, skipText, previewRef, loadKey, previewVersion, idPrefix }: ReviewOptions) {
   const toast = useAppStore((state) => state.toast);
   const author = useAppStore((state) => state.workspaceInfo?.currentUserDisplayName) || "Local admin";
-  const [threads, setThreads] = useState<CommentThread[]>([]);
+  const [threads, setThreads] = useState<RunbookCommentThread[]>([]);
   const [loading, setLoading] = useState(false);
   const [pending, setPending] = useState<PendingComment | null>(null);
   const [draft, setDraft] = useState("");
@@ -49,7 +49,7 @@ export function useReview({ root, documentId, title, skipText, previewRef, loadK
     apiBridge.runbooksComments(root, documentId).then(
       (list) => {
         if (shown.current !== loadKey) return;
-        setThreads((list as CommentThread[]) ?? []);
+        setThreads(list ?? []);
         setLoading(false);
       },
       (error) => {
@@ -83,10 +83,10 @@ export function useReview({ root, documentId, title, skipText, previewRef, loadK
     [previewRef, title],
   );
 
-  const run = async (title: string, call: () => Promise<unknown>): Promise<boolean> => {
+  const run = async (title: string, call: () => Promise<RunbookCommentThread[]>): Promise<boolean> => {
     try {
       const list = await call();
-      setThreads((list as CommentThread[]) ?? []);
+      setThreads(list ?? []);
       return true;
     } catch (error) {
       fail(title, error);
@@ -112,7 +112,7 @@ export function useReview({ root, documentId, title, skipText, previewRef, loadK
       setReplies((current) => ({ ...current, [threadId]: "" }));
   };
 
-  const toggleResolved = (thread: CommentThread) =>
+  const toggleResolved = (thread: RunbookCommentThread) =>
     documentId && run("Couldn't update comment", () => apiBridge.runbooksCommentResolve(root, documentId, thread.id, !thread.resolved));
 
   const remove = (threadId: string) =>

@@ -17,7 +17,7 @@ interface Draft {
   host: string;
   port: string;
   username: string;
-  authType: "ssh_key" | "password";
+  authType: Server["authType"];
   keyPath: string;
   password: string;
   description: string;

@@ -1,4 +1,5 @@
 // Records the page exchanges with the back end, in the back end's own camelCase shape.
+import type { ProviderKind } from "./settings";
 
 export type Environment = "production" | "staging" | "development" | "other";
 export type SessionKind = "local" | "ssh" | "kubernetes";
@@ -227,7 +228,8 @@ export interface ProviderConfig {
 }
 
 export interface ModelDiscovery {
-  provider: string;
+  // The back end names one of the page's provider kinds, by the listing address's host.
+  provider: ProviderKind;
   models: string[];
 }
 

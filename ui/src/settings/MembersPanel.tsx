@@ -7,21 +7,10 @@ import { Button } from "../components/ui/button";
 import { Input } from "../components/ui/input";
 import { apiBridge } from "../lib/api";
 import { errorText } from "../lib/describeError";
+import type { DeviceApprovalRequest } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
 import { Select } from "./controls";
 import { assignableRoles, roleLabels } from "./sections";
-
-export interface DeviceApprovalRequest {
-  id: string;
-  memberId: string;
-  deviceId: string;
-  deviceName: string;
-  fingerprint: string;
-  requestedRole: string;
-  inviteSource: string;
-  requestedAt: string;
-  status: "pending" | "approved" | "rejected";
-}
 
 const roleOptions = assignableRoles.map((role) => ({ value: role, label: roleLabels[role] }));
 const pendingOnly = (list: unknown) =>

@@ -5,7 +5,8 @@ import { useEffect, useState } from "react";
 import { apiBridge } from "../lib/api";
 import { errorText } from "../lib/describeError";
 import { profileSecretId } from "../lib/profiles";
-import type { ModelProfile, ProviderKind } from "../lib/settings";
+import type { ModelProfile } from "../lib/settings";
+import type { ModelDiscovery } from "../lib/types";
 import { useAppStore } from "../stores/appStore";
 import { detectProvider } from "./providers";
 
@@ -16,11 +17,6 @@ export interface DiscoveryState {
   loading: boolean;
   models: string[];
   error: string;
-}
-
-interface ModelDiscovery {
-  provider: ProviderKind;
-  models: string[];
 }
 
 // The answer's provider is taken, and its first model only when the profile has none yet.
@@ -49,7 +45,7 @@ export function useModelDiscovery(profile: ModelProfile | undefined, typedKey: s
     setState({ profileId, loading: true, models: [], error: "" });
     const timer = setTimeout(async () => {
       try {
-        const answer = (await apiBridge.providerModelsDiscover(baseUrl.trim(), typedKey.trim(), secretId)) as ModelDiscovery;
+        const answer = (await apiBridge.providerModelsDiscover(baseUrl.trim(), typedKey.trim(), secretId));
         if (!current) return;
         const models = answer?.models ?? [];
         applyDiscovery(profileId, { provider: answer.provider, models });

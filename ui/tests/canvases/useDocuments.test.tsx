@@ -15,7 +15,7 @@ function memoryKind() {
   const kind: DocumentKind<GraphDocument> = {
     word: "graph",
     defaultName: "Untitled Graph",
-    list: async () => [...files.keys()].map((id) => ({ id, name: id === "g2" ? "Second" : "First" })),
+    list: async () => [...files.keys()].map((id) => ({ id, name: id === "g2" ? "Second" : "First", modified: null })),
     read: async (_root, id) => files.get(id) ?? "",
     write: async (_root, id, content) => {
       if (state.failWrites) throw "io error: read-only";
