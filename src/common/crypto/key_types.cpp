@@ -61,6 +61,18 @@ Result<X25519SharedSecret> X25519SharedSecret::from_bytes(std::span<const std::u
   return secret;
 }
 
+X25519SecretKey X25519SecretKey::os_random() {
+  X25519SecretKey secret;
+  secret.fill_os_random();
+  return secret;
+}
+
+Result<X25519SecretKey> X25519SecretKey::from_bytes(std::span<const std::uint8_t> bytes) {
+  X25519SecretKey secret;
+  TRY_STATUS(secret.assign(bytes, kInvalidKeyLength));
+  return secret;
+}
+
 Nonce Nonce::random() {
   Nonce nonce;
   fill_random(nonce.bytes_);

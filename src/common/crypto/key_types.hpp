@@ -111,6 +111,19 @@ class X25519SharedSecret : public crypto_detail::KeyBytes<32> {
   X25519SharedSecret() = default;
 };
 
+// A device's own 32-byte X25519 static secret (or a sealed box's one-time secret): the one key
+// type that X25519 takes, so that no other job's key can stand for it.
+class X25519SecretKey : public crypto_detail::KeyBytes<32> {
+ public:
+  // Straight from the operating system's random source.
+  static X25519SecretKey os_random();
+  // Fails with Crypto "invalid key length" for any other size.
+  static Result<X25519SecretKey> from_bytes(std::span<const std::uint8_t> bytes);
+
+ private:
+  X25519SecretKey() = default;
+};
+
 namespace crypto_detail {
 
 // Bytes that are not secret and read as a range, for storing and encoding.
