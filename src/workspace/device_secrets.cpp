@@ -5,6 +5,7 @@
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
 #include "common/json/parse.hpp"
+#include "common/secret_bytes.hpp"
 #include "common/utf8.hpp"
 #include "platform/platform.hpp"
 #include "workspace/device_identity.hpp"
@@ -155,9 +156,9 @@ Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& roo
 Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base64,
                                             std::string_view encryption_secret_base64) {
   auto seed = TRY(decode_key32(signing_secret_base64));
-  auto encryption = TRY(decode_key32(encryption_secret_base64));
+  const SecretBytes encryption = TRY(decode_key32(encryption_secret_base64));
   auto signing = TRY(Ed25519SigningKey::from_seed(std::move(seed)));
-  return DeviceKeys{std::move(signing), std::move(encryption)};
+  return DeviceKeys{std::move(signing), TRY(X25519SecretKey::from_bytes(encryption.view()))};
 }
 
 Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,

@@ -9,7 +9,6 @@
 #include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
-#include "common/secret_bytes.hpp"
 
 namespace tessak {
 
@@ -18,7 +17,7 @@ inline constexpr std::string_view kDeviceWrappingService = "com.tessak.desktop.d
 // A device's two secret keys; both are zeroed when released.
 struct DeviceKeys {
   Ed25519SigningKey signing;
-  SecretBytes encryption_secret;  // the X25519 static secret
+  X25519SecretKey encryption_secret;  // the X25519 static secret
 };
 
 // The secret half of a device: .tessak/devices/local-{deviceId}.json. Tessak only writes

@@ -55,13 +55,14 @@ Result<WorkspaceKeyGrant> issue_key_grant(std::string_view workspace_id, std::ui
                                           const Ed25519SigningKey& issuer, std::string_view issued_at) {
   const auto recipient_public = TRY(decode_key32(recipient.encryption_public_key));
 
-  SecretBytes ephemeral_secret = os_random_secret(32);
-  ephemeral_secret.data()[0] &= 248;
-  ephemeral_secret.data()[31] &= 127;
-  ephemeral_secret.data()[31] |= 64;
-  const auto ephemeral_public = TRY(x25519_public_key(ephemeral_secret.view()));
-  const X25519SharedSecret shared = TRY(x25519_shared_secret(ephemeral_secret.view(), recipient_public.view()));
-  ephemeral_secret.wipe();
+  SecretBytes ephemeral_bytes = os_random_secret(32);
+  ephemeral_bytes.data()[0] &= 248;
+  ephemeral_bytes.data()[31] &= 127;
+  ephemeral_bytes.data()[31] |= 64;
+  const X25519SecretKey ephemeral_secret = TRY(X25519SecretKey::from_bytes(ephemeral_bytes.view()));
+  ephemeral_bytes.wipe();
+  const auto ephemeral_public = TRY(x25519_public_key(ephemeral_secret));
+  const X25519SharedSecret shared = TRY(x25519_shared_secret(ephemeral_secret, recipient_public.view()));
   const AesKey key = TRY(sealed_box_key(shared, ephemeral_public, recipient_public.view()));
 
   const Nonce nonce = Nonce::os_random();
@@ -160,9 +161,9 @@ Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::pa
   const auto ciphertext = TRY(decode_base64(grant->sealed_key.ciphertext));
 
   // A low-order ephemeral key gives no usable secret: that is a tampered box.
-  auto shared = x25519_shared_secret(device.keys.encryption_secret.view(), ephemeral_public.view());
+  auto shared = x25519_shared_secret(device.keys.encryption_secret, ephemeral_public.view());
   if (!shared) return fail(open_failed());
-  const auto own_public = TRY(x25519_public_key(device.keys.encryption_secret.view()));
+  const auto own_public = TRY(x25519_public_key(device.keys.encryption_secret));
   const AesKey key = TRY(sealed_box_key(*shared, ephemeral_public.view(), own_public));
   auto opened = aes_gcm_open(key, nonce, ciphertext);
   if (!opened) return fail(open_failed());

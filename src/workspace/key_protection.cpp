@@ -3,6 +3,7 @@
 #include "common/crypto/password_seal.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/record_files.hpp"
+#include "common/secret_bytes.hpp"
 #include "common/utf8.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"

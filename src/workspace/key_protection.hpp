@@ -8,7 +8,6 @@
 #include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
-#include "common/secret_bytes.hpp"
 #include "workspace/active_workspace.hpp"
 
 namespace tessak {

@@ -48,7 +48,7 @@ Result<std::optional<DeviceKeys>> keys_of_found_file(const std::filesystem::path
 }  // namespace
 
 Result<DeviceIdentity> new_device_identity(const DeviceKeys& keys, std::string label, std::string created_at) {
-  const auto encryption_public = TRY(x25519_public_key(keys.encryption_secret.view()));
+  const auto encryption_public = TRY(x25519_public_key(keys.encryption_secret));
   DeviceIdentity identity;
   identity.format = "tessak.device.v1";
   identity.device_id = device_id_for_key(keys.signing.public_key());
@@ -79,7 +79,7 @@ Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, con
   }
 
   auto signing = TRY(Ed25519SigningKey::from_seed(os_random_secret(32)));
-  DeviceKeys keys{std::move(signing), os_random_secret(32)};
+  DeviceKeys keys{std::move(signing), X25519SecretKey::os_random()};
   auto identity = TRY(new_device_identity(keys, label, created_at));
   TRY_STATUS(write_device_identity(root, identity));
   const auto secret_file = TRY(protect_device_secrets(root, identity.device_id, keys));

@@ -27,7 +27,8 @@ class DeviceApprovals : public ::testing::Test {
 
   NewDeviceApprovalRequest new_request(std::uint8_t seed = 7) {
     const DeviceKeys keys{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, seed))).value(),
-                          SecretBytes(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(seed + 1)))};
+                          X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(seed + 1)))
+                              .value()};
     const auto identity = new_device_identity(keys, "laptop", "t").value();
     return {member, identity.device_id, "  Bo's laptop  ", identity.signing_public_key, identity.encryption_public_key,
             WorkspaceRole::Admin, " invite link "};

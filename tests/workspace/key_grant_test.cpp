@@ -23,7 +23,7 @@ using tessak::testing::IsolatedHome;
 
 DeviceKeys fixed_keys(std::uint8_t signing, std::uint8_t encryption) {
   return {Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, signing))).value(),
-          SecretBytes(std::vector<std::uint8_t>(32, encryption))};
+          X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, encryption)).value()};
 }
 
 class KeyGrantTest : public ::testing::Test {

@@ -119,7 +119,7 @@ TEST_F(LocalDeviceTest, DevicesWhoseKeyStoreItemIsMissingHereArePassedOver) {
 
 TEST_F(LocalDeviceTest, PlainSecretFileIsRewrappedInPlaceKeepingItsIdentity) {
   const auto made = DeviceKeys{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 7))).value(),
-                               SecretBytes(std::vector<std::uint8_t>(32, 9))};
+                               X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 9)).value()};
   const auto identity = new_device_identity(made, "old", "t").value();
   const auto path = device_dir(root) / "local-legacy.json";
   std::filesystem::create_directories(device_dir(root));
@@ -163,7 +163,7 @@ TEST_F(LocalDeviceTest, UnreadableCandidatesArePassedOver) {
 TEST(DeviceIdentityRules, FingerprintLabelAndImportChecks) {
   IsolatedHome home;
   const auto keys = DeviceKeys{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 1))).value(),
-                               SecretBytes(std::vector<std::uint8_t>(32, 2))};
+                               X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 2)).value()};
   auto identity = new_device_identity(keys, "l", "t").value();
   const auto fingerprint = device_fingerprint(identity.signing_public_key).value();
   const std::string hex = identity.device_id.substr(4);

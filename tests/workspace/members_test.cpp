@@ -80,7 +80,7 @@ TEST_F(Members, RemovalRotatesTheKeyToTheRemainingBoundDevices) {
   const auto goes = add("Goes");
   // A second device, bound to the member who stays.
   const DeviceKeys other{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 3))).value(),
-                         SecretBytes(std::vector<std::uint8_t>(32, 4))};
+                         X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 4)).value()};
   const auto other_identity = new_device_identity(other, "laptop", "t").value();
   ASSERT_TRUE(import_device_identity(root, other_identity));
   auto m = manifest();
@@ -108,7 +108,7 @@ TEST_F(Members, RemovalRotatesTheKeyToTheRemainingBoundDevices) {
 TEST_F(Members, ARemovalThatCannotGrantEveryRemainingDeviceChangesNothing) {
   const auto goes = add("Goes");
   const DeviceKeys other{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 3))).value(),
-                         SecretBytes(std::vector<std::uint8_t>(32, 4))};
+                         X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 4)).value()};
   const auto other_identity = new_device_identity(other, "laptop", "t").value();
   ASSERT_TRUE(import_device_identity(root, other_identity));
   // A remaining member whose id cannot name a grant folder, listed after the owner.

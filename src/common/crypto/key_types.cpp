@@ -29,25 +29,30 @@ bool KeyBytes<N>::equals(const KeyBytes& other) const {
 
 template class KeyBytes<32>;
 
+struct KeyMaker {
+  template <class Key>
+  static Key os_random() {
+    Key key;
+    key.fill_os_random();
+    return key;
+  }
+
+  // Fails with Crypto "invalid key length" for any other size.
+  template <class Key>
+  static Result<Key> from_bytes(std::span<const std::uint8_t> bytes) {
+    Key key;
+    TRY_STATUS(key.assign(bytes, "invalid key length"));
+    return key;
+  }
+};
+
 }  // namespace crypto_detail
 
-namespace {
+using crypto_detail::KeyMaker;
 
-constexpr const char* kInvalidKeyLength = "invalid key length";
+AesKey AesKey::os_random() { return KeyMaker::os_random<AesKey>(); }
 
-}  // namespace
-
-AesKey AesKey::os_random() {
-  AesKey key;
-  key.fill_os_random();
-  return key;
-}
-
-Result<AesKey> AesKey::from_bytes(std::span<const std::uint8_t> bytes) {
-  AesKey key;
-  TRY_STATUS(key.assign(bytes, kInvalidKeyLength));
-  return key;
-}
+Result<AesKey> AesKey::from_bytes(std::span<const std::uint8_t> bytes) { return KeyMaker::from_bytes<AesKey>(bytes); }
 
 WorkspaceKey WorkspaceKey::os_random() { return WorkspaceKey(AesKey::os_random()); }
 
@@ -56,9 +61,13 @@ Result<WorkspaceKey> WorkspaceKey::from_bytes(std::span<const std::uint8_t> byte
 }
 
 Result<X25519SharedSecret> X25519SharedSecret::from_bytes(std::span<const std::uint8_t> bytes) {
-  X25519SharedSecret secret;
-  TRY_STATUS(secret.assign(bytes, kInvalidKeyLength));
-  return secret;
+  return KeyMaker::from_bytes<X25519SharedSecret>(bytes);
+}
+
+X25519SecretKey X25519SecretKey::os_random() { return KeyMaker::os_random<X25519SecretKey>(); }
+
+Result<X25519SecretKey> X25519SecretKey::from_bytes(std::span<const std::uint8_t> bytes) {
+  return KeyMaker::from_bytes<X25519SecretKey>(bytes);
 }
 
 Nonce Nonce::random() {

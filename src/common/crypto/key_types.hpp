@@ -55,6 +55,9 @@ class KeyBytes {
 
 extern template class KeyBytes<32>;
 
+// The one place where the key types below are made, each from random or from checked bytes.
+struct KeyMaker;
+
 }  // namespace crypto_detail
 
 // A 32-byte AES-256 key of this device's own (a password key, the device wrapping key, a
@@ -72,6 +75,7 @@ class AesKey : public crypto_detail::KeyBytes<32> {
   bool operator==(const AesKey& other) const { return equals(other); }
 
  private:
+  friend struct crypto_detail::KeyMaker;
   AesKey() = default;
 };
 
@@ -108,7 +112,22 @@ class X25519SharedSecret : public crypto_detail::KeyBytes<32> {
   static Result<X25519SharedSecret> from_bytes(std::span<const std::uint8_t> bytes);
 
  private:
+  friend struct crypto_detail::KeyMaker;
   X25519SharedSecret() = default;
+};
+
+// A device's own 32-byte X25519 static secret (or a sealed box's one-time secret): the one key
+// type that X25519 takes, so that no other job's key can stand for it.
+class X25519SecretKey : public crypto_detail::KeyBytes<32> {
+ public:
+  // Straight from the operating system's random source.
+  static X25519SecretKey os_random();
+  // Fails with Crypto "invalid key length" for any other size.
+  static Result<X25519SecretKey> from_bytes(std::span<const std::uint8_t> bytes);
+
+ private:
+  friend struct crypto_detail::KeyMaker;
+  X25519SecretKey() = default;
 };
 
 namespace crypto_detail {

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "common/crypto/openssl_error.hpp"
+#include "common/secret_bytes.hpp"
 
 namespace tessak {
 namespace {
@@ -13,9 +14,9 @@ namespace {
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using KeyContext = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
 
-Result<Key> private_key(std::span<const std::uint8_t> secret) {
-  if (secret.size() != 32) return fail(AppError::crypto("X25519 secret must be 32 bytes"));
-  Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret.data(), secret.size()), &EVP_PKEY_free);
+Result<Key> private_key(const X25519SecretKey& secret) {
+  Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret.view().data(), secret.size()),
+          &EVP_PKEY_free);
   if (!key) return fail(crypto_detail::openssl_failure("invalid X25519 secret"));
   return key;
 }
@@ -24,7 +25,7 @@ AppError low_order_peer() { return AppError::crypto("X25519 shared secret is all
 
 }  // namespace
 
-Result<X25519PublicKey> x25519_public_key(std::span<const std::uint8_t> secret) {
+Result<X25519PublicKey> x25519_public_key(const X25519SecretKey& secret) {
   const Key key = TRY(private_key(secret));
   X25519PublicKey out{};
   std::size_t length = out.size();
@@ -34,7 +35,7 @@ Result<X25519PublicKey> x25519_public_key(std::span<const std::uint8_t> secret) 
   return out;
 }
 
-Result<X25519SharedSecret> x25519_shared_secret(std::span<const std::uint8_t> secret,
+Result<X25519SharedSecret> x25519_shared_secret(const X25519SecretKey& secret,
                                                 std::span<const std::uint8_t> peer_public) {
   if (peer_public.size() != 32) return fail(AppError::crypto("X25519 public key must be 32 bytes"));
   const Key key = TRY(private_key(secret));

@@ -11,15 +11,18 @@ using tessak::testing::hex;
 
 std::vector<std::uint8_t> to_vector(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
+X25519SecretKey secret_key(std::string_view hex_text) { return X25519SecretKey::from_bytes(hex(hex_text)).value(); }
+
 // RFC 7748, sections 5.2 and 6.1.
 TEST(X25519, MatchesRfc7748Vectors) {
-  auto out = x25519_shared_secret(hex("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
+  const auto scalar = secret_key("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4");
+  auto out = x25519_shared_secret(scalar,
                                   hex("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c"));
   ASSERT_TRUE(out);
   EXPECT_EQ(to_vector(out->view()), hex("c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552"));
 
-  const auto alice = hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
-  const auto bob = hex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
+  const auto alice = secret_key("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const auto bob = secret_key("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
   EXPECT_EQ(to_vector(x25519_public_key(alice).value()),
             hex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"));
   const auto bob_public = x25519_public_key(bob).value();
@@ -29,7 +32,7 @@ TEST(X25519, MatchesRfc7748Vectors) {
 }
 
 TEST(X25519, LowOrderPeerKeysAreRefused) {
-  const auto secret = hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const auto secret = secret_key("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
   for (const auto& peer : {hex("0000000000000000000000000000000000000000000000000000000000000000"),
                            hex("0100000000000000000000000000000000000000000000000000000000000000"),
                            hex("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f")}) {
