@@ -102,10 +102,6 @@ Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::
   return temp_name;
 }
 
-}  // namespace
-
-namespace {
-
 Status replace_with_temp_file(int dir_fd, const std::string& target, std::string_view content,
                               std::optional<mode_t> forced_mode, FlushBatch* batch) {
   const auto temp_name = TRY(write_temp_file(dir_fd, target, content, forced_mode, batch == nullptr));
