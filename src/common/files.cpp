@@ -61,18 +61,27 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
 
 namespace {
 
-// Writes the content to a new temporary file beside `target` in the open folder, flushed to
-// disk when asked; its name. An explicit mode wins; else the file takes the mode of the file it
-// will replace; a new file gets 0666 less the umask, which open() applies by itself.
-Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::string_view content,
-                                    std::optional<mode_t> mode, bool flush) {
-  std::optional<mode_t> forced_mode = mode;
-  struct stat existing {};
-  if (!forced_mode && ::fstatat(dir_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(existing.st_mode)) {
-    forced_mode = existing.st_mode & 07777;
-  }
+// The mode a replacement is given: an explicit mode wins; else the file takes the mode of the
+// regular file it will replace (`existing`, its status); none for a new file, which gets 0666
+// less the umask, which open() applies by itself.
+std::optional<mode_t> replacement_mode(std::optional<mode_t> mode, const struct stat* existing) {
+  if (mode) return mode;
+  if (existing && S_ISREG(existing->st_mode)) return existing->st_mode & 07777;
+  return std::nullopt;
+}
 
+// The same, looking at what is at `target` in the open folder now.
+std::optional<mode_t> replacement_mode_at(int dir_fd, const std::string& target, std::optional<mode_t> mode) {
+  if (mode) return mode;
+  struct stat existing {};
+  if (::fstatat(dir_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return replacement_mode(std::nullopt, &existing);
+}
+
+// Writes the content to a new temporary file beside `target` in the open folder, flushed to
+// disk when asked, with the mode replacement_mode chose; its name.
+Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::string_view content,
+                                    std::optional<mode_t> forced_mode, bool flush) {
   std::string temp_name;
   UniqueFd fd;
   for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
@@ -93,12 +102,9 @@ Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::
   return temp_name;
 }
 
-}  // namespace
-
-Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content, std::optional<mode_t> mode,
-                            FlushBatch* batch) {
-  const std::string target(name);
-  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, mode, batch == nullptr));
+Status replace_with_temp_file(int dir_fd, const std::string& target, std::string_view content,
+                              std::optional<mode_t> forced_mode, FlushBatch* batch) {
+  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, forced_mode, batch == nullptr));
   if (::renameat(dir_fd, temp_name.c_str(), dir_fd, target.c_str()) != 0) {
     const int error = errno;
     ::unlinkat(dir_fd, temp_name.c_str(), 0);
@@ -106,6 +112,20 @@ Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view 
   }
   if (batch) batch->add_written(dir_fd, content.size());
   return {};
+}
+
+}  // namespace
+
+Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content, std::optional<mode_t> mode,
+                            FlushBatch* batch) {
+  const std::string target(name);
+  return replace_with_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, mode), batch);
+}
+
+Status write_file_atomic_over(int dir_fd, std::string_view name, const std::optional<struct stat>& seen,
+                              std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
+  return replace_with_temp_file(dir_fd, std::string(name), content, replacement_mode(mode, seen ? &*seen : nullptr),
+                                batch);
 }
 
 FlushBatch::~FlushBatch() {
@@ -136,7 +156,8 @@ Status FlushBatch::stage(const std::filesystem::path& path, std::string_view con
   UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return fail(app_error_from_errno(errno));
   const std::string name = path.filename().native();
-  auto temp_name = TRY(write_temp_file(folder.get(), name, content, std::nullopt, false));
+  auto temp_name = TRY(write_temp_file(folder.get(), name, content, replacement_mode_at(folder.get(), name, std::nullopt),
+                                       false));
   add_written(folder.get(), content.size());
   staged_.push_back({index_in(staged_folders_, folder.get(), true), std::move(temp_name), name, path});
   return {};

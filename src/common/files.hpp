@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "common/error.hpp"
@@ -30,6 +31,11 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
 // file is not flushed here but by the batch's flush().
 Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content,
                             std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+// The same for a caller that has just looked at the entry itself: `seen` is its status (links
+// not followed), none when nothing was there, so that the entry is not looked at twice.
+Status write_file_atomic_over(int dir_fd, std::string_view name, const std::optional<struct stat>& seen,
+                              std::string_view content, std::optional<mode_t> mode = std::nullopt,
+                              FlushBatch* batch = nullptr);
 
 // Files written now and made durable together, for work that writes many files and then saves
 // a record of its progress: the record, saved after flush(), never covers a file that a crash

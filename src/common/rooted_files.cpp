@@ -66,14 +66,19 @@ Result<UniqueFd> open_root(const std::filesystem::path& root) {
 // when one is missing and nothing is created. A batch learns of the folders that got a new one.
 Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, const std::vector<std::string>& parts,
                                             std::size_t count, bool create, FlushBatch* batch = nullptr) {
-  if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec) return fail(app_error_from_io(ec));
-  } else if (std::error_code ec; !std::filesystem::exists(root, ec)) {
-    return std::optional<UniqueFd>{};
+  // The root is nearly always there: opened first, it is looked at (and made) only when not.
+  auto opened = open_root(root);
+  if (!opened) {
+    if (create) {
+      std::error_code ec;
+      std::filesystem::create_directories(root, ec);
+      if (ec) return fail(app_error_from_io(ec));
+    } else if (std::error_code ec; !std::filesystem::exists(root, ec)) {
+      return std::optional<UniqueFd>{};
+    }
+    opened = open_root(root);
   }
-  UniqueFd current = TRY(open_root(root));
+  UniqueFd current = TRY(std::move(opened));
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& name = parts[i];
     UniqueFd next(::openat(current.get(), name.c_str(), kFolderFlags));
@@ -89,14 +94,23 @@ Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, c
   return std::optional<UniqueFd>(std::move(current));
 }
 
-RootedEntryType entry_type(int dir_fd, const char* name) {
+// The entry's own status, a link not followed; none when nothing (or nothing that can be
+// looked at) is there.
+std::optional<struct stat> entry_status(int dir_fd, const char* name) {
   struct stat info {};
-  if (::fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return RootedEntryType::Other;
-  if (S_ISLNK(info.st_mode)) return RootedEntryType::Link;
-  if (S_ISDIR(info.st_mode)) return RootedEntryType::Folder;
-  if (S_ISREG(info.st_mode)) return RootedEntryType::File;
+  if (::fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
+}
+
+RootedEntryType entry_type(const std::optional<struct stat>& status) {
+  if (!status) return RootedEntryType::Other;
+  if (S_ISLNK(status->st_mode)) return RootedEntryType::Link;
+  if (S_ISDIR(status->st_mode)) return RootedEntryType::Folder;
+  if (S_ISREG(status->st_mode)) return RootedEntryType::File;
   return RootedEntryType::Other;
 }
+
+RootedEntryType entry_type(int dir_fd, const char* name) { return entry_type(entry_status(dir_fd, name)); }
 
 // The listing's own word on the type where the file system gives one, sparing a status call
 // per entry; the status, never following a link, where it does not.
@@ -184,12 +198,14 @@ Status replace_file_below(const std::filesystem::path& root, const std::filesyst
                           std::string_view content, std::optional<mode_t> mode) {
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
   const auto parent = TRY(existing_parent(root, relative));
-  switch (entry_type(parent.folder.get(), parent.name.c_str())) {
+  // One look at the entry serves the refusals and the mode the replacement keeps.
+  const auto status = entry_status(parent.folder.get(), parent.name.c_str());
+  switch (entry_type(status)) {
     case RootedEntryType::Link: return fail(link_refused(root / relative));
     case RootedEntryType::Folder: return fail(app_error_from_errno(EISDIR));
     default: break;
   }
-  return write_file_atomic_at(parent.folder.get(), parent.name, content, mode);
+  return write_file_atomic_over(parent.folder.get(), parent.name, status, content, mode);
 }
 
 Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
@@ -287,8 +303,10 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
   // Opening with create always gives a folder; the check keeps the compiler from doubting it.
   if (!folder) return fail(app_error_from_errno(ENOENT));
   const std::string& name = parts.back();
-  if (entry_type(folder->get(), name.c_str()) == RootedEntryType::Link) return fail(link_refused(root / relative));
-  return write_file_atomic_at(folder->get(), name, content, mode, batch);
+  // One look at the entry serves the refusal and the mode the replacement keeps.
+  const auto status = entry_status(folder->get(), name.c_str());
+  if (entry_type(status) == RootedEntryType::Link) return fail(link_refused(root / relative));
+  return write_file_atomic_over(folder->get(), name, status, content, mode, batch);
 }
 
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,

@@ -29,8 +29,8 @@ Result<std::optional<std::string>> stored_id(const std::optional<std::string>& t
 // A folder workspace may be shared by several installations, and the file in its notebook
 // folder with them: each installation keeps its own id in its application-data folder, per
 // workspace. The application-data workspace is this installation's alone.
-Result<std::optional<fs::path>> installation_notebook_record(const fs::path& workspace_root) {
-  const auto shared_id = shared_folder_workspace_id(workspace_root);
+Result<std::optional<fs::path>> installation_notebook_record(const NotebookFolderOwner& owner) {
+  const auto& shared_id = owner.shared_folder_id;
   if (!shared_id) return std::nullopt;
   // The id comes from a shared file and names a file here: letters, digits, "_" and "-" only.
   const auto& id = *shared_id;
@@ -39,6 +39,19 @@ Result<std::optional<fs::path>> installation_notebook_record(const fs::path& wor
   });
   if (!plain) return std::nullopt;
   return TRY(app_data_dir()) / "notebook-devices" / id;
+}
+
+namespace {
+
+// What the manifest on disk says now.
+NotebookFolderOwner folder_owner_on_disk(const fs::path& workspace_root) {
+  return NotebookFolderOwner{shared_folder_workspace_id(workspace_root)};
+}
+
+}  // namespace
+
+Result<std::optional<fs::path>> installation_notebook_record(const fs::path& workspace_root) {
+  return installation_notebook_record(folder_owner_on_disk(workspace_root));
 }
 
 namespace {
@@ -52,9 +65,13 @@ Result<bool> single_device_folder(const fs::path& workspace_root) {
 }  // namespace
 
 Result<std::string> notebook_device_id(const fs::path& workspace_root) {
+  return notebook_device_id(workspace_root, folder_owner_on_disk(workspace_root));
+}
+
+Result<std::string> notebook_device_id(const fs::path& workspace_root, const NotebookFolderOwner& owner) {
   const auto shared_file = notebook_relative_dir() / "local-device-id";
   const auto shared = TRY(stored_id(TRY(read_file_below(workspace_root, shared_file))));
-  const auto record = TRY(installation_notebook_record(workspace_root));
+  const auto record = TRY(installation_notebook_record(owner));
   if (!record) {
     if (shared) return *shared;
     std::string id = new_prefixed_id("dev_");

@@ -29,7 +29,8 @@ struct LogPosition {
 
 Result<LogPosition> log_position(const NotebookContext& context) {
   LogPosition position;
-  position.device_id = TRY(notebook_device_id(context.workspace_root));
+  position.device_id = TRY(context.folder_owner ? notebook_device_id(context.workspace_root, *context.folder_owner)
+                                                : notebook_device_id(context.workspace_root));
   position.newest = TRY(find_newest_change(context.workspace_root));
   return position;
 }
@@ -78,7 +79,8 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
 }  // namespace
 
 NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
-  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace)};
+  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace),
+                         NotebookFolderOwner{shared_folder_workspace_id(workspace.manifest)}};
 }
 
 Result<NotebookContext> active_notebook_context(KeptWorkspace& active) {
@@ -87,13 +89,19 @@ Result<NotebookContext> active_notebook_context(KeptWorkspace& active) {
 
 namespace {
 
+// A resolved path, below the notes root.
+Result<std::filesystem::path> resolved_path_below(const std::filesystem::path& notes_root,
+                                                  const std::filesystem::path& resolved) {
+  if (!path_is_within(resolved, notes_root)) return fail(AppError::other("notebook path is outside the notes root"));
+  return relative_below(notes_root, resolved);
+}
+
 // Where the path really leads, below the notes root.
 Result<std::filesystem::path> real_path_below(const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path) {
   const auto resolved = TRY(resolve_real_path(path));
   if (!resolved) return fail(AppError::other("invalid notebook path"));
-  if (!path_is_within(*resolved, notes_root)) return fail(AppError::other("notebook path is outside the notes root"));
-  return relative_below(notes_root, *resolved);
+  return resolved_path_below(notes_root, *resolved);
 }
 
 std::string relative_text(const std::filesystem::path& relative) {
@@ -110,6 +118,11 @@ std::string relative_text(const std::filesystem::path& relative) {
 
 Result<std::string> notes_relative_path(const std::filesystem::path& notes_root, const std::filesystem::path& path) {
   return relative_text(TRY(real_path_below(notes_root, path)));
+}
+
+Result<std::string> notes_relative_path_of_resolved(const std::filesystem::path& notes_root,
+                                                    const std::filesystem::path& resolved) {
+  return relative_text(TRY(resolved_path_below(notes_root, resolved)));
 }
 
 Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "notebook/device_id.hpp"
 #include "notebook/notebook_change.hpp"
 #include "workspace/workspace.hpp"
 
@@ -20,6 +21,9 @@ struct NotebookContext {
   std::filesystem::path workspace_root;
   std::string workspace_id;
   std::string author_member_id;  // the local member, else the team's recorded creator
+  // From the opening's manifest, which the opening checked against the file; none: the
+  // recording reads the manifest on disk to learn where the device id is kept.
+  std::optional<NotebookFolderOwner> folder_owner;
 };
 
 // The context of an opened workspace: another workspace's log is written with that
@@ -33,6 +37,11 @@ Result<NotebookContext> active_notebook_context(KeptWorkspace& active);
 // "". A path that no longer exists counts by its parent folder, which must still exist.
 // Other "invalid notebook path" or "notebook path is outside the notes root".
 Result<std::string> notes_relative_path(const std::filesystem::path& notes_root, const std::filesystem::path& path);
+
+// The same for a path that the notes guard has resolved already (canonical, inside the root):
+// compared with the root again, but not looked up on disk a second time.
+Result<std::string> notes_relative_path_of_resolved(const std::filesystem::path& notes_root,
+                                                    const std::filesystem::path& resolved);
 
 // Records one change of the file at `path` (for a delete or the old side of a move, where it
 // was): the content, when given, is stored as an object; the newest change of the log is the

@@ -16,11 +16,14 @@ std::string name_or(std::string_view name, std::string_view fallback) {
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
+// `note` is where the write went, resolved before it (by the guard, or made from a resolved
+// folder): recorded under that path, not resolved again.
 Status record_written_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
                            const std::filesystem::path& note, std::string_view content) {
+  auto relative = TRY(notes_relative_path_of_resolved(notes_root, note));
   // The content as written, not read back by name: what is recorded is what this write put there.
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, note, NotebookChangeKind::NoteUpsert,
-                             content));
+  TRY(record_notebook_relative_change(TRY(active_notebook_context(active)), std::move(relative),
+                                      NotebookChangeKind::NoteUpsert, content));
   return {};
 }
 

@@ -7,10 +7,15 @@
 
 namespace tessak {
 
+std::optional<std::string> shared_folder_workspace_id(const WorkspaceManifest& manifest) {
+  if (manifest.storage.kind == "local_app_data") return std::nullopt;
+  return manifest.id;
+}
+
 std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root) {
   const auto manifest = load_manifest(root);
-  if (!manifest || !*manifest || (*manifest)->storage.kind == "local_app_data") return std::nullopt;
-  return (*manifest)->id;
+  if (!manifest || !*manifest) return std::nullopt;
+  return shared_folder_workspace_id(**manifest);
 }
 
 Result<std::size_t> device_identity_file_count(const std::filesystem::path& root) {

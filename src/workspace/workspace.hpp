@@ -33,6 +33,8 @@ Result<WorkspaceContext> registered_workspace_context(std::string_view id);
 // none for the application-data workspace (this installation's alone) and for a root whose
 // manifest is missing or cannot be read.
 std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root);
+// The same from a manifest the caller holds already.
+std::optional<std::string> shared_folder_workspace_id(const WorkspaceManifest& manifest);
 // How many device identity files ("dev_*.json") the workspace at `root` holds: how many devices
 // have ever joined it.
 Result<std::size_t> device_identity_file_count(const std::filesystem::path& root);

@@ -114,6 +114,27 @@ TEST_F(NotesCommands, ReadAndWriteNotes) {
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
+// A save looks its path up once, and records where that look led: a folder replaced by a link
+// between two saves (by hand, or by another installation's sync tool) is seen at the next save.
+TEST_F(NotesCommands, EachSaveIsRecordedWhereItsPathLeadsAtThatSave) {
+  fs::create_directories(notes_folder / "ops");
+  ok("notes_write", with_root({{"path", V + "/ops/a.md"}, {"content", "1"}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "ops/a.md", hash_of("1")}}));
+
+  fs::rename(notes_folder / "ops", notes_folder / "archive");
+  fs::create_directory_symlink(notes_folder / "archive", notes_folder / "ops");
+  ok("notes_write", with_root({{"path", V + "/ops/a.md"}, {"content", "2"}}));
+  EXPECT_THAT(recorded(), recorded_as({{"note.upsert", "archive/a.md", hash_of("2")}}));
+  EXPECT_EQ(read(notes_folder / "archive" / "a.md"), "2");
+
+  fs::remove(notes_folder / "ops");
+  fs::create_directory_symlink(outside, notes_folder / "ops");
+  EXPECT_EQ(error("notes_write", with_root({{"path", V + "/ops/a.md"}, {"content", "3"}})),
+            "path is outside the notes vault");
+  EXPECT_EQ(fs::directory_iterator(outside), fs::directory_iterator());
+  EXPECT_EQ(recorded(), std::vector<Recorded>{});
+}
+
 TEST_F(NotesCommands, RenameRecordsBothSides) {
   write(notes_folder / "Note.md", "n");
   write(notes_folder / "image.png", "png");

@@ -115,6 +115,43 @@ TEST_F(RootedFiles, CreatesRenamesAndLooksWithoutReplacingOrFollowing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside_ / "b"), fs::directory_iterator()), 1);
 }
 
+// A write looks at its target once: that look decides both the refusal of a link and the mode
+// the replacement keeps.
+TEST_F(RootedFiles, AReplacementKeepsTheModeOfTheFileItReplaces) {
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
+  const auto mode_of = [&](const fs::path& relative) {
+    return static_cast<mode_t>(status_below(root_, relative).value().value().st_mode & 07777);
+  };
+  using Write = Status (*)(const fs::path&, const fs::path&, std::string_view, std::optional<mode_t>);
+  const std::vector<std::pair<std::string, Write>> writes = {
+      {"write_file_below", [](const fs::path& r, const fs::path& p, std::string_view c, std::optional<mode_t> m) {
+         return write_file_below(r, p, c, m);
+       }},
+      {"replace_file_below", [](const fs::path& r, const fs::path& p, std::string_view c, std::optional<mode_t> m) {
+         return replace_file_below(r, p, c, m);
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    const fs::path file = fs::path("a") / (name + ".txt");
+    ASSERT_EQ(error_of(write(root_, file, "new", std::nullopt)), "ok");
+    EXPECT_EQ(mode_of(file), 0666 & ~umask_now);
+    ASSERT_EQ(::chmod((root_ / file).c_str(), 0640), 0);
+    ASSERT_EQ(error_of(write(root_, file, "kept", std::nullopt)), "ok");
+    EXPECT_EQ(mode_of(file), 0640);
+    ASSERT_EQ(error_of(write(root_, file, "given", 0604)), "ok");
+    EXPECT_EQ(mode_of(file), 0604);
+    EXPECT_EQ(read_file_below(root_, file).value().value_or("<missing>"), "given");
+  }
+  // A root not there yet: made by a write, nothing by a read.
+  const fs::path later = dir_ / "later";
+  EXPECT_EQ(read_file_below(later, "x.txt").value(), std::nullopt);
+  EXPECT_FALSE(fs::exists(later));
+  ASSERT_EQ(error_of(write_file_below(later, fs::path("n") / "x.txt", "x")), "ok");
+  EXPECT_EQ(read_file_below(later, fs::path("n") / "x.txt").value().value_or("<missing>"), "x");
+}
+
 TEST_F(RootedFiles, RemovingAFolderRemovesTheLinksInItButNothingTheyPointAt) {
   fs::create_directory_symlink(outside_, root_ / "a" / "b" / "to-outside");
   fs::create_symlink(outside_ / "target.txt", root_ / "a" / "b" / "to-file");

@@ -12,6 +12,7 @@
 #include "notebook/objects.hpp"
 #include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/manifest.hpp"
 
 namespace tessak {
 namespace {
@@ -143,6 +144,26 @@ TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
   EXPECT_TRUE(matches_hex_id(renewed, "dev_", 32));
   EXPECT_NE(renewed, made);
   EXPECT_EQ(read_file_text(file).value(), renewed);
+}
+
+// An opening's context knows from the manifest it was checked against whose the folder is, and
+// the recording keeps its device id accordingly without reading the manifest again: here there
+// is none on disk to read, yet the id is kept per installation as a folder workspace's is.
+TEST_F(Recording, TheDeviceIdIsKeptWhereTheOpeningsManifestSays) {
+  WorkspaceContext opened;
+  opened.root = context.workspace_root;
+  opened.manifest = new_manifest("Team");
+  opened.manifest.id = "ws_0123";
+  EXPECT_EQ(notebook_context_of(opened).folder_owner.value().shared_folder_id, "ws_0123");
+  opened.manifest.storage.kind = "local_app_data";
+  EXPECT_EQ(notebook_context_of(opened).folder_owner.value().shared_folder_id, std::nullopt);
+
+  context.folder_owner = NotebookFolderOwner{"ws_0123"};
+  const auto change = record("a.md", NotebookChangeKind::NoteUpsert, "x");
+  const auto own_file = installation_notebook_record(*context.folder_owner).value().value();
+  EXPECT_EQ(own_file.filename(), "ws_0123");
+  EXPECT_EQ(read_file_text(own_file).value_or("<missing>"), change.device_id);
+  EXPECT_EQ(record("a.md", NotebookChangeKind::NoteUpsert, "y").device_id, change.device_id);
 }
 
 TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
