@@ -71,7 +71,7 @@ class SyncRun {
   std::vector<std::string> notes_;  // what the message says besides the pending changes
   std::size_t invalid_ids_ = 0;
   std::size_t given_up_ = 0;
-  std::vector<std::string> set_aside_;  // why each change set aside for good was
+  std::vector<std::string> set_aside_;  // the reason of each change set aside for good
 };
 
 }  // namespace tessak
