@@ -17,7 +17,8 @@ Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string
                                               KeyedLocks& runs) {
   const auto kept = TRY(active.current());
   // Two runs of one workspace at once would post the same changes twice and put the same head
-  // number twice: a second run waits for the first to end, then runs.
+  // number twice: a second run waits for the first to end, then runs (and one of another
+  // process of this installation waits on the state's lock, which the run takes).
   const auto one_run = runs.lock(kept->context.manifest.id);
   auto access = TRY(workspace_sync_access(kept->context));
   NotebookSyncContext context{

@@ -42,11 +42,15 @@ struct NotebookSyncReport {
 // Pushes this device's changes after the push marker with their objects, puts a signed head,
 // then pulls and applies the other devices' changes after the pull marker, saving the state
 // after every batch of steps, once the files the batch wrote are on disk, and when the run
-// ends. A relay failure ends the run with a report in a relay state; local failures fail it. A pulled change that does not apply (sealed under a key this device does
-// not hold, refused by the checks of relay content, a path the notes folder does not take)
-// waits in the state, bounded, and is fetched again at every later run, while the changes
-// after it go on; the report's message says how many wait and why. A device whose key is
-// older than the workspace's current epoch pushes nothing (the run ends in "error") but pulls.
+// ends. A relay failure ends the run with a report in a relay state; local failures fail it.
+// A pulled change that does not apply for now (sealed under a key this device does not hold,
+// refused by the checks of what the relay answered, a file of this machine in the way) waits
+// in the state, bounded, and is fetched again at every later run, while the changes after it
+// go on; the report's message says how many wait and why. One whose own sealed content no
+// device can apply (a path the path rules refuse, content other than its hash names) is set
+// aside for good: named once in the message, never fetched again. A device whose key is older
+// than the workspace's current epoch pushes nothing (the run ends in "error") but pulls.
+// One run per workspace and installation at a time, across its processes as well.
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
                                              RelayClient& relay);
 

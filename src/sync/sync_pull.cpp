@@ -37,6 +37,7 @@ Result<bool> SyncRun::pull() {
       if (!envelope) return ended(envelope.error());
       const auto outcome = TRY(apply(id, *envelope, false));
       if (const auto* relay_error = std::get_if<RelayError>(&outcome)) return ended(*relay_error);
+      if (const auto* never = std::get_if<NeverApplies>(&outcome)) set_aside_.push_back(never->reason);
       if (const auto* not_applied = std::get_if<NotApplied>(&outcome)) {
         if (!make_room()) {
           // Listed again by the next run, once the waiting ones have had their second try.
@@ -83,6 +84,9 @@ Result<bool> SyncRun::retry_pending() {
         reason = relay_error->text();
       } else if (const auto* not_applied = std::get_if<NotApplied>(&outcome)) {
         reason = not_applied->reason;
+      } else if (const auto* never = std::get_if<NeverApplies>(&outcome)) {
+        // Waiting from before it was known never to apply: it leaves the list.
+        set_aside_.push_back(never->reason);
       }
     }
     auto& list = pending();
@@ -101,27 +105,32 @@ Result<bool> SyncRun::retry_pending() {
 }
 
 // Opens, checks and applies one pulled change. Checks of what the relay sent come before
-// anything is written; a change that does not apply here names why.
+// anything is written; a change that does not apply here names why. Only the workspace's member
+// devices can seal a payload that opens, and the relay can neither alter it nor pass another
+// blob off under the id it names: what that content itself gets wrong, it gets wrong for every
+// device at every run, and the change never applies. The envelope's outer members, the blob the
+// relay answers, keys and this machine's files may yet come right.
 Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& envelope_text, bool late) {
   auto opened = open_change_envelope(key_, envelope_text);
   if (!opened) return NotApplied{opened.error().text()};
   if (opened->change_id != id) return NotApplied{"the relay answered another change than it listed"};
   auto remote = json::read_text<RemoteChange>(opened->payload);
-  if (!remote) return NotApplied{remote.error().text()};
+  if (!remote) return NeverApplies{remote.error().text()};
   const NotebookChange& change = remote->change;
   if (change.change_id != opened->change_id)
     return NotApplied{AppError::crypto("change envelope id does not match its sealed payload").text()};
   ++report_.pulled_changes;
   report_.state = "applying";
-  if (!matches_hex_id(change.device_id, "dev_", 32)) return NotApplied{"a pulled change names an invalid device id"};
+  if (!matches_hex_id(change.device_id, "dev_", 32)) return NeverApplies{"a pulled change names an invalid device id"};
   // The object id names a file of the log once the change is stored, deletes included.
   if (change.object_id && !matches_hex_id(*change.object_id, "obj_", 64))
-    return NotApplied{"a pulled change names an invalid object id"};
+    return NeverApplies{"a pulled change names an invalid object id"};
 
   const bool carries_content = !change.kind.ends_with(".delete") && remote->object_hash;
   if (carries_content) {
-    if (!is_relay_object_id(*remote->object_hash)) return NotApplied{"a pulled change names an invalid object id"};
-    if (auto refused = NotebookStore::refused_path(context_.notes_dir, change)) return NotApplied{std::move(*refused)};
+    if (!is_relay_object_id(*remote->object_hash)) return NeverApplies{"a pulled change names an invalid object id"};
+    if (auto refused = NotebookStore::refused_path(context_.notes_dir, change))
+      return NeverApplies{std::move(*refused)};
     auto blob = relay_.get_object(*remote->object_hash);
     if (!blob) return PullOutcome(blob.error());
     if (sha256_content_id(bytes_of(*blob)) != *remote->object_hash)
@@ -130,7 +139,7 @@ Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& env
     if (!content) return NotApplied{content.error().text()};
     const std::string_view plaintext(reinterpret_cast<const char*>(content->data()), content->size());
     if (!NotebookStore::names_content(change, plaintext))
-      return NotApplied{"a pulled object does not match the change's content hash"};
+      return NeverApplies{"a pulled object does not match the change's content hash"};
     auto stored =
         TRY(notebook_.store_pulled_content(context_.notes_dir, change, content->view(), context_.device_label));
     if (stored.refused) return NotApplied{std::move(*stored.refused)};

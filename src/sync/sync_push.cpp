@@ -53,6 +53,7 @@ Result<bool> SyncRun::push() {
 Result<bool> SyncRun::put_head() {
   const auto own = TRY(notebook_.newest_own_change_id(context_.notebook_device_id, state_.push_marker));
   if (!own) return true;
+  if (no_head_number_left()) return false;
   const std::uint64_t seq = state_.head_seq + 1;
   const auto head =
       TRY(build_signed_head(context_.workspace_id, context_.signing_key, context_.key_epoch, seq, *own, now_rfc3339()));

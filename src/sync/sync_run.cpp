@@ -1,8 +1,11 @@
 #include "sync/sync_run.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
+
+#include "sync/sync_state_lock.hpp"
 
 namespace tessak {
 namespace {
@@ -22,15 +25,24 @@ void end_with_relay_error(NotebookSyncReport& report, const RelayError& error) {
   report.message = error.text();
 }
 
-// Distinct reasons in the order first seen, joined for a message.
-std::string joined_reasons(const std::vector<PendingPull>& pending) {
+// Distinct reasons in the order first seen, joined for a message; beyond `most` of them, "…".
+std::string joined_reasons(const std::vector<std::string_view>& all,
+                           std::size_t most = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::string_view> reasons;
-  for (const auto& entry : pending) {
-    if (std::ranges::find(reasons, entry.reason) == reasons.end()) reasons.push_back(entry.reason);
+  for (const auto reason : all) {
+    if (std::ranges::find(reasons, reason) == reasons.end()) reasons.push_back(reason);
   }
   std::string text;
-  for (const auto reason : reasons) text += (text.empty() ? "" : "; ") + std::string(reason);
+  for (std::size_t i = 0; i < reasons.size() && i < most; ++i)
+    text += (text.empty() ? "" : "; ") + std::string(reasons[i]);
+  if (reasons.size() > most) text += "; …";
   return text;
+}
+
+std::string joined_reasons(const std::vector<PendingPull>& pending) {
+  std::vector<std::string_view> reasons;
+  for (const auto& entry : pending) reasons.push_back(entry.reason);
+  return joined_reasons(reasons);
 }
 
 }  // namespace
@@ -39,6 +51,10 @@ SyncRun::SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, Re
     : context_(context), key_(key), relay_(relay), notebook_(context.workspace_root) {}
 
 Result<NotebookSyncReport> SyncRun::run() {
+  state_path_ = TRY(installation_sync_state_path(context_.workspace_root));
+  // From the state's loading to its last save: the state is this installation's, whichever of
+  // its processes runs.
+  const auto one_run = TRY(SyncStateLock::hold(state_path_));
   auto report = run_steps();
   // However the run ended, the steps done before keep their markers.
   if (unsaved_steps_ > 0 || notebook_.has_uncommitted_heads()) {
@@ -49,8 +65,8 @@ Result<NotebookSyncReport> SyncRun::run() {
 }
 
 Result<NotebookSyncReport> SyncRun::run_steps() {
-  state_path_ = TRY(installation_sync_state_path(context_.workspace_root));
   state_ = TRY(load_sync_state(context_.workspace_root));
+  if (no_head_number_left()) return report_;
   report_.state = "pushing";
   if (context_.key_epoch >= context_.workspace_epoch) {
     if (!TRY(push())) return report_;
@@ -91,6 +107,16 @@ bool SyncRun::ended(const RelayError& error) {
   return false;
 }
 
+// The head after the largest number would wrap to 0, which every device has seen already.
+bool SyncRun::no_head_number_left() {
+  if (state_.head_seq < std::numeric_limits<std::uint64_t>::max()) return false;
+  report_.state = "error";
+  report_.message = fmt::format(
+      "the sync state holds the largest head number ({}): no later head can be numbered, so nothing is pushed",
+      state_.head_seq);
+  return true;
+}
+
 std::vector<PendingPull>& SyncRun::pending() {
   if (!state_.pending_pulls) state_.pending_pulls.emplace();
   return *state_.pending_pulls;
@@ -109,6 +135,11 @@ std::optional<std::string> SyncRun::message() {
   if (given_up_ > 0)
     parts.push_back(fmt::format("gave up on {} that failed at two runs, to make room for newer ones",
                                 plural(given_up_, "pulled change")));
+  if (!set_aside_.empty()) {
+    std::vector<std::string_view> reasons(set_aside_.begin(), set_aside_.end());
+    parts.push_back(fmt::format("skipped {} that no device can apply: {}", plural(set_aside_.size(), "pulled change"),
+                                joined_reasons(reasons, 5)));
+  }
   if (invalid_ids_ > 0)
     parts.push_back(fmt::format("skipped {} that {} not change ids", plural(invalid_ids_, "listed id"),
                                 invalid_ids_ == 1 ? "is" : "are"));

@@ -22,12 +22,17 @@ inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// What became of one pulled change.
+// What became of one pulled change: applied; not applied for now (what the relay sent, a key
+// not held yet, this machine's files), so fetched again at later runs; or never to apply on any
+// device, its own sealed content being invalid, so set aside for good.
 struct Applied {};
 struct NotApplied {
   std::string reason;
 };
-using PullOutcome = std::variant<Applied, NotApplied, RelayError>;
+struct NeverApplies {
+  std::string reason;
+};
+using PullOutcome = std::variant<Applied, NotApplied, NeverApplies, RelayError>;
 
 // One sync run: the push (sync_push.cpp), the pull (sync_pull.cpp) and what they share, the
 // report and the markers, saved in batches of steps (sync_run.cpp).
@@ -42,6 +47,7 @@ class SyncRun {
   Status save();
   Status step_done();
   bool ended(const RelayError& error);
+  bool no_head_number_left();
   std::vector<PendingPull>& pending();
   std::optional<std::string> message();
   static std::string plural(std::size_t count, std::string_view word);
@@ -65,6 +71,7 @@ class SyncRun {
   std::vector<std::string> notes_;  // what the message says besides the pending changes
   std::size_t invalid_ids_ = 0;
   std::size_t given_up_ = 0;
+  std::vector<std::string> set_aside_;  // the reason of each change set aside for good
 };
 
 }  // namespace tessak

@@ -5,6 +5,7 @@
 
 #include "common/files.hpp"
 #include "common/time.hpp"
+#include "notebook/notebook_change.hpp"
 #include "notebook/notebook_store.hpp"
 
 namespace tessak {
@@ -25,6 +26,26 @@ Result<bool> pushed_by_this_installation(const fs::path& workspace_root, const S
   return NotebookStore(workspace_root).recorded_here(*shared.push_marker);
 }
 
+// The file is this installation's own, yet what it holds goes into request paths and queries
+// and is fetched at every run: it is taken only in the form this program writes. A marker
+// that is not a change id makes the file as good as damaged (which marker it meant is not
+// known); a waiting change that is not one, or waits twice, is dropped, and the list is cut to
+// its bound.
+std::optional<SyncStateFile> checked(SyncStateFile state) {
+  const auto bad_marker = [](const std::optional<std::string>& marker) { return marker && !is_change_id(*marker); };
+  if (bad_marker(state.push_marker) || bad_marker(state.pull_marker)) return std::nullopt;
+  if (state.pending_pulls) {
+    std::vector<PendingPull> kept;
+    for (auto& entry : *state.pending_pulls) {
+      if (kept.size() == kMaxPendingPulls) break;
+      const bool seen = std::ranges::any_of(kept, [&](const PendingPull& k) { return k.change_id == entry.change_id; });
+      if (is_change_id(entry.change_id) && !seen) kept.push_back(std::move(entry));
+    }
+    *state.pending_pulls = std::move(kept);
+  }
+  return state;
+}
+
 }  // namespace
 
 fs::path sync_state_path(const fs::path& workspace_root) {
@@ -40,7 +61,7 @@ Result<SyncStateFile> load_sync_state_file(const fs::path& file) {
   const auto text = TRY(read_file_text(file));
   auto state = json::read_text<SyncStateFile>(text);
   if (!state) return SyncStateFile{};
-  return std::move(*state);
+  return checked(std::move(*state)).value_or(SyncStateFile{});
 }
 
 Result<SyncStateFile> load_sync_state(const fs::path& workspace_root) {

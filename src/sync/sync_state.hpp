@@ -46,10 +46,12 @@ std::filesystem::path sync_state_path(const std::filesystem::path& workspace_roo
 Result<std::filesystem::path> installation_sync_state_path(const std::filesystem::path& workspace_root);
 
 // This installation's saved state; a missing or damaged file reads as the initial state, since
-// the markers only save work: the next run then pushes and lists everything again. Only a file
-// that exists but cannot be read is an Io error. A folder's state file from before the state
-// was kept per installation is taken over (copied) by the installation that pushed the change
-// its push marker names, the one that has been syncing; the others start afresh.
+// the markers only save work: the next run then pushes and lists everything again. A marker
+// that is not a change id counts as damage; a waiting change that is not one is dropped, and
+// the waiting list is cut to its bound. Only a file that exists but cannot be read is an Io
+// error. A folder's state file from before the state was kept per installation is taken over
+// (copied) by the installation that pushed the change its push marker names, the one that has
+// been syncing; the others start afresh.
 Result<SyncStateFile> load_sync_state(const std::filesystem::path& workspace_root);
 Result<SyncStateFile> load_sync_state_file(const std::filesystem::path& file);
 

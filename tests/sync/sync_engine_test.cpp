@@ -116,7 +116,11 @@ class SyncEngine : public ::testing::Test {
 
 std::string id(int n) { return fmt::format("chg_20260102030405{:03}_{:032x}", n, n); }
 
-TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
+// What may yet apply (an envelope under a key not held yet) waits and is fetched again; what a
+// member device sealed wrongly itself (a path the rules refuse, a device id that is none,
+// content other than its hash names) can apply on no device: it is set aside for good, named
+// once. The changes behind both apply at once.
+TEST_F(SyncEngine, PullKeepsWhatMayYetApplyWaitingSetsAsideWhatNeverCanAndGoesOn) {
   Device device;
   TempDir outside;
   offer(change(id(1), "note.upsert", "../escape.md", "x"), "x", key_);
@@ -132,9 +136,9 @@ TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
   EXPECT_EQ(report.state, "idle");
   EXPECT_EQ(report.applied_notes, 1u);
   EXPECT_EQ(report.message,
-            "6 pulled changes pending, tried again at every run: invalid note path ../escape.md; "
-            "notes.txt: conflict copies only apply to Markdown notes; "
-            "crypto error: change decrypt failed (wrong key or tampered); invalid note path a/../../b.png; "
+            "1 pulled change pending, tried again at every run: crypto error: change decrypt failed (wrong key or "
+            "tampered); skipped 5 pulled changes that no device can apply: invalid note path ../escape.md; "
+            "notes.txt: conflict copies only apply to Markdown notes; invalid note path a/../../b.png; "
             "a pulled change names an invalid device id; "
             "a pulled object does not match the change's content hash");
   EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
@@ -144,17 +148,33 @@ TEST_F(SyncEngine, PullKeepsWhatDoesNotApplyWaitingAndGoesOn) {
   const auto state = load_sync_state(device.root).value();
   EXPECT_EQ(state.pull_marker, id(7));
   ASSERT_TRUE(state.pending_pulls);
-  EXPECT_EQ(state.pending_pulls->size(), 6u);
+  ASSERT_EQ(state.pending_pulls->size(), 1u);
+  EXPECT_EQ(state.pending_pulls->front().change_id, id(3));
 
-  // Tried again at the next run: still waiting, nothing listed twice.
+  // Only the one that may yet apply is fetched again; the others are not named again.
   relay_.clear_requests();
   const auto again = run(device).value();
-  EXPECT_EQ(again.message, report.message);
+  EXPECT_EQ(again.message,
+            "1 pulled change pending, tried again at every run: crypto error: change decrypt failed (wrong key or "
+            "tampered)");
   EXPECT_EQ(again.applied_notes, 0u);
-  const auto fetches = std::ranges::count_if(relay_.request_lines(), [](const std::string& line) {
-    return line.find("/changes/chg_") != std::string::npos;
-  });
-  EXPECT_EQ(fetches, 6);
+  std::vector<std::string> fetched;
+  for (const auto& line : relay_.request_lines()) {
+    if (line.find("/changes/chg_") != std::string::npos) fetched.push_back(line.substr(line.size() - id(3).size()));
+  }
+  EXPECT_EQ(fetched, std::vector<std::string>{id(3)});
+}
+
+// A change set aside for good among many distinct reasons: the message names a few of them.
+TEST_F(SyncEngine, TheMessageNamesAFewReasonsOfTheChangesSetAside) {
+  Device device;
+  for (int n = 1; n <= 8; ++n) offer(change(id(n), "note.upsert", fmt::format("../out{}.md", n), "x"), "x", key_);
+  const auto report = run(device).value();
+  EXPECT_EQ(report.message,
+            "skipped 8 pulled changes that no device can apply: invalid note path ../out1.md; "
+            "invalid note path ../out2.md; invalid note path ../out3.md; invalid note path ../out4.md; "
+            "invalid note path ../out5.md; …");
+  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(8));
 }
 
 // The waiting list is bounded without forgetting a change on its first failure: a full list

@@ -12,6 +12,9 @@ namespace {
 
 using testing::TempDir;
 
+constexpr const char* kSecond = "chg_20260102030405002_00000000000000000000000000000002";
+constexpr const char* kThird = "chg_20260102030405003_00000000000000000000000000000003";
+
 TEST(SyncState, MissingFileIsTheInitialState) {
   TempDir root;
   const auto state = load_sync_state(root.path()).value();
@@ -22,15 +25,16 @@ TEST(SyncState, MissingFileIsTheInitialState) {
 TEST(SyncState, SavesPrettyWithStampAndReadsBack) {
   TempDir root;
   SyncStateFile state;
-  state.push_marker = "chg_2";
+  state.push_marker = kSecond;
   state.head_seq = 4;
   ASSERT_TRUE(save_sync_state(root.path(), state));
   EXPECT_FALSE(state.updated_at.empty());
   const auto text = read_file_text(root / ".tessak/notebook/sync/state.json").value();
-  EXPECT_EQ(text, "{\n  \"format\": \"tessak.sync.state.v1\",\n  \"pushMarker\": \"chg_2\",\n  \"pullMarker\": null,\n"
-                  "  \"headSeq\": 4,\n  \"updatedAt\": \"" + state.updated_at + "\"\n}");
+  EXPECT_EQ(text, "{\n  \"format\": \"tessak.sync.state.v1\",\n  \"pushMarker\": \"" + std::string(kSecond) +
+                      "\",\n  \"pullMarker\": null,\n"
+                      "  \"headSeq\": 4,\n  \"updatedAt\": \"" + state.updated_at + "\"\n}");
   const auto loaded = load_sync_state(root.path()).value();
-  EXPECT_EQ(loaded.push_marker, "chg_2");
+  EXPECT_EQ(loaded.push_marker, kSecond);
   EXPECT_EQ(loaded.pull_marker, std::nullopt);
   EXPECT_EQ(loaded.head_seq, 4u);
   EXPECT_EQ(loaded.updated_at, state.updated_at);
@@ -44,12 +48,12 @@ TEST(SyncState, TheHeadNumberNeverGoesBack) {
   ASSERT_TRUE(save_sync_state(root.path(), newer));
   SyncStateFile stale;
   stale.head_seq = 3;
-  stale.push_marker = "chg_3";
+  stale.push_marker = kThird;
   ASSERT_TRUE(save_sync_state(root.path(), stale));
   EXPECT_EQ(stale.head_seq, 5u);
   const auto loaded = load_sync_state(root.path()).value();
   EXPECT_EQ(loaded.head_seq, 5u);
-  EXPECT_EQ(loaded.push_marker, "chg_3");
+  EXPECT_EQ(loaded.push_marker, kThird);
 }
 
 TEST(SyncState, DamagedFilesReadAsTheInitialState) {

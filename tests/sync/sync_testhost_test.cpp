@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/relay_client.hpp"
+#include "sync/sync_state.hpp"
 #include "sync/test_relay.hpp"
 
 namespace tessak {
@@ -408,8 +411,10 @@ TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
        pending_message("a pulled object does not match its id")},
       {"truncated object", {{id, envelope}}, {{object_id, object.substr(0, 8)}},
        pending_message("a pulled object does not match its id")},
+      // Sealed so by a member device, under its hash: no relay could have made it, and no device
+      // will ever take it.
       {"content hash false, object id right", {forged_change}, honest.objects,
-       pending_message("a pulled object does not match the change's content hash")},
+       "skipped 1 pulled change that no device can apply: a pulled object does not match the change's content hash"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,6 +508,133 @@ TEST_F(SyncTesthost, AChangeThatDoesNotApplyOnceArrivesAtTheNextRun) {
     EXPECT_NE(std::ranges::find(lines, "GET /v1/workspaces/" + ws + "/changes/" + first_id), lines.end());
     relay_.set_hook({});
     EXPECT_EQ(synced()["pulledChanges"], 0);
+  }
+}
+
+// A member device's changes whose own sealed content no device can ever apply (paths the rules
+// refuse, content other than its hash names), more of them than the waiting list holds, ahead
+// of good ones: the good ones arrive at the first run, the others are named once and never
+// fetched again.
+TEST_F(SyncTesthost, ChangesThatCanNeverApplyAreSetAsideAndThoseBehindThemArrive) {
+  const int never = static_cast<int>(kMaxPendingPulls) + 1;
+  // Written without the atomic write's flush, which costs seconds for this many.
+  fs::create_directories(notes());
+  for (int i = 0; i < never; ++i) std::ofstream(notes() / ("bad" + std::to_string(i) + ".md")) << "bad " << i;
+  snapshot();
+  write_note("good/one.md", "the first good note");
+  write_note("good/two.md", "the second good note");
+  snapshot();
+  for (const auto& name : change_files()) {
+    const auto file = notebook() / "changes" / name;
+    auto change = ordered_json::parse(read_file_text(file).value());
+    const std::string path = change["path"];
+    if (!path.starts_with("bad")) continue;
+    const int i = std::stoi(path.substr(3));
+    if (i % 4 == 0) change["path"] = "bad" + std::string(1, '\0') + std::to_string(i) + ".md";
+    if (i % 4 == 1) change["path"] = "../bad" + std::to_string(i) + ".md";
+    if (i % 4 == 2) change["path"] = "bad" + std::to_string(i) + ".txt";
+    if (i % 4 == 3) change["contentHash"] = "sha256:" + std::string(64, '0');
+    std::ofstream(file, std::ios::trunc) << change.dump(2);
+  }
+  EXPECT_EQ(synced()["pushedChanges"], never + 2);
+  const auto ws = workspace_id();
+  become_fresh_device("device-a");
+
+  const auto first = synced();
+  EXPECT_EQ(first["state"], "idle") << first.dump();
+  EXPECT_EQ(first["appliedNotes"], 2);
+  EXPECT_EQ(read_note("good/one.md"), "the first good note");
+  EXPECT_EQ(read_note("good/two.md"), "the second good note");
+  const std::string message = first["message"];
+  EXPECT_TRUE(message.starts_with("skipped " + std::to_string(never) + " pulled changes that no device can apply: "))
+      << message;
+  EXPECT_EQ(message.find("pending"), std::string::npos) << message;
+  EXPECT_EQ(host_.call("notebook_sync_status").value["pendingPulledChanges"], 0);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(fs::exists(notes() / ("bad" + std::to_string(i) + ".md")));
+  EXPECT_FALSE(fs::exists(dir_ / "home" / "bad1.md"));
+
+  relay_.clear_requests();
+  EXPECT_EQ(synced().dump(), report(0, 0, 0, 0));
+  EXPECT_EQ(relay_.request_lines(), std::vector<std::string>{"GET /v1/workspaces/" + ws + "/changes?since=" +
+                                                             change_files().back().substr(0, 54)});
+}
+
+// This installation's state file is its own, but what it holds goes into relay requests: only
+// change ids do, the waiting list keeps to its bound, and the head number never wraps.
+TEST_F(SyncTesthost, AHostileStateFileNeverReachesARequest) {
+  write_note("a.md", "a");
+  snapshot();
+  synced();
+  const auto pushed = change_files().front().substr(0, 54);
+  const auto ws = workspace_id();
+  const auto state_text = [&](const ordered_json& push, const ordered_json& pull, std::uint64_t seq,
+                              const ordered_json& pending) {
+    ordered_json state = {{"format", "tessak.sync.state.v1"}, {"pushMarker", push}, {"pullMarker", pull},
+                          {"headSeq", seq}, {"updatedAt", "2026-01-01T00:00:00+00:00"}};
+    if (!pending.empty()) state["pendingPulls"] = pending;
+    return state.dump(2);
+  };
+  const auto waiting = [](const std::vector<std::string>& ids) {
+    ordered_json list = ordered_json::array();
+    for (const auto& id : ids) list.push_back({{"changeId", id}, {"reason", "earlier"}, {"tries", 1}});
+    return list;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 10000; ++i) many.push_back(fmt::format("chg_20260102030405{:03}_{:032x}", i / 2 % 1000, i / 2));
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string state;             // of the report
+    std::size_t change_fetches;    // requests for single changes
+    std::function<void(const ordered_json& report)> more;
+  };
+  const std::vector<Case> cases = {
+      {"a waiting id that climbs out of the workspace", state_text(pushed, pushed, 1, waiting({"../../../../x"})),
+       "idle", 0, {}},
+      {"a pull marker that climbs out", state_text(pushed, "../../../../x", 1, {}), "idle", 0, {}},
+      {"a pull marker holding CR LF", state_text(pushed, pushed + "\r\nX-Injected: 1", 1, {}), "idle", 0, {}},
+      {"a pull marker of 1 MB", state_text(pushed, "chg_" + std::string(1 << 20, 'a'), 1, {}), "idle", 0, {}},
+      // Taken as a damaged file: everything is pushed again, which the relay keeps once.
+      {"a push marker that is no change id", state_text("chg_99999999999999999_x", pushed, 1, {}), "idle", 0,
+       [&](const ordered_json& report) { EXPECT_EQ(report["pushedChanges"], change_files().size()); }},
+      {"10,000 waiting, each twice", state_text(pushed, pushed, 1, waiting(many)), "idle", kMaxPendingPulls,
+       [&](const ordered_json&) { EXPECT_EQ(state()["pendingPulls"].size(), kMaxPendingPulls); }},
+      {"the largest head number", state_text(pushed, pushed, kLargest, {}), "error", 0,
+       [&](const ordered_json& report) {
+         EXPECT_EQ(report["message"],
+                   "the sync state holds the largest head number (18446744073709551615): no later head can be "
+                   "numbered, so nothing is pushed");
+         EXPECT_TRUE(relay_.requests().empty());
+         EXPECT_EQ(state()["headSeq"].get<std::uint64_t>(), kLargest);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file_atomic(notebook() / "sync" / "state.json", c.file));
+    // Something of its own to push, so that a head is due.
+    write_note("a.md", "a " + c.name);
+    snapshot();
+    relay_.clear_requests();
+    const auto result = synced();
+    EXPECT_EQ(result["state"], c.state) << result.dump().substr(0, 500);
+    std::set<std::string> fetched;
+    for (const auto& request : relay_.requests()) {
+      EXPECT_TRUE(request.path.starts_with("/v1/workspaces/" + ws + "/")) << request.path.substr(0, 200);
+      EXPECT_LT(request.path.size(), 200u);
+      for (const std::string bad : {"..", "\r", "\n", "%0", "X-Injected"})
+        EXPECT_EQ(request.path.find(bad), std::string::npos) << request.path.substr(0, 200);
+      if (request.path.find("/changes/") != std::string::npos) {
+        EXPECT_TRUE(fetched.insert(request.path).second) << "fetched twice: " << request.path;
+      }
+    }
+    EXPECT_EQ(fetched.size(), c.change_fetches);
+    if (c.more) c.more(result);
+    // And the run after it is an ordinary one.
+    if (c.state == "idle") {
+      EXPECT_EQ(synced()["state"], "idle");
+    }
   }
 }
 
