@@ -12,6 +12,7 @@
 #include "common/crypto/random.hpp"
 #include "common/encoding/hex.hpp"
 #include "common/unique_fd.hpp"
+#include "common/utf8.hpp"
 
 namespace tessak {
 namespace {
@@ -30,9 +31,27 @@ Status write_all(int fd, std::string_view content) {
 
 }  // namespace
 
-Result<std::string> read_file_text(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(app_error_from_errno(errno));
+Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
+                                         int* open_error) {
+  const auto not_regular = [&] { return fail(AppError::io(path_text(shown) + " is not a regular file")); };
+  UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
+  if (!fd) {
+    const int error = errno;
+    // What opening a socket, or a device without its hardware, gives.
+    if (error == ENXIO) return not_regular();
+    if (open_error) *open_error = error;
+    return fail(app_error_from_errno(error));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
+  if (S_ISDIR(info.st_mode)) return fail(app_error_from_errno(EISDIR));
+  if (!S_ISREG(info.st_mode)) return not_regular();
+  // Only the opening was not to wait; a file system that took the flag to heart for reads too
+  // must not answer them with EAGAIN.
+  const int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return fail(app_error_from_errno(errno));
+  }
   std::string out;
   char buffer[65536];
   while (true) {
@@ -45,6 +64,10 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
     out.append(buffer, static_cast<std::size_t>(got));
   }
   return out;
+}
+
+Result<std::string> read_file_text(const std::filesystem::path& path) {
+  return read_regular_file_at(AT_FDCWD, path.c_str(), 0, path);
 }
 
 Status write_file_atomic(const std::filesystem::path& path, std::string_view content, std::optional<mode_t> mode) {

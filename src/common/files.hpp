@@ -17,7 +17,21 @@ namespace tessak {
 
 class FlushBatch;
 
+// Reads a whole file. Every read of a file that a user or another installation can place goes
+// through here: the file is opened without waiting and read only when it is a regular file, so
+// that a named pipe (whose opening waits for a writer), a device (which may never end) or a
+// socket put where a file is expected cannot stall or flood the reader. Such a file is an Io
+// error naming the path; a folder is the system's EISDIR, as reading one gives. Links are
+// followed.
 Result<std::string> read_file_text(const std::filesystem::path& path);
+
+// The same for `name` in the open folder `dir_fd` (or AT_FDCWD), opened with `flags` added
+// (O_NOFOLLOW). `shown` is the path that errors name. When the opening itself fails, with
+// anything but what only a socket or a missing device gives, its error number goes to
+// `open_error` (left 0 otherwise) so that the caller can word it: a missing file may be no
+// error at all, a refused link is named as such.
+Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
+                                         int* open_error = nullptr);
 
 // Replaces the file's content so that no reader ever sees it half written: the text goes to a
 // temporary file in the same folder, is flushed to disk and renamed over the target. Missing

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -12,9 +14,9 @@ struct CloseDir {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-}  // namespace
-
-Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& folder) {
+// The names the listing gives that `keep` accepts (the open listing, the entry).
+template <class Keep>
+Result<std::vector<std::string>> list_names(const std::filesystem::path& folder, Keep keep) {
   const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return fail(app_error_from_errno(errno));
   std::vector<std::string> names;
@@ -27,9 +29,26 @@ Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& 
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    if (keep(dir.get(), *entry)) names.emplace_back(name);
   }
   return names;
+}
+
+bool leads_to_regular_file(DIR* dir, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat info {};
+  return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& folder) {
+  return list_names(folder, [](DIR*, const dirent&) { return true; });
+}
+
+Result<std::vector<std::string>> list_folder_file_names(const std::filesystem::path& folder) {
+  return list_names(folder, leads_to_regular_file);
 }
 
 }  // namespace tessak

@@ -311,19 +311,12 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
 
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
                                                 const std::filesystem::path& shown) {
-  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd && errno == ENOENT) return std::optional<std::string>{};
-  if (!fd) return fail(open_error(folder_fd, name, errno, shown));
-  std::string out;
-  char buffer[65536];
-  while (true) {
-    const auto got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(app_error_from_errno(errno));
-    if (got == 0) break;
-    out.append(buffer, static_cast<std::size_t>(got));
-  }
-  return std::optional<std::string>(std::move(out));
+  int open_failure = 0;
+  auto text = read_regular_file_at(folder_fd, name.c_str(), O_NOFOLLOW, shown, &open_failure);
+  if (text) return std::optional<std::string>(std::move(*text));
+  if (open_failure == ENOENT) return std::optional<std::string>{};
+  if (open_failure != 0) return fail(open_error(folder_fd, name, open_failure, shown));
+  return fail(std::move(text).error());
 }
 
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,

@@ -41,7 +41,8 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
                         std::string_view content, std::optional<mode_t> mode = std::nullopt,
                         FlushBatch* batch = nullptr);
 
-// The file's bytes; none when it or a folder above it is missing.
+// The file's bytes, read as read_file_text reads them (a regular file only, never waited on);
+// none when it or a folder above it is missing.
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
                                                    const std::filesystem::path& relative);
 

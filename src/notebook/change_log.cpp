@@ -18,7 +18,8 @@ Result<std::optional<std::vector<std::string>>> change_file_names(
   const auto folder = notebook_changes_dir(workspace_root);
   std::error_code ec;
   if (!std::filesystem::exists(folder, ec)) return std::optional<std::vector<std::string>>{};
-  auto names = TRY(list_folder_names(folder));
+  // A pipe or a device named like a change is nobody's change, and reading it could wait for ever.
+  auto names = TRY(list_folder_file_names(folder));
   std::erase_if(names, [&](const std::string& name) {
     return name_extension(name) != "json" || (keep && !keep(name));
   });

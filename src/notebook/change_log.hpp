@@ -15,8 +15,9 @@ namespace tessak {
 // Readers of the change log. Ascending file-name order is recording order: change ids start
 // with a fixed-width UTC stamp, so "newest" always means the greatest id in byte order.
 
-// The files of changes/ whose extension is exactly "json", ascending by name; entries that
-// cannot be read are skipped; a missing folder gives none.
+// The files of changes/ whose extension is exactly "json", ascending by name; only regular
+// files count (a link as what it leads to), entries that cannot be read are skipped; a missing
+// folder gives none.
 Result<std::vector<std::filesystem::path>> list_change_files(const std::filesystem::path& workspace_root);
 // The same files by name alone ("{changeId}.json" for the log's own), in the same order; with
 // `keep`, only the names it accepts, chosen before the sort so that this costs only what is kept.

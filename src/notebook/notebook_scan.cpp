@@ -35,7 +35,7 @@ class Walker {
   // Attachments: recursive, every file.
   Status attachments(const fs::path& folder) { return walk(folder, false, NotebookChangeKind::AttachmentUpsert); }
 
-  // A document folder: its entries ending in ".json", not recursive.
+  // A document folder: its files ending in ".json", not recursive.
   Status documents(const fs::path& folder, NotebookChangeKind kind) {
     std::error_code error;
     if (!fs::exists(folder, error)) return {};
@@ -44,9 +44,8 @@ class Walker {
     for (; it != fs::directory_iterator(); it.increment(error)) {
       if (error) return fail(app_error_from_io(error));
       const auto& path = it->path();
-      if (path.extension() != ".json") continue;
-      std::error_code link_error;
-      if (fs::is_symlink(fs::symlink_status(path, link_error)) && type_of(path) == EntryType::Other) continue;
+      // Only files are read: a pipe or a device named like a document could hold the reader.
+      if (path.extension() != ".json" || type_of(path) != EntryType::File) continue;
       found_.push_back({path, kind});
     }
     if (error) return fail(app_error_from_io(error));

@@ -151,7 +151,8 @@ class OwnChangesLook {
   // The change of `id`'s file when it is this device's; none when it is another's or missing.
   Result<std::optional<FoundChange>> own_file_named(const std::string& id) {
     std::error_code error;
-    if (!is_change_id(id) || !fs::exists(folder_ / (id + ".json"), error)) return std::nullopt;
+    // As the listing does, only a regular file counts.
+    if (!is_change_id(id) || !fs::is_regular_file(folder_ / (id + ".json"), error)) return std::nullopt;
     std::vector<FoundChange> own;
     TRY_STATUS(read_into(own, id + ".json"));
     if (own.empty()) return std::nullopt;

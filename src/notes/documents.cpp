@@ -129,6 +129,8 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
   std::vector<std::pair<std::string, DocumentSummary>> keyed;
   for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
     if (name_extension(entry.name) != "json") continue;
+    // A folder, a pipe or a device is no document (a link is listed, though never read here).
+    if (entry.type != RootedEntryType::File && entry.type != RootedEntryType::Link) continue;
     const std::string id(name_stem(entry.name));
     if (!is_valid_utf8(id)) continue;
     const auto file = folder / entry.name;

@@ -1,0 +1,92 @@
+// The reads of files that a user or another installation can place: only regular files are
+// read, anything else is refused at once with an error naming it (a named pipe would make the
+// opening wait for a writer, a device could feed the reader without end), and the walks that
+// list what they then read leave it out.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "common/folder_listing.hpp"
+#include "common/rooted_files.hpp"
+#include "common/unique_fd.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessak {
+namespace {
+
+namespace fs = std::filesystem;
+using tessak::testing::TempDir;
+
+class RegularFileRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_ / "plain.json") << "{}";
+    fs::create_symlink(dir_ / "plain.json", dir_ / "plain-link.json");
+    fs::create_directories(dir_ / "folder.json");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0644), 0);
+    fs::create_symlink(dir_ / "pipe.json", dir_ / "pipe-link.json");
+    fs::create_symlink("/dev/null", dir_ / "device-link.json");
+    make_socket(dir_ / "socket.json");
+  }
+
+  void make_socket(const fs::path& path) {
+    socket_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(socket_);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    ASSERT_EQ(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+
+  static std::string refusal(const fs::path& path) { return "io error: " + path.string() + " is not a regular file"; }
+  template <class T>
+  static std::string text_of(const Result<T>& result) {
+    return result ? "read" : result.error().text();
+  }
+
+  TempDir dir_;
+  UniqueFd socket_;
+};
+
+TEST_F(RegularFileRead, AReadByPathRefusesWhatIsNoRegularFileThroughLinksToo) {
+  EXPECT_EQ(read_file_text(dir_ / "plain.json").value(), "{}");
+  EXPECT_EQ(read_file_text(dir_ / "plain-link.json").value(), "{}");
+  // A folder keeps the system's own word.
+  EXPECT_EQ(text_of(read_file_text(dir_ / "folder.json")), "io error: Is a directory (os error 21)");
+  EXPECT_EQ(text_of(read_file_text(dir_ / "missing.json")), "io error: No such file or directory (os error 2)");
+  for (const char* name : {"pipe.json", "pipe-link.json", "device-link.json", "socket.json"}) {
+    EXPECT_EQ(text_of(read_file_text(dir_ / name)), refusal(dir_ / name)) << name;
+  }
+}
+
+TEST_F(RegularFileRead, AReadBelowARootRefusesThePipeAndTheLinksAsBefore) {
+  EXPECT_EQ(read_file_below(dir_.path(), "plain.json").value(), "{}");
+  EXPECT_EQ(read_file_below(dir_.path(), "missing.json").value(), std::nullopt);
+  for (const char* name : {"pipe.json", "socket.json"}) {
+    EXPECT_EQ(text_of(read_file_below(dir_.path(), name)), refusal(dir_ / name)) << name;
+  }
+  for (const char* name : {"pipe-link.json", "device-link.json"}) {
+    EXPECT_EQ(text_of(read_file_below(dir_.path(), name)),
+              "io error: refusing to follow the symbolic link " + (dir_ / name).string())
+        << name;
+  }
+}
+
+TEST_F(RegularFileRead, TheListingOfFilesKeepsOnlyWhatLeadsToARegularFile) {
+  auto names = list_folder_file_names(dir_.path()).value();
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"plain-link.json", "plain.json"}));
+  EXPECT_EQ(list_folder_names(dir_.path()).value().size(), 7u);
+}
+
+}  // namespace
+}  // namespace tessak
