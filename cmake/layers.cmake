@@ -6,10 +6,11 @@
 # names, each through an include root of its own (build/layers/<folder>/<folder> links to
 # src/<folder>). Dependencies are PRIVATE and must already be declared, so an include that
 # runs back up the line, or across to a folder not named, fails to build, and no cycle can
-# be written down. Outside libraries are PRIVATE to the folder that declares them (their include
-# paths and definitions reach no other folder; scripts/check-layers refuses their headers
-# elsewhere), except the few named COMMON_LIBRARIES that the whole line speaks (JSON, formatting,
-# threads). A folder with no sources yet is declared all the same.
+# be written down. Outside libraries are PRIVATE to the folder that declares them (their flags
+# and definitions reach no other folder; their headers, on the system include path, reach every
+# folder, so scripts/check-layers is what refuses them elsewhere), except the few named
+# COMMON_LIBRARIES that the whole line speaks (JSON, formatting, threads). A folder with no
+# sources yet is declared all the same.
 # A folder that names its SURFACE (paths below the folder) offers other folders those headers
 # only: scripts/check-layers refuses an include of any other of its headers from another folder
 # of src/ (the tests and benchmarks may look into any). A folder that names no surface is not

@@ -122,7 +122,11 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active,
     if (member->role == WorkspaceRole::Owner) {
       return fail(AppError::other("the owner device cannot be replaced through approval"));
     }
-    if (member->device_id) {
+    // The device already bound to the member, asking again (a key rotation passed it over), is
+    // no second device: it keeps its binding and its grant is issued anew for the current epoch.
+    const bool bound_to_this_device =
+        member->device_id == record.device_id && member->signing_public_key == record.signing_public_key;
+    if (member->device_id && !bound_to_this_device) {
       return fail(AppError::other("member already has a bound device; revoke it before approving another"));
     }
     member->role = record.requested_role;

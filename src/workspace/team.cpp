@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "workspace/workspace_open.hpp"
-
 namespace tessak {
 
 namespace {
@@ -56,10 +54,6 @@ std::string current_member_id(const WorkspaceContext& context) {
 
 WorkspaceRole current_role(const WorkspaceContext& context) {
   return local_role(context.manifest, context.local_device_id);
-}
-
-Status require_role(std::string_view action, const std::function<bool(WorkspaceRole)>& may) {
-  return require_role_of(current_role(TRY(open_active_workspace())), action, may);
 }
 
 Status require_role_of(WorkspaceRole role, std::string_view action, const std::function<bool(WorkspaceRole)>& may) {

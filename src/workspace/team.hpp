@@ -28,10 +28,8 @@ std::string current_member_id(const WorkspaceContext& context);
 // Its role, as local_role gives it.
 WorkspaceRole current_role(const WorkspaceContext& context);
 
-// Opens the active workspace (with every effect of an opening) and checks the local member's
-// role: Other "workspace role {Role} cannot {action}" when the predicate refuses it.
-Status require_role(std::string_view action, const std::function<bool(WorkspaceRole)>& may);
-// The same check for a role already known.
+// The role gate, for the local member's role as the kept opening of the active workspace holds
+// it: Other "workspace role {Role} cannot {action}" when the predicate refuses it.
 Status require_role_of(WorkspaceRole role, std::string_view action, const std::function<bool(WorkspaceRole)>& may);
 
 // Owners and admins (or a roster without a local member, unless awaiting approval) may manage members and device

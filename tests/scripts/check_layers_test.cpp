@@ -81,6 +81,14 @@ TEST_F(CheckLayers, RefusesAnotherFoldersInternalHeaderAndNothingElse) {
        "src/a/a.cpp:1: \"b/inner.hpp\" is internal to src/b/; include its surface (b/b.hpp)"},
       {"#include \"../b/b.hpp\"\n",
        "src/a/a.cpp:1: \"../b/b.hpp\" leaves src/a/ by a relative path; include it by its folder's name"},
+      // Through a folder's include root, which is a link to the folder: ".." leads into src/.
+      {"#include <b/../c/c.hpp>\n",
+       "src/a/a.cpp:1: <b/../c/c.hpp> leaves src/a/ by a relative path; include it by its folder's name"},
+      {"#include <a/../b/inner.hpp>\n",
+       "src/a/a.cpp:1: <a/../b/inner.hpp> leaves src/a/ by a relative path; include it by its folder's name"},
+      {"#include <a/sub/../a.hpp>\n", ""},
+      {"#include \"/usr/include/sqlite3.h\"\n",
+       "src/a/a.cpp:1: \"/usr/include/sqlite3.h\" is included by an absolute path; include it by its folder's name"},
       {"#include <openssl/evp.h>\n",
        "src/a/a.cpp:1: <openssl/evp.h> belongs to OpenSSL::Crypto, which src/a/ does not declare in its tessak_layer "
        "line"},
@@ -98,6 +106,22 @@ TEST_F(CheckLayers, RefusesAnotherFoldersInternalHeaderAndNothingElse) {
                                 "\ncheck-layers: 1 include(s) break the walls between the folders of src/\n");
     }
   }
+}
+
+// An absolute path names no folder of src/; the lines and files after it are still checked.
+TEST_F(CheckLayers, RefusesAbsolutePathsAndChecksOnAfterThem) {
+  const std::string absolute = (root() / "src" / "b" / "inner.hpp").string();
+  write_file(root() / "src" / "a" / "a.cpp",
+             "#include <" + absolute + ">\n#include \"" + absolute + "\"\n#include \"b/inner.hpp\"\n");
+  write_file(root() / "src" / "c" / "c.cpp", "#include \"b/inner.hpp\"\n");
+  const auto run = run_check();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "src/a/a.cpp:1: <" + absolute + "> is included by an absolute path; include it by its folder's name\n"
+            "src/a/a.cpp:2: \"" + absolute + "\" is included by an absolute path; include it by its folder's name\n"
+            "src/a/a.cpp:3: \"b/inner.hpp\" is internal to src/b/; include its surface (b/b.hpp)\n"
+            "src/c/c.cpp:1: \"b/inner.hpp\" is internal to src/b/; include its surface (b/b.hpp)\n"
+            "check-layers: 4 include(s) break the walls between the folders of src/\n");
 }
 
 TEST_F(CheckLayers, NamesEveryHeaderOfTheSurfaceWhenItRefuses) {

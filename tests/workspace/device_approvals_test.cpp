@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "common/encoding/base64.hpp"
 #include "common/files.hpp"
@@ -119,6 +120,42 @@ TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
 
   const auto second = request_device_approval(new_request(9)).value().id;
   EXPECT_EQ(error_of(approve_device(second)), "member already has a bound device; revoke it before approving another");
+}
+
+// A rotation passes over a bound device whose identity file is missing; approving that same
+// device again grants it the current epoch and leaves it bound, while another device of the
+// member is still refused.
+TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
+  const auto request = new_request();
+  ASSERT_TRUE(approve_device(request_device_approval(request).value().id));
+  std::filesystem::remove(device_identity_path(root, request.device_id).value());
+  const auto passing = workspace_add_member("Cy", std::nullopt, WorkspaceRole::Reader).value().back().id;
+  ASSERT_TRUE(workspace_remove_member(passing));
+  const auto grant_epoch = [&] {
+    return nlohmann::json::parse(read_file_text(key_grant_path(root, member, request.device_id).value()).value())["epoch"]
+        .get<int>();
+  };
+  ASSERT_EQ(grant_epoch(), 1);
+
+  auto again = request;
+  again.requested_role = WorkspaceRole::Operator;
+  const auto id = request_device_approval(again).value().id;
+  const auto pending = approve_device(id);
+  ASSERT_TRUE(pending) << pending.error().text();
+  EXPECT_TRUE(pending->empty());
+  EXPECT_EQ(grant_epoch(), 2);
+  EXPECT_EQ(load_device_approval(root, id).value().status, "approved");
+  EXPECT_TRUE(read_device_identity(root, request.device_id).value().has_value());
+  const auto manifest = load_manifest(root).value().value();
+  ASSERT_EQ(manifest.team.members.size(), 2u);
+  const auto& bound = manifest.team.members[1];
+  EXPECT_EQ(bound.device_id, request.device_id);
+  EXPECT_EQ(bound.signing_public_key, request.signing_public_key);
+  EXPECT_EQ(bound.role, WorkspaceRole::Operator);
+
+  const auto other = request_device_approval(new_request(9)).value().id;
+  EXPECT_EQ(error_of(approve_device(other)), "member already has a bound device; revoke it before approving another");
+  EXPECT_EQ(grant_epoch(), 2);
 }
 
 TEST_F(DeviceApprovals, AlteredRequestsAreRefused) {

@@ -10,6 +10,7 @@
 #include "common/files.hpp"
 #include "common/json/read.hpp"
 #include "support/isolated_home.hpp"
+#include "workspace/active_workspace.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/workspace_open.hpp"
 
@@ -28,11 +29,17 @@ class RoleGate : public ::testing::Test {
     ASSERT_TRUE(write_manifest(home.app_data(), manifest));
   }
   std::string gate(std::string_view action, bool (*may)(WorkspaceRole)) {
-    auto status = require_role(action, may);
+    auto status = gate_of(active, action, may);
     return status ? "allowed" : status.error().text();
+  }
+  // The role gate as the commands run it: the role of the kept opening of the active workspace.
+  static Status gate_of(KeptWorkspace& kept, std::string_view action, bool (*may)(WorkspaceRole)) {
+    const auto workspace = TRY(kept.gate_current());
+    return require_role_of(workspace->role, action, may);
   }
 
   IsolatedHome home;
+  KeptWorkspace active;
 };
 
 TEST_F(RoleGate, RefusalsNameTheRoleAndTheAction) {
@@ -118,7 +125,7 @@ TEST_F(RoleGate, ConcurrentOpeningsNeverTearTheManifestOrTheRegistry) {
   for (int i = 0; i < 4; ++i) {
     workers.emplace_back([&] {
       for (int k = 0; k < 4; ++k) {
-        EXPECT_TRUE(require_role("edit inventory", role_may_operate));
+        EXPECT_TRUE(gate_of(active, "edit inventory", role_may_operate));
         EXPECT_TRUE(current_workspace(std::nullopt));
       }
     });
