@@ -12,7 +12,7 @@ import { isDesktopShell, listenEvent } from "../lib/bridge";
 import type { TerminalSession } from "../lib/types";
 import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
-import { bannerConnected, bannerOpening, bannerText, endedEarlyText, openFailureText, openRoute } from "./banner";
+import { bannerConnected, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
 import { decideKey } from "./keys";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
@@ -177,15 +177,16 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
 
     if (isDesktopShell) {
       const route = openRoute(session.kind, session.refId);
-      // An ended session is never shown as connected; one that ends before it was shown
-      // connected says so, after whatever its program printed.
+      // An ended session is never shown as connected; a remote one that fails says so after
+      // whatever its program printed, also when it had been shown connected.
       const ending = watchSessionEnd<{ exitCode?: number; shownConnected: boolean }>(
         () => apiBridge.ptyWrite(session.id, "").then(() => true, () => false),
         ({ exitCode, shownConnected }) => {
           if (closed) return;
           useAppStore.getState().endSession(session.id);
           output.release();
-          if (!shownConnected && route !== "local") void output.push(endedEarlyText(route, exitCode));
+          const text = sessionEndText(route, exitCode, shownConnected);
+          if (text) void output.push(text);
         },
       );
       keep(
@@ -217,6 +218,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
               : apiBridge.openLocal(session.id, cols, rows);
         opening.then(
           () => {
+            if (!closed) useAppStore.getState().sessionStarted(session.id);
             ending.opened();
             if (route !== "local") void useAppStore.getState().reloadConnectionRecords();
           },
