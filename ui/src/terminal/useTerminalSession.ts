@@ -20,11 +20,11 @@ import { ptyLeases } from "./ptyLease";
 import { watchSessionEnd } from "./sessionEnd";
 import type { SessionRecording } from "./useSessionRecording";
 import { fontFamilyFor, themeFor } from "./themes";
-import { lineText } from "./useCommandBlocks";
+import { wrappedLineAt } from "./useCommandBlocks";
 
 // What the session tells the pane's command blocks.
 export interface SessionBlocks {
-  addBlock(term: Terminal, sessionId: string, command: string): void;
+  addBlock(term: Terminal, sessionId: string, command: string, firstRow: number): void;
   dropBlocks(): void;
   clearCopied(): void;
   scheduleOverlay(): void;
@@ -142,9 +142,11 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
+          // A command wider than the terminal wraps: the whole line is the command.
           const buffer = term.buffer.active;
-          const command = stripPrompt(lineText(term, buffer.baseY + buffer.cursorY));
-          addBlock(term, session.id, command);
+          const line = wrappedLineAt(term, buffer.baseY + buffer.cursorY);
+          const command = stripPrompt(line.text);
+          addBlock(term, session.id, command, line.first);
           clearCopied();
           scheduleOverlay();
           recording.commandEntered(command);
