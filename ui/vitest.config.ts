@@ -7,6 +7,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["tests/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // Style sheets stay out of the tests, except where a test reads one as text.
+    css: { include: [/\.css\?raw$/] },
     testTimeout: 20000,
   },
 });

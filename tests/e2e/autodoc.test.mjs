@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 
 import { providerSettings, startFakeProvider } from "./fake-provider.mjs";
 import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
-import { activeSessionId, clickTerminal, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
+import { activeSessionId, clickTerminal, paneLines, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
 
 let app;
 let listing;
@@ -114,13 +114,20 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
 });
 
-test("a long command is cut inside its row: the dialog never scrolls sideways", async () => {
+// A command wider than the terminal wraps over several rows; it is recorded whole, not as its
+// last row.
+test("a long command is recorded whole and cut inside its row: the dialog never scrolls sideways", async () => {
   app.pressKeys(["Escape"]);
   await app.waitGone(dialog);
   await clickTerminal(app);
   await quickRecord();
-  await typeLine(app, `echo long-done # ${"a-rather-long-argument-".repeat(9)}end`);
-  await waitForLine(app, "long-done");
+  const command = `true ${"a-rather-long-argument-".repeat(9)}end && echo long-done`;
+  await typeLine(app, command);
+  await waitForLine(app, "long-done").catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await paneLines(app))}`);
+  });
+  assert.equal((await paneLines(app)).some((line) => line.includes(command)), false, "the command wraps");
+  await until("the command in the session memory", async () => (await app.text("[data-testid=session-memory-panel]")).includes(`${command.slice(0, 39)}…`));
   await (await app.$("button[aria-label='Stop quick recording and open Auto-Documentation']")).click();
   await app.waitFor(`${dialog} [data-testid=autodoc-view-stopped]`);
   const fit = await app.browser.execute((dialog) => {
@@ -137,8 +144,14 @@ test("a long command is cut inside its row: the dialog never scrolls sideways", 
 
   await app.clickText("Generate Runbook", `${dialog} button`);
   await waitForPreview();
+  await until("the preview", async () => (await app.text("[data-testid=send-preview]")).includes(command));
   await app.clickText("Send & generate");
   await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
+  const userMessage = provider.chatRequests().at(-1).body.messages.at(-1).content;
+  assert.ok(userMessage.includes(`$ ${command}\n`), userMessage);
+  assert.equal(userMessage.split("a-rather-long-argument-").length - 1, 9, userMessage);
+  const saved = notes().map((name) => readFileSync(join(runbooks, name), "utf8")).find((content) => content.includes("long-done"));
+  assert.ok(saved?.includes(`| \`${command}\` |\n`), saved);
   await app.clickText("New recording", `${dialog} button`);
   await app.waitFor(`${dialog} [data-testid=autodoc-view-setup]`);
 });

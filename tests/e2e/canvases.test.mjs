@@ -144,20 +144,46 @@ test("a diagram of shapes, coloured, trimmed and deleted", async () => {
   await app.clickText("Delete selected (Del)");
   await until("one shape left", () => readJson(file)?.nodes?.length === 1);
 
-  // A preset on the text shape, which has no fill of its own, keeps its label readable on the canvas.
+  // Every preset on the text shape, which has no fill of its own, keeps its label readable on the
+  // canvas, light or dark.
   await app.mouseClick("[data-testid=diagram-node][data-shape=text]");
   await clickOn("[data-testid=colour-bar] button[title=Gray]");
   await until("the grey text shape on disk", () => readJson(file)?.nodes?.[0]?.fill === "#f1f5f9");
-  const look = await app.browser.execute(() => {
-    const label = document.querySelector("[data-testid=diagram-node][data-shape=text] [data-testid=diagram-node-label]");
-    let background = "rgba(0, 0, 0, 0)";
-    for (let element = label; element && /rgba\(.*, 0\)|transparent/.test(background); element = element.parentElement) {
-      background = getComputedStyle(element).backgroundColor;
+  const labelLook = () =>
+    app.browser.execute(() => {
+      const label = document.querySelector("[data-testid=diagram-node][data-shape=text] [data-testid=diagram-node-label]");
+      let background = "rgba(0, 0, 0, 0)";
+      for (let element = label; element && /rgba\(.*, 0\)|transparent/.test(background); element = element.parentElement) {
+        background = getComputedStyle(element).backgroundColor;
+      }
+      return { color: getComputedStyle(label).color, background };
+    });
+  const faintPresets = async (theme) => {
+    const faint = [];
+    for (const preset of ["Default", "Blue", "Green", "Amber", "Red", "Purple", "Gray", "None"]) {
+      await clickOn(`[data-testid=colour-bar] button[title=${preset}]`);
+      await sleep(50);
+      const look = await labelLook();
+      if (contrast(look.color, look.background) < 4.5) faint.push({ theme, preset, ...look });
     }
-    return { color: getComputedStyle(label).color, background };
-  });
-  assert.ok(contrast(look.color, look.background) >= 3, JSON.stringify(look));
+    return faint;
+  };
+  const faint = await faintPresets("dark");
   await app.screenshot("diagram-canvas");
+  // The theme is chosen on the Settings page; the diagram stays open meanwhile.
+  await app.go("/settings");
+  await app.clickText("Appearance", "button");
+  await (await app.$("select[aria-label=Theme]")).selectByAttribute("value", "light");
+  await until("the light theme", () => app.browser.execute(() => !document.documentElement.classList.contains("dark")));
+  await app.go("/notes");
+  await switchMode("Diagram");
+  await clickOn("[data-testid=diagram-sidebar] [data-testid=document-row]");
+  await app.waitFor("[data-testid=diagram-node][data-shape=text]");
+  await app.mouseClick("[data-testid=diagram-node][data-shape=text]");
+  await app.waitFor("[data-testid=colour-bar]");
+  faint.push(...(await faintPresets("light")));
+  await app.screenshot("diagram-canvas-light");
+  assert.deepEqual(faint, []);
 
   await clickOn("[data-testid=document-row] button[title='Delete diagram']");
   await app.waitFor("[data-testid=confirm-delete]");

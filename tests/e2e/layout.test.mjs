@@ -1,5 +1,5 @@
-// How the shell looks to a new user in the real window: the sidebar's marker and badge,
-// drop-downs that can be read in both themes (the box and its open list), the server detail's
+// How the shell looks to a new user in the real window: the sidebar's marker and badge, the
+// assistant button's tooltip beside its panel, drop-downs that can be read in both themes (the box and its open list), the server detail's
 // first Escape, the keyboard after unlocking on the terminal page, the session memory's buttons
 // and toasts that keep clear of them, the notes preview's copy button, and the vault screen's way
 // to another workspace. Only loopback is contacted.
@@ -248,4 +248,45 @@ test("the vault screen names the workspace and switches to another known one; th
   await app.waitToast("Workspace switched");
   await app.unlock("correct horse");
   assert.match(await app.text("[data-testid=workspace-switcher]"), /^Personal/);
+});
+
+// The assistant button's tooltip and its panel both open under the pointer: the tooltip must
+// leave the panel's switch and length buttons free to be seen and pressed. Last in the file: the
+// panel closes only once the engine has seen the pointer leave, which moves made with xdotool do
+// not always show it.
+test("the assistant button's tooltip never covers its panel's controls", async () => {
+  await app.go("/dashboard");
+  const { dx, dy } = await app.screenOffset();
+  const [x, y] = await app.centreOf("aside button[aria-label='AI assistant settings']");
+  execFileSync("xdotool", ["mousemove", String(x + dx), String(y + dy)]);
+  await app.waitFor("[data-testid=assistant-panel]");
+  const tip = await until("the button's tooltip", () =>
+    app.browser.execute(() => {
+      const content = [...document.querySelectorAll("[data-radix-popper-content-wrapper]")].find((element) => /^AI assistant/.test(element.textContent));
+      if (!content) return null;
+      const { left, top, right, bottom } = content.getBoundingClientRect();
+      return { left, top, right, bottom };
+    }),
+  );
+  const covered = await app.browser.execute((tip) => {
+    const controls = [...document.querySelectorAll("[data-testid=assistant-panel] button")];
+    return controls
+      .filter((control) => {
+        const box = control.getBoundingClientRect();
+        return box.left < tip.right && tip.left < box.right && box.top < tip.bottom && tip.top < box.bottom;
+      })
+      .map((control) => control.getAttribute("aria-label"));
+  }, tip);
+  assert.deepEqual(covered, [], JSON.stringify(tip));
+
+  // A press on the switch reaches it, the pointer going straight there from the button.
+  const pressSwitch = async () => {
+    const [sx, sy] = await app.centreOf("[data-testid=assistant-panel] button[role=switch]");
+    execFileSync("xdotool", ["mousemove", String(sx + dx), String(sy + dy), "click", "1"]);
+  };
+  await pressSwitch();
+  await app.waitFor("[data-testid=assistant-panel] button[aria-label='Enable AI assistant']");
+  await pressSwitch();
+  await app.waitFor("[data-testid=assistant-panel] button[aria-label='Disable AI assistant']");
+  execFileSync("xdotool", ["mousemove", String(dx + 700), String(dy + 400)]);
 });

@@ -1,6 +1,8 @@
 // The command palette (groups, filter, actions, copying a secret, closed while locked) and the
-// product tour (keys, spotlight, restart only for the current workspace).
+// product tour (keys, spotlight, a welcome that takes early clicks and shows its focus, restart
+// only for the current workspace).
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
 import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
@@ -76,6 +78,54 @@ test("the tour walks the sidebar with the keys and its spotlight", async () => {
   app.pressKeys(["Right"]);
   await app.waitGone("[data-testid=tour-card]");
   assert.equal(await app.storage(`tessak.product-tour.v1.${workspaceId}`), "finished");
+});
+
+// The welcome opens in place: a click made while it is still opening lands on the button that
+// was pressed. Its default button shows that it has the keyboard, as Enter presses it.
+test("the welcome takes a click made while it opens and rings its default button", async () => {
+  // Opens the welcome and answers once it is on the page, at the start of its opening.
+  const reopen = () =>
+    app.browser.executeAsync((id, done) => {
+      window.dispatchEvent(new CustomEvent("tessak:restart-product-tour", { detail: { workspaceId: id } }));
+      const shown = () => (document.querySelector("[data-testid=tour-welcome]") ? done() : requestAnimationFrame(shown));
+      shown();
+    }, workspaceId);
+  const { dx, dy } = await app.screenOffset();
+
+  // Where "Skip for now" stands once the welcome is open.
+  await reopen();
+  await sleep(1000);
+  const [x, y] = await app.browser.execute(() => {
+    const button = [...document.querySelectorAll("[data-testid=tour-welcome] button")].find((element) => element.textContent === "Skip for now");
+    const box = button.getBoundingClientRect();
+    return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+  });
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=tour-welcome]");
+
+  for (let round = 1; round <= 5; round += 1) {
+    await reopen();
+    execFileSync("xdotool", ["mousemove", String(x + dx), String(y + dy), "mousedown", "1"]);
+    await sleep(100);
+    execFileSync("xdotool", ["mouseup", "1"]);
+    await app.waitGone("[data-testid=tour-welcome]", 3000).catch(() => {
+      throw new Error(`round ${round}: the click made while the welcome opened was lost`);
+    });
+    execFileSync("xdotool", ["mousemove", String(dx + 5), String(dy + 5)]);
+  }
+
+  await reopen();
+  const ring = () =>
+    app.browser.execute(() => {
+      const focused = document.activeElement;
+      return { label: focused?.textContent, ring: /0px 0px 0px [1-9]/.test(getComputedStyle(focused).boxShadow) };
+    });
+  await until("the default button's ring", async () => (await ring()).ring, 3000).catch(async () => {
+    throw new Error(`no visible focus: ${JSON.stringify(await ring())}`);
+  });
+  assert.deepEqual(await ring(), { label: "Show me around", ring: true });
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=tour-welcome]");
 });
 
 test("the restart event reopens the tour only for the current workspace", async () => {

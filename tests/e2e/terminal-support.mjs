@@ -1,5 +1,5 @@
 // Pieces shared by the terminal browser tests: a sandbox shell with a plain prompt, a fake
-// `ssh` first on the search path (that fails for the user "refused"), reading what a terminal pane shows, and typing into it with
+// `ssh` first on the search path (that fails for the users "refused" and "slow"), reading what a terminal pane shows, and typing into it with
 // Enter pressed as its own key.
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -12,11 +12,14 @@ export function shellEnvironment() {
   mkdirSync(bin, { recursive: true });
   writeFileSync(join(home, ".bashrc"), "PS1='$ '\nunset PROMPT_COMMAND\nHISTFILE=/dev/null\n");
   // A server whose user is "refused" cannot be reached: ssh says so and exits with 255 at once.
+  // One whose user is "slow" refuses the login only after three seconds, as a server that is slow to
+  // answer does.
   writeFileSync(
     join(bin, "ssh"),
     [
       "#!/bin/sh",
       'case "$*" in *" -- refused@"*) echo "ssh: connect to host 127.0.0.1 port 2299: Connection refused" >&2; exit 255;; esac',
+      'case "$*" in *" -- slow@"*) sleep 3; echo "slow@127.0.0.1: Permission denied (publickey)." >&2; exit 255;; esac',
       'echo "fake ssh $*"',
       "exec /bin/bash -i",
       "",

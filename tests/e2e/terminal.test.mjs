@@ -250,30 +250,32 @@ test("after a workspace change the terminal tab runs a fresh shell", async () =>
   await firstLive("back-in-first");
 });
 
+const tabState = (title) =>
+  app.browser.execute((title) => {
+    const element = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((entry) => entry.textContent.includes(title));
+    return element
+      ? { id: element.dataset.sessionId, ended: element.querySelector("[data-testid=session-ended]") !== null, green: element.querySelector(".bg-success") !== null }
+      : null;
+  }, title);
+
 // `ssh` that ends at once (an unreachable host) must not pass for a connection: the tab says why,
 // and neither the tab nor the Dashboard shows it connected, also after the moment it would be.
 test("an SSH connection that fails at once says so and is never shown connected", async () => {
   const now = new Date().toISOString();
-  await app.invoke("save_server", {
-    server: {
-      id: "srv-dead", name: "dead-end", environment: "staging", host: "127.0.0.1", port: 2299, username: "refused", authType: "password",
-      credentialSecretId: null, description: "", notes: "", tags: [], links: [], linkedSecretIds: [], groupId: "g-stage", lastUsedAt: null,
-      createdAt: now,
-    },
+  const failing = (id, name, username) => ({
+    id, name, environment: "staging", host: "127.0.0.1", port: 2299, username, authType: "password", credentialSecretId: null,
+    description: "", notes: "", tags: [], links: [], linkedSecretIds: [], groupId: "g-stage", lastUsedAt: null, createdAt: now,
   });
+  await app.invoke("save_server", { server: failing("srv-dead", "dead-end", "refused") });
+  // For the next test: read with the inventory when the vault opens.
+  await app.invoke("save_server", { server: failing("srv-slow", "slow-refusal", "slow") });
   await app.browser.refresh();
   await app.unlock();
   await app.go("/infrastructure");
   await app.clickText("Connect", "[data-testid=server-card][data-server-id=srv-dead] button");
   await app.waitToast("Connecting to dead-end…");
   await app.go("/terminal");
-  const tab = () =>
-    app.browser.execute(() => {
-      const element = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((entry) => entry.textContent.includes("dead-end"));
-      return element
-        ? { id: element.dataset.sessionId, ended: element.querySelector("[data-testid=session-ended]") !== null, green: element.querySelector(".bg-success") !== null }
-        : null;
-    });
+  const tab = () => tabState("dead-end");
   const { id } = await until("the dead-end tab", tab);
   await waitForText(app, "Connection refused", { sessionId: id });
   await waitForLine(app, "Connection failed: ssh exited with status 255", { sessionId: id });
@@ -284,6 +286,23 @@ test("an SSH connection that fails at once says so and is never shown connected"
   const establishing = lines.indexOf("Establishing SSH session…");
   assert.ok(establishing >= 0 && establishing < lines.findIndex((line) => line.includes("Connection refused")));
   await app.screenshot("terminal-ssh-failed");
+  await app.go("/");
+  await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));
+});
+
+// `ssh` that refuses only after the moment a session is shown connected: the pane names the failure
+// after the connected lines, and the tab no longer shows it connected.
+test("an SSH connection refused after it was shown connected says so and is no longer shown connected", async () => {
+  await app.go("/infrastructure");
+  await app.clickText("Connect", "[data-testid=server-card][data-server-id=srv-slow] button");
+  await app.go("/terminal");
+  const { id } = await until("the slow-refusal tab", () => tabState("slow-refusal"));
+  await waitForText(app, "✓ Connected to slow-refusal", { sessionId: id });
+  assert.deepEqual(await tabState("slow-refusal"), { id, ended: false, green: true });
+  await waitForText(app, "Permission denied (publickey).", { sessionId: id });
+  await waitForLine(app, "Connection closed: ssh exited with status 255", { sessionId: id });
+  await until("the tab shown ended", async () => (await tabState("slow-refusal")).ended);
+  assert.deepEqual(await tabState("slow-refusal"), { id, ended: true, green: false });
   await app.go("/");
   await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));
 });

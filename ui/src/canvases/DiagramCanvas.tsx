@@ -7,6 +7,7 @@ import { EditableEdge } from "./EditableEdge";
 import { FlowSurface, withOwnFlow } from "./FlowSurface";
 import { placeDiagramNode } from "./geometry";
 import { ShapeActions, ShapeNode, type ShapeData } from "./ShapeNode";
+import { colourPresets } from "./shapeColours";
 import { useFlowDocument } from "./useFlowDocument";
 import "./canvases.css";
 
@@ -19,17 +20,6 @@ export const shapeTools: { shape: ShapeKind; tip: string; width: number; height:
   { shape: "ellipse", tip: "Add ellipse", width: 130, height: 130, icon: Circle },
   { shape: "diamond", tip: "Add diamond", width: 150, height: 110, icon: Diamond },
   { shape: "text", tip: "Add text", width: 140, height: 44, icon: Type },
-];
-
-export const colourPresets: { name: string; fill: string; stroke: string }[] = [
-  { name: "Default", fill: "hsl(var(--card))", stroke: "hsl(var(--primary))" },
-  { name: "Blue", fill: "#dbeafe", stroke: "#3b82f6" },
-  { name: "Green", fill: "#dcfce7", stroke: "#22c55e" },
-  { name: "Amber", fill: "#fef9c3", stroke: "#eab308" },
-  { name: "Red", fill: "#fee2e2", stroke: "#ef4444" },
-  { name: "Purple", fill: "#f3e8ff", stroke: "#a855f7" },
-  { name: "Gray", fill: "#f1f5f9", stroke: "#94a3b8" },
-  { name: "None", fill: "transparent", stroke: "hsl(var(--border))" },
 ];
 
 const toFlowNode = (node: DiagramNode): Node => ({

@@ -1,5 +1,5 @@
 import { NodeResizer, type NodeProps } from "@xyflow/react";
-import { createContext, useContext, useState } from "react";
+import { createContext, useContext, useState, type CSSProperties } from "react";
 
 import { cn } from "../lib/utils";
 import { CanvasHandles } from "./BubbleNode";
@@ -33,6 +33,7 @@ export function ShapeNode({ id, data, selected }: NodeProps) {
   const { commitLabel, resized } = useContext(ShapeActions);
   const [editing, setEditing] = useState(false);
   const fillColour = fill ?? "hsl(var(--card))";
+  const labelColours = shapeLabelColour(shape, fill, stroke);
   const commit = (value: string) => {
     setEditing(false);
     const trimmed = value.trim();
@@ -55,8 +56,11 @@ export function ShapeNode({ id, data, selected }: NodeProps) {
         </svg>
       )}
       <div
-        className="absolute inset-0 flex items-center justify-center overflow-hidden p-2 text-center text-sm"
-        style={{ color: shapeLabelColour(shape, fill, stroke) }}
+        className={cn(
+          "absolute inset-0 flex items-center justify-center overflow-hidden p-2 text-center text-sm",
+          labelColours && "text-[color:var(--shape-label-light)] dark:text-[color:var(--shape-label-dark)]",
+        )}
+        style={labelColours ? ({ "--shape-label-light": labelColours.light, "--shape-label-dark": labelColours.dark } as CSSProperties) : undefined}
       >
         {editing ? (
           <textarea

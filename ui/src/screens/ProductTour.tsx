@@ -152,8 +152,11 @@ export default function ProductTour() {
             <Button variant="ghost" onClick={finish}>
               Skip for now
             </Button>
+            {/* It has the focus from the start, given by the page, which the engine does not
+                count as visible focus: its ring shows on any focus. */}
             <Button
               id="tour-start"
+              className="focus:outline-none focus:ring-2 focus:ring-ring focus:ring-offset-2 focus:ring-offset-popover"
               onClick={() => {
                 navigate("/dashboard");
                 setStep(0);

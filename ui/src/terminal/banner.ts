@@ -66,8 +66,19 @@ export function openFailureText(route: OpenRoute, error: string): string {
   return `\r\n${red}${failurePrefix[route]}${error}${reset}\r\n`;
 }
 
-// Why a remote session ended before it was shown connected, from the code its process exited with.
-export function endedEarlyText(route: OpenRoute, exitCode?: number): string {
+const endedPrefix: Record<Exclude<OpenRoute, "local">, string> = {
+  ssh: "Connection closed: ",
+  kubernetes: "Cluster session closed: ",
+};
+
+// What a remote session's end writes, from the code its process exited with: before it was shown
+// connected it failed; after, an end other than status 0 is named too, so that a failure never
+// stays behind the connected lines. A local shell's end writes nothing.
+export function sessionEndText(route: OpenRoute, exitCode: number | undefined, shownConnected: boolean): string | null {
+  if (route === "local") return null;
   const program = route === "ssh" ? "ssh" : "the shell";
-  return openFailureText(route, exitCode === undefined ? `${program} ended` : `${program} exited with status ${exitCode}`);
+  const how = exitCode === undefined ? `${program} ended` : `${program} exited with status ${exitCode}`;
+  if (!shownConnected) return openFailureText(route, how);
+  if (exitCode === 0) return null;
+  return `\r\n${red}${endedPrefix[route]}${how}${reset}\r\n`;
 }

@@ -69,6 +69,34 @@ export function highlightFrame(
 
 const trimEnd = (text: string) => text.replace(/\s+$/u, "");
 
+// One row of the terminal's buffer as read, blanks kept, and whether it continues the row above:
+// a line wider than the terminal wraps over several rows.
+export interface BufferRow {
+  text: string;
+  wrapped: boolean;
+}
+
+// The first and last row of the line that row `row` belongs to: back over the rows it continues
+// from, on over the rows that continue it (up to `lastRow`).
+export function wrappedLineRows(isWrapped: (row: number) => boolean, row: number, lastRow: number): { first: number; last: number } {
+  let first = row;
+  while (first > 0 && isWrapped(first)) first -= 1;
+  let last = row;
+  while (last < lastRow && isWrapped(last + 1)) last += 1;
+  return { first, last };
+}
+
+// Rows joined into the lines they show, each without its trailing blanks. A row that continues
+// another is added to it as it stands: a blank at the wrap is part of the line.
+export function joinWrappedRows(rows: BufferRow[]): string[] {
+  const lines: string[] = [];
+  rows.forEach((row, index) => {
+    if (row.wrapped && index > 0) lines[lines.length - 1] += row.text;
+    else lines.push(row.text);
+  });
+  return lines.map(trimEnd);
+}
+
 // What "Copy output" puts on the clipboard: every line right-trimmed, trailing blank lines gone.
 export function blockCopyText(lines: string[]): string {
   return trimEnd(lines.map(trimEnd).join("\n"));

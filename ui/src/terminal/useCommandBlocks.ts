@@ -7,10 +7,13 @@ import {
   blockAtLine,
   blockCopyText,
   highlightFrame,
+  joinWrappedRows,
   rowUnderPointer,
   spanBlocks,
   tickSignature,
   tickStep,
+  wrappedLineRows,
+  type BufferRow,
   type Frame,
   type SpannedBlock,
   type TickBox,
@@ -37,7 +40,25 @@ export interface CommandBlocksInput {
 
 const copiedMs = 1400;
 
-export const lineText = (term: Terminal, line: number) => term.buffer.active.getLine(line)?.translateToString(true) ?? "";
+const bufferRows = (term: Terminal, first: number, last: number): BufferRow[] => {
+  const rows: BufferRow[] = [];
+  for (let row = first; row <= last; row += 1) {
+    const line = term.buffer.active.getLine(row);
+    rows.push({ text: line?.translateToString(false) ?? "", wrapped: line?.isWrapped === true });
+  }
+  return rows;
+};
+
+// The whole line that buffer row `row` is part of, however many rows it wraps over, and the row
+// it begins on.
+export function wrappedLineAt(term: Terminal, row: number): { first: number; text: string } {
+  const buffer = term.buffer.active;
+  const { first, last } = wrappedLineRows((line) => buffer.getLine(line)?.isWrapped === true, row, buffer.length - 1);
+  return { first, text: joinWrappedRows(bufferRows(term, first, last))[0] ?? "" };
+}
+
+// A block's lines as the programs wrote them, wrapped rows joined.
+const blockLines = (term: Terminal, block: SpannedBlock) => joinWrappedRows(bufferRows(term, block.line, block.end));
 
 export function useCommandBlocks({ termRef, paneRef, hostRef, highlightOutput, retroSelectActive }: CommandBlocksInput) {
   const blocksRef = useRef<CommandBlock[]>([]);
@@ -66,7 +87,7 @@ export function useCommandBlocks({ termRef, paneRef, hostRef, highlightOutput, r
     const buffer = term.buffer.active;
     return spanBlocks(
       blocksRef.current.map((block) => ({ id: block.id, command: block.command, line: block.marker.line })),
-      buffer.baseY + buffer.cursorY,
+      wrappedLineAt(term, buffer.baseY + buffer.cursorY).first,
     );
   };
 
@@ -115,9 +136,7 @@ export function useCommandBlocks({ termRef, paneRef, hostRef, highlightOutput, r
     if (retroRef.current) {
       for (const block of blocks) {
         if (block.line < viewportY || block.line > viewportY + term.rows - 1) continue;
-        const lines: string[] = [];
-        for (let line = block.line; line <= block.end; line += 1) lines.push(lineText(term, line));
-        const step = tickStep(block.command, lines);
+        const step = tickStep(block.command, blockLines(term, block));
         if (!step) continue;
         boxes.push({ id: block.id, top: rowsTopInPane + (block.line - viewportY) * rowHeight + 1, step });
       }
@@ -136,9 +155,10 @@ export function useCommandBlocks({ termRef, paneRef, hostRef, highlightOutput, r
     frameRequest.current = window.requestAnimationFrame(updateOverlay);
   }, [updateOverlay]);
 
-  // A command entered on the cursor's line: a marker there starts its block.
-  const addBlock = useCallback((term: Terminal, sessionId: string, command: string) => {
-    const marker = term.registerMarker(0);
+  // A command entered on the cursor's line: a marker on the row that line begins on starts its block.
+  const addBlock = useCallback((term: Terminal, sessionId: string, command: string, firstRow: number) => {
+    const buffer = term.buffer.active;
+    const marker = term.registerMarker(firstRow - (buffer.baseY + buffer.cursorY));
     if (!marker) return;
     blockCount.current += 1;
     const block: CommandBlock = { id: `${sessionId}:${blockCount.current}`, command, marker };
@@ -170,9 +190,7 @@ export function useCommandBlocks({ termRef, paneRef, hostRef, highlightOutput, r
     if (!term || !highlight) return;
     const block = currentBlocks(term).find((entry) => entry.id === highlight.blockId);
     if (!block) return;
-    const lines: string[] = [];
-    for (let line = block.line; line <= block.end; line += 1) lines.push(lineText(term, line));
-    navigator.clipboard?.writeText(blockCopyText(lines)).catch(() => {});
+    navigator.clipboard?.writeText(blockCopyText(blockLines(term, block))).catch(() => {});
     clearCopied();
     setCopied(true);
     copiedTimer.current = window.setTimeout(() => {

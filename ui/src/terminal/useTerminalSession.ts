@@ -12,7 +12,7 @@ import { isDesktopShell, listenEvent } from "../lib/bridge";
 import type { TerminalSession } from "../lib/types";
 import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
-import { bannerConnected, bannerOpening, bannerText, endedEarlyText, openFailureText, openRoute } from "./banner";
+import { bannerConnected, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
 import { decideKey } from "./keys";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
@@ -20,11 +20,11 @@ import { ptyLeases } from "./ptyLease";
 import { watchSessionEnd } from "./sessionEnd";
 import type { SessionRecording } from "./useSessionRecording";
 import { fontFamilyFor, themeFor } from "./themes";
-import { lineText } from "./useCommandBlocks";
+import { wrappedLineAt } from "./useCommandBlocks";
 
 // What the session tells the pane's command blocks.
 export interface SessionBlocks {
-  addBlock(term: Terminal, sessionId: string, command: string): void;
+  addBlock(term: Terminal, sessionId: string, command: string, firstRow: number): void;
   dropBlocks(): void;
   clearCopied(): void;
   scheduleOverlay(): void;
@@ -142,9 +142,11 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
+          // A command wider than the terminal wraps: the whole line is the command.
           const buffer = term.buffer.active;
-          const command = stripPrompt(lineText(term, buffer.baseY + buffer.cursorY));
-          addBlock(term, session.id, command);
+          const line = wrappedLineAt(term, buffer.baseY + buffer.cursorY);
+          const command = stripPrompt(line.text);
+          addBlock(term, session.id, command, line.first);
           clearCopied();
           scheduleOverlay();
           recording.commandEntered(command);
@@ -177,15 +179,16 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
 
     if (isDesktopShell) {
       const route = openRoute(session.kind, session.refId);
-      // An ended session is never shown as connected; one that ends before it was shown
-      // connected says so, after whatever its program printed.
+      // An ended session is never shown as connected; a remote one that fails says so after
+      // whatever its program printed, also when it had been shown connected.
       const ending = watchSessionEnd<{ exitCode?: number; shownConnected: boolean }>(
         () => apiBridge.ptyWrite(session.id, "").then(() => true, () => false),
         ({ exitCode, shownConnected }) => {
           if (closed) return;
           useAppStore.getState().endSession(session.id);
           output.release();
-          if (!shownConnected && route !== "local") void output.push(endedEarlyText(route, exitCode));
+          const text = sessionEndText(route, exitCode, shownConnected);
+          if (text) void output.push(text);
         },
       );
       keep(
@@ -217,6 +220,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
               : apiBridge.openLocal(session.id, cols, rows);
         opening.then(
           () => {
+            if (!closed) useAppStore.getState().sessionStarted(session.id);
             ending.opened();
             if (route !== "local") void useAppStore.getState().reloadConnectionRecords();
           },

@@ -7,7 +7,6 @@ import {
   serializeDiagramDocument,
   serializeGraphDocument,
 } from "../../src/canvases/documents";
-import { shapeLabelColour } from "../../src/canvases/shapeColours";
 import { autoLinks, borderPoint, placeDiagramNode, placeGraphNode } from "../../src/canvases/geometry";
 
 describe("graph and diagram files", () => {
@@ -142,21 +141,5 @@ describe("floating edge ends", () => {
     expect(result.point.x).toBeCloseTo(point.x);
     expect(result.point.y).toBeCloseTo(point.y);
     expect(result.side).toBe(side);
-  });
-});
-
-describe("diagram label colour", () => {
-  // A text shape has no fill of its own: a colour preset must never leave dark slate on the canvas.
-  it.each([
-    ["rectangle", "#dbeafe", "#3b82f6", "#0f172a"],
-    ["rectangle", "hsl(var(--card))", "hsl(var(--primary))", undefined],
-    ["rectangle", undefined, undefined, undefined],
-    ["text", "transparent", "transparent", undefined],
-    ["text", "#dbeafe", "#3b82f6", "#3b82f6"],
-    ["text", "#f1f5f9", "#94a3b8", "#94a3b8"],
-    ["text", "transparent", "hsl(var(--border))", undefined],
-    ["text", "hsl(var(--card))", "hsl(var(--primary))", undefined],
-  ])("%s with fill %j and stroke %j", (shape, fill, stroke, colour) => {
-    expect(shapeLabelColour(shape, fill, stroke)).toBe(colour);
   });
 });

@@ -251,7 +251,7 @@ describe("inventory writes", () => {
 });
 
 describe("sessions", () => {
-  it("opens, connects after 1200 ms, records activity and keeps recent entries unique", async () => {
+  it("opens, connects 1200 ms after its process started, records activity and keeps recent entries unique", async () => {
     vi.useFakeTimers();
     const { api, calls } = fakeApi();
     const store = makeAppStore({ api, inShell: true });
@@ -271,6 +271,10 @@ describe("sessions", () => {
     expect(state.activity).toHaveLength(30);
     expect(state.activity[0]).toMatchObject({ kind: "ssh", target: "prod" });
     expect(calls.at(-1)).toEqual(["saveRecentSessions", [state.recentSessions]]);
+    // The page was slow to start the process: the wait counts from its start.
+    vi.advanceTimersByTime(5000);
+    expect(store.getState().sessions.at(-1)?.status).toBe("connecting");
+    store.getState().sessionStarted(id);
     vi.advanceTimersByTime(1199);
     expect(store.getState().sessions.at(-1)?.status).toBe("connecting");
     vi.advanceTimersByTime(1);
@@ -286,6 +290,8 @@ describe("sessions", () => {
     const store = makeAppStore({ api, inShell: true });
     const early = store.getState().openSession("ssh", "gone", "s1");
     const later = store.getState().openSession("ssh", "prod", "s2");
+    store.getState().sessionStarted(early);
+    store.getState().sessionStarted(later);
     store.getState().endSession(early);
     vi.advanceTimersByTime(1200);
     const status = (id: string) => store.getState().sessions.find((s) => s.id === id)?.status;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { endedEarlyText } from "../../src/terminal/banner";
+import { sessionEndText } from "../../src/terminal/banner";
 import { watchSessionEnd } from "../../src/terminal/sessionEnd";
 
 const settle = () => new Promise((done) => setTimeout(done, 0));
@@ -55,10 +55,21 @@ describe("session end", () => {
   });
 
   it.each([
-    ["ssh", 255, "Connection failed: ssh exited with status 255"],
-    ["kubernetes", 1, "Could not open cluster: the shell exited with status 1"],
-    ["ssh", undefined, "Connection failed: ssh ended"],
-  ] as const)("the %s failure line for %s", (route, code, text) => {
-    expect(endedEarlyText(route, code)).toBe(`\r\n\x1b[31m${text}\x1b[0m\r\n`);
+    ["ssh", 255, false, "Connection failed: ssh exited with status 255"],
+    ["kubernetes", 1, false, "Could not open cluster: the shell exited with status 1"],
+    ["ssh", undefined, false, "Connection failed: ssh ended"],
+    ["ssh", 0, false, "Connection failed: ssh exited with status 0"],
+    ["ssh", 255, true, "Connection closed: ssh exited with status 255"],
+    ["kubernetes", 130, true, "Cluster session closed: the shell exited with status 130"],
+    ["ssh", undefined, true, "Connection closed: ssh ended"],
+  ] as const)("the %s end line for status %s, shown connected %s", (route, code, shownConnected, text) => {
+    expect(sessionEndText(route, code, shownConnected)).toBe(`\r\n\x1b[31m${text}\x1b[0m\r\n`);
+  });
+
+  it("a remote session that ends well after it connected, and a local shell, write nothing", () => {
+    expect(sessionEndText("ssh", 0, true)).toBeNull();
+    expect(sessionEndText("kubernetes", 0, true)).toBeNull();
+    expect(sessionEndText("local", 1, false)).toBeNull();
+    expect(sessionEndText("local", 1, true)).toBeNull();
   });
 });

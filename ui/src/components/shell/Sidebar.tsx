@@ -63,7 +63,9 @@ function AssistantQuickControl() {
 
   return (
     <div className="relative" onMouseEnter={enter} onMouseLeave={leave}>
-      <Tip side="right" label={enabled ? "AI assistant" : "AI assistant off"}>
+      {/* The panel opens to the right of the button, level with its bottom edge: the button's
+          tooltip goes below, where it never covers the panel's controls. */}
+      <Tip side="bottom" align="start" label={enabled ? "AI assistant" : "AI assistant off"}>
         <button
           aria-label="AI assistant settings"
           aria-expanded={open}

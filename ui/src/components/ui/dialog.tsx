@@ -16,10 +16,13 @@ export function DialogContent({
   return (
     <DialogPrimitive.Portal>
       <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/60 backdrop-blur-sm data-[state=open]:animate-in data-[state=open]:fade-in-0" />
+      {/* Centred with `translate`, which the opening animation leaves alone (it plays on
+          `transform`), and only faded in: a dialog that slid or zoomed would move its buttons
+          away from a click made while it opens. */}
       <DialogPrimitive.Content
         aria-describedby={undefined}
         className={cn(
-          "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-95",
+          "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg [translate:-50%_-50%] data-[state=open]:animate-in data-[state=open]:fade-in-0",
           className,
         )}
         {...props}

@@ -111,6 +111,8 @@ export interface SettingsActions {
 export interface SessionActions {
   openSession(kind: SessionKind, title: string, refId?: string): string;
   closeSession(id: string): void;
+  // The session's process has started: it is shown connected once it has stayed up a moment.
+  sessionStarted(id: string): void;
   endSession(id: string): void;
   reloadConnectionRecords(): Promise<void>;
   setActiveSession(id: string): void;

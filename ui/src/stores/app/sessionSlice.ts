@@ -6,7 +6,25 @@ import { useRecordingStore } from "../recordingStore";
 import { maxActivity, pruneRecent, type AppState, type SessionActions } from "./model";
 import type { SliceContext } from "./sliceContext";
 
+// A remote program that fails to connect (an unreachable host, a refused login) mostly ends within
+// a moment of starting; one still running after it is shown connected. Counted from the start of
+// the process, not from the tab's opening, since the page can be slow to start it.
+export const connectedAfterMs = 1200;
+const previewConnectMs = 900;
+
 export function sessionSlice({ set, get, api, inShell }: SliceContext): SessionActions {
+  // A session that ended in the meantime stays ended.
+  const markConnectedAfter = (id: string, delayMs: number) =>
+    setTimeout(
+      () =>
+        set({
+          sessions: get().sessions.map((entry) =>
+            entry.id === id && entry.status === "connecting" ? { ...entry, status: "connected" } : entry,
+          ),
+        }),
+      delayMs,
+    );
+
   const saveRecent = (list: RecentSession[]) => {
     if (!inShell) return;
     api.saveRecentSessions(list).catch(() => {});
@@ -35,18 +53,8 @@ export function sessionSlice({ set, get, api, inShell }: SliceContext): SessionA
           : [{ id: shortId(), kind, target: title, at: now }, ...state.activity].slice(0, maxActivity);
       set({ sessions: [...state.sessions, session], activeSessionId: id, recentSessions, activity });
       saveRecent(recentSessions);
-      if (kind !== "local") {
-        // A session that ended in the meantime stays ended.
-        setTimeout(
-          () =>
-            set({
-              sessions: get().sessions.map((entry) =>
-                entry.id === id && entry.status === "connecting" ? { ...entry, status: "connected" } : entry,
-              ),
-            }),
-          inShell ? 1200 : 900,
-        );
-      }
+      // Without the desktop shell no process is started: the session passes for one that came up.
+      if (kind !== "local" && !inShell) markConnectedAfter(id, previewConnectMs);
       return id;
     },
 
@@ -73,6 +81,8 @@ export function sessionSlice({ set, get, api, inShell }: SliceContext): SessionA
       set({ sessions, activeSessionId, recentSessions });
       saveRecent(recentSessions);
     },
+
+    sessionStarted: (id) => markConnectedAfter(id, connectedAfterMs),
 
     endSession: (id) => {
       if (!get().sessions.some((session) => session.id === id && session.status !== "ended")) return;
