@@ -130,7 +130,8 @@ const watchRows = (app) =>
     });
     observer.observe(rows, { childList: true, subtree: true, characterData: true });
     const onKey = (event) => {
-      if (event.ctrlKey && event.key.toLowerCase() === "c" && !watch.key) watch.key = Date.now();
+      if (!event.ctrlKey || event.key.toLowerCase() !== "c" || watch.key) return;
+      watch.key = Date.now();
     };
     window.addEventListener("keydown", onKey, true);
     watch.stop = () => {
@@ -161,7 +162,8 @@ async function stopFlood(app) {
   );
   const watch = await app.browser.execute(() => {
     window.__rows.stop();
-    return { changed: window.__rows.changed, key: window.__rows.key, last: window.__flood.last };
+    const { changed, key } = window.__rows;
+    return { changed, key, last: window.__flood.last };
   });
   if ((await flood(app)).marks["FLOOD-STOPPED"]) throw new Error("the flood ran to its end: Ctrl+C did not stop it");
   return {
