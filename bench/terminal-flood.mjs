@@ -2,9 +2,11 @@
 // of `cat` of the flood file in the pane and under Python's pty module (seconds, MB/s, the
 // ratio of each round and their medians); the resident memory of the program and of its web
 // process before the first round, at the peak of each and once each has settled (the web
-// process also as proportional set size); the milliseconds of output after Ctrl+C; and the
-// MB/s of the emulator alone in the same web view (parsing only, and parsing and painting),
-// which bound what the pane can reach.
+// process also as proportional set size); the sizes of the output events that reached the page;
+// for each of several Ctrl+C pressed in the middle of a flood, how long until the terminal's rows
+// stood still (and how long the key waited for the page, and how long output events went on);
+// and the MB/s of the emulator alone in the same web view (parsing only, and parsing and
+// painting), which bound what the pane can reach.
 import { execFileSync, spawnSync } from "node:child_process";
 import { readFileSync, statSync } from "node:fs";
 
@@ -49,13 +51,15 @@ async function typeInTerminal(app, text) {
   app.pressKeys(["Return"]);
 }
 
-// Marks the time of each output event in the page, so the end of output can be read there.
+// Marks the time of each output event in the page, so the end of output can be read there, and
+// keeps the events' sizes while asked to.
 const watchOutput = (app) =>
   app.browser.execute(() => {
-    window.__flood = { last: 0, bytes: 0, marks: {} };
+    window.__flood = { last: 0, bytes: 0, marks: {}, sizes: null };
     window.__TESSAK__.listen("pty://output", ({ data }) => {
       window.__flood.last = Date.now();
       window.__flood.bytes += data.length;
+      window.__flood.sizes?.push(data.length);
       for (const mark of ["FLOOD-DONE", "FLOOD-STOPPED"]) if (data.includes(mark)) window.__flood.marks[mark] ??= Date.now();
     });
   });
@@ -111,7 +115,66 @@ async function emulatorAloneMBps(app, megabytes) {
   return { parseMBps: +(await run(false)).toFixed(1), parseAndPaintMBps: +(await run(true)).toFixed(1) };
 }
 
+// Follows the terminal's rows from now on: the time of their last change of text (the cursor's
+// blinking changes no text) and of the page's first Ctrl+C key press.
+const watchRows = (app) =>
+  app.browser.execute(() => {
+    const rows = document.querySelector(".xterm-rows");
+    let text = rows.textContent;
+    const watch = { changed: 0, key: 0 };
+    const observer = new MutationObserver(() => {
+      const now = rows.textContent;
+      if (now === text) return;
+      text = now;
+      watch.changed = Date.now();
+    });
+    observer.observe(rows, { childList: true, subtree: true, characterData: true });
+    const onKey = (event) => {
+      if (!event.ctrlKey || event.key.toLowerCase() !== "c" || watch.key) return;
+      watch.key = Date.now();
+    };
+    window.addEventListener("keydown", onKey, true);
+    watch.stop = () => {
+      observer.disconnect();
+      window.removeEventListener("keydown", onKey, true);
+    };
+    window.__rows = watch;
+  });
+
+// Ctrl+C in the middle of a flood: milliseconds from the key press until the rows stand still
+// (the flood's last lines, then "^C" and the prompt), until the page saw the key, and until the
+// last output event.
+async function stopFlood(app) {
+  await typeInTerminal(app, `cat ${file} ${file}; echo FLOOD-''STOPPED`);
+  await sleep(3000);
+  await watchRows(app);
+  execFileSync("xdotool", ["windowfocus", "--sync", app.mainWindow]);
+  const pressed = Date.now();
+  execFileSync("xdotool", ["key", "--clearmodifiers", "ctrl+c"]);
+  // Still once nothing changed for 1.5 s.
+  await until(
+    "the rows to stand still",
+    async () => {
+      const changed = await app.browser.execute(() => window.__rows.changed);
+      return Date.now() - Math.max(changed, pressed) >= 1500;
+    },
+    20000,
+  );
+  const watch = await app.browser.execute(() => {
+    window.__rows.stop();
+    const { changed, key } = window.__rows;
+    return { changed, key, last: window.__flood.last };
+  });
+  if ((await flood(app)).marks["FLOOD-STOPPED"]) throw new Error("the flood ran to its end: Ctrl+C did not stop it");
+  return {
+    stillMs: watch.changed - pressed,
+    keyMs: watch.key ? watch.key - pressed : null,
+    outputMs: Math.max(0, watch.last - pressed),
+  };
+}
+
 const rounds = Number(process.env.TESSAK_FLOOD_ROUNDS ?? 5);
+const stops = Number(process.env.TESSAK_FLOOD_STOPS ?? 12);
 const listing = await startReleaseListing();
 const app = await Desktop.start({ releaseUrl: listing.url });
 try {
@@ -126,6 +189,7 @@ try {
   await watchOutput(app);
 
   const results = [];
+  const sizes = [];
   for (let index = 0; index < rounds; index += 1) {
     const peak = { program: residentMiB(pid), web: residentMiB(webPid) };
     const sampler = setInterval(() => {
@@ -133,11 +197,19 @@ try {
       peak.web = Math.max(peak.web, residentMiB(webPid));
     }, 200);
     const startWeb = residentMiB(webPid);
-    await app.browser.execute(() => delete window.__flood.marks["FLOOD-DONE"]);
+    await app.browser.execute(() => {
+      delete window.__flood.marks["FLOOD-DONE"];
+      window.__flood.sizes = [];
+    });
     const started = Date.now();
     await typeInTerminal(app, `cat ${file}; echo FLOOD-''DONE`);
     await until("the end of the flood", async () => (await flood(app)).marks["FLOOD-DONE"], 30 * 60 * 1000);
     const paneSeconds = ((await flood(app)).marks["FLOOD-DONE"] - started) / 1000;
+    sizes.push(...(await app.browser.execute(() => {
+      const taken = window.__flood.sizes;
+      window.__flood.sizes = null;
+      return taken;
+    })));
     clearInterval(sampler);
     const pythonSeconds = pythonPtySeconds();
     await sleep(2000);
@@ -152,17 +224,16 @@ try {
     });
   }
 
-  // Ctrl+C in the middle of a flood: how long output goes on once the key is pressed.
-  await typeInTerminal(app, `cat ${file} ${file}; echo FLOOD-''STOPPED`);
-  await sleep(3000);
-  const pressed = Date.now();
-  app.pressKeys(["ctrl+c"]);
-  await sleep(3000);
-  const stopMs = (await flood(app)).last - pressed;
+  const stopped = [];
+  for (let index = 0; index < stops; index += 1) {
+    stopped.push(await stopFlood(app));
+    await sleep(1000);
+  }
 
   const emulator = await emulatorAloneMBps(app, 100);
   const paneSeconds = median(results.map((entry) => entry.paneSeconds));
   const pythonSeconds = median(results.map((entry) => entry.pythonPtySeconds));
+  const stillMs = stopped.map((entry) => entry.stillMs);
 
   console.log(
     JSON.stringify({
@@ -175,7 +246,11 @@ try {
       programBeforeMiB: Math.round(before.program),
       webBeforeMiB: Math.round(before.web),
       webBeforePssMiB: Math.round(before.webPss),
-      outputAfterCtrlCMs: Math.max(0, stopMs),
+      outputEventKiB: sizes.length
+        ? { count: sizes.length, median: round(median(sizes) / 1024), max: round(Math.max(...sizes) / 1024) }
+        : null,
+      ctrlC: stopped,
+      stillAfterCtrlCMs: stillMs.length ? { median: median(stillMs), max: Math.max(...stillMs) } : null,
       emulatorAloneParseMBps: emulator.parseMBps,
       emulatorAloneParseAndPaintMBps: emulator.parseAndPaintMBps,
     }),

@@ -2,10 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
-
 #include "common/contained.hpp"
-#include "common/utf8.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
@@ -47,20 +44,13 @@ void PageEventSink::emit(std::string name, nlohmann::ordered_json payload) {
       *data = nullptr;
     }
   }
-  Entry entry{fmt::format("[{},{}", json_string(name), compact_json(payload)), std::nullopt,
-              text && is_stream_event(name)};
-  const std::size_t bytes = entry.head.size() + (text ? text->size() : 0);
+  std::string head = fmt::format("[{},{}", json_string(name), compact_json(payload));
+  const std::size_t bytes = head.size() + (text ? text->size() : 0);
   window_.charge(bytes);
-  const std::size_t units = text ? utf16_length(*text) : 0;
+  const bool stream = is_stream_event(name);
   std::lock_guard lock(mutex_);
   batch_bytes_ += bytes;
-  if (text) text_ += *text;
-  if (entry.stream && !entries_.empty() && entries_.back().stream && entries_.back().head == entry.head) {
-    *entries_.back().text_units += units;
-  } else {
-    if (text) entry.text_units = units;
-    entries_.push_back(std::move(entry));
-  }
+  pending_.add(std::move(head), std::move(text), stream);
   if (drain_scheduled_) return;
   drain_scheduled_ = true;
   run_on_main_loop([this] { drain(); });
@@ -81,35 +71,24 @@ void PageEventSink::wait_for_room(const std::function<bool()>& give_up) { window
 void PageEventSink::drain() {
   // The call that completes next drains what has gathered by then.
   if (view_ && calls_under_way_ >= kCallsUnderWay) return;
-  std::vector<Entry> entries;
-  std::string text;
+  EventBatch events;
   std::size_t bytes = 0;
   {
     std::lock_guard lock(mutex_);
-    entries.swap(entries_);
-    text.swap(text_);
+    std::swap(events, pending_);
     std::swap(bytes, batch_bytes_);
     drain_scheduled_ = false;
   }
-  if (entries.empty()) return;
+  if (events.empty()) return;
   if (!view_) {
     window_.release(bytes);
     return;
   }
-  // [["name",payload],["name",payload,units],…]
-  std::string batch = "[";
-  for (const auto& entry : entries) {
-    if (batch.size() > 1) batch += ',';
-    batch += entry.head;
-    if (entry.text_units) fmt::format_to(std::back_inserter(batch), ",{}", *entry.text_units);
-    batch += ']';
-  }
-  batch += ']';
   static const std::string body = fmt::format("return window.{}.deliverAll(b, t);", kBridgeGlobal);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "b", string_variant(std::move(batch)));
-  g_variant_dict_insert_value(&arguments, "t", string_variant(std::move(text)));
+  g_variant_dict_insert_value(&arguments, "b", string_variant(events.json()));
+  g_variant_dict_insert_value(&arguments, "t", string_variant(std::move(events.text())));
   // One call per turn of the main loop, however many events arrived; calls reach the web
   // process in order, and a page without listeners (or one still loading) drops the events.
   // Held by a reference of our own: the call only reads its arguments, and a floating value

@@ -2,13 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "common/event_batch.hpp"
 #include "common/event_sink.hpp"
 #include "common/flow_window.hpp"
 
@@ -20,8 +17,9 @@ namespace tessak::desktop {
 // text). A payload's `data` text (a terminal's output) travels beside the batch's JSON, in one
 // string argument that holds the texts of the whole batch, so the page takes it in without it
 // being escaped into JSON and parsed back; and consecutive pieces of one stream are joined into
-// one event on the way, so a flood reaches the page as one text per session and call instead of
-// a string per read that the pane must join again. The bytes of events queued or not yet taken in by the page count against a window;
+// events of up to `EventBatch::kMaxJoinedBytes` on the way, so a flood reaches the page as a few
+// large texts per session and call instead of a string per read that the pane must join again.
+// The bytes of events queued or not yet taken in by the page count against a window;
 // terminal readers wait in `wait_for_room` while it is full, so a flooding program is slowed
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
@@ -51,17 +49,9 @@ class PageEventSink final : public EventSink {
   WebKitWebView* view_ = nullptr;  // main loop only
   int calls_under_way_ = 0;        // main loop only
   FlowWindow window_{kWindowBytes};
-  // One queued event: `["name",payload` as JSON text, where a `data` text of the payload is
-  // null and its text is the next `text_units` UTF-16 units of the batch's text.
-  struct Entry {
-    std::string head;
-    std::optional<std::size_t> text_units;
-    bool stream = false;  // later pieces of the same stream may join it
-  };
-
   std::mutex mutex_;
-  std::vector<Entry> entries_;
-  std::string text_;
+  // What the next drain delivers, and what it weighs against the window.
+  EventBatch pending_;
   std::size_t batch_bytes_ = 0;
   bool drain_scheduled_ = false;  // a drain is posted, or one is owed when a call completes
 };

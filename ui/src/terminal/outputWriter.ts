@@ -1,9 +1,16 @@
 // Feeds a session's output into the emulator. Output that arrives while the emulator is still
 // parsing the previous write waits and then goes in as one write, so a flood costs one parse
-// per batch instead of one per event. A piece counts as taken in (the back end reads more of a
-// flooding program only then) once the write that carried it has been parsed. A writer made held
-// keeps everything until it is released, so that a remote session's output follows the line
-// that says whether it connected.
+// per batch instead of one per event; but a write holds at most `MAX_WRITE_LENGTH` characters
+// (a single longer piece goes alone), because the emulator parses a write whole before the page
+// handles the next key, and a Ctrl+C must not wait behind a long parse. A piece counts as taken
+// in (the back end reads more of a flooding program only then) once the write that carried it
+// has been parsed. A writer made held keeps everything until it is released, so that a remote
+// session's output follows the line that says whether it connected.
+
+// The back end joins a session's output into events of at most 128 KiB, and the emulator itself
+// parses in slices of this many characters.
+export const MAX_WRITE_LENGTH = 128 * 1024;
+
 export type EmulatorWrite = (data: string, parsed: () => void) => void;
 
 export interface OutputWriter {
@@ -27,10 +34,15 @@ export function createOutputWriter(write: EmulatorWrite, options: { held?: boole
   const flush = () => {
     flushQueued = false;
     if (writing || closed || held || waiting.length === 0) return;
-    const data = waiting.length === 1 ? waiting[0] : waiting.join("");
-    writtenTaken = waitingTaken;
-    waiting = [];
-    waitingTaken = [];
+    let count = 1;
+    let length = waiting[0].length;
+    while (count < waiting.length && length + waiting[count].length <= MAX_WRITE_LENGTH) {
+      length += waiting[count].length;
+      count += 1;
+    }
+    const pieces = waiting.splice(0, count);
+    const data = count === 1 ? pieces[0] : pieces.join("");
+    writtenTaken = waitingTaken.splice(0, count);
     writing = true;
     write(data, () => {
       writing = false;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { createOutputWriter } from "../../src/terminal/outputWriter";
+import { MAX_WRITE_LENGTH, createOutputWriter } from "../../src/terminal/outputWriter";
 
 // An emulator whose parsing finishes only when the test says so.
 function fakeEmulator() {
@@ -42,6 +42,38 @@ describe("createOutputWriter", () => {
     push("e");
     await settled();
     expect(emulator.writes.map((write) => write.data)).toEqual(["ab", "cd", "e"]);
+  });
+
+  it("never joins more than the bound into one write, and takes each piece in with its own write", async () => {
+    const emulator = fakeEmulator();
+    const writer = createOutputWriter(emulator.write);
+    const taken: string[] = [];
+    const piece = (mark: string, length: number) => mark.repeat(length);
+    const pieces = [
+      piece("a", MAX_WRITE_LENGTH / 2),
+      piece("b", MAX_WRITE_LENGTH / 2), // exactly at the bound with "a"
+      piece("c", 1),
+      piece("d", MAX_WRITE_LENGTH + 5), // longer than the bound: alone, and whole
+      piece("e", 3),
+      piece("f", 4),
+    ];
+    for (const data of pieces) writer.push(data).then(() => taken.push(data[0]));
+    await settled();
+    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1]]);
+
+    emulator.writes[0].parsed();
+    await settled();
+    // Only what the parsed write held is taken in; the next write is under way.
+    expect(taken).toEqual(["a", "b"]);
+    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1], pieces[2]]);
+
+    for (let index = 1; index < emulator.writes.length; index += 1) {
+      emulator.writes[index].parsed();
+      await settled();
+    }
+    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1], pieces[2], pieces[3], pieces[4] + pieces[5]]);
+    expect(emulator.writes.every((write) => write.data.length <= MAX_WRITE_LENGTH || write.data === pieces[3])).toBe(true);
+    expect(taken).toEqual(["a", "b", "c", "d", "e", "f"]);
   });
 
   it("lets go of written and waiting output when closed, and writes nothing more", async () => {
