@@ -38,7 +38,7 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
     arena = kept.arena;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto found =
-          files[i].stamp ? kept.entries.find(std::string_view(files[i].path.native())) : kept.entries.end();
+          files[i].stamp ? kept.entries.find(std::string_view(files[i].path)) : kept.entries.end();
       if (found != kept.entries.end() && found->second.stamp == *files[i].stamp) {
         runbooks[i] = found->second.runbook;
       } else {
@@ -59,7 +59,7 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   parallel_for(to_read.size(), [&](std::size_t n) {
     const auto i = to_read[n];
     if (auto record = read_runbook(notes_root, files[i].path)) {
-      runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path.native());
+      runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
     }
   }, 32);
 
@@ -74,6 +74,7 @@ void RunbookCache::keep(const FolderKey& key, const std::vector<RunbookFile>& fi
     return stamp.modified_ns < settled_before_ns && stamp.changed_ns < settled_before_ns;
   };
   std::vector<Entry> candidates;
+  candidates.reserve(files.size());
   std::size_t needed = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!runbooks[i] || !files[i].stamp || !settled(*files[i].stamp)) continue;
@@ -91,6 +92,7 @@ void RunbookCache::keep(const FolderKey& key, const std::vector<RunbookFile>& fi
   evict_folders_other_than(key, needed);
   auto& kept = folders_[key];
   kept.last_use = ++uses_;
+  kept.entries.reserve(candidates.size());
   for (auto& candidate : candidates) {
     if (bytes_ + candidate.bytes > budget_) break;
     bytes_ += candidate.bytes;
