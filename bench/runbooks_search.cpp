@@ -1,8 +1,9 @@
 // Runbook search and related runbooks over 10,000 generated runbooks of 2 to 4 KB (front
 // matter, incident headings, prose, fenced shell commands, host names and addresses), read
 // from a warm page cache. Each call walks the folder as the commands do; the warm runs keep the
-// parsed runbooks between calls as the program does, the cold run starts each call afresh and
-// reads, parses and scores every file.
+// parsed runbooks between calls as the program does, the cold run starts each call with nothing
+// kept (in a heap that earlier calls have grown) and reads, parses and scores every file. The
+// comparison with `rg -il` asks the test host, the first search in a process of its own.
 
 #include <unistd.h>
 
