@@ -1,8 +1,9 @@
 // Runbook search and related runbooks over 10,000 generated runbooks of 2 to 4 KB (front
 // matter, incident headings, prose, fenced shell commands, host names and addresses), read
 // from a warm page cache. Each call walks the folder as the commands do; the warm runs keep the
-// parsed runbooks between calls as the program does, the cold run starts each call afresh and
-// reads, parses and scores every file.
+// parsed runbooks between calls as the program does, the cold run starts each call with nothing
+// kept (in a heap that earlier calls have grown) and reads, parses and scores every file. The
+// comparison with `rg -il` asks the test host, the first search in a process of its own.
 
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,8 @@
 #include "runbooks/runbook_search.hpp"
 #include "runbooks/runbook_walk.hpp"
 #include "paired_rounds.hpp"
+#include "private_home.hpp"
+#include "support/testhost_process.hpp"
 
 namespace {
 
@@ -130,37 +135,60 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
 
 using tessak::bench::milliseconds_since;
 
-// A search against `rg -il` of the same term over the same files, in paired rounds: the first
-// search of the folder (nothing kept yet), or a repeated one (the runbooks kept from the
-// previous call). `rg` must be on the path (Debian's ripgrep).
+// `runbooks_search` asked of the test host, timed from the request to its answer: the back end
+// as the program runs it, start-up and all, in a process of its own.
+double timed_search(tessak::testing::TesthostProcess& host, const std::string& args) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto reply = host.call("runbooks_search", args);
+  const double elapsed = milliseconds_since(started);
+  if (!reply.ok || reply.value.empty()) throw std::runtime_error("runbooks_search failed: " + reply.raw);
+  return elapsed;
+}
+
+// A search against `rg -il` of the same term over the same files, in paired rounds whose order
+// flips from one round to the next. The first search runs in a test host started for that
+// round alone, after its start-up: nothing is kept yet and its heap has never held the
+// runbooks, as on a user's first search after launching the program. A repeated search asks
+// one test host again and again after a first call. `rg` must be on the path (Debian's
+// ripgrep).
 void BM_SearchAgainstRipgrep(benchmark::State& state, bool first_search) {
   const auto& c = corpus();
+  tessak::bench::private_home();
   constexpr int kRounds = 9;
   const std::string term = "nginx";
   const std::string rg = fmt::format("rg -il '{}' '{}' > /dev/null", term, c.folder.string());
+  const std::string args = fmt::format(R"({{"root":{},"folder":"Runbooks","query":"{}"}})",
+                                       tessak::testing::quoted(c.root), term);
   if (std::system(rg.c_str()) != 0) {
     state.SkipWithError("rg is not available");
     return;
   }
-  RunbookCache kept;
-  benchmark::DoNotOptimize(kept.collect(c.root, c.folder));
+  const auto run_rg = [&] {
+    const auto started = std::chrono::steady_clock::now();
+    if (std::system(rg.c_str()) != 0) throw std::runtime_error("rg failed");
+    return milliseconds_since(started);
+  };
+  std::unique_ptr<tessak::testing::TesthostProcess> kept;
+  if (!first_search) {
+    kept = std::make_unique<tessak::testing::TesthostProcess>();
+    timed_search(*kept, args);
+  }
   for (auto _ : state) {
     tessak::bench::PairedRounds rounds;
     for (int round = 0; round < kRounds; ++round) {
-      const auto started = std::chrono::steady_clock::now();
-      RunbookCache fresh;
-      RunbookCache& cache = first_search ? fresh : kept;
-      const auto folder = runbooks_folder(c.root, "Runbooks");
-      auto hits = search_runbooks(cache.collect(c.root, *folder), term);
-      benchmark::DoNotOptimize(hits);
-      const double program = milliseconds_since(started);
-
-      const auto rg_started = std::chrono::steady_clock::now();
-      if (std::system(rg.c_str()) != 0) {
-        state.SkipWithError("rg failed");
-        return;
+      std::unique_ptr<tessak::testing::TesthostProcess> fresh;
+      if (first_search) fresh = std::make_unique<tessak::testing::TesthostProcess>();
+      auto& host = first_search ? *fresh : *kept;
+      double program = 0;
+      double baseline = 0;
+      if (round % 2 == 0) {
+        program = timed_search(host, args);
+        baseline = run_rg();
+      } else {
+        baseline = run_rg();
+        program = timed_search(host, args);
       }
-      rounds.add(program, milliseconds_since(rg_started));
+      rounds.add(program, baseline);
     }
     rounds.report(state, "program_ms", "rg_ms");
   }

@@ -72,11 +72,14 @@ gtest_discover_tests(tessak_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${tess
 file(GLOB TESSAK_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
 if(TESSAK_BENCH AND TESSAK_BENCH_SOURCES AND benchmark_FOUND)
-  add_executable(tessak_bench ${TESSAK_BENCH_SOURCES})
+  # The search's first call after launch is timed in a test host started for it.
+  add_executable(tessak_bench ${TESSAK_BENCH_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/testhost_process.cpp)
   # The sync benchmark runs against the loopback test relay of the tests.
   target_include_directories(tessak_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(tessak_bench PRIVATE tessak_core benchmark::benchmark benchmark::benchmark_main
                         PkgConfig::HTTPLIB)
+  target_compile_definitions(tessak_bench PRIVATE TESSAK_TESTHOST_PATH="$<TARGET_FILE:tessak-testhost>")
+  add_dependencies(tessak_bench tessak-testhost)
 endif()
 
 # The interface's pure logic and stores, tested with Vitest under jsdom (desktop builds only).

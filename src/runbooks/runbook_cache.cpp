@@ -11,6 +11,13 @@ namespace tessak {
 namespace {
 
 constexpr std::size_t kMaxFolders = 16;
+// What a runbook's block takes beyond its file's bytes (its names, title and tags twice, the
+// lower-cased body's case patches), give or take: only sizes the arena's next chunk.
+constexpr std::size_t kBlockBytesBeyondFile = 768;
+constexpr std::size_t kUnknownFileBytes = 4096;
+// Room of runbooks that were dropped (files changed, gone, or never kept) may grow to half of
+// what the kept ones hold, and this much beside, before the kept ones move to a fresh arena.
+constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -22,12 +29,16 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   PreparedRunbooks runbooks(files.size());
   std::vector<std::size_t> to_read;
   bool unchanged = false;
+  std::shared_ptr<RunbookArena> arena;
   {
     const std::lock_guard lock(mutex_);
     auto& kept = folders_[key];
     kept.last_use = ++uses_;
+    if (!kept.arena) kept.arena = std::make_shared<RunbookArena>();
+    arena = kept.arena;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto found = files[i].stamp ? kept.entries.find(files[i].path.native()) : kept.entries.end();
+      const auto found =
+          files[i].stamp ? kept.entries.find(std::string_view(files[i].path)) : kept.entries.end();
       if (found != kept.entries.end() && found->second.stamp == *files[i].stamp) {
         runbooks[i] = found->second.runbook;
       } else {
@@ -39,10 +50,16 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   }
   if (unchanged) return runbooks;
 
+  std::size_t expected = 0;
+  for (const auto i : to_read) {
+    expected += (files[i].stamp ? static_cast<std::size_t>(files[i].stamp->size) : kUnknownFileBytes) +
+                kBlockBytesBeyondFile;
+  }
+  arena->expect(expected);
   parallel_for(to_read.size(), [&](std::size_t n) {
     const auto i = to_read[n];
     if (auto record = read_runbook(notes_root, files[i].path)) {
-      runbooks[i] = std::make_shared<const PreparedRunbook>(std::move(*record));
+      runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
     }
   }, 32);
 
@@ -57,12 +74,11 @@ void RunbookCache::keep(const FolderKey& key, const std::vector<RunbookFile>& fi
     return stamp.modified_ns < settled_before_ns && stamp.changed_ns < settled_before_ns;
   };
   std::vector<Entry> candidates;
-  std::vector<const std::string*> names;
+  candidates.reserve(files.size());
   std::size_t needed = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!runbooks[i] || !files[i].stamp || !settled(*files[i].stamp)) continue;
     candidates.push_back({*files[i].stamp, runbooks[i], runbooks[i]->memory_bytes()});
-    names.push_back(&files[i].path.native());
     needed += candidates.back().bytes;
   }
 
@@ -76,12 +92,29 @@ void RunbookCache::keep(const FolderKey& key, const std::vector<RunbookFile>& fi
   evict_folders_other_than(key, needed);
   auto& kept = folders_[key];
   kept.last_use = ++uses_;
-  for (std::size_t n = 0; n < candidates.size(); ++n) {
-    if (bytes_ + candidates[n].bytes > budget_) break;
-    bytes_ += candidates[n].bytes;
-    kept.bytes += candidates[n].bytes;
-    kept.entries.emplace(*names[n], std::move(candidates[n]));
+  kept.entries.reserve(candidates.size());
+  for (auto& candidate : candidates) {
+    if (bytes_ + candidate.bytes > budget_) break;
+    bytes_ += candidate.bytes;
+    kept.bytes += candidate.bytes;
+    const auto path = candidate.runbook->path();
+    kept.entries.emplace(path, std::move(candidate));
   }
+  if (kept.arena && kept.arena->taken_bytes() > kept.bytes + kept.bytes / 2 + kArenaSlack) move_to_fresh_arena(kept);
+}
+
+void RunbookCache::move_to_fresh_arena(Folder& folder) {
+  auto arena = std::make_shared<RunbookArena>();
+  arena->expect(folder.bytes);
+  std::unordered_map<std::string_view, Entry> moved;
+  moved.reserve(folder.entries.size());
+  for (auto& [path, entry] : folder.entries) {
+    entry.runbook = entry.runbook->copy_into(*arena);
+    moved.emplace(entry.runbook->path(), std::move(entry));
+  }
+  // The old keys lie in the old blocks, which the entries no longer hold.
+  folder.entries = std::move(moved);
+  folder.arena = std::move(arena);
 }
 
 void RunbookCache::evict_folders_other_than(const FolderKey& key, std::size_t needed) {
@@ -99,6 +132,13 @@ void RunbookCache::evict_folders_other_than(const FolderKey& key, std::size_t ne
 std::size_t RunbookCache::memory_bytes() const {
   const std::lock_guard lock(mutex_);
   return bytes_;
+}
+
+std::size_t RunbookCache::arena_bytes() const {
+  const std::lock_guard lock(mutex_);
+  std::size_t bytes = 0;
+  for (const auto& [key, folder] : folders_) bytes += folder.arena ? folder.arena->taken_bytes() : 0;
+  return bytes;
 }
 
 }  // namespace tessak

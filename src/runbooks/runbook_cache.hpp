@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "runbooks/prepared_runbook.hpp"
+#include "runbooks/runbook_arena.hpp"
 #include "runbooks/runbook_walk.hpp"
 
 namespace tessak {
@@ -36,8 +39,11 @@ class RunbookCache {
   // The same runbooks, in the same order, as `collect_runbooks`.
   PreparedRunbooks collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder);
 
-  // What the kept runbooks hold in memory, never above the budget.
+  // What the kept runbooks hold in memory, never above the budget. Their arenas hold at most
+  // half as much again of runbooks since dropped, and a few MiB.
   std::size_t memory_bytes() const;
+  // What the folders' arenas have handed out, the room of runbooks since dropped included.
+  std::size_t arena_bytes() const;
 
  private:
   struct Entry {
@@ -46,14 +52,19 @@ class RunbookCache {
     std::size_t bytes = 0;
   };
   struct Folder {
-    std::unordered_map<std::string, Entry> entries;
+    // Keyed by the path that each entry's runbook holds.
+    std::unordered_map<std::string_view, Entry> entries;
     std::size_t bytes = 0;
     std::uint64_t last_use = 0;
+    // Where the folder's runbooks are made.
+    std::shared_ptr<RunbookArena> arena;
   };
   using FolderKey = std::pair<std::string, std::string>;
 
   void keep(const FolderKey& key, const std::vector<RunbookFile>& files, const PreparedRunbooks& runbooks,
             std::int64_t settled_before_ns);
+  // Copies the kept runbooks into an arena of their own, leaving behind the room of dropped ones.
+  static void move_to_fresh_arena(Folder& folder);
   void evict_folders_other_than(const FolderKey& key, std::size_t needed);
 
   const std::size_t budget_;

@@ -12,7 +12,7 @@ namespace {
 struct RankedRelated {
   RelatedRunbook related;
   std::int64_t date_key = 0;
-  std::string lowered_title;
+  std::string_view lowered_title;
 };
 
 bool ranks_before(const RankedRelated& a, const RankedRelated& b) {
@@ -26,19 +26,18 @@ bool ranks_before(const RankedRelated& a, const RankedRelated& b) {
 
 std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, std::string_view target_id) {
   const auto target = std::find_if(runbooks.begin(), runbooks.end(),
-                                   [&](const auto& runbook) { return runbook->record().id == target_id; });
+                                   [&](const auto& runbook) { return runbook->id() == target_id; });
   if (target == runbooks.end()) return {};
 
   const std::unordered_set<std::string> target_entities((*target)->entity_keys().begin(),
                                                        (*target)->entity_keys().end());
-  const std::unordered_set<std::string> target_tags((*target)->lowered_tag_list().begin(),
+  const std::unordered_set<std::string_view> target_tags((*target)->lowered_tag_list().begin(),
                                                    (*target)->lowered_tag_list().end());
 
   std::vector<std::optional<RankedRelated>> slots(runbooks.size());
   parallel_for(runbooks.size(), [&](std::size_t i) {
     const auto& runbook = *runbooks[i];
-    const auto& record = runbook.record();
-    if (record.id == target_id) return;
+    if (runbook.id() == target_id) return;
     std::vector<RunbookEntity> shared;
     float score = 0;
     const auto& entities = runbook.entities();
@@ -59,7 +58,9 @@ std::vector<RelatedRunbook> related_runbooks(const PreparedRunbooks& runbooks, s
       return a.value < b.value;
     });
     if (shared.size() > kMaxSharedEntities) shared.resize(kMaxSharedEntities);
-    slots[i] = RankedRelated{{record.id, record.rel_path, record.title, record.date, score, std::move(shared)},
+    const auto date = runbook.date();
+    slots[i] = RankedRelated{{std::string(runbook.id()), std::string(runbook.rel_path()), std::string(runbook.title()),
+                              date ? std::optional<std::string>(*date) : std::nullopt, score, std::move(shared)},
                              runbook.date_key(), runbook.lowered_title()};
   });
 

@@ -324,10 +324,13 @@ std::vector<RunbookHit> search_runbooks(const PreparedRunbooks& runbooks, std::s
   hits.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) {
     const auto& runbook = *ranked[i].runbook;
-    const auto& record = runbook.record();
-    hits.push_back({record.id, record.rel_path, record.title, record.date, record.tags, ranked[i].score,
-                    snippet_of(record.body, terms.empty() ? std::string_view{} : runbook.lowered_body(), terms),
-                    solution_of(record.body)});
+    const auto body = runbook.body();
+    const auto date = runbook.date();
+    hits.push_back({std::string(runbook.id()), std::string(runbook.rel_path()), std::string(runbook.title()),
+                    date ? std::optional<std::string>(*date) : std::nullopt,
+                    std::vector<std::string>(runbook.tags().begin(), runbook.tags().end()), ranked[i].score,
+                    snippet_of(body, terms.empty() ? std::string_view{} : runbook.lowered_body(), terms),
+                    solution_of(body)});
   }
   return hits;
 }

@@ -18,6 +18,15 @@ namespace {
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (!folder.empty() && !folder.ends_with('/')) path += '/';
+  path += name;
+  return path;
+}
+
 std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
 
 RunbookFileStamp stamp_of(const struct stat& info) {
@@ -26,8 +35,9 @@ RunbookFileStamp stamp_of(const struct stat& info) {
 
 // Links to folders are followed, so a link back to an ancestor would make the walk endless;
 // such a folder is entered only once along any one branch.
-void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey>& ancestors,
-                         std::vector<RunbookFile>& files) {
+// Paths are joined as text: a path object would take every one apart into its components,
+// which for thousands of files is megabytes of heap that a first search must grow.
+void list_markdown_files(const std::string& folder, std::set<FolderKey>& ancestors, std::vector<RunbookFile>& files) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return;
   const FolderKey key{info.st_dev, info.st_ino};
@@ -41,7 +51,7 @@ void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey
       const std::string_view name = entry->d_name;
       if (name.starts_with('.')) continue;
       if (entry->d_type == DT_DIR) {
-        list_markdown_files(folder / name, ancestors, files);
+        list_markdown_files(joined(folder, name), ancestors, files);
         continue;
       }
       if (entry->d_type == DT_REG && !is_markdown_name(name)) continue;
@@ -55,13 +65,13 @@ void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey
         struct stat target {};
         if (!S_ISLNK(own.st_mode) || ::fstatat(dir_fd, entry->d_name, &target, 0) != 0) continue;
         if (S_ISDIR(target.st_mode)) {
-          list_markdown_files(folder / name, ancestors, files);
+          list_markdown_files(joined(folder, name), ancestors, files);
           continue;
         }
         // Opening a pipe or a device to read it could wait forever.
         if (!S_ISREG(target.st_mode)) continue;
       }
-      if (is_markdown_name(name)) files.push_back({folder / name, stamp});
+      if (is_markdown_name(name)) files.push_back({joined(folder, name), stamp});
     }
   }
   ancestors.erase(key);
@@ -72,7 +82,7 @@ void list_markdown_files(const std::filesystem::path& folder, std::set<FolderKey
 std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder) {
   std::vector<RunbookFile> files;
   std::set<FolderKey> ancestors;
-  list_markdown_files(folder, ancestors, files);
+  list_markdown_files(folder.native(), ancestors, files);
   return files;
 }
 

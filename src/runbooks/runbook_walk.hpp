@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runbooks/runbook_record.hpp"
@@ -21,7 +22,7 @@ struct RunbookFileStamp {
 };
 
 struct RunbookFile {
-  std::filesystem::path path;
+  std::string path;
   // Only for a regular file met as itself: a link's target can change behind the link's back.
   std::optional<RunbookFileStamp> stamp;
 };

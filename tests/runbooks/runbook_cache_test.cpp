@@ -121,6 +121,25 @@ TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
   }
 }
 
+TEST_F(RunbookCacheTest, RoomOfChangedRunbooksIsGivenBack) {
+  const auto write_all = [&](char fill) {
+    for (int i = 0; i < 10; ++i) {
+      write(folder_ / ("r" + std::to_string(i) + ".md"), "# Big " + std::to_string(i) + "\n" + std::string(200'000, fill));
+    }
+  };
+  RunbookCache cache(kRunbookCacheBytes, 0ns);
+  const std::string fills = "abcdefgh";
+  for (const char fill : fills) {
+    write_all(fill);
+    const auto runbooks = cache.collect(root_, folder_);
+    ASSERT_EQ(runbooks.size(), 10u);
+    EXPECT_EQ(runbooks[0]->body().back(), fill);
+    // Every round drops 2 MB of runbooks: their room goes once it outweighs the kept ones.
+    EXPECT_LE(cache.arena_bytes(), cache.memory_bytes() * 3 / 2 + (std::size_t{4} << 20) + 200'000);
+  }
+  EXPECT_GE(cache.memory_bytes(), std::size_t{2'000'000});
+}
+
 TEST_F(RunbookCacheTest, ManyThreadsSearchWhileFilesChange) {
   for (int i = 0; i < 200; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# Steady " + std::to_string(i) + "\nnginx");
   RunbookCache cache(kRunbookCacheBytes, 0ns);
