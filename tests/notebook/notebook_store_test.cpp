@@ -85,6 +85,7 @@ TEST_F(NotebookStoreRules, OnlyAChangeOfTheLogRecordedHereIsThisInstallations) {
 TEST_F(NotebookStoreRules, APulledNoteNeverFollowsALinkPlantedDuringItsBatch) {
   testing::TempDir outside;
   const auto notes = dir_ / "notes";
+  fs::create_directories(notes);
   auto stored = store_.store_pulled_content(notes, upsert(1, "a/1.md"), bytes("one"), "laptop");
   ASSERT_TRUE(stored && !stored->refused);
   fs::rename(notes / "a", notes / "moved");
