@@ -62,6 +62,33 @@ Result<UniqueFd> open_root(const std::filesystem::path& root) {
   return fd;
 }
 
+// Opens the folder made of the first `count` parts below the open root folder, creating
+// missing ones when asked; none when one is missing and nothing is created. A batch learns of
+// the folders that got a new one. With no parts, the root itself is opened again.
+Result<std::optional<UniqueFd>> walk_folders(int root_fd, const std::filesystem::path& root,
+                                             const std::vector<std::string>& parts, std::size_t count, bool create,
+                                             FlushBatch* batch) {
+  UniqueFd current;
+  if (count == 0) {
+    current.reset(::fcntl(root_fd, F_DUPFD_CLOEXEC, 0));
+    if (!current) return fail(app_error_from_errno(errno));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& name = parts[i];
+    const int at = i == 0 ? root_fd : current.get();
+    UniqueFd next(::openat(at, name.c_str(), kFolderFlags));
+    if (!next && errno == ENOENT) {
+      if (!create) return std::optional<UniqueFd>{};
+      if (::mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
+      if (batch) batch->add_written(at, 0);
+      next.reset(::openat(at, name.c_str(), kFolderFlags));
+    }
+    if (!next) return fail(open_error(at, name, errno, joined(root, parts, i + 1)));
+    current = std::move(next);
+  }
+  return std::optional<UniqueFd>(std::move(current));
+}
+
 // Opens the folder made of the first `count` parts, creating missing ones when asked; none
 // when one is missing and nothing is created. A batch learns of the folders that got a new one.
 Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, const std::vector<std::string>& parts,
@@ -78,20 +105,9 @@ Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, c
     }
     opened = open_root(root);
   }
-  UniqueFd current = TRY(std::move(opened));
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = parts[i];
-    UniqueFd next(::openat(current.get(), name.c_str(), kFolderFlags));
-    if (!next && errno == ENOENT) {
-      if (!create) return std::optional<UniqueFd>{};
-      if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
-      if (batch) batch->add_written(current.get(), 0);
-      next.reset(::openat(current.get(), name.c_str(), kFolderFlags));
-    }
-    if (!next) return fail(open_error(current.get(), name, errno, joined(root, parts, i + 1)));
-    current = std::move(next);
-  }
-  return std::optional<UniqueFd>(std::move(current));
+  UniqueFd root_fd = TRY(std::move(opened));
+  if (count == 0) return std::optional<UniqueFd>(std::move(root_fd));
+  return walk_folders(root_fd.get(), root, parts, count, create, batch);
 }
 
 // The entry's own status, a link not followed; none when nothing (or nothing that can be
@@ -302,11 +318,23 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
   const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true, batch));
   // Opening with create always gives a folder; the check keeps the compiler from doubting it.
   if (!folder) return fail(app_error_from_errno(ENOENT));
-  const std::string& name = parts.back();
+  return write_file_in(folder->get(), parts.back(), content, root / relative, mode, batch);
+}
+
+Status write_file_in(int folder_fd, const std::string& name, std::string_view content,
+                     const std::filesystem::path& shown, std::optional<mode_t> mode, FlushBatch* batch) {
   // One look at the entry serves the refusal and the mode the replacement keeps.
-  const auto status = entry_status(folder->get(), name.c_str());
-  if (entry_type(status) == RootedEntryType::Link) return fail(link_refused(root / relative));
-  return write_file_atomic_over(folder->get(), name, status, content, mode, batch);
+  const auto status = entry_status(folder_fd, name.c_str());
+  if (entry_type(status) == RootedEntryType::Link) return fail(link_refused(shown));
+  return write_file_atomic_over(folder_fd, name, status, content, mode, batch);
+}
+
+Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root, const std::filesystem::path& relative,
+                                 FlushBatch* batch) {
+  const auto parts = relative.empty() ? std::vector<std::string>{} : TRY(components_of(relative));
+  auto folder = TRY(walk_folders(root_fd, root, parts, parts.size(), true, batch));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return std::move(*folder);
 }
 
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,

@@ -41,6 +41,18 @@ Status write_file_below(const std::filesystem::path& root, const std::filesystem
                         std::string_view content, std::optional<mode_t> mode = std::nullopt,
                         FlushBatch* batch = nullptr);
 
+// The same for the entry `name` of a folder opened below the root (make_folders_in), without
+// opening the folders above it again. `shown` is the file's path as errors name it.
+Status write_file_in(int folder_fd, const std::string& name, std::string_view content,
+                     const std::filesystem::path& shown, std::optional<mode_t> mode = std::nullopt,
+                     FlushBatch* batch = nullptr);
+
+// The folder below an open root folder (`root` names it in errors), made with its missing
+// parents as write_file_below makes them, and opened: for writing many files into it. An empty
+// `relative` opens the root again.
+Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root, const std::filesystem::path& relative,
+                                 FlushBatch* batch = nullptr);
+
 // The file's bytes, read as read_file_text reads them (a regular file only, never waited on);
 // none when it or a folder above it is missing.
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,

@@ -1,6 +1,10 @@
 #include "notebook/incoming_note.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "common/free_name.hpp"
@@ -48,6 +52,10 @@ Result<RealNotePath> real_note_path(const std::filesystem::path& notes_root, con
 }  // namespace
 
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
+  return notes_root / TRY(note_relative_path(path));
+}
+
+Result<std::filesystem::path> note_relative_path(std::string_view path) {
   const std::string trimmed = trim_path_separators(trim_unicode_white_space(path));
   const auto invalid = [&] { return fail(AppError::other("invalid note path " + std::string(path))); };
   // A NUL would cut the name short on its way to the file system: the file written would not be
@@ -60,7 +68,7 @@ Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& not
     if (component.empty() || component == "." || component == "..") return invalid();
     start = end + 1;
   }
-  return notes_root / trimmed;
+  return std::filesystem::path(trimmed);
 }
 
 Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
@@ -72,6 +80,27 @@ Status write_incoming_file(const std::filesystem::path& notes_root, std::string_
                            std::span<const std::uint8_t> content, FlushBatch* batch) {
   const auto real = TRY(real_note_path(notes_root, TRY(resolve_note_path(notes_root, path))));
   return write_file_below(real.root, real.relative, text_of(content), std::nullopt, batch);
+}
+
+Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_fd, const std::string& name,
+                                                                     std::span<const std::uint8_t> content, bool note,
+                                                                     const std::filesystem::path& shown,
+                                                                     FlushBatch* batch) {
+  const std::string_view bytes = text_of(content);
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return std::optional<NoteWriteOutcome>{};
+    TRY_STATUS(write_file_atomic_over(folder_fd, name, std::nullopt, bytes, std::nullopt, batch));
+    return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"written", std::nullopt});
+  }
+  if (!S_ISREG(info.st_mode)) return std::optional<NoteWriteOutcome>{};
+  if (note) {
+    const auto existing = TRY(read_file_in(folder_fd, name, shown));
+    if (existing && *existing == bytes) return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"unchanged", std::nullopt});
+    return std::optional<NoteWriteOutcome>{};
+  }
+  TRY_STATUS(write_file_atomic_over(folder_fd, name, info, bytes, std::nullopt, batch));
+  return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"written", std::nullopt});
 }
 
 std::string sanitize_name_part(std::string_view text) {

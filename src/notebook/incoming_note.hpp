@@ -24,6 +24,9 @@ struct NoteWriteOutcome {
 // so a leading "/" never makes it absolute.
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path);
 
+// The same path below the notes root, as resolve_note_path checks and trims it.
+Result<std::filesystem::path> note_relative_path(std::string_view path);
+
 // Refuses a resolved path whose existing part leads outside the notes root through a symbolic
 // link: Other "notebook path is outside the notes root". Content from another device is
 // written only after this check.
@@ -35,6 +38,16 @@ Status check_inside_notes_root(const std::filesystem::path& notes_root, const st
 // disk at the batch's flush (so do the files of write_note_with_conflict_copy).
 Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
                            std::span<const std::uint8_t> content, FlushBatch* batch = nullptr);
+
+// What write_note_with_conflict_copy (a `note`) or write_incoming_file (any other file) does
+// with the entry `name` of a folder of the notes root opened already, where that is plain:
+// nothing there, or a regular file (for a note, only one that holds these very bytes, which is
+// left alone). None where anything else is there (a link, a folder, a different local note):
+// those functions settle it at its path. `shown` is the entry's path as errors name it.
+Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_fd, const std::string& name,
+                                                                     std::span<const std::uint8_t> content, bool note,
+                                                                     const std::filesystem::path& shown,
+                                                                     FlushBatch* batch = nullptr);
 
 // The text with the characters that file names or terminals do not take replaced by "-",
 // trimmed; "unknown" when nothing is left.

@@ -24,7 +24,8 @@ bool present(const fs::path& path) {
 
 }  // namespace
 
-NotebookStore::NotebookStore(fs::path workspace_root) : workspace_root_(std::move(workspace_root)) {}
+NotebookStore::NotebookStore(fs::path workspace_root)
+    : workspace_root_(std::move(workspace_root)), folders_(workspace_root_) {}
 
 Result<std::string> NotebookStore::installation_device_id() const { return notebook_device_id(workspace_root_); }
 
@@ -70,9 +71,22 @@ Result<PulledContent> NotebookStore::store_pulled_content(const fs::path& notes_
   const auto at_path = [&](const AppError& error) { return PulledContent{change.path + ": " + error.text(), {}}; };
   if (auto refused = refused_path(notes_dir, change)) return PulledContent{std::move(refused), {}};
   const auto target = TRY(resolve_note_path(notes_dir, change.path));
+  const std::string_view object_bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  // Where nothing but a free entry or a plain file waits in a plain folder, the file is written
+  // in the folder kept for the batch; anything else takes the careful way below.
+  const auto relative = TRY(note_relative_path(change.path));
+  if (const auto folder = folders_.notes_folder(notes_dir, relative.parent_path(), files_)) {
+    const auto plain = write_plain_incoming_file_in(*folder, relative.filename().native(), content,
+                                                    change.kind == "note.upsert", target, &files_);
+    if (plain && *plain) {
+      const int objects = TRY(folders_.log_folder("objects", files_));
+      TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
+      return PulledContent{};
+    }
+  }
   if (auto inside = check_inside_notes_root(notes_dir, target); !inside) return at_path(inside.error());
-  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
-  TRY(store_notebook_object(workspace_root_, bytes, &files_));
+  const int objects = TRY(folders_.log_folder("objects", files_));
+  TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
   if (change.kind == "note.upsert") {
     auto outcome =
         write_note_with_conflict_copy(notes_dir, change.path, content, device_label, change.created_at, &files_);
@@ -108,6 +122,8 @@ Status NotebookStore::write_heads() {
 
 Status NotebookStore::commit(const std::function<Status()>& save_markers) {
   TRY_STATUS(write_heads());
+  // The next batch opens its folders afresh.
+  folders_.clear();
   TRY_STATUS(files_.flush());
   return save_markers();
 }

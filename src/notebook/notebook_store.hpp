@@ -13,6 +13,7 @@
 #include "common/error.hpp"
 #include "common/files.hpp"
 #include "notebook/notebook_change.hpp"
+#include "notebook/pull_folders.hpp"
 
 namespace tessak {
 
@@ -99,6 +100,7 @@ class NotebookStore {
 
   std::filesystem::path workspace_root_;
   FlushBatch files_;                          // written since the last commit
+  PullFolders folders_;                       // the folders written into since the last commit
   std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit
 };
 

@@ -17,4 +17,12 @@ Result<StoredObject> store_notebook_object(const std::filesystem::path& workspac
   return object;
 }
 
+Result<StoredObject> store_notebook_object_in(int objects_fd, const std::filesystem::path& objects_dir,
+                                              std::string_view bytes, FlushBatch* batch) {
+  const std::string hex = sha256_hex(bytes);
+  StoredObject object{"obj_" + hex, "sha256:" + hex};
+  TRY_STATUS(write_file_in(objects_fd, object.object_id, bytes, objects_dir / object.object_id, std::nullopt, batch));
+  return object;
+}
+
 }  // namespace tessak

@@ -21,5 +21,8 @@ struct StoredObject {
 // batch, the file reaches the disk at the batch's flush.
 Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes,
                                            FlushBatch* batch = nullptr);
+// The same into the objects folder, opened already: `objects_dir` names it in errors.
+Result<StoredObject> store_notebook_object_in(int objects_fd, const std::filesystem::path& objects_dir,
+                                              std::string_view bytes, FlushBatch* batch = nullptr);
 
 }  // namespace tessak

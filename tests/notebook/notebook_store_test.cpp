@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "notebook/objects.hpp"
 #include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,6 +24,19 @@ NotebookChange change(const std::string& change_id, std::string_view device) {
                          R"("path":"a.md","createdAt":"2026-01-02T03:04:05.678+00:00"}})",
                          change_id, device))
       .value();
+}
+
+NotebookChange upsert(int n, std::string_view path) {
+  return parse_notebook_change(
+             fmt::format(R"({{"format":"tessak.notebook.change.v1","changeId":"{}","workspaceId":"ws_1",)"
+                         R"("deviceId":"{}","authorMemberId":"mem_1","parentHeads":[],"kind":"note.upsert",)"
+                         R"("path":"{}","createdAt":"2026-01-02T03:04:05.678+00:00"}})",
+                         id(n), kOther, path))
+      .value();
+}
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 class NotebookStoreRules : public ::testing::Test {
@@ -64,6 +78,50 @@ TEST_F(NotebookStoreRules, OnlyAChangeOfTheLogRecordedHereIsThisInstallations) {
   EXPECT_TRUE(store_.recorded_here(id(1)).value());
   for (const auto& marker : {id(2), id(4), std::string("../escaped"), std::string("..\\escaped")})
     EXPECT_FALSE(store_.recorded_here(marker).value()) << marker;
+}
+
+// A batch opens each folder it writes into once and keeps it: a note's folder swapped for a
+// link out of the notes root meanwhile is never followed, then or at the next batch.
+TEST_F(NotebookStoreRules, APulledNoteNeverFollowsALinkPlantedDuringItsBatch) {
+  testing::TempDir outside;
+  const auto notes = dir_ / "notes";
+  fs::create_directories(notes);
+  auto stored = store_.store_pulled_content(notes, upsert(1, "a/1.md"), bytes("one"), "laptop");
+  ASSERT_TRUE(stored && !stored->refused);
+  fs::rename(notes / "a", notes / "moved");
+  fs::create_directory_symlink(outside.path(), notes / "a");
+  stored = store_.store_pulled_content(notes, upsert(2, "a/2.md"), bytes("two"), "laptop");
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  ASSERT_TRUE(store_.commit([]() -> Status { return {}; }));
+  stored = store_.store_pulled_content(notes, upsert(3, "a/3.md"), bytes("three"), "laptop");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->refused.value_or(""), "a/3.md: notebook path is outside the notes root");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_EQ(read_file_text(notes / "moved" / "1.md").value(), "one");
+}
+
+// Where the folder or the entry is not plain, a pulled note is written as it always was: a link
+// that stays inside the notes root is followed, a different local note is never overwritten.
+TEST_F(NotebookStoreRules, APulledNoteAtALinkOrOverADifferentNoteIsWrittenAsBefore) {
+  const auto notes = dir_ / "notes";
+  fs::create_directories(notes / "real");
+  fs::create_directory_symlink("real", notes / "inside");
+  auto stored = store_.store_pulled_content(notes, upsert(1, "inside/x.md"), bytes("x"), "laptop");
+  ASSERT_TRUE(stored && !stored->refused);
+  EXPECT_EQ(read_file_text(notes / "real" / "x.md").value(), "x");
+
+  ASSERT_TRUE(write_file_atomic(notes / "c.md", "mine"));
+  stored = store_.store_pulled_content(notes, upsert(2, "c.md"), bytes("mine"), "laptop");
+  ASSERT_TRUE(stored && !stored->refused);
+  EXPECT_FALSE(stored->conflict_copy_path);
+  stored = store_.store_pulled_content(notes, upsert(3, "c.md"), bytes("theirs"), "laptop");
+  ASSERT_TRUE(stored && !stored->refused);
+  ASSERT_TRUE(stored->conflict_copy_path);
+  EXPECT_EQ(read_file_text(notes / "c.md").value(), "mine");
+  EXPECT_EQ(read_file_text(notes / *stored->conflict_copy_path).value(), "theirs");
+  ASSERT_TRUE(store_.commit([]() -> Status { return {}; }));
+  EXPECT_EQ(read_file_text(notebook_ / "objects" / ("obj_" + sha256_hex("theirs"))).value(), "theirs");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "notebook/pull_folders.hpp"
+
+#include <utility>
+
+#include "common/rooted_files.hpp"
+#include "notebook/notebook_paths.hpp"
+
+namespace tessak {
+
+namespace fs = std::filesystem;
+
+PullFolders::PullFolders(fs::path workspace_root) : workspace_root_(std::move(workspace_root)) {}
+
+Result<int> PullFolders::log_folder(const std::string& name, FlushBatch& batch) {
+  if (const auto kept = log_folders_.find(name); kept != log_folders_.end()) return kept->second.get();
+  if (!workspace_) workspace_ = TRY(open_root_folder(workspace_root_));
+  auto folder = TRY(make_folders_in(workspace_.get(), workspace_root_, notebook_relative_dir() / name, &batch));
+  return log_folders_.emplace(name, std::move(folder)).first->second.get();
+}
+
+std::optional<int> PullFolders::notes_folder(const fs::path& notes_dir, const fs::path& relative, FlushBatch& batch) {
+  if (notes_dir != notes_dir_) {
+    notes_folders_.clear();
+    notes_root_.reset();
+    notes_dir_ = notes_dir;
+  }
+  if (const auto kept = notes_folders_.find(relative); kept != notes_folders_.end()) return kept->second.get();
+  if (!notes_root_) {
+    auto root = open_root_folder(notes_dir);
+    if (!root) return std::nullopt;
+    notes_root_ = std::move(*root);
+  }
+  auto folder = make_folders_in(notes_root_.get(), notes_dir, relative, &batch);
+  if (!folder) return std::nullopt;
+  return notes_folders_.emplace(relative, std::move(*folder)).first->second.get();
+}
+
+void PullFolders::clear() {
+  log_folders_.clear();
+  workspace_.reset();
+  notes_folders_.clear();
+  notes_root_.reset();
+}
+
+}  // namespace tessak

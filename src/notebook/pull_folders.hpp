@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/files.hpp"
+#include "common/unique_fd.hpp"
+
+namespace tessak {
+
+// The folders a pull writes its files into, each opened once per batch and kept until the batch
+// is committed, so that a file of a pulled change is created in its folder rather than below a
+// walk from the root for each file. Every folder is opened below its root one component at a
+// time, never through a symbolic link, as write_file_below opens it: a link planted later is
+// never followed, since the folder is not looked up again.
+class PullFolders {
+ public:
+  explicit PullFolders(std::filesystem::path workspace_root);
+  PullFolders(const PullFolders&) = delete;
+  PullFolders& operator=(const PullFolders&) = delete;
+
+  // The notebook's folder `name` ("objects", "changes"), made when missing; the batch learns of
+  // the folders made.
+  Result<int> log_folder(const std::string& name, FlushBatch& batch);
+
+  // The folder `relative` of the notes root (empty: the root itself), made when missing. None
+  // when it cannot be opened that plainly (a link on the way, even one that stays inside the
+  // notes root, or any failure): the caller then takes the path the careful way, which knows
+  // what to follow and what to refuse, and names why.
+  std::optional<int> notes_folder(const std::filesystem::path& notes_dir, const std::filesystem::path& relative,
+                                  FlushBatch& batch);
+
+  // Closes every kept folder: the next batch opens them afresh.
+  void clear();
+
+ private:
+  std::filesystem::path workspace_root_;
+  UniqueFd workspace_;
+  std::map<std::string, UniqueFd> log_folders_;
+  std::filesystem::path notes_dir_;
+  UniqueFd notes_root_;
+  std::map<std::filesystem::path, UniqueFd> notes_folders_;
+};
+
+}  // namespace tessak
