@@ -35,4 +35,9 @@ void write_log_note(const std::filesystem::path& path, std::string_view text) {
   }
 }
 
+void forget_log_note(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 }  // namespace tessak

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "notebook/change_log_writer.hpp"
 #include "notebook/notebook_change.hpp"
 
 namespace tessak {
@@ -100,6 +101,7 @@ class NotebookStore {
   std::filesystem::path workspace_root_;
   FlushBatch files_;                          // written since the last commit
   std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit
+  std::vector<LoggedFile> logged_;            // the change files staged since the last commit
 };
 
 }  // namespace tessak
