@@ -215,6 +215,10 @@ class LogInTurn {
   const fs::path& aside() const { return aside_; }
   void put_in_place() const { swap(true); }
   void put_aside() const { swap(false); }
+  // As if no note were kept: the save lists the folder.
+  void forget_notes() const {
+    for (const auto& note : notes_) fs::remove(note.first);
+  }
 
  private:
   void swap(bool in) const {
@@ -231,7 +235,9 @@ class LogInTurn {
 
 // A save after a pause, as a user who saves now and then meets it: the first save into a log
 // with no history and into one of 100,000 change files, each after a pause of the argument's
-// milliseconds since that log's last save, in paired rounds (order flipped every round).
+// milliseconds since that log's last save, in paired rounds (order flipped every round); beside
+// them, the same save into the long log without the notes, which lists the folder (as every
+// save after 30 s did while the notes expired).
 void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
   constexpr int kHistory = 100'000;
   const auto pause = std::chrono::milliseconds(state.range(0));
@@ -269,9 +275,10 @@ void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
     log->put_aside();
   }
 
-  const auto save_after_pause = [&](const LogInTurn& log) -> std::optional<double> {
+  const auto save_after_pause = [&](const LogInTurn& log, bool listing = false) -> std::optional<double> {
     log.put_in_place();
     std::this_thread::sleep_for(pause);
+    if (listing) log.forget_notes();
     const auto start = std::chrono::steady_clock::now();
     const bool saved = save().has_value();
     const double took = tessak::bench::milliseconds_since(start);
@@ -281,6 +288,7 @@ void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
   };
   for (auto _ : state) {
     tessak::bench::PairedRounds rounds;
+    tessak::bench::PairedRounds listing_rounds;
     for (int round = 0; round < rounds_count; ++round) {
       std::optional<double> empty_ms;
       std::optional<double> full_ms;
@@ -291,12 +299,17 @@ void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
         full_ms = save_after_pause(full);
         empty_ms = save_after_pause(empty);
       }
-      if (!empty_ms || !full_ms) {
+      // What the save cost where the pause made it list the folder.
+      const auto listing_ms = save_after_pause(full, true);
+      if (!empty_ms || !full_ms || !listing_ms) {
         state.SkipWithError("save failed");
         return;
       }
       rounds.add(*full_ms, *empty_ms);
+      listing_rounds.add(*listing_ms, *empty_ms);
     }
+    listing_rounds.report(state, "listing_long_log_ms", "empty_log_ms");
+    state.counters["listing_ratio"] = state.counters["ratio"];
     rounds.report(state, "long_log_ms", "empty_log_ms");
   }
   empty.put_in_place();

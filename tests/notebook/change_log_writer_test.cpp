@@ -52,7 +52,8 @@ class ChangeLogWriting : public ::testing::Test {
   }
 
   NotebookChange record(const std::string& content, const std::string& name = "a.md") {
-    auto change = record_notebook_change(context, notes_root, notes_root / name, NotebookChangeKind::NoteUpsert, content);
+    auto change =
+        record_notebook_change(context, notes_root, notes_root / name, NotebookChangeKind::NoteUpsert, content);
     EXPECT_TRUE(change) << change.error().text();
     return change.value_or(NotebookChange{});
   }
