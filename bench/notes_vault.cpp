@@ -2,8 +2,9 @@
 // (alone, and as the `notes_tree` command against `find -printf` of the same names and times in
 // paired rounds), 2,000 consecutive note saves each recorded in the change log (the mean of the
 // first 100 saves against the last 100), a save with no history against the same save with
-// 100,000 change files in the log, and saves through the dispatcher against the same three
-// atomic, flushed file writes made from Python, each in paired rounds.
+// 100,000 change files in the log (saves in a row, and the first save after a pause), and saves
+// through the dispatcher against the same three atomic, flushed file writes made from Python,
+// each in paired rounds.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,6 +26,7 @@
 #include "common/json/write.hpp"
 #include "notes/note_files.hpp"
 #include "notes/notes_tree.hpp"
+#include "notebook/log_note.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "workspace/workspace_open.hpp"
 #include "backend.hpp"
@@ -195,6 +199,122 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveAgainstHistory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One of two logs that take turns in the workspace: its notebook folder and this installation's
+// notes about it, put aside (renamed, the `changes` folder itself untouched) while the other is
+// in place, so that each is found as its own last save left it, however long ago that was.
+class LogInTurn {
+ public:
+  LogInTurn(const fs::path& workspace_root, const std::string& name)
+      : in_place_(notebook_dir(workspace_root)), aside_(in_place_.string() + "-" + name) {
+    for (const auto kind : {"", "own-changes"}) {
+      const auto note = log_note_path(workspace_root, kind).value();
+      notes_.emplace_back(note, note.string() + "." + name);
+    }
+  }
+  const fs::path& aside() const { return aside_; }
+  void put_in_place() const { swap(true); }
+  void put_aside() const { swap(false); }
+  // As if no note were kept: the save lists the folder.
+  void forget_notes() const {
+    for (const auto& note : notes_) fs::remove(note.first);
+  }
+
+ private:
+  void swap(bool in) const {
+    fs::rename(in ? aside_ : in_place_, in ? in_place_ : aside_);
+    for (const auto& [note, kept] : notes_) {
+      std::error_code missing;
+      fs::rename(in ? kept : note, in ? note : kept, missing);
+    }
+  }
+  fs::path in_place_;
+  fs::path aside_;
+  std::vector<std::pair<fs::path, fs::path>> notes_;
+};
+
+// A save after a pause, as a user who saves now and then meets it: the first save into a log
+// with no history and into one of 100,000 change files, each after a pause of the argument's
+// milliseconds since that log's last save, in paired rounds (order flipped every round); beside
+// them, the same save into the long log without the notes, which lists the folder (as every
+// save after 30 s did while the notes expired).
+void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
+  constexpr int kHistory = 100'000;
+  const auto pause = std::chrono::milliseconds(state.range(0));
+  const int rounds_count = pause > std::chrono::seconds(10) ? 3 : 9;
+  const fs::path home = private_home();
+  const auto workspace = current_workspace(std::nullopt);
+  if (!workspace) {
+    state.SkipWithError("no workspace");
+    return;
+  }
+  const fs::path notes_root = fs::canonical(home) / "pause-vault";
+  fs::create_directories(notes_root);
+  const std::string note = (notes_root / "note.md").string();
+  KeptWorkspace active;
+  int saves = 0;
+  const auto save = [&] { return write_note(active, notes_root, note, "save " + std::to_string(++saves)); };
+  if (!save()) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  const LogInTurn empty(workspace->root_path, "empty");
+  const LogInTurn full(workspace->root_path, "full");
+  empty.put_aside();
+  fs::create_directories(full.aside() / "changes");
+  for (int i = 0; i < kHistory; ++i) {
+    std::ofstream(full.aside() / "changes" / fmt::format("chg_2025{:010}000_{:032x}.json", i, i)) << "{}";
+  }
+  // Each log's notes as its saves leave them: the first save lists the freshly written long log.
+  for (const auto* log : {&empty, &full}) {
+    log->put_in_place();
+    if (!save() || !save()) {
+      state.SkipWithError("save failed");
+      return;
+    }
+    log->put_aside();
+  }
+
+  const auto save_after_pause = [&](const LogInTurn& log, bool listing = false) -> std::optional<double> {
+    log.put_in_place();
+    std::this_thread::sleep_for(pause);
+    if (listing) log.forget_notes();
+    const auto start = std::chrono::steady_clock::now();
+    const bool saved = save().has_value();
+    const double took = tessak::bench::milliseconds_since(start);
+    log.put_aside();
+    if (!saved) return std::nullopt;
+    return took;
+  };
+  for (auto _ : state) {
+    tessak::bench::PairedRounds rounds;
+    tessak::bench::PairedRounds listing_rounds;
+    for (int round = 0; round < rounds_count; ++round) {
+      std::optional<double> empty_ms;
+      std::optional<double> full_ms;
+      if (round % 2 == 0) {
+        empty_ms = save_after_pause(empty);
+        full_ms = save_after_pause(full);
+      } else {
+        full_ms = save_after_pause(full);
+        empty_ms = save_after_pause(empty);
+      }
+      // What the save cost where the pause made it list the folder.
+      const auto listing_ms = save_after_pause(full, true);
+      if (!empty_ms || !full_ms || !listing_ms) {
+        state.SkipWithError("save failed");
+        return;
+      }
+      rounds.add(*full_ms, *empty_ms);
+      listing_rounds.add(*listing_ms, *empty_ms);
+    }
+    listing_rounds.report(state, "listing_long_log_ms", "empty_log_ms");
+    state.counters["listing_ratio"] = state.counters["ratio"];
+    rounds.report(state, "long_log_ms", "empty_log_ms");
+  }
+  empty.put_in_place();
+}
+BENCHMARK(BM_SaveAfterPauseAgainstHistory)->Arg(2500)->Arg(31000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // What a save writes, done plainly from Python: the note, its object and its change record,
 // each written to a temporary file, flushed and renamed over its name, `count` times in one

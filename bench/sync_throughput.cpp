@@ -3,7 +3,8 @@
 // relay requests are sequential by design, so the figure that matters is the run's time against the
 // same requests made bare: what sealing, hashing and writing files add to waiting on the relay. And
 // the sync status and the time a push takes to its first request, with 10 changes waiting, against
-// a log of no history and one of 100,000 change files, in paired rounds.
+// a log of no history and one of 100,000 change files, in paired rounds; and the status right after
+// an own save against the status of a log unchanged since its last look.
 
 #include <dirent.h>
 
@@ -240,6 +241,7 @@ constexpr int kWaiting = 10;
 // recorded since that wait to be pushed.
 struct WaitingLog {
   Device device;
+  int saved = 0;  // changes recorded since, waiting as well
   explicit WaitingLog(int history) {
     std::optional<std::string> pushed;
     for (int n = 0; n < history; ++n) {
@@ -355,13 +357,66 @@ void BM_SyncStatusAgainstHistory(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       const auto status = notebook_sync_status(log.device.root);
       const auto end = std::chrono::steady_clock::now();
-      if (!status || status->pending_local_changes != kWaiting) return std::nullopt;
+      if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved))
+        return std::nullopt;
       return ms_between(start, end);
     });
   };
   against_history_rounds(state, logs, status_ms);
 }
 BENCHMARK(BM_SyncStatusAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One save of a note of the log's notes folder, recorded as the notes commands record it.
+bool save_note(WaitingLog& log) {
+  const NotebookContext context{log.device.root, std::string(kWorkspaceId), "mem_owner"};
+  const auto notes = log.device.context.notes_dir;
+  const auto text = "save " + std::to_string(++log.saved);
+  return record_notebook_change(context, notes, notes / "saved.md", NotebookChangeKind::NoteUpsert, text).has_value();
+}
+
+// `notebook_sync_status` right after a save of this installation, against the same status with
+// nothing changed since the last look, both on the log of 100,000 change files; beside them the
+// status right after a save into the log with no history. Each save adds a change that waits.
+void BM_SyncStatusAfterOwnSave(benchmark::State& state) {
+  auto& logs = against_history();
+  const auto status_ms = [](WaitingLog& log, bool after_save) {
+    return median_ms([&]() -> std::optional<double> {
+      if (after_save && !save_note(log)) return std::nullopt;
+      const auto start = std::chrono::steady_clock::now();
+      const auto status = notebook_sync_status(log.device.root);
+      const auto end = std::chrono::steady_clock::now();
+      if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved))
+        return std::nullopt;
+      return ms_between(start, end);
+    });
+  };
+  for (auto _ : state) {
+    tessak::bench::PairedRounds against_settled;
+    tessak::bench::PairedRounds against_no_history;
+    for (int round = 0; round < kRounds; ++round) {
+      std::optional<double> settled;
+      std::optional<double> after_save;
+      if (round % 2 == 0) {
+        settled = status_ms(logs.full, false);
+        after_save = status_ms(logs.full, true);
+      } else {
+        after_save = status_ms(logs.full, true);
+        settled = status_ms(logs.full, false);
+      }
+      const auto after_save_no_history = status_ms(logs.empty, true);
+      if (!settled || !after_save || !after_save_no_history) {
+        state.SkipWithError("the status did not answer as it should");
+        return;
+      }
+      against_settled.add(*after_save, *settled);
+      against_no_history.add(*after_save, *after_save_no_history);
+    }
+    against_no_history.report(state, "after_save_ms", "after_save_no_history_ms");
+    state.counters["ratio_to_no_history"] = state.counters["ratio"];
+    against_settled.report(state, "after_save_ms", "settled_ms");
+  }
+}
+BENCHMARK(BM_SyncStatusAfterOwnSave)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A push from its start to its first request (the first waiting change's object), which the
 // relay refuses as unavailable, so that the run ends there and leaves the markers for the next.

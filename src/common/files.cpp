@@ -190,13 +190,14 @@ bool FlushBatch::stages(const std::filesystem::path& path) const {
   return std::any_of(staged_.begin(), staged_.end(), [&](const Staged& file) { return file.path == path; });
 }
 
-Status FlushBatch::flush() {
+Status FlushBatch::flush(const std::function<void()>& before_placing) {
   const auto flushed = [](const Folder& folder, int (*flush)(int)) -> Status {
     if (!folder.fd) return fail(app_error_from_errno(EBADF));
     if (flush(folder.fd.get()) != 0) return fail(app_error_from_errno(errno));
     return {};
   };
   for (const auto& file_system : file_systems_) TRY_STATUS(flushed(file_system, ::syncfs));
+  if (!staged_.empty() && before_placing) before_placing();
   while (!staged_.empty()) {
     const auto& file = staged_.front();
     const int folder = staged_folders_[file.folder].fd.get();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +78,9 @@ class FlushBatch {
   // Flushes each file system that holds something of the batch once (syncfs: every file and
   // folder written, at the cost of whatever else waits to be written there, which on a desktop
   // is little against one wait on the disk per file), then puts the staged files in place and
-  // flushes their folders. Afterwards the batch is empty.
-  Status flush();
+  // flushes their folders. Afterwards the batch is empty. `before_placing` runs just before the
+  // first staged file takes its name, when there is one.
+  Status flush(const std::function<void()>& before_placing = {});
 
   // For the writers: something written in the open folder (a file, or a folder made in it).
   void add_written(int dir_fd, std::size_t bytes);

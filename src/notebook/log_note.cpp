@@ -22,9 +22,16 @@ std::optional<std::filesystem::path> log_note_path(const std::filesystem::path& 
 }
 
 void write_log_note(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  const auto open_note = [&] {
+    return UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  };
+  // The folder is made once; every later note is written without looking for it.
+  UniqueFd fd = open_note();
+  if (!fd && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    fd = open_note();
+  }
   if (!fd) return;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -33,6 +40,11 @@ void write_log_note(const std::filesystem::path& path, std::string_view text) {
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+void forget_log_note(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace tessak

@@ -17,4 +17,7 @@ std::optional<std::filesystem::path> log_note_path(const std::filesystem::path& 
 // crash does not read, so the log is then looked at whole. Never fails its caller.
 void write_log_note(const std::filesystem::path& path, std::string_view text);
 
+// Removes the note, so that the next look at the log reads the log itself.
+void forget_log_note(const std::filesystem::path& path);
+
 }  // namespace tessak

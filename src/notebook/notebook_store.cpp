@@ -5,6 +5,7 @@
 
 #include "common/path_parts.hpp"
 #include "notebook/change_log.hpp"
+#include "notebook/change_log_writer.hpp"
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
 #include "notebook/incoming_note.hpp"
@@ -101,8 +102,10 @@ Result<PulledContent> NotebookStore::store_pulled_content(const fs::path& notes_
 Status NotebookStore::log_pulled_change(const NotebookChange& change, bool late) {
   // Staged: the change file takes its name only once the files above are on disk, so that a
   // pull that stops before skips none of it.
-  if (!holds_change(change.change_id))
+  if (!holds_change(change.change_id)) {
     TRY_STATUS(files_.stage(change_file(change.change_id), notebook_change_file_text(change)));
+    logged_.push_back({change.change_id + ".json", change.device_id});
+  }
   // Written once per device and batch rather than once per change, to the same end.
   const auto [head, added] = heads_.try_emplace(change.device_id, PendingHead{change.change_id, late});
   if (added) return {};
@@ -124,7 +127,14 @@ Status NotebookStore::commit(const std::function<Status()>& save_markers) {
   TRY_STATUS(write_heads());
   // The next batch opens its folders afresh.
   folders_.clear();
-  TRY_STATUS(files_.flush());
+  // The change files take their names as this installation's other writes of the log do.
+  std::optional<ChangeLogWriter> log;
+  TRY_STATUS(files_.flush([&] {
+    log.emplace(workspace_root_);
+    log->before_write();
+  }));
+  if (log) log->after_write(logged_);
+  logged_.clear();
   return save_markers();
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "notebook/change_log_writer.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/pull_folders.hpp"
 
@@ -102,6 +103,7 @@ class NotebookStore {
   FlushBatch files_;                          // written since the last commit
   PullFolders folders_;                       // the folders written into since the last commit
   std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit
+  std::vector<LoggedFile> logged_;            // the change files staged since the last commit
 };
 
 }  // namespace tessak

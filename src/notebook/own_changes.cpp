@@ -1,15 +1,14 @@
 #include "notebook/own_changes.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 
 #include "common/json/compact_text.hpp"
 #include "common/json/read.hpp"
 #include "common/path_parts.hpp"
-#include "common/time.hpp"
 #include "common/unicode_text.hpp"
 #include "notebook/change_log.hpp"
+#include "notebook/log_lock.hpp"
 #include "notebook/log_note.hpp"
 #include "notebook/newest_change.hpp"
 #include "notebook/notebook_paths.hpp"
@@ -24,29 +23,24 @@ namespace fs = std::filesystem;
 // none) up to `through`: how many there were, a hash of them, and which were this device's.
 // As long as the same ids are there, the next look need not open the others again: a change
 // file is never rewritten with another record. While the folder itself is still as it was
-// (`folder`), no entry came or went, and the look need not even list it.
+// (`folder`), no entry came or went, and the look need not even list it; this installation's
+// writers of the log keep `folder`, `own` and `others` up to date as they write.
 struct OwnChangesNote {
   std::string workspace_root;
   std::string device_id;
   ChangesFolderStamp folder;
-  std::int64_t noted_at_ns = 0;
+  // Whether the note holds for as long as the folder keeps that stamp (see ChangesFolderLook).
+  bool firm = false;
   std::optional<std::string> floor;
   std::string through;
   std::uint64_t names = 0;
   std::string names_hash;
-  std::vector<std::string> own;
+  std::vector<std::string> own;     // ascending; those after `through` were written since
   std::vector<std::string> others;  // the files not named by an id, read at every look
 };
 
 // Beyond this many changes of its own waiting, a note would cost about what it saves.
 constexpr std::size_t kMaxNotedOwn = 4096;
-
-// A folder's times come from a coarse clock (and, on a shared folder, maybe another machine's):
-// an entry added within the same tick as the look leaves them as they were. The folder's state
-// vouches for its names only when it is older than the look by more than that, and for a
-// bounded time, after which the names are listed again.
-constexpr std::chrono::seconds kSettled{2};
-constexpr std::chrono::seconds kStampLife{30};
 
 }  // namespace
 }  // namespace tessak
@@ -57,7 +51,7 @@ struct Describe<OwnChangesNote> {
   static constexpr auto record = describe_record<OwnChangesNote>(
       "OwnChangesNote", required("workspaceRoot", &OwnChangesNote::workspace_root),
       required("deviceId", &OwnChangesNote::device_id),
-      required("folder", &OwnChangesNote::folder), required("notedAtNs", &OwnChangesNote::noted_at_ns),
+      required("folder", &OwnChangesNote::folder), required("firm", &OwnChangesNote::firm),
       optional("floor", &OwnChangesNote::floor, WhenAbsent::null), required("through", &OwnChangesNote::through),
       required("names", &OwnChangesNote::names), required("namesHash", &OwnChangesNote::names_hash),
       required("own", &OwnChangesNote::own), required("others", &OwnChangesNote::others));
@@ -122,27 +116,39 @@ class OwnChangesLook {
   // This device's changes among the files named after `after` and those not named by an id,
   // in file-name order, whatever ids their records hold.
   Result<std::vector<FoundChange>> files_after(const std::optional<std::string>& after) {
+    if (auto noted = read_note(after); noted && trusts(*noted, look_at_changes_folder(root_)))
+      return noted_files_after(*noted, after);
+    // A look that leaves a note excludes this installation's writers of the log, so that no
+    // write of theirs falls between its look at the folder and its note.
+    const LogLock lock(root_);
     // Taken before the folder is listed: whatever lands in it afterwards changes its times.
-    const auto stamp = changes_folder_stamp(root_);
-    const auto looked_at_ns = now_ns();
-    auto noted = read_note();
-    // It knows nothing of the ids between a marker that went back and its floor.
-    if (noted && noted->floor && (!after || *after < *noted->floor)) noted.reset();
-    if (noted && stamp && vouches(*noted, *stamp, looked_at_ns)) return noted_files_after(*noted, after);
+    const auto look = look_at_changes_folder(root_);
+    auto noted = read_note(after);
+    if (noted && trusts(*noted, look)) return noted_files_after(*noted, after);
     const auto names = TRY(log_names(root_, noted ? lower_of(after, noted->floor) : after));
     const auto first = first_after(names.ids, after);
     std::vector<FoundChange> own;
     auto unread = first;
     if (noted && still_holds(*noted, names.ids)) {
+      // Writers since may have noted ids of their own, after its `through` or (a clock set
+      // back) among the ids it covers; only those the listing still finds are read, and those
+      // after `through` with the rest of the new ones.
       for (const auto& id : noted->own) {
-        if (!after || id > *after) TRY_STATUS(read_into(own, id + ".json"));
+        if ((!after || id > *after) && id <= noted->through && std::ranges::binary_search(names.ids, id))
+          TRY_STATUS(read_into(own, id + ".json"));
       }
       unread = std::upper_bound(first, names.ids.cend(), noted->through);
     }
     for (auto id = unread; id != names.ids.cend(); ++id) TRY_STATUS(read_into(own, *id + ".json"));
     Ids own_ids;
     for (const auto& found : own) own_ids.emplace_back(name_stem(found.file_name));
-    if (stamp) write_note(*stamp, looked_at_ns, after, {first, names.ids.cend()}, std::move(own_ids), names.others);
+    std::ranges::sort(own_ids);
+    if (lock.held() && look.stamp) {
+      // As firm as the look, or as the note of this installation's own write that left the
+      // folder as it is (see find_newest_change).
+      const bool firm = look.settled || left_by_own_write(root_, *look.stamp);
+      write_note(*look.stamp, firm, after, {first, names.ids.cend()}, std::move(own_ids), names.others);
+    }
     for (const auto& name : names.others) TRY_STATUS(read_into(own, name));
     std::ranges::sort(own, {}, &FoundChange::file_name);
     return own;
@@ -185,10 +191,8 @@ class OwnChangesLook {
     return own;
   }
 
-  static bool vouches(const OwnChangesNote& note, const ChangesFolderStamp& stamp, std::int64_t now) {
-    const auto settled = note.noted_at_ns - std::chrono::nanoseconds(kSettled).count();
-    return note.folder == stamp && stamp.modified_ns < settled && stamp.changed_ns < settled &&
-           now >= note.noted_at_ns && now - note.noted_at_ns < std::chrono::nanoseconds(kStampLife).count();
+  static bool trusts(const OwnChangesNote& note, const ChangesFolderLook& look) {
+    return note.firm && look.stamp && note.folder == *look.stamp;
   }
 
   Status read_into(std::vector<FoundChange>& own, const std::string& file_name) {
@@ -197,10 +201,13 @@ class OwnChangesLook {
     return {};
   }
 
-  std::optional<OwnChangesNote> read_note() const {
+  // The note of an earlier look that can answer for the ids after `after`.
+  std::optional<OwnChangesNote> read_note(const std::optional<std::string>& after) const {
     if (!note_path_) return std::nullopt;
     auto note = json::read_file<OwnChangesNote>(*note_path_);
     if (!note || note->workspace_root != root_.native() || note->device_id != device_id_) return std::nullopt;
+    // It knows nothing of the ids between a marker that went back and its floor.
+    if (note->floor && (!after || *after < *note->floor)) return std::nullopt;
     return std::move(*note);
   }
 
@@ -213,7 +220,7 @@ class OwnChangesLook {
   }
 
   // `ids` are those after `after`, which the note then covers.
-  void write_note(const ChangesFolderStamp& stamp, std::int64_t looked_at_ns, const std::optional<std::string>& after,
+  void write_note(const ChangesFolderStamp& stamp, bool firm, const std::optional<std::string>& after,
                   std::ranges::subrange<Ids::const_iterator> ids, Ids own,
                   const std::vector<std::string>& others) const {
     if (!note_path_ || own.size() > kMaxNotedOwn) return;
@@ -222,7 +229,7 @@ class OwnChangesLook {
     const OwnChangesNote note{root_.native(),
                               std::string(device_id_),
                               stamp,
-                              looked_at_ns,
+                              firm,
                               after,
                               ids.empty() ? after.value_or("") : ids.back(),
                               ids.size(),
@@ -267,6 +274,29 @@ Result<std::optional<std::string>> newest_own_change_id(const fs::path& workspac
   }
   if (own.empty()) return std::nullopt;
   return std::move(own.back().change.change_id);
+}
+
+void note_own_changes_after_write(const fs::path& workspace_root, const std::optional<ChangesFolderStamp>& before,
+                                  const ChangesFolderStamp& after, std::span<const LoggedFile> files) {
+  const auto path = log_note_path(workspace_root, "own-changes");
+  if (!path || !before) return;
+  auto note = json::read_file<OwnChangesNote>(*path);
+  if (!note || note->workspace_root != workspace_root.native() || note->folder != *before) return;
+  note->folder = after;
+  bool notable = true;
+  for (const auto& file : files) {
+    if (const auto stem = name_stem(file.name); !is_change_id(stem)) {
+      notable = notable && is_valid_utf8(file.name);
+      if (std::ranges::find(note->others, file.name) == note->others.end()) note->others.push_back(file.name);
+    } else if (file.device_id == note->device_id && (!note->floor || stem > *note->floor)) {
+      const auto at = std::ranges::lower_bound(note->own, stem);
+      if (at == note->own.end() || *at != stem) note->own.emplace(at, stem);
+    }
+  }
+  // Left as it was, it could still match a folder whose times the write did not change (two
+  // changes within one tick of a coarse clock).
+  if (!notable || note->own.size() > kMaxNotedOwn) return forget_log_note(*path);
+  write_log_note(*path, json::compact_text(*note).text);
 }
 
 }  // namespace tessak

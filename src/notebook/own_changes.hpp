@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/error.hpp"
+#include "notebook/change_log_writer.hpp"
+#include "notebook/changes_folder_stamp.hpp"
 #include "notebook/notebook_change.hpp"
 
 namespace tessak {
@@ -21,7 +24,9 @@ namespace tessak {
 // file that an earlier look already found to be another device's is not opened again while the
 // names after that look's starting point are still the same ones (a file arriving from any hand,
 // another installation on a shared folder included, changes them and makes it look again).
-// The first file opened that cannot be read or parsed fails the look.
+// While the folder is still in the state that look's note (or a writer of this installation
+// keeping it up to date) names, the folder is not even listed. The first file opened that cannot
+// be read or parsed fails the look.
 Result<std::vector<NotebookChange>> own_changes_after(const std::filesystem::path& workspace_root,
                                                       std::string_view device_id,
                                                       const std::optional<std::string>& after);
@@ -32,5 +37,12 @@ Result<std::vector<NotebookChange>> own_changes_after(const std::filesystem::pat
 Result<std::optional<std::string>> newest_own_change_id(const std::filesystem::path& workspace_root,
                                                         std::string_view device_id,
                                                         const std::optional<std::string>& pushed);
+
+// After a writer holding the LogLock put `files` into the folder, which was in the state `before`
+// just before and is in `after` now: the note of an earlier look that held for `before` takes
+// them in, so that the next look needs no listing either. Never fails a write.
+void note_own_changes_after_write(const std::filesystem::path& workspace_root,
+                                  const std::optional<ChangesFolderStamp>& before, const ChangesFolderStamp& after,
+                                  std::span<const LoggedFile> files);
 
 }  // namespace tessak

@@ -1,6 +1,7 @@
 #include "notebook/recording.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -12,9 +13,9 @@
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/change_log.hpp"
+#include "notebook/change_log_writer.hpp"
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
-#include "notebook/newest_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "workspace/workspace.hpp"
@@ -24,14 +25,14 @@ namespace {
 
 struct LogPosition {
   std::string device_id;
-  NewestChange newest;
+  std::optional<std::string> newest;
 };
 
-Result<LogPosition> log_position(const NotebookContext& context) {
+Result<LogPosition> log_position(const NotebookContext& context, ChangeLogWriter& log) {
   LogPosition position;
   position.device_id = TRY(context.folder_owner ? notebook_device_id(context.workspace_root, *context.folder_owner)
                                                 : notebook_device_id(context.workspace_root));
-  position.newest = TRY(find_newest_change(context.workspace_root));
+  position.newest = TRY(log.newest_change_id());
   return position;
 }
 
@@ -49,8 +50,9 @@ std::string change_id_after(const std::optional<std::string>& parent) {
   return "chg_" + stamp + "_" + uuid_v4_simple();
 }
 
-Result<NotebookChange> write_change(const NotebookContext& context, LogPosition position, std::string relative_path,
-                                    NotebookChangeKind kind, std::optional<std::string_view> content) {
+Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWriter& log, LogPosition position,
+                                    std::string relative_path, NotebookChangeKind kind,
+                                    std::optional<std::string_view> content) {
   NotebookChange change;
   if (content) {
     auto object = TRY(store_notebook_object(context.workspace_root, *content));
@@ -58,20 +60,20 @@ Result<NotebookChange> write_change(const NotebookContext& context, LogPosition 
     change.content_hash = std::move(object.content_hash);
   }
   change.format = kNotebookChangeFormat;
-  change.change_id = change_id_after(position.newest.id);
+  change.change_id = change_id_after(position.newest);
   change.workspace_id = context.workspace_id;
   change.device_id = std::move(position.device_id);
   change.author_member_id = context.author_member_id;
-  if (position.newest.id) change.parent_heads.push_back(*position.newest.id);
+  if (position.newest) change.parent_heads.push_back(*position.newest);
   change.kind = change_kind_text(kind);
   change.path = std::move(relative_path);
   // Read after the id's stamp, so that createdAt never precedes the id's time.
   change.created_at = now_rfc3339();
 
   const auto file = notebook_relative_dir() / "changes" / (change.change_id + ".json");
-  const auto just_before_write = changes_folder_stamp(context.workspace_root);
+  log.before_write();
   TRY_STATUS(write_file_below(context.workspace_root, file, notebook_change_file_text(change)));
-  remember_own_change(context.workspace_root, position.newest, just_before_write, change.change_id);
+  log.after_write(std::array{LoggedFile{file.filename().native(), change.device_id}});
   TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
   return change;
 }
@@ -128,16 +130,18 @@ Result<std::string> notes_relative_path_of_resolved(const std::filesystem::path&
 Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path, NotebookChangeKind kind,
                                               std::optional<std::string_view> content) {
-  auto position = TRY(log_position(context));
+  ChangeLogWriter log(context.workspace_root);
+  auto position = TRY(log_position(context, log));
   auto relative = TRY(notes_relative_path(notes_root, path));
-  return write_change(context, std::move(position), std::move(relative), kind, content);
+  return write_change(context, log, std::move(position), std::move(relative), kind, content);
 }
 
 Result<NotebookChange> record_notebook_relative_change(const NotebookContext& context, std::string relative_path,
                                                        NotebookChangeKind kind,
                                                        std::optional<std::string_view> content) {
-  auto position = TRY(log_position(context));
-  return write_change(context, std::move(position), std::move(relative_path), kind, content);
+  ChangeLogWriter log(context.workspace_root);
+  auto position = TRY(log_position(context, log));
+  return write_change(context, log, std::move(position), std::move(relative_path), kind, content);
 }
 
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
@@ -148,8 +152,9 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   // recorded (and later synced) is always a file of the notes folder.
   const auto bytes = TRY(read_file_below(notes_root, relative));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
-  auto position = TRY(log_position(context));
-  return write_change(context, std::move(position), relative_text(relative), kind, *bytes);
+  ChangeLogWriter log(context.workspace_root);
+  auto position = TRY(log_position(context, log));
+  return write_change(context, log, std::move(position), relative_text(relative), kind, *bytes);
 }
 
 Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
