@@ -263,7 +263,12 @@ TEST_F(DocgenGenerateTesthost, RedactedGenerationSendsNoCommonCredential) {
   const std::vector<std::string> secrets = {"pw-in-url", "tok-in-url", "curl-pw", "mysql-pw", "opt-pw", "sshpass-pw",
                                             "opaque-bearer", "json-pw", "aws-secret", "a3ViZS1zZWNyZXQ=",
                                             "sk_live_0123456789abcdefghij", "glpat-0123456789abcdefghij",
-                                            "T000/B000/hook", "rails-base", "title-pw"};
+                                            "T000/B000/hook", "rails-base", "title-pw", "url#pw", "sSu-pw",
+                                            "docker-pw", "yaml-pw", "aws-json-secret",
+                                            "LS0tLS1CRUdJTiBQUklWQVRFIEtFWS0t", "redis-pw", "sqlcmd-pw", "ldap-pw",
+                                            "smb-pw", "openssl-pw", "htpasswd-pw", "sql-pw", "netrc-pw", "pgpass-pw",
+                                            "env-pass", "cookie-sid", "api-key-hdr", "hf_abcdefghijklmnopqrstuvwxyzABCD",
+                                            "azure-key=="};
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"psql postgres://app:pw-in-url@db/app", "DATABASE_URL=postgres://app:pw-in-url@db/app"},
       {"git clone https://oauth2:tok-in-url@gitlab.example/g/r.git", ""},
@@ -277,6 +282,20 @@ TEST_F(DocgenGenerateTesthost, RedactedGenerationSendsNoCommonCredential) {
       {"export STRIPE=sk_live_0123456789abcdefghij GL=glpat-0123456789abcdefghij", ""},
       {"curl -d 'x' https://hooks.slack.com/services/T000/B000/hook", ""},
       {"SECRET_KEY_BASE=rails-base bin/rails s", ""},
+      {"psql postgres://admin:url#pw@db/x", ""},
+      {"curl -sSu admin:sSu-pw https://x", ""},
+      {"docker login -u bob -p docker-pw registry.example", ""},
+      {"cat config.yml", "db_password: yaml-pw\n"},
+      {"aws sts get-session-token", R"({"SecretAccessKey": "aws-json-secret"})"},
+      {"cat tls.yaml", "  tls.key: LS0tLS1CRUdJTiBQUklWQVRFIEtFWS0t\n"},
+      {"redis-cli -a redis-pw ping; sqlcmd -S db -U sa -P sqlcmd-pw", ""},
+      {"ldapsearch -x -D cn=admin -w ldap-pw; smbclient //fs/s -U bob%smb-pw", ""},
+      {"openssl pkcs12 -export -passout pass:openssl-pw; htpasswd -nb admin htpasswd-pw", ""},
+      {"psql -c \"ALTER USER app PASSWORD 'sql-pw'\"", ""},
+      {"cat ~/.netrc ~/.pgpass", "machine h login bob password netrc-pw\ndb:5432:*:app:pgpass-pw\n"},
+      {"export SMTP_PASS=env-pass", ""},
+      {"curl -H 'Cookie: sid=cookie-sid' -H 'X-Api-Key: api-key-hdr' https://x", ""},
+      {"HF=hf_abcdefghijklmnopqrstuvwxyzABCD", "AccountName=a;AccountKey=azure-key==;EndpointSuffix=x"},
   };
   Json transcript = {{"title", "Rotate PASSWORD=title-pw"}, {"kind", "ssh"}, {"redact", true}, {"steps", Json::array()}};
   for (const auto& [command, output] : steps) transcript["steps"].push_back({{"command", command}, {"output", output}});

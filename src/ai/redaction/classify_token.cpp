@@ -83,9 +83,39 @@ bool is_other_vendor_secret(std::string_view t) {
   return t.size() >= 20 && starts_with_any(t, {"sk_live_", "rk_live_", "glpat-"});
 }
 
+bool is_alphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A published prefix followed by at least `min_body` characters of the vendor's alphabet.
+bool has_prefix_and_body(std::string_view t, std::string_view prefix, std::size_t min_body, bool (*in_body)(char)) {
+  return t.size() >= prefix.size() + min_body && t.starts_with(prefix) &&
+         std::all_of(t.begin() + static_cast<std::ptrdiff_t>(prefix.size()), t.end(), in_body);
+}
+
+bool is_base64url_or_dot(char c) { return is_base64url_char(c) || c == '.'; }
+
+// SendGrid: "SG.", an id, ".", the secret.
+bool is_sendgrid_key(std::string_view t) {
+  if (!has_prefix_and_body(t, "SG.", 30, is_base64url_or_dot)) return false;
+  const std::size_t dot = t.find('.', 3);
+  return dot != std::string_view::npos && dot > 3 && dot + 1 < t.size() &&
+         t.find('.', dot + 1) == std::string_view::npos;
+}
+
+// Tokens of Hugging Face, HashiCorp Vault, Shopify, PyPI, DigitalOcean and Google's OAuth
+// access tokens, each by its published prefix and the length such tokens have. No kind of
+// their own either: they count as secret values.
+bool is_hugging_face_token(std::string_view t) { return has_prefix_and_body(t, "hf_", 30, is_alphanumeric); }
+bool is_vault_token(std::string_view t) { return has_prefix_and_body(t, "hvs.", 24, is_base64url_char); }
+bool is_shopify_token(std::string_view t) { return has_prefix_and_body(t, "shpat_", 32, is_alphanumeric); }
+bool is_pypi_token(std::string_view t) { return has_prefix_and_body(t, "pypi-", 40, is_base64url_char); }
+bool is_digitalocean_token(std::string_view t) { return has_prefix_and_body(t, "dop_v1_", 32, is_alphanumeric); }
+bool is_google_oauth_token(std::string_view t) { return has_prefix_and_body(t, "ya29.", 30, is_base64url_or_dot); }
+
 }  // namespace
 
 std::optional<SecretKind> classify_token(std::string_view token) {
+  // Setting the wrapping aside only shortens a token.
+  if (token.size() < 8) return std::nullopt;
   const std::string_view t = strip_wrapping(token);
   if (t.size() < 8) return std::nullopt;
   // Every form starts with a letter of its own, so the first byte picks the few forms to try
@@ -105,16 +135,31 @@ std::optional<SecretKind> classify_token(std::string_view token) {
       if (is_other_vendor_secret(t)) return SecretKind::Assignment;
       break;
     case 'x':
+      if (is_slack_token(t)) return SecretKind::SlackToken;
+      break;
     case 'h':
-      if (is_slack_token(t) || is_slack_webhook(t)) return SecretKind::SlackToken;
+      if (is_slack_webhook(t)) return SecretKind::SlackToken;
+      if (is_hugging_face_token(t) || is_vault_token(t)) return SecretKind::Assignment;
       break;
     case 's':
       if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
       if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
-      if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+      if (is_other_vendor_secret(t) || is_shopify_token(t)) return SecretKind::Assignment;
       break;
     case 'r':
       if (is_other_vendor_secret(t)) return SecretKind::Assignment;
+      break;
+    case 'S':
+      if (is_sendgrid_key(t)) return SecretKind::Assignment;
+      break;
+    case 'p':
+      if (is_pypi_token(t)) return SecretKind::Assignment;
+      break;
+    case 'd':
+      if (is_digitalocean_token(t)) return SecretKind::Assignment;
+      break;
+    case 'y':
+      if (is_google_oauth_token(t)) return SecretKind::Assignment;
       break;
     default:
       break;

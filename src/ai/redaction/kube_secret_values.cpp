@@ -46,6 +46,25 @@ std::optional<std::string_view> kind_value(std::string_view body) {
   return unquoted(rest);
 }
 
+// The data keys of the built-in Secret types that hold a secret and that nothing else is named:
+// a TLS key, an SSH key, registry credentials. Their values are secret also where the lines
+// around them (`data:`, `kind: Secret`) were not recorded.
+bool is_secret_type_key(std::string_view key) {
+  return key == "tls.key" || key == "ssh-privatekey" || key == ".dockerconfigjson" || key == ".dockercfg";
+}
+
+// A line that may begin with one of them, quoted or not.
+bool starts_secret_type_key(std::string_view body) {
+  if (body.starts_with('"')) body.remove_prefix(1);
+  if (body.empty()) return false;
+  switch (body.front()) {
+    case 't': return body.starts_with("tls.key");
+    case 's': return body.starts_with("ssh-privatekey");
+    case '.': return body.starts_with(".docker");
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool KubeSecretValues::is_secret_value(std::string_view value) const {
@@ -59,7 +78,8 @@ std::optional<ValueSpan> KubeSecretValues::observe(std::string_view line) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::nullopt;
     const char c = line[first];
-    if (c != 'k' && c != 'd' && c != 's' && c != '"' && c != '-') return std::nullopt;
+    if (c != 'k' && c != 'd' && c != 's' && c != '"' && c != '-' && !starts_secret_type_key(line.substr(first)))
+      return std::nullopt;
   }
   const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
   const std::string_view body = trim_end(line.substr(indent));
@@ -79,8 +99,12 @@ std::optional<ValueSpan> KubeSecretValues::observe(std::string_view line) {
     if (data || string_data) {
       block_indent_ = indent;
       string_data_ = string_data;
+      return std::nullopt;
     }
-    return std::nullopt;
+    if (!starts_secret_type_key(body)) return std::nullopt;
+    const auto split = split_member(body);
+    if (!split || !is_secret_type_key(split->key) || !looks_base64(split->value)) return std::nullopt;
+    return ValueSpan{indent + static_cast<std::size_t>(split->value.data() - body.data()), split->value.size()};
   }
   if (!member_indent_) member_indent_ = indent;
   if (indent > *member_indent_) {
@@ -91,13 +115,18 @@ std::optional<ValueSpan> KubeSecretValues::observe(std::string_view line) {
   return member(body, indent);
 }
 
-std::optional<ValueSpan> KubeSecretValues::member(std::string_view body, std::size_t indent) {
+std::optional<KubeSecretValues::Member> KubeSecretValues::split_member(std::string_view body) {
   std::size_t colon = std::string_view::npos;
+  std::string_view key;
   if (body.starts_with('"')) {
     const std::size_t key_end = body.find('"', 1);
-    if (key_end != std::string_view::npos && body.substr(key_end + 1).starts_with(':')) colon = key_end + 1;
+    if (key_end != std::string_view::npos && body.substr(key_end + 1).starts_with(':')) {
+      colon = key_end + 1;
+      key = body.substr(1, key_end - 1);
+    }
   } else {
     colon = body.find(": ");
+    key = body.substr(0, colon);
   }
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view value = body.substr(colon + 1);
@@ -105,8 +134,14 @@ std::optional<ValueSpan> KubeSecretValues::member(std::string_view body, std::si
   if (value.ends_with(',')) value.remove_suffix(1);
   if (value.empty() || value.front() == '|' || value.front() == '>') return std::nullopt;
   const std::string_view inner = unquoted(value);
-  if (inner.empty() || !is_secret_value(inner)) return std::nullopt;
-  return ValueSpan{indent + static_cast<std::size_t>(inner.data() - body.data()), inner.size()};
+  if (inner.empty()) return std::nullopt;
+  return Member{key, inner};
+}
+
+std::optional<ValueSpan> KubeSecretValues::member(std::string_view body, std::size_t indent) {
+  const auto split = split_member(body);
+  if (!split || !is_secret_value(split->value)) return std::nullopt;
+  return ValueSpan{indent + static_cast<std::size_t>(split->value.data() - body.data()), split->value.size()};
 }
 
 }  // namespace tessak

@@ -16,13 +16,19 @@ struct ValueSpan {
 // finds the values of a Secret's `data` and `stringData` members, which are secrets whatever
 // their names. kubectl prints `data` before `kind`, so a `data` value is taken for a Secret's
 // when its document said so earlier or when it has the base64 form every Secret value has; a
-// ConfigMap's plain values (a word, a number, a block of configuration) are left alone.
+// ConfigMap's plain values (a word, a number, a block of configuration) are left alone. The
+// keys that only a Secret of a built-in type holds ("tls.key") are secret on their own.
 class KubeSecretValues {
  public:
   // Takes the next line (without its line end) and answers the secret value it holds, if any.
   std::optional<ValueSpan> observe(std::string_view line);
 
  private:
+  struct Member {
+    std::string_view key;
+    std::string_view value;  // unquoted
+  };
+  static std::optional<Member> split_member(std::string_view body);
   std::optional<ValueSpan> member(std::string_view line, std::size_t indent);
   bool is_secret_value(std::string_view value) const;
 

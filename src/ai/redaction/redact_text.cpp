@@ -10,93 +10,17 @@
 
 #include "ai/redaction/classify_token.hpp"
 #include "ai/redaction/kube_secret_values.hpp"
+#include "ai/redaction/password_options.hpp"
+#include "ai/redaction/pgpass_entry.hpp"
+#include "ai/redaction/secret_names.hpp"
+#include "ai/redaction/word_filter.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_text.hpp"
 
 namespace tessak {
 namespace {
 
-constexpr std::array<std::string_view, 15> kSecretNames = {
-    "password",   "passwd",       "pwd",           "secret",        "token",
-    "api_key",    "apikey",       "api-key",       "access_key",    "secret_key",
-    "access_token", "refresh_token", "client_secret", "private_key", "authorization",
-};
-
-constexpr std::size_t kMaxKeyBytes = 40;
-// Lower-casing shrinks UTF-8 text at most threefold (the three-byte Kelvin sign becomes "k"),
-// so a longer key cannot become a secret name and need not be lower-cased at all.
-constexpr std::size_t kMaxKeyBytesBeforeLowering = 3 * kMaxKeyBytes;
-
-bool is_secret_name(std::string_view key) {
-  return std::find(kSecretNames.begin(), kSecretNames.end(), key) != kSecretNames.end();
-}
-
-// Rails names its secret "secret_key_base", which ends in none of the names.
-bool ends_with_secret_name(std::string_view key) {
-  return key.ends_with("secret_key_base") ||
-         std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](std::string_view n) { return key.ends_with(n); });
-}
-
-// A key lower-cased for comparison with the secret names, kept on the stack: keys are looked at
-// for nearly every token, and most never come close to a secret name.
-class LoweredKey {
- public:
-  static std::optional<LoweredKey> of(std::string_view key) {
-    if (key.empty() || key.size() > kMaxKeyBytesBeforeLowering) return std::nullopt;
-    LoweredKey out;
-    if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      if (key.size() > kMaxKeyBytes) return std::nullopt;
-      std::transform(key.begin(), key.end(), out.bytes_.begin(),
-                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-      out.size_ = key.size();
-      return out;
-    }
-    const std::string lower = unicode_lower(key);
-    if (lower.empty() || lower.size() > kMaxKeyBytes) return std::nullopt;
-    std::copy(lower.begin(), lower.end(), out.bytes_.begin());
-    out.size_ = lower.size();
-    return out;
-  }
-
-  std::string_view view() const { return {bytes_.data(), size_}; }
-
- private:
-  std::array<char, kMaxKeyBytes> bytes_{};
-  std::size_t size_ = 0;
-};
-
 bool is_quote(char c) { return c == '"' || c == '\''; }
-
-// False when a key whose last two bytes these are can neither be nor end with a secret name
-// once lower-cased. Every name ends in one of these pairs of letters, and no character but an
-// ASCII capital lower-cases to a letter of them: most words are settled by their last two
-// bytes, before any lower-casing.
-bool ends_like_secret_name(char second_last, char last) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const char before = lower(second_last);
-  switch (lower(last)) {
-    case 'd': return before == 'r' || before == 'w';  // password, passwd, pwd
-    case 't': return before == 'e';                   // secret
-    case 'n': return before == 'e' || before == 'o';  // token, authorization
-    case 'y': return before == 'e';                   // api_key
-    case 'e': return before == 's';                   // secret_key_base
-    default: return false;
-  }
-}
-
-bool may_name_secret(std::string_view key) {
-  return key.size() >= 3 && ends_like_secret_name(key[key.size() - 2], key.back());
-}
-
-// A key that names a secret in a token rule: it is, or ends with, a secret name ("db_password",
-// "--client-secret", "X-Auth-Token"), and is not the negation of one ("--no-password").
-bool names_secret(std::string_view key) {
-  if (!may_name_secret(key)) return false;
-  const auto lowered = LoweredKey::of(key);
-  if (!lowered) return false;
-  const std::string_view name = lowered->view();
-  return !name.starts_with("no-") && !name.starts_with("no_") && ends_with_secret_name(name);
-}
 
 std::string_view trim_quotes(std::string_view text) {
   while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);
@@ -136,6 +60,25 @@ bool is_auth_scheme(std::string_view word) {
   return lower == "basic" || lower == "bearer";
 }
 
+// "db_password: x" as YAML, a properties file or a header writes it: one word before the colon,
+// not quoted (a quoted member is JSON's, kept in its form by the JSON rule).
+bool is_setting_name(std::string_view text_before_separator, std::string_view key) {
+  return first_white_space(key) == key.size() && !is_quote(trim_end_unicode_white_space(text_before_separator).back());
+}
+
+// The values a setting named like a secret holds when it is a switch or has no secret yet:
+// "require_password: true", "db_password: null", "api_key: ''", a block that follows ("|").
+bool is_plain_setting_value(std::string_view value) {
+  if (value == "\"\"" || value == "''" || value == "~" || value == "|" || value == ">") return true;
+  if (value.size() > 5) return false;
+  std::array<char, 5> buffer{};
+  std::transform(value.begin(), value.end(), buffer.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string_view lower(buffer.data(), value.size());
+  return lower == "true" || lower == "false" || lower == "yes" || lower == "no" || lower == "on" || lower == "off" ||
+         lower == "null";
+}
+
 constexpr bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // What one byte means to the scan of a line's words, looked up once per byte.
@@ -143,6 +86,7 @@ constexpr std::uint8_t kWhiteSpaceByte = 1;
 constexpr std::uint8_t kEqualsByte = 2;
 constexpr std::uint8_t kColonByte = 4;
 constexpr std::uint8_t kSlashByte = 8;
+constexpr std::uint8_t kListByte = 16;
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (std::size_t byte = 0; byte < classes.size(); ++byte) {
@@ -152,6 +96,8 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   classes['='] = kEqualsByte;
   classes[':'] = kColonByte;
   classes['/'] = kSlashByte;
+  classes[','] = kListByte;
+  classes[';'] = kListByte;
   return classes;
 }();
 
@@ -218,8 +164,75 @@ enum class NextWord : std::uint8_t {
   OptionSecret,    // the same, unless it is another option
   AuthValue,       // after "Authorization:": a scheme word stays, else it is the secret
   UserPassword,    // "user:password" of curl's -u: the part after the first ":"
+  UserPercentPassword,  // "user%password" of the Samba tools' -U: the part after the first "%"
   AfterKey,        // after a bare secret name: "=" or "=value" follow in "key = value"
+  HeaderValue,     // after a header name such as "Cookie:" or "X-Api-Key:": the rest of its argument
+  SqlValue,        // after PASSWORD or IDENTIFIED BY in SQL: a quoted literal, or "=" and one
 };
+
+// What a word is to a SQL statement that sets a password: CREATE or ALTER USER or ROLE, SET
+// PASSWORD, GRANT … IDENTIFIED BY.
+enum class SqlWord : std::uint8_t { Other, Statement, Password, Identified, By, For };
+
+struct SqlKeyword {
+  std::string_view text;
+  SqlWord word;
+};
+
+constexpr std::array kSqlKeywords = {
+    SqlKeyword{"create", SqlWord::Statement},  SqlKeyword{"alter", SqlWord::Statement},
+    SqlKeyword{"set", SqlWord::Statement},     SqlKeyword{"grant", SqlWord::Statement},
+    SqlKeyword{"password", SqlWord::Password}, SqlKeyword{"identified", SqlWord::Identified},
+    SqlKeyword{"by", SqlWord::By},             SqlKeyword{"for", SqlWord::For},
+};
+
+// The words of a ~/.netrc entry: "machine HOST login USER password SECRET", on one line or
+// several. The first two begin an entry.
+constexpr std::array<std::string_view, 6> kNetrcKeywords = {"machine", "default", "login",
+                                                            "password", "account", "macdef"};
+
+// Every word that the rules for programs, SQL statements and .netrc entries look for: a word
+// that the filter rules out is none of them.
+constexpr WordFilter kKeywords = [] {
+  WordFilter filter;
+  for (const ProgramName& program : kProgramNames) filter.add(program.name, program.family);
+  for (const SqlKeyword& keyword : kSqlKeywords) filter.add(keyword.text);
+  for (const std::string_view keyword : kNetrcKeywords) filter.add(keyword);
+  filter.add("login");
+  return filter;
+}();
+static_assert(std::all_of(kProgramNames.begin(), kProgramNames.end(),
+                          [](const ProgramName& p) { return kKeywords.may_be(p.name); }));
+static_assert(std::all_of(kSqlKeywords.begin(), kSqlKeywords.end(),
+                          [](const SqlKeyword& k) { return kKeywords.may_be(k.text); }));
+static_assert(std::all_of(kNetrcKeywords.begin(), kNetrcKeywords.end(),
+                          [](std::string_view k) { return kKeywords.may_be(k); }));
+
+// A SQL keyword as it may stand in a shell argument: "\"ALTER", "(PASSWORD".
+std::string_view sql_keyword_text(std::string_view token) {
+  while (!token.empty() && (is_quote(token.front()) || token.front() == '(')) token.remove_prefix(1);
+  return token;
+}
+
+SqlWord sql_word(std::string_view keyword) {
+  for (const SqlKeyword& k : kSqlKeywords) {
+    if (k.text.size() == keyword.size() &&
+        std::equal(k.text.begin(), k.text.end(), keyword.begin(),
+                   [](char a, char c) { return a == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c); }))
+      return k.word;
+  }
+  return SqlWord::Other;
+}
+
+bool starts_netrc_entry(std::string_view word) { return word == kNetrcKeywords[0] || word == kNetrcKeywords[1]; }
+bool continues_netrc_entry(std::string_view word) {
+  return std::find(kNetrcKeywords.begin(), kNetrcKeywords.end(), word) != kNetrcKeywords.end();
+}
+
+// A port after a host's colon: all digits (or none), where a password is anything else.
+bool is_port(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 struct LowerLine {
   std::string text;
@@ -284,6 +297,7 @@ class Redactor {
   void line(std::size_t start, std::size_t end, std::size_t next) {
     const std::string_view text = text_.substr(start, end - start);
     const std::optional<ValueSpan> kube_value = kube_.observe(text);
+    const bool in_netrc_entry = std::exchange(netrc_entry_, false);
     if (inside_private_key_) {
       // The key body and its END line were already replaced by the one line written at BEGIN.
       const auto lower = LowerLine::of_marker_candidate(text);
@@ -303,7 +317,7 @@ class Redactor {
       tally_.add(SecretKind::Assignment);
       return;
     }
-    tokens(start, text);
+    tokens(start, text, in_netrc_entry);
   }
 
   // A BEGIN line starts a block that runs through the matching END line (or to the end of the
@@ -323,10 +337,13 @@ class Redactor {
       if (at == std::string_view::npos) continue;
       const std::string_view raw_key = assignment_key(line.substr(0, at));
       if (!may_name_secret(raw_key)) continue;
-      const auto key = LoweredKey::of(raw_key);
-      if (!key || !is_secret_name(key->view())) continue;
-      const std::string_view value = line.substr(at + 1);
-      const std::string_view trimmed = trim_unicode_white_space(value);
+      const bool names_line = is_secret_name(raw_key);
+      if (!names_line &&
+          (separator != ':' || !names_secret(raw_key) || !is_setting_name(line.substr(0, at), raw_key)))
+        continue;
+      const std::string_view trimmed = trim_unicode_white_space(line.substr(at + 1));
+      if (names_line && is_working_directory_variable(raw_key, trimmed)) return false;
+      if (!names_line && is_plain_setting_value(trimmed)) continue;
       if (trimmed.empty() || trimmed == kRedactedText) return false;
       const std::size_t value_start = start + static_cast<std::size_t>(trimmed.data() - line.data());
       copy_to(value_start);
@@ -344,12 +361,20 @@ class Redactor {
 
   // The token rule and the rules that read a word by the words before it. What they find is
   // gathered first and written in order of place, together with the JSON members of the line.
-  void tokens(std::size_t start, std::string_view line) {
+  void tokens(std::size_t start, std::string_view line, bool in_netrc_entry) {
     found_.clear();
     json_found_.clear();
     json_members(start, line);
     line_ = {};
     std::size_t pos = 0;
+    while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
+    std::size_t first_word_end = pos;
+    while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
+    line_.first_word = pos;
+    if (const std::string_view first_word = line.substr(pos, first_word_end - pos); kKeywords.may_be(first_word)) {
+      line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
+      netrc_entry_ = line_.netrc;
+    }
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
@@ -367,12 +392,13 @@ class Redactor {
       if (pos == token_start) continue;
       const WordShape shape{.equals = (marks & kEqualsByte) != 0,
                             .colon = (marks & kColonByte) != 0,
-                            .slash = (marks & kSlashByte) != 0};
+                            .slash = (marks & kSlashByte) != 0,
+                            .list = (marks & kListByte) != 0};
       const std::string_view token = line.substr(token_start, pos - token_start);
       pos = word(start, line, token_start, pos, shape);
       // The next command of the line starts afresh.
       if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
-        line_.curl = line_.sshpass = line_.mysql = false;
+        line_.command = {};
         line_.next = NextWord::Plain;
       }
     }
@@ -383,6 +409,7 @@ class Redactor {
   // written at once; else it waits to be merged with them.
   void found(std::size_t from, std::size_t to, SecretKind kind) {
     if (to <= from || text_.substr(from, to - from) == kRedactedText) return;
+    ++finds_;
     if (!json_found_.empty()) {
       found_.push_back({from, to, kind});
     } else if (from >= flushed_) {
@@ -422,12 +449,29 @@ class Redactor {
     bool equals = false;
     bool colon = false;
     bool slash = false;
+    bool list = false;  // a comma or a semicolon
   };
 
   std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+    const bool after_header_option = std::exchange(line_.header_option, false);
+    char user_separator = '\0';
+    // Most words follow nothing that announced them: they take the short road.
+    if (line_.next != NextWord::Plain || line_.command.program == PasswordProgram::Htpasswd) {
+      if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
+    }
+    const std::size_t finds = finds_;
+    const std::size_t end = plain_word(start, line, from, to, shape, after_header_option);
+    // A user that is itself a token went whole; else only the password after the separator goes.
+    if (user_separator != '\0' && finds_ == finds) user_password(start + from, line.substr(from, to - from), user_separator);
+    return end;
+  }
+
+  // A word that the words before it may have announced as a secret: where the next word starts
+  // when it was one, else nothing (and the separator of "user:password" when it is that).
+  [[gnu::noinline]] std::optional<std::size_t> announced_word(std::size_t start, std::string_view line,
+                                                              std::size_t from, std::size_t to, char& user_separator) {
     const std::string_view token = line.substr(from, to - from);
-    const NextWord next = std::exchange(line_.next, NextWord::Plain);
-    switch (next) {
+    switch (std::exchange(line_.next, NextWord::Plain)) {
       case NextWord::Plain: break;
       case NextWord::AuthValue:
         if (is_auth_scheme(trim_value_wrapping(token))) {
@@ -441,13 +485,8 @@ class Redactor {
       case NextWord::OptionSecret:
         if (token.starts_with('-') || is_shell_operator(token)) break;
         return secret_word(start, line, from, to);
-      case NextWord::UserPassword: {
-        // A user that is itself a token goes whole; else only the password after the colon.
-        const std::size_t before = found_.size();
-        const std::size_t end = plain_word(start, line, from, to, shape);
-        if (found_.size() == before) user_password(start + from, token);
-        return end;
-      }
+      case NextWord::UserPassword: user_separator = ':'; break;
+      case NextWord::UserPercentPassword: user_separator = '%'; break;
       case NextWord::AfterKey:
         if (token == "=") {
           line_.next = NextWord::Secret;
@@ -455,68 +494,165 @@ class Redactor {
         }
         if (token.starts_with('=')) return secret_word(start, line, from + 1, to);
         break;
+      case NextWord::HeaderValue: return header_value(start, line, from);
+      case NextWord::SqlValue:
+        if (is_quote(token.front())) return secret_word(start, line, from, to);
+        if (token == "=") {
+          line_.next = NextWord::Secret;
+          return to;
+        }
+        if (token.starts_with('=')) return secret_word(start, line, from + 1, to);
+        // SET PASSWORD FOR user = 'x'
+        line_.command.sql_password_for = sql_word(sql_keyword_text(token)) == SqlWord::For;
+        break;
     }
-    return plain_word(start, line, from, to, shape);
+    if (line_.command.program == PasswordProgram::Htpasswd && line_.command.htpasswd.is_password(token))
+      return secret_word(start, line, from, to);
+    return std::nullopt;
   }
 
-  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape,
+                         bool after_header_option) {
     const std::string_view token = line.substr(from, to - from);
-    if (!shape.equals || !token_rule(start, line, from, to)) {
+    if (!shape.equals || !token_rule(start, line, from, to, shape.list)) {
       if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
-      else if (shape.colon && shape.slash) url_credentials(start + from, token);
+      else if (shape.colon) colon_word(start + from, token, shape.slash, from == line_.first_word && is_last_word(line, to));
     }
-    announce(start + from, token, shape.equals, shape.slash);
+    announce(start + from, token, shape, after_header_option);
     return std::max(std::exchange(line_.resumed_at, 0), to);
   }
 
   // The "key=value" part of the token rule; true when it decided the token. A value that opens
   // a quote runs to the word that closes it.
-  bool token_rule(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
-    std::string_view token = line.substr(from, to - from);
-    std::size_t offset = from;
-    // "--from-literal=password=x": the key that names the secret may follow another key.
-    for (std::size_t eq = token.find('='); eq != std::string_view::npos; eq = token.find('=')) {
-      const std::string_view before = token.substr(0, eq);
-      const std::string_view raw_value = token.substr(eq + 1);
+  bool token_rule(std::size_t start, std::string_view line, std::size_t from, std::size_t to, bool list) {
+    bool decided = false;
+    // "--from-literal=password=x", "AccountName=a;AccountKey=b": the key that names the secret
+    // may follow another key or value.
+    const std::string_view through_word = line.substr(0, to);
+    std::size_t key_from = from;
+    for (std::size_t eq = through_word.find('=', key_from); eq != std::string_view::npos;
+         eq = through_word.find('=', key_from)) {
+      const std::string_view before = line.substr(key_from, eq - key_from);
+      const std::size_t value_at = eq + 1;
+      const std::size_t list_key = list ? after_list_separator(before) : 0;
+      const std::size_t value_to =
+          list ? value_end(line, list_key > 0 && before[list_key - 1] == ',', value_at, to) : to;
+      const std::string_view raw_value = line.substr(value_at, value_to - value_at);
       const std::string_view value = trim_value_wrapping(raw_value);
-      if (value.empty()) return false;
-      if (value == kRedactedText) return true;
-      const std::string_view key = strip_option_dashes(before);
-      if (line_.curl && (key == "user" || key == "proxy-user")) {
-        user_password(start + offset + eq + 1, raw_value);
-        return true;
-      }
+      if (value.empty()) break;
+      const std::string_view key = strip_option_dashes(before.substr(list_key));
       std::optional<SecretKind> kind;
-      if (names_secret(key)) kind = SecretKind::Assignment;
-      else kind = classify_token(value);
+      if (value == kRedactedText) {
+        decided = true;
+      } else if (const auto separator = user_option_separator(key)) {
+        user_password(start + value_at, raw_value, *separator);
+        decided = true;
+      } else if (names_secret(key) && !is_working_directory_variable(key, value)) {
+        kind = SecretKind::Assignment;
+      } else {
+        kind = classify_token(value);
+      }
       if (kind) {
-        std::size_t end = to;
-        const std::size_t value_at = offset + eq + 1;
-        if (value_at < to && (line[value_at] == '"' || line[value_at] == '\'') &&
+        std::size_t end = value_to;
+        if (value_to == to && is_quote(line[value_at]) &&
             line.substr(value_at + 1, to - value_at - 1).find(line[value_at]) == std::string_view::npos) {
           end = quoted_end(line, value_at, to);
           line_.resumed_at = end;
         }
         found(start + value_at, start + end, *kind);
-        return true;
+        decided = true;
       }
-      offset += eq + 1;
-      token = token.substr(eq + 1);
+      if (!decided) {
+        key_from = value_at;
+      } else if (value_to < to) {
+        key_from = value_to + 1;
+      } else {
+        break;
+      }
     }
-    return false;
+    return decided;
+  }
+
+  // In a list of settings ("a=1;b=2", "user=x,password=y") a value ends at the next separator: a
+  // semicolon, or a comma where the key came after one. A quoted value runs on.
+  static std::size_t value_end(std::string_view line, bool in_comma_list, std::size_t value_at, std::size_t to) {
+    if (value_at == to || is_quote(line[value_at])) return to;
+    for (std::size_t pos = value_at; pos < to; ++pos) {
+      if (line[pos] == ';' || (in_comma_list && line[pos] == ',')) return pos;
+    }
+    return to;
+  }
+
+  // Where the key after the last "," or ";" of a list starts in `before`.
+  static std::size_t after_list_separator(std::string_view before) {
+    for (std::size_t pos = before.size(); pos > 0; --pos) {
+      if (before[pos - 1] == ',' || before[pos - 1] == ';') return pos;
+    }
+    return 0;
   }
 
   static std::string_view strip_option_dashes(std::string_view key) {
     return trim_quotes(key.substr(std::min(key.find_first_not_of('-'), key.size())));
   }
 
-  // The password of "user:password"; a user alone is no secret (curl then asks for it).
-  void user_password(std::size_t at, std::string_view value) {
+  // The option that holds "user:password" (curl) or "user%password" (the Samba tools), as
+  // "--user=…"; the separator between the two.
+  std::optional<char> user_option_separator(std::string_view key) const {
+    if (line_.command.program == PasswordProgram::Curl && (key == "user" || key == "proxy-user")) return ':';
+    if (line_.command.program == PasswordProgram::Samba && key == "user") return '%';
+    return std::nullopt;
+  }
+
+  // The password of "user:password" or "user%password"; a user alone is no secret (the program
+  // then asks for the password).
+  void user_password(std::size_t at, std::string_view value, char separator) {
     const auto [first, last] = value_core(value);
     const std::string_view core = value.substr(first, last - first);
-    const std::size_t colon = core.find(':');
-    if (colon == std::string_view::npos) return;
-    found(at + first + colon + 1, at + last, SecretKind::Assignment);
+    const std::size_t mark = core.find(separator);
+    if (mark == std::string_view::npos) return;
+    found(at + first + mark + 1, at + last, SecretKind::Assignment);
+  }
+
+  // The value of a short option that carries a password ("-pSECRET", "-uuser:SECRET").
+  void password_value(std::size_t at, std::string_view value, PasswordForm form) {
+    switch (form) {
+      case PasswordForm::Password: {
+        const auto [first, last] = value_core(value);
+        found(at + first, at + last, SecretKind::Assignment);
+        break;
+      }
+      case PasswordForm::UserColonPassword: user_password(at, value, ':'); break;
+      case PasswordForm::UserPercentPassword: user_password(at, value, '%'); break;
+    }
+  }
+
+  static NextWord next_word_holding(PasswordForm form) {
+    switch (form) {
+      case PasswordForm::Password: return NextWord::Secret;
+      case PasswordForm::UserColonPassword: return NextWord::UserPassword;
+      case PasswordForm::UserPercentPassword: return NextWord::UserPercentPassword;
+    }
+    return NextWord::Plain;
+  }
+
+  // Whether nothing but white space follows `to`.
+  static bool is_last_word(std::string_view line, std::size_t to) {
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(to), line.end(), is_ascii_white_space);
+  }
+
+  // Credentials that a word with a colon may hold: in a URL, or as a line of a PostgreSQL
+  // password file, which is a line of its own or is quoted to be written to the file.
+  void colon_word(std::size_t at, std::string_view token, bool slash, bool whole_line) {
+    if (slash && token.find("://") != std::string_view::npos) {
+      url_credentials(at, token);
+      return;
+    }
+    if (!whole_line && !is_quote(token.front())) return;
+    const auto [first, last] = value_core(token);
+    // A name before a colon ("\"key\":", "'Cookie:") is no line of the file.
+    if (last == 0 || token[last - 1] == ':') return;
+    if (const auto password = pgpass_password(token.substr(first, last - first)))
+      found(at + first + password->offset, at + first + password->offset + password->length, SecretKind::Assignment);
   }
 
   // "scheme://user:password@host" anywhere in the token: the password goes; a user name goes
@@ -528,7 +664,10 @@ class Redactor {
       const std::size_t authority_end = std::min(token.find_first_of("/?#\"'`<>()", authority), token.size());
       const std::string_view host_part = token.substr(authority, authority_end - authority);
       const std::size_t at_sign = host_part.rfind('@');
-      if (at_sign == std::string_view::npos) continue;
+      if (at_sign == std::string_view::npos) {
+        unencoded_url_password(at, token, authority, host_part);
+        continue;
+      }
       const std::string_view user_info = host_part.substr(0, at_sign);
       const std::size_t colon = user_info.find(':');
       if (colon != std::string_view::npos) {
@@ -539,36 +678,89 @@ class Redactor {
     }
   }
 
-  // What the word tells about the words after it.
-  void announce(std::size_t at, std::string_view token, bool equals, bool slash) {
-    note_program(slash ? program_name(token) : token);
+  // A password typed with "/", "?" or "#" in it rather than percent-encoded
+  // ("postgres://admin:abc#def@db/x") ends the address's host part early. When what follows
+  // the first colon is no port and an "@" comes later in the word, it is such a password.
+  void unencoded_url_password(std::size_t at, std::string_view token, std::size_t authority,
+                              std::string_view host_part) {
+    const std::size_t colon = host_part.find(':');
+    if (colon == std::string_view::npos || host_part.starts_with('[') || is_port(host_part.substr(colon + 1))) return;
+    const std::size_t word_end = std::min(token.find_first_of("\"'`<>()", authority), token.size());
+    const std::size_t at_sign = token.find('@', authority + colon + 1);
+    if (at_sign >= word_end) return;
+    found(at + authority + colon + 1, at + at_sign, SecretKind::Assignment);
+  }
 
-    if (token.starts_with('-') && !token.starts_with("--")) {
-      // Short options that carry a password or "user:password", by the program they belong to.
-      if (token.size() == 2) {
-        if (line_.sshpass && token == "-p") line_.next = NextWord::Secret;
-        if (line_.curl && (token == "-u" || token == "-U")) line_.next = NextWord::UserPassword;
-      } else if (token[1] == 'p' && (line_.mysql || line_.sshpass)) {
-        found(at + 2, at + value_core(token).second, SecretKind::Assignment);
-      } else if ((token[1] == 'u' || token[1] == 'U') && line_.curl) {
-        user_password(at + 2, token.substr(2));
+  // The value of a header whose name says it is a secret ("Cookie: a=1; b=2"): the rest of the
+  // argument that the name opened with a quote, or of the line in a trace.
+  std::size_t header_value(std::size_t start, std::string_view line, std::size_t from) {
+    const char quote = std::exchange(line_.header_quote, '\0');
+    const std::size_t close = quote == '\0' ? std::string_view::npos : line.find(quote, from);
+    std::size_t value_to = close == std::string_view::npos ? line.size() : close;
+    while (value_to > from && is_ascii_white_space(line[value_to - 1])) --value_to;
+    found(start + from, start + value_to, SecretKind::Assignment);
+    if (close == std::string_view::npos) return line.size();
+    std::size_t end = close;
+    while (end < line.size() && !is_ascii_white_space(line[end])) ++end;
+    return end;
+  }
+
+  // OpenSSL's password arguments say where the password is: "pass:SECRET" holds it, "env:",
+  // "file:", "fd:" and "stdin" only point to it. True when the word was one of them or an
+  // option that takes one (-pass, -passin, -passout, -password).
+  bool openssl_password(std::size_t at, std::string_view token) {
+    const auto [first, last] = value_core(token);
+    if (token.substr(first, last - first).starts_with("pass:")) {
+      found(at + first + 5, at + last, SecretKind::Assignment);
+      return true;
+    }
+    return token.starts_with("-pass");
+  }
+
+  // What the word tells about the words after it.
+  void announce(std::size_t at, std::string_view token, WordShape shape, bool after_header_option) {
+    const char first = token.front();
+    if (!shape.colon) {
+      // Program names, SQL keywords ("\"ALTER") and the .netrc keywords hold no colon.
+      const std::string_view keyword = shape.slash                      ? program_name(token)
+                                       : is_quote(first) || first == '(' ? sql_keyword_text(token)
+                                                                          : token;
+      if (kKeywords.may_be(keyword)) {
+        if (!shape.equals) note_program(keyword);
+        if (sql_statement_word(keyword)) return;
       }
     }
-    if (line_.curl && (token == "--user" || token == "--proxy-user")) line_.next = NextWord::UserPassword;
-    if (line_.next != NextWord::Plain || equals) return;
+    if (line_.command.program != PasswordProgram::None && program_option(at, token)) return;
+    if (first == '-' ? token == "-H" || token == "--header" : (first == '>' || first == '<') && token.size() == 1)
+      line_.header_option = true;
+    if (line_.command.sql_password_for && token == "=") {
+      line_.next = NextWord::Secret;
+      return;
+    }
+    if (shape.equals) return;
+    if (line_.netrc && (token == "password" || token == "account")) {
+      line_.next = NextWord::Secret;
+      return;
+    }
 
     std::string_view key = token;
     while (!key.empty() && (is_quote(key.front()) || key.front() == '{' || key.front() == ',')) key.remove_prefix(1);
     if (key.empty()) return;
     if (key.ends_with(':')) {
-      // "Authorization: Bearer x" in a header argument or in curl's trace. Other names before
+      // "Authorization: Bearer x" in a header argument or in curl's trace; other headers that
+      // name a secret likewise ("-H 'Cookie: a=1; b=2'", "> X-Api-Key: x"). Other names before
       // a colon inside a line are prose or output more often than settings.
       key.remove_suffix(1);
       key = trim_quotes(key);
       std::array<char, 32> buffer{};
       if (!key.empty() && (key.back() == 'n' || key.back() == 'N') &&
-          lower_ascii_end(key, buffer).ends_with("authorization"))
+          lower_ascii_end(key, buffer).ends_with("authorization")) {
         line_.next = NextWord::AuthValue;
+      } else if (const bool opens_quote = is_quote(token.front()) && token.find(token.front(), 1) == std::string_view::npos;
+                 (opens_quote || after_header_option) && names_secret(key)) {
+        line_.next = NextWord::HeaderValue;
+        line_.header_quote = opens_quote ? token.front() : '\0';
+      }
       return;
     }
     if (key.size() >= 19 && ((key.back() | 0x20) == 'r' || (key.back() | 0x20) == 'c')) {
@@ -588,18 +780,51 @@ class Redactor {
     line_.next = key.starts_with('-') ? NextWord::OptionSecret : NextWord::AfterKey;
   }
 
-  // curl, sshpass and the MySQL and MariaDB clients read a password from options of their own.
-  void note_program(std::string_view program) {
-    const char first = program.empty() ? '\0' : static_cast<char>(program.front() | 0x20);
-    // Only words as long as one of the names (or longer, for the clients' many programs) can be one.
-    if (!(first == 'c' && program.size() == 4) && !(first == 's' && program.size() == 7) &&
-        !(first == 'm' && program.size() >= 5))
+  // The options and arguments by which the program of the command takes a password; true when
+  // the word was one.
+  bool program_option(std::size_t at, std::string_view token) {
+    const PasswordProgram program = line_.command.program;
+    if (program == PasswordProgram::Openssl && openssl_password(at, token)) return true;
+    if (!token.starts_with('-')) return false;
+    if (token == "--user" || token == "--proxy-user") {
+      const auto separator = user_option_separator(token.substr(2));
+      if (separator) line_.next = *separator == ':' ? NextWord::UserPassword : NextWord::UserPercentPassword;
+      return separator.has_value();
+    }
+    // Short options that carry a password, by the program they belong to.
+    const auto option = short_password_option(program, token);
+    if (!option) return false;
+    if (option->value_at == token.size()) line_.next = next_word_holding(option->form);
+    else password_value(at + option->value_at, token.substr(option->value_at), option->form);
+    return true;
+  }
+
+  // A statement that sets a password: "CREATE USER x PASSWORD 'y'", "ALTER ROLE x WITH
+  // PASSWORD 'y'", "SET PASSWORD = 'y'", "… IDENTIFIED BY 'y'". True when the word was taken.
+  bool sql_statement_word(std::string_view keyword) {
+    CommandState& command = line_.command;
+    const SqlWord word = sql_word(keyword);
+    if (word == SqlWord::Statement) command.sql = true;
+    if (!command.sql) return false;
+    if (word == SqlWord::Identified) command.sql_identified = true;
+    if (word == SqlWord::Password || (word == SqlWord::By && command.sql_identified)) {
+      command.sql_identified = false;
+      line_.next = NextWord::SqlValue;
+      return true;
+    }
+    return false;
+  }
+
+  void note_program(std::string_view word) {
+    CommandState& command = line_.command;
+    if (command.program == PasswordProgram::Docker && word == "login") {
+      command.program = PasswordProgram::DockerLogin;
       return;
-    std::array<char, 32> buffer{};
-    const std::string_view lower = lower_ascii(program, buffer);
-    if (lower == "curl") line_.curl = true;
-    else if (lower == "sshpass") line_.sshpass = true;
-    else if (lower.starts_with("mysql") || lower.starts_with("mariadb")) line_.mysql = true;
+    }
+    const PasswordProgram program = password_program(word);
+    if (program == PasswordProgram::None) return;
+    command.program = program;
+    command.htpasswd = {};
   }
 
   // String members of JSON written on one line whose key names a secret:
@@ -629,9 +854,11 @@ class Redactor {
 
   // The closing quote of the string that opens at `open`, past escaped characters.
   static std::size_t string_end(std::string_view line, std::size_t open) {
-    for (std::size_t pos = open + 1; pos < line.size(); ++pos) {
-      if (line[pos] == '\\') ++pos;
-      else if (line[pos] == '"') return pos;
+    for (std::size_t pos = line.find('"', open + 1); pos != std::string_view::npos; pos = line.find('"', pos + 1)) {
+      // Escaped by an odd number of backslashes before it.
+      std::size_t backslashes = 0;
+      while (pos - backslashes > open + 1 && line[pos - 1 - backslashes] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return pos;
     }
     return std::string_view::npos;
   }
@@ -658,12 +885,23 @@ class Redactor {
     SecretKind kind;
   };
 
+  // What the words of the current command have said so far; ";", "|" and "&&" start another.
+  struct CommandState {
+    PasswordProgram program = PasswordProgram::None;
+    HtpasswdArguments htpasswd;
+    bool sql = false;
+    bool sql_identified = false;
+    bool sql_password_for = false;
+  };
+
   // What the words of the current line have said so far.
   struct LineState {
     NextWord next = NextWord::Plain;
-    bool curl = false;
-    bool sshpass = false;
-    bool mysql = false;
+    CommandState command;
+    std::size_t first_word = 0;  // where the line's first word starts
+    bool netrc = false;          // the line belongs to a ~/.netrc entry
+    bool header_option = false;   // the word before was -H, --header, or ">" or "<" of a trace
+    char header_quote = '\0';     // the quote that a header's name opened
     std::size_t resumed_at = 0;
   };
 
@@ -673,10 +911,13 @@ class Redactor {
   std::size_t flushed_ = 0;
   RedactionTally tally_;
   bool inside_private_key_ = false;
+  bool netrc_entry_ = false;
   KubeSecretValues kube_;
   LineState line_;
   std::vector<Found> found_;
   std::vector<Found> json_found_;
+  // How many secrets the words have found so far.
+  std::size_t finds_ = 0;
 };
 
 }  // namespace

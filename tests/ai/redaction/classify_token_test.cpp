@@ -50,6 +50,22 @@ TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
       {"\"https://hooks.slack.com/workflows/x\",", SecretKind::SlackToken},
       {"https://hooks.slack.com/", std::nullopt},
       {"https://slack.com/api/chat.postMessage", std::nullopt},
+      {"hf_" + std::string(30, 'a'), SecretKind::Assignment},
+      {"hf_" + std::string(29, 'a'), std::nullopt},
+      {"hf_" + std::string(29, 'a') + "-", std::nullopt},
+      {"SG." + std::string(22, 'a') + "." + std::string(43, 'b'), SecretKind::Assignment},
+      {"SG." + std::string(40, 'a'), std::nullopt},  // no second part
+      {"SG.a.b", std::nullopt},
+      {"hvs." + std::string(24, 'a'), SecretKind::Assignment},
+      {"hvs." + std::string(23, 'a'), std::nullopt},
+      {"shpat_" + std::string(32, 'f'), SecretKind::Assignment},
+      {"shpat_" + std::string(31, 'f'), std::nullopt},
+      {"pypi-" + std::string(40, 'A'), SecretKind::Assignment},
+      {"pypi-" + std::string(39, 'A'), std::nullopt},
+      {"dop_v1_" + std::string(32, '0'), SecretKind::Assignment},
+      {"dop_v1_" + std::string(31, '0'), std::nullopt},
+      {"ya29." + std::string(30, 'a'), SecretKind::Assignment},
+      {"ya29." + std::string(29, 'a'), std::nullopt},
       {"ordinary", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_token(c.token), c.kind) << c.token;

@@ -146,7 +146,7 @@ std::vector<Case> credential_cases() {
        "  tls.key: [REDACTED]\nkind: Secret\nmetadata:\n  name: db\ntype: Opaque\n", {{"assignment", 3}}},
       {"Kubernetes Secret with stringData and a block value",
        "kind: Secret\nstringData:\n  config.yaml: |\n    user: a\n    pass: b\n  DB_NAME: app\ndata:\n  k: \"v\"\n",
-       "kind: Secret\nstringData:\n  config.yaml: |\n    [REDACTED]\n    [REDACTED]\n  DB_NAME: [REDACTED]\ndata:\n"
+       "kind: Secret\nstringData:\n  config.yaml: |\n    [REDACTED]\n    pass: [REDACTED]\n  DB_NAME: [REDACTED]\ndata:\n"
        "  k: \"[REDACTED]\"\n", {{"assignment", 4}}},
       {"Kubernetes Secret as JSON",
        "{\n    \"data\": {\n        \"username\": \"YWRtaW4=\"\n    },\n    \"kind\": \"Secret\"\n}",
@@ -158,6 +158,137 @@ std::vector<Case> credential_cases() {
        "kind: Secret\ndata:\n  a: [REDACTED]\n---\ndata:\n  LOG_LEVEL: info\n  DB_NAME: postgres\n  nginx.conf: |\n"
        "    server { listen 80; }\nkind: ConfigMap\n", {{"assignment", 1}}},
   };
+}
+
+// More credential forms of commands, configuration files, headers and tokens. Each loses its
+// secret, and the rest of the line stays as it was.
+std::vector<Case> more_credential_cases() {
+  const std::string tls_key = "LS0tLS1CRUdJTiBQUklWQVRFIEtFWS0tLS0tCk1JSUV2UUlCQURBTkJn";
+  return {
+      {"URL passwords holding #, ? and /",
+       "psql postgres://admin:abc#def@db/x\nDATABASE_URL=mysql://u:p?w@h/db\ngit clone https://u:a/b@git.example/r.git",
+       "psql postgres://admin:[REDACTED]@db/x\nDATABASE_URL=mysql://u:[REDACTED]@h/db\n"
+       "git clone https://u:[REDACTED]@git.example/r.git",
+       {{"assignment", 3}}},
+      {"curl's -u after options without a value", "curl -su user:pw https://x; curl -sSu user:pw2 x; curl -fsSLuadm:pw3 x",
+       "curl -su user:[REDACTED] https://x; curl -sSu user:[REDACTED] x; curl -fsSLuadm:[REDACTED] x",
+       {{"assignment", 3}}},
+      {"docker login", "docker login -p PW reg.example; docker login -u bob -pPW2 reg; podman login --password PW3 reg",
+       "docker login -p [REDACTED] reg.example; docker login -u bob -p[REDACTED] reg; podman login --password [REDACTED] reg",
+       {{"assignment", 3}}},
+      {"a setting named like a secret, with a colon",
+       "db_password: PW\nDB_PASSWORD: PW two\n  - smtp_pass: 'x y'\nspring.datasource.password: z",
+       "db_password: [REDACTED]\nDB_PASSWORD: [REDACTED]\n  - smtp_pass: [REDACTED]\nspring.datasource.password: [REDACTED]",
+       {{"assignment", 4}}},
+      {"JSON members named in one word",
+       "{\"AccessKeyId\": \"id\", \"SecretAccessKey\": \"wJalr/K7\", \"SessionToken\": \"FwoG\"}\n"
+       "    \"privateKey\": \"abc\",",
+       "{\"AccessKeyId\": \"id\", \"SecretAccessKey\": \"[REDACTED]\", \"SessionToken\": \"[REDACTED]\"}\n"
+       "    \"privateKey\": \"[REDACTED]\",",
+       {{"assignment", 3}}},
+      {"a Secret's TLS key without its data line", "  tls.key: " + tls_key + "\n  \"tls.key\": \"" + tls_key + "\",",
+       "  tls.key: [REDACTED]\n  \"tls.key\": \"[REDACTED]\",", {{"assignment", 2}}},
+      {"password options of database, directory and file-share clients",
+       "redis-cli -h cache -a S3cret ping\nsqlcmd -S db -U sa -P 'Pa55 w0rd' -Q \"select 1\"\n"
+       "ldapsearch -x -D cn=admin,dc=ex -w S3cret -b dc=ex\nldappasswd -x -D cn=a -wS3cret -a old -s new uid=bob\n"
+       "smbclient //fs/share -U 'CORP\\bob%S3cret'\nsmbclient -L fs --user=bob%pw",
+       "redis-cli -h cache -a [REDACTED] ping\nsqlcmd -S db -U sa -P '[REDACTED]' -Q \"select 1\"\n"
+       "ldapsearch -x -D cn=admin,dc=ex -w [REDACTED] -b dc=ex\n"
+       "ldappasswd -x -D cn=a -w[REDACTED] -a [REDACTED] -s [REDACTED] uid=bob\n"
+       "smbclient //fs/share -U 'CORP\\bob%[REDACTED]'\nsmbclient -L fs --user=bob%[REDACTED]",
+       {{"assignment", 8}}},
+      {"openssl's pass: and -k", "openssl pkcs12 -export -in c.pem -out c.p12 -passout pass:S3cret\n"
+       "openssl enc -aes-256-cbc -k S3cret -in f",
+       "openssl pkcs12 -export -in c.pem -out c.p12 -passout pass:[REDACTED]\nopenssl enc -aes-256-cbc -k [REDACTED] -in f",
+       {{"assignment", 2}}},
+      {"htpasswd in batch mode", "htpasswd -b /etc/.htpasswd admin S3cret\nhtpasswd -nb admin pw2\n"
+       "htpasswd -B -C 10 -bc f admin pw3",
+       "htpasswd -b /etc/.htpasswd admin [REDACTED]\nhtpasswd -nb admin [REDACTED]\nhtpasswd -B -C 10 -bc f admin [REDACTED]",
+       {{"assignment", 3}}},
+      {"SQL statements that set a password",
+       "psql -c \"ALTER USER app WITH PASSWORD 'S3cret';\"\nCREATE ROLE r LOGIN ENCRYPTED PASSWORD 'a b';\n"
+       "mysql -e \"CREATE USER 'bob'@'%' IDENTIFIED BY 'pw'\"\n"
+       "ALTER USER 'root'@'localhost' IDENTIFIED WITH caching_sha2_password BY 'pw2';\n"
+       "SET PASSWORD FOR 'bob'@'%' = 'pw3';",
+       "psql -c \"ALTER USER app WITH PASSWORD '[REDACTED]';\"\nCREATE ROLE r LOGIN ENCRYPTED PASSWORD '[REDACTED]';\n"
+       "mysql -e \"CREATE USER 'bob'@'%' IDENTIFIED BY '[REDACTED]'\"\n"
+       "ALTER USER 'root'@'localhost' IDENTIFIED WITH caching_sha2_password BY '[REDACTED]';\n"
+       "SET PASSWORD FOR 'bob'@'%' = '[REDACTED]';",
+       {{"assignment", 5}}},
+      {".netrc on one line and on several",
+       "machine api.example.com login bob password S3cret\nmachine h\n  login bob\n  password pw2\n",
+       "machine api.example.com login bob password [REDACTED]\nmachine h\n  login bob\n  password [REDACTED]\n",
+       {{"assignment", 2}}},
+      {".pgpass lines", "db.example.com:5432:app:app:S3cret\ndb:*:*:postgres:a\\:b\necho 'localhost:5432:*:u:pw' >> ~/.pgpass",
+       "db.example.com:5432:app:app:[REDACTED]\ndb:*:*:postgres:[REDACTED]\necho 'localhost:5432:*:u:[REDACTED]' >> ~/.pgpass",
+       {{"assignment", 3}}},
+      {"environment names for passwords",
+       "export SMTP_PASS=a\nDB_PASS=b ./run\nMYSQL_PWD=c\nLDAP_PASSWD=d\nSSHPASS=e sshpass -e ssh h\nsmtpPass=f",
+       "export SMTP_PASS=[REDACTED]\nDB_PASS=[REDACTED] ./run\nMYSQL_PWD=[REDACTED]\nLDAP_PASSWD=[REDACTED]\n"
+       "SSHPASS=[REDACTED] sshpass -e ssh h\nsmtpPass=[REDACTED]",
+       {{"assignment", 6}}},
+      {"cookies and API keys in headers",
+       "Cookie: sid=abc; theme=dark\ncurl -H 'Cookie: sid=abc; theme=dark' https://x\n"
+       "curl -H \"X-Api-Key: k1\" https://x\nX-Api-Key: k2\n> Cookie: sid=abc\n< Set-Cookie: sid=def; Path=/",
+       "Cookie: [REDACTED]\ncurl -H 'Cookie: [REDACTED]' https://x\ncurl -H \"X-Api-Key: [REDACTED]\" https://x\n"
+       "X-Api-Key: [REDACTED]\n> Cookie: [REDACTED]\n< Set-Cookie: [REDACTED]",
+       {{"assignment", 6}}},
+      {"Azure connection strings",
+       "az storage blob list --connection-string \"DefaultEndpointsProtocol=https;AccountName=acct;"
+       "AccountKey=abc+/def==;EndpointSuffix=core.windows.net\"",
+       "az storage blob list --connection-string \"DefaultEndpointsProtocol=https;AccountName=acct;"
+       "AccountKey=[REDACTED];EndpointSuffix=core.windows.net\"",
+       {{"assignment", 1}}},
+      {"service tokens by their prefixes",
+       "HF=hf_abcdefghijklmnopqrstuvwxyzABCDEFGH SG.abcdefghijklmnopqrstuv.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ\n"
+       "vault login hvs.CAESIJ1abcdefghijklmnopqrstuvwxyz; shpat_0123456789abcdef0123456789abcdef\n"
+       "twine upload -p pypi-AgEIcHlwaS5vcmcCJGFiY2RlZmdoLWlqa2wtbW5vcC1x dist/*\n"
+       "doctl auth init -t dop_v1_0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n"
+       "Authorization header ya29.a0AfH6SMBabcdefghijklmnopqrstuvwxyz0123",
+       "HF=[REDACTED] [REDACTED]\nvault login [REDACTED] [REDACTED]\ntwine upload -p [REDACTED] dist/*\n"
+       "doctl auth init -t [REDACTED]\nAuthorization header [REDACTED]",
+       {{"assignment", 7}}},
+  };
+}
+
+// Lines of everyday sessions, many close to a credential form: none is changed.
+const std::vector<std::string> kOrdinaryLines = {
+    "ls -la", "git log --pretty=format:%h", "kubectl get pods -o wide", "echo $PWD", "cd /var/lib",
+    "grep -P pattern file", "ssh -p 2222 host", "docker login registry.example.com",
+    "docker login -u bob registry.example.com", "docker run -p 8080:80 -u 1000:1000 nginx", "curl -sS https://x",
+    "curl -sSL -o out.tgz https://example.com/x.tgz", "curl -sSu admin https://x", "mysql -p app", "mysql -u root -p",
+    "password_policy: strict", "tls.crt: LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCk1JSUM=", "require_password: true",
+    "use_token: false", "db_password:", "max_tokens: 1000", "PWD=/home/bob", "OLDPWD=/var/lib",
+    "https://example.com:8443/path?email=a@b.com", "http://host:8080/a@b:c", "http://[::1]:8080/a@b",
+    "redis-cli -h cache ping", "sqlcmd -S db -U sa -p", "ldapsearch -x -W -D cn=admin -b dc=example,dc=org",
+    "smbclient -L fs -U bob", "openssl req -new -key k.pem -passin env:KEY_PASS -out r.csr",
+    "openssl rsa -in k.pem -passin file:pw.txt", "htpasswd -c /etc/nginx/.htpasswd admin",
+    "htpasswd -B -C 10 /etc/nginx/.htpasswd admin", "SELECT password_hash FROM users WHERE id = 1;",
+    "ALTER TABLE users ADD COLUMN password text;", "grep -r password 'src/'", "12:30:45 fe80:0:0:0:1 aa:bb:cc:dd:ee:ff",
+    "root:x:0:0:root:/root:/bin/bash", "2024-05-01T12:00:00:123:45 pod/api ready", "The bypass=1 flag",
+    "CACHE_BYPASS=true compass=north", "date +%Y-%m-%d; echo 50%", "the token: is invalid", "Enter password:",
+    "[sudo] password for bob:", "hf_short SG.x ya29.x dop_v1_x pypi-upload shpat_short hvs.x",
+    "kubectl create secret tls t --cert=c.crt --key=k.key", "git clone ssh://git@github.com/o/r.git",
+    "psql --no-password app", "docker login --password-stdin < f", "machine learning",
+    "password_file: /run/secrets/db", "tls.key: /etc/ssl/private/server.key", "Cookie settings saved",
+    "\"cookie_policy\": \"strict\"", "spring.datasource.url=jdbc:postgresql://db:5432/app",
+    "curl -H 'Content-Type: application/json' https://x", "> Accept: */*",
+};
+
+TEST(RedactText, MoreCredentialFormsLoseTheirSecret) {
+  for (const Case& c : more_credential_cases()) {
+    const Redaction r = redact_text(c.input);
+    EXPECT_EQ(r.text, c.expected) << c.name;
+    EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
+  }
+}
+
+TEST(RedactText, OrdinaryLinesComeThroughUnchanged) {
+  for (const std::string& line : kOrdinaryLines) {
+    const Redaction r = redact_text(line);
+    EXPECT_EQ(r.text, line);
+    EXPECT_TRUE(r.tally.empty()) << line;
+  }
 }
 
 TEST(RedactText, CommonCredentialsGoAndNearMissesStay) {

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tessak {
+
+// Programs that read a password from an option of their own, which no secret name announces.
+enum class PasswordProgram : std::uint8_t {
+  None,
+  Curl,         // -u user:password
+  Mysql,        // -pPASSWORD (a lone -p prompts), also the MariaDB clients and tools
+  Sshpass,      // -p PASSWORD
+  RedisCli,     // -a PASSWORD
+  Sqlcmd,       // -P PASSWORD
+  Ldap,         // -w PASSWORD of the OpenLDAP tools
+  Ldappasswd,   // -w, and the old and new passwords -a and -s
+  Samba,        // -U user%password
+  Docker,       // until its "login" subcommand
+  DockerLogin,  // -p PASSWORD
+  Openssl,      // pass:PASSWORD, -k PASSWORD, -K KEY
+  Htpasswd,     // the password among the arguments in batch mode (-b)
+};
+
+struct ProgramName {
+  std::string_view name;
+  PasswordProgram program;
+  // The name begins a family of programs: "mysqldump", "mariadb-admin", "ldapsearch".
+  bool family = false;
+};
+
+// A family comes after the longer names it holds.
+inline constexpr std::array kProgramNames = {
+    ProgramName{"curl", PasswordProgram::Curl},
+    ProgramName{"sshpass", PasswordProgram::Sshpass},
+    ProgramName{"mysql", PasswordProgram::Mysql, true},
+    ProgramName{"mariadb", PasswordProgram::Mysql, true},
+    ProgramName{"redis-cli", PasswordProgram::RedisCli},
+    ProgramName{"sqlcmd", PasswordProgram::Sqlcmd},
+    ProgramName{"ldappasswd", PasswordProgram::Ldappasswd},
+    ProgramName{"ldap", PasswordProgram::Ldap, true},
+    ProgramName{"smbclient", PasswordProgram::Samba},
+    ProgramName{"rpcclient", PasswordProgram::Samba},
+    ProgramName{"smbcacls", PasswordProgram::Samba},
+    ProgramName{"smbget", PasswordProgram::Samba},
+    ProgramName{"net", PasswordProgram::Samba},
+    ProgramName{"docker", PasswordProgram::Docker},
+    ProgramName{"podman", PasswordProgram::Docker},
+    ProgramName{"nerdctl", PasswordProgram::Docker},
+    ProgramName{"openssl", PasswordProgram::Openssl},
+    ProgramName{"htpasswd", PasswordProgram::Htpasswd},
+};
+
+// The program that a command word runs (its last path part; ASCII capitals allowed), when it
+// is one of the above.
+PasswordProgram password_program(std::string_view word);
+
+// How an option's value holds the password.
+enum class PasswordForm : std::uint8_t {
+  Password,
+  UserColonPassword,    // the part after the first ":"; a user alone is no secret
+  UserPercentPassword,  // the part after the first "%"
+};
+
+struct ShortPasswordOption {
+  PasswordForm form;
+  // Where the value starts in the word; the word's size when the value is the next word.
+  std::size_t value_at;
+};
+
+// The short option at the start of `word` that carries a password for `program` ("-p",
+// "-pSECRET", and for curl also after options that take no value: "-sSu"), if it is one.
+std::optional<ShortPasswordOption> short_password_option(PasswordProgram program, std::string_view word);
+
+// htpasswd takes the password on its command line in batch mode (-b): after the file and the
+// user, or after the user alone when it writes to standard output (-n). Options come first.
+class HtpasswdArguments {
+ public:
+  // Takes the next word after the program; true when it is the password.
+  bool is_password(std::string_view word);
+
+ private:
+  bool batch_ = false;
+  bool no_file_ = false;
+  bool value_next_ = false;
+  bool options_done_ = false;
+  int arguments_ = 0;
+};
+
+}  // namespace tessak

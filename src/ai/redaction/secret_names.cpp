@@ -1,0 +1,104 @@
+#include "ai/redaction/secret_names.hpp"
+
+#include <bit>
+#include <optional>
+#include <string>
+
+#include "common/unicode_case.hpp"
+
+namespace tessak {
+namespace {
+
+constexpr std::size_t kMaxKeyBytes = 40;
+// Lower-casing shrinks UTF-8 text at most threefold (the three-byte Kelvin sign becomes "k"),
+// so a longer key cannot become a secret name and need not be lower-cased at all.
+constexpr std::size_t kMaxKeyBytesBeforeLowering = 3 * kMaxKeyBytes;
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A key lower-cased for comparison with the secret names, kept on the stack: keys are looked at
+// for nearly every token, and most never come close to a secret name.
+class LoweredKey {
+ public:
+  static std::optional<LoweredKey> of(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyBytesBeforeLowering) return std::nullopt;
+    LoweredKey out;
+    if (is_ascii(key)) {
+      if (key.size() > kMaxKeyBytes) return std::nullopt;
+      std::transform(key.begin(), key.end(), out.bytes_.begin(), secret_name_detail::lower_ascii);
+      out.size_ = key.size();
+      return out;
+    }
+    const std::string lower = unicode_lower(key);
+    if (lower.empty() || lower.size() > kMaxKeyBytes) return std::nullopt;
+    std::copy(lower.begin(), lower.end(), out.bytes_.begin());
+    out.size_ = lower.size();
+    return out;
+  }
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kMaxKeyBytes> bytes_{};
+  std::size_t size_ = 0;
+};
+
+bool is_ascii_letter_or_digit(char c) {
+  const char lower = secret_name_detail::lower_ascii(c);
+  return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Where a word of the key starts at `at`: after a separator, or at a capital after a small
+// letter ("smtpPass"). Only an ASCII key keeps its offsets when lower-cased.
+bool starts_word(std::string_view raw, std::string_view lowered, std::size_t at) {
+  if (!is_ascii_letter_or_digit(lowered[at - 1])) return true;
+  if (raw.size() != lowered.size()) return false;
+  return raw[at] >= 'A' && raw[at] <= 'Z' && raw[at - 1] >= 'a' && raw[at - 1] <= 'z';
+}
+
+static_assert(kSecretNames.size() <= 32);
+
+// For each last byte, the names that end with it: a key is held only against those.
+constexpr std::array<std::uint32_t, 128> kNamesByLastByte = [] {
+  std::array<std::uint32_t, 128> by_last{};
+  for (std::size_t i = 0; i < kSecretNames.size(); ++i)
+    by_last[static_cast<unsigned char>(kSecretNames[i].name.back())] |= std::uint32_t{1} << i;
+  return by_last;
+}();
+
+bool ends_with_secret_name(std::string_view raw, std::string_view lowered) {
+  const auto last = static_cast<unsigned char>(lowered.back());
+  if (last >= kNamesByLastByte.size()) return false;
+  for (std::uint32_t candidates = kNamesByLastByte[last]; candidates != 0; candidates &= candidates - 1) {
+    const SecretName& n = kSecretNames[static_cast<std::size_t>(std::countr_zero(candidates))];
+    if (!lowered.ends_with(n.name)) continue;
+    const std::size_t at = lowered.size() - n.name.size();
+    if (!n.whole_word || at == 0 || starts_word(raw, lowered, at)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_secret_name(std::string_view key) {
+  if (!may_name_secret(key)) return false;
+  const auto lowered = LoweredKey::of(key);
+  return lowered && std::any_of(kSecretNames.begin(), kSecretNames.end(),
+                                [&](const SecretName& n) { return n.names_line && n.name == lowered->view(); });
+}
+
+bool names_secret(std::string_view key) {
+  if (!may_name_secret(key)) return false;
+  const auto lowered = LoweredKey::of(key);
+  if (!lowered) return false;
+  const std::string_view name = lowered->view();
+  return !name.starts_with("no-") && !name.starts_with("no_") && ends_with_secret_name(key, name);
+}
+
+bool is_working_directory_variable(std::string_view key, std::string_view value) {
+  return (key == "PWD" || key == "OLDPWD") && (value.starts_with('/') || value.starts_with('~'));
+}
+
+}  // namespace tessak
