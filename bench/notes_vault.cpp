@@ -318,10 +318,12 @@ BENCHMARK(BM_SaveAfterPauseAgainstHistory)->Arg(2500)->Arg(31000)->Iterations(1)
 
 // What a save writes, done plainly from Python: the note, its object and its change record,
 // each written to a temporary file, flushed and renamed over its name, `count` times in one
-// process; prints the milliseconds the writes took, without the interpreter's start.
+// process; with a head size, the device's head file as well, the fourth file a save flushes.
+// Prints the milliseconds the writes took, without the interpreter's start.
 constexpr std::string_view kPythonSaves = R"(import os, sys, time
 folder, count = sys.argv[1], int(sys.argv[2])
 note_size, object_size, change_size = (int(a) for a in sys.argv[3:6])
+head_size = int(sys.argv[6]) if len(sys.argv) > 6 else 0
 objects, changes = os.path.join(folder, "objects"), os.path.join(folder, "changes")
 os.makedirs(objects, exist_ok=True)
 os.makedirs(changes, exist_ok=True)
@@ -342,6 +344,8 @@ for i in range(count):
     write_atomic(os.path.join(folder, "note.md"), sized(i, note_size))
     write_atomic(os.path.join(objects, "obj_%064x" % i), sized(i, object_size))
     write_atomic(os.path.join(changes, "chg_%032d.json" % i), sized(i, change_size))
+    if head_size:
+        write_atomic(os.path.join(folder, "head.json"), sized(i, head_size))
 print((time.perf_counter() - start) * 1000)
 )";
 
@@ -379,7 +383,8 @@ std::optional<double> run_python_saves(const std::string& command) {
 
 // A user's first saves: N saves of one note through the dispatcher into a workspace whose log
 // is emptied before each round, against one Python process per round making the same N saves
-// as three atomic, flushed writes of the same sizes into a folder on the same file system; the
+// as three atomic, flushed writes of the same sizes into a folder on the same file system, and
+// (`ratio_to_four`) as the same four writes a save flushes, the device's head included; the
 // counters are per-save times.
 void BM_SaveAgainstPython(benchmark::State& state) {
   constexpr int kRounds = 9;
@@ -423,6 +428,11 @@ void BM_SaveAgainstPython(benchmark::State& state) {
     state.SkipWithError("python3 is not available");
     return;
   }
+  // A head file's size: the ids and the time are of a fixed length.
+  constexpr std::size_t kHeadBytes = 204;
+  const std::string python_four = fmt::format("{} {}", python, kHeadBytes);
+  std::vector<double> four_ms;
+  std::vector<double> four_ratios;
 
   for (auto _ : state) {
     tessak::bench::PairedRounds rounds;
@@ -445,8 +455,19 @@ void BM_SaveAgainstPython(benchmark::State& state) {
         return;
       }
       rounds.add(program, *baseline / kSavesPerRound);
+
+      empty_folder(python_folder);
+      const auto four = run_python_saves(python_four);
+      if (!four) {
+        state.SkipWithError("the Python saves failed");
+        return;
+      }
+      four_ms.push_back(*four / kSavesPerRound);
+      four_ratios.push_back(program / four_ms.back());
     }
     rounds.report(state, "program_ms_per_save", "python_ms_per_save");
+    state.counters["python_four_ms_per_save"] = tessak::bench::median(four_ms);
+    state.counters["ratio_to_four"] = tessak::bench::median(four_ratios);
   }
   state.counters["note_bytes"] = kNoteBytes;
   state.counters["change_bytes"] = static_cast<double>(change_bytes);

@@ -1,9 +1,14 @@
 #include "common/real_path.hpp"
 
-#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "common/path_parts.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak {
 namespace {
@@ -11,18 +16,35 @@ namespace {
 // The kernel's own bound on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
+// The name the kernel gives an open descriptor; none where /proc is not there or the name is
+// not a plain path (a file removed since, a path outside this process's root).
+std::optional<std::filesystem::path> descriptor_path(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(4096, '\0');
+  const auto length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  if (!target.starts_with('/') || target.ends_with(" (deleted)")) return std::nullopt;
+  return std::filesystem::path(std::move(target));
+}
+
+// The canonical form of the path when it exists; none when it cannot be opened.
+std::optional<std::filesystem::path> canonical_if_present(const std::filesystem::path& path, std::error_code& ec) {
+  const UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  if (auto named = descriptor_path(fd.get())) return named;
+  auto canonical = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
 Result<std::optional<std::filesystem::path>> resolve_following(const std::filesystem::path& path, int hops) {
   std::error_code ec;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    auto canonical = std::filesystem::canonical(path, ec);
-    if (ec) return fail(app_error_from_io(ec));
-    return canonical;
-  }
+  if (auto canonical = canonical_if_present(path, ec)) return canonical;
+  if (ec) return fail(app_error_from_io(ec));
   auto parts = split_final_name(path);
   if (!parts) return std::nullopt;
-  const auto parent = std::filesystem::canonical(parts->first, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  const auto parent = TRY(canonical_path(parts->first));
   auto candidate = parent / parts->second;
 
   struct stat link {};
@@ -34,6 +56,15 @@ Result<std::optional<std::filesystem::path>> resolve_following(const std::filesy
 }
 
 }  // namespace
+
+Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (auto canonical = canonical_if_present(path, ec)) return std::move(*canonical);
+  // What the library says of a path that cannot be opened: why it cannot be resolved.
+  auto canonical = std::filesystem::canonical(path, ec);
+  if (ec) return fail(app_error_from_io(ec));
+  return canonical;
+}
 
 Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesystem::path& path) {
   return resolve_following(path, 0);

@@ -7,6 +7,10 @@
 
 namespace tessak {
 
+// The canonical form of an existing path, as std::filesystem::canonical gives it: the kernel
+// resolves the path once and names what it opened, instead of a look-up per component.
+Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);
+
 // Where a path really leads, in canonical form: an existing path is canonicalised; for one
 // that does not exist, its parent folder (which must exist) is canonicalised and the final name
 // appended. A final name that is a dangling symbolic link is followed to where its target would

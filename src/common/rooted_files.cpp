@@ -307,18 +307,34 @@ Result<std::optional<UniqueFd>> open_sub_folder(int folder_fd, const std::string
 Result<std::vector<RootedEntry>> list_open_folder(int folder_fd) { return entries_of(folder_fd); }
 
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
-  const auto parts = TRY(components_of(relative));
-  TRY(open_folder(root, parts, parts.size(), true));
+  TRY(make_folders_below(root, relative));
   return {};
+}
+
+Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto parts = TRY(components_of(relative));
+  auto folder = TRY(open_folder(root, parts, parts.size(), true));
+  // Opening with create always gives a folder; the check keeps the compiler from doubting it.
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return std::move(*folder);
 }
 
 Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
                         std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
   const auto parts = TRY(components_of(relative));
-  const auto folder = TRY(open_folder(root, parts, parts.size() - 1, true, batch));
+  const auto folder = TRY(open_folder(root, parts, 0, true, batch));
   // Opening with create always gives a folder; the check keeps the compiler from doubting it.
   if (!folder) return fail(app_error_from_errno(ENOENT));
-  return write_file_in(folder->get(), parts.back(), content, root / relative, mode, batch);
+  return write_file_below(folder->get(), root, relative, content, mode, batch);
+}
+
+Status write_file_below(int folder_fd, const std::filesystem::path& folder, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
+  const auto parts = TRY(components_of(relative));
+  if (parts.size() == 1) return write_file_in(folder_fd, parts.back(), content, folder / relative, mode, batch);
+  const auto parent = TRY(walk_folders(folder_fd, folder, parts, parts.size() - 1, true, batch));
+  if (!parent) return fail(app_error_from_errno(ENOENT));
+  return write_file_in(parent->get(), parts.back(), content, folder / relative, mode, batch);
 }
 
 Status write_file_in(int folder_fd, const std::string& name, std::string_view content,

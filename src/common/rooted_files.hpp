@@ -35,9 +35,19 @@ struct RootedEntry {
 // Creates the folder and its missing parents below the root.
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
+// The same, and the folder opened: for writing several files below it (write_file_below with a
+// folder descriptor, write_file_in) without opening the folders above it again for each.
+Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
 // Replaces the file atomically (see write_file_atomic), creating missing parent folders. With
 // a batch, the file and the folders made for it reach the disk at the batch's flush().
 Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode = std::nullopt,
+                        FlushBatch* batch = nullptr);
+
+// The same for a path below a folder opened already (`folder` names it in errors): only the
+// folders between it and the file are opened, with the same refusal of a link at each.
+Status write_file_below(int folder_fd, const std::filesystem::path& folder, const std::filesystem::path& relative,
                         std::string_view content, std::optional<mode_t> mode = std::nullopt,
                         FlushBatch* batch = nullptr);
 

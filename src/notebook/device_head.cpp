@@ -28,26 +28,40 @@ struct Describe<StoredHead> {
 namespace tessak {
 namespace {
 
+std::filesystem::path head_in_notebook(const std::string& device_id) {
+  return std::filesystem::path("heads") / (device_id + ".json");
+}
+
 std::filesystem::path head_relative_path(const std::string& device_id) {
-  return notebook_relative_dir() / "heads" / (device_id + ".json");
+  return notebook_relative_dir() / head_in_notebook(device_id);
+}
+
+std::string head_file_text(const DeviceHeadFile& head) {
+  json::Json out = json::Json::object();
+  out["changeId"] = head.change_id;
+  out["deviceId"] = head.device_id;
+  out["format"] = kDeviceHeadFormat;
+  out["updatedAt"] = head.updated_at;
+  return json::to_compact(out);
 }
 
 }  // namespace
 
 Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
                               FlushBatch* batch) {
-  json::Json out = json::Json::object();
-  out["changeId"] = head.change_id;
-  out["deviceId"] = head.device_id;
-  out["format"] = kDeviceHeadFormat;
-  out["updatedAt"] = head.updated_at;
-  return write_file_below(workspace_root, head_relative_path(head.device_id), json::to_compact(out), std::nullopt,
+  return write_file_below(workspace_root, head_relative_path(head.device_id), head_file_text(head), std::nullopt,
                           batch);
 }
 
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
                          const std::string& change_id, FlushBatch* batch) {
   return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()}, batch);
+}
+
+Status write_device_head(int notebook_fd, const std::filesystem::path& notebook_dir, const std::string& device_id,
+                         const std::string& change_id) {
+  return write_file_below(notebook_fd, notebook_dir, head_in_notebook(device_id),
+                          head_file_text({change_id, device_id, now_rfc3339()}));
 }
 
 Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,

@@ -53,9 +53,14 @@ std::string change_id_after(const std::optional<std::string>& parent) {
 Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWriter& log, LogPosition position,
                                     std::string relative_path, NotebookChangeKind kind,
                                     std::optional<std::string_view> content) {
+  // Opened once for the object, the change and the head, rather than walked from the workspace
+  // folder for each.
+  const auto notebook_dir = context.workspace_root / notebook_relative_dir();
+  const auto notebook = TRY(make_folders_below(context.workspace_root, notebook_relative_dir()));
   NotebookChange change;
   if (content) {
-    auto object = TRY(store_notebook_object(context.workspace_root, *content));
+    const auto objects = TRY(make_folders_in(notebook.get(), notebook_dir, "objects"));
+    auto object = TRY(store_notebook_object_in(objects.get(), notebook_dir / "objects", *content));
     change.object_id = std::move(object.object_id);
     change.content_hash = std::move(object.content_hash);
   }
@@ -70,11 +75,11 @@ Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWri
   // Read after the id's stamp, so that createdAt never precedes the id's time.
   change.created_at = now_rfc3339();
 
-  const auto file = notebook_relative_dir() / "changes" / (change.change_id + ".json");
+  const auto file = std::filesystem::path("changes") / (change.change_id + ".json");
   log.before_write();
-  TRY_STATUS(write_file_below(context.workspace_root, file, notebook_change_file_text(change)));
+  TRY_STATUS(write_file_below(notebook.get(), notebook_dir, file, notebook_change_file_text(change)));
   log.after_write(std::array{LoggedFile{file.filename().native(), change.device_id}});
-  TRY_STATUS(write_device_head(context.workspace_root, change.device_id, change.change_id));
+  TRY_STATUS(write_device_head(notebook.get(), notebook_dir, change.device_id, change.change_id));
   return change;
 }
 

@@ -1,6 +1,7 @@
 #include "notes/note_files.hpp"
 
 #include "common/path_parts.hpp"
+#include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
@@ -33,9 +34,7 @@ Result<std::filesystem::path> place_new_item(const std::filesystem::path& notes_
                                              const std::filesystem::path& folder, std::string_view name) {
   const auto parts = split_final_name(folder / std::string(name));
   if (!parts) return fail(AppError::other("invalid path"));
-  std::error_code ec;
-  const auto parent = std::filesystem::canonical(parts->first, ec);
-  if (ec) return fail(app_error_from_io(ec));
+  const auto parent = TRY(canonical_path(parts->first));
   if (!path_is_within(parent, notes_root)) return fail(AppError::other("path is outside the notes vault"));
   return unique_child_path(parent / parts->second);
 }

@@ -1,5 +1,9 @@
 #include "workspace/active_workspace.hpp"
 
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "common/app_data_dir.hpp"
 #include "common/files.hpp"
 #include "common/json/read.hpp"
@@ -16,13 +20,13 @@ namespace tessak {
 namespace {
 
 // A missing file is an input too (an opening would make it); an unreadable one is not.
+// Checked before every call, so the opening's failure tells a missing file, not a look first.
 std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return std::optional<std::string>{};
-  auto text = read_file_text(path);
-  if (!text) return std::nullopt;
-  return std::optional<std::string>(std::move(*text));
+  int open_error = 0;
+  auto text = read_regular_file_at(AT_FDCWD, path.c_str(), 0, path, &open_error);
+  if (text) return std::optional<std::string>(std::move(*text));
+  if (open_error == ENOENT || open_error == ENOTDIR) return std::optional<std::string>{};
+  return std::nullopt;
 }
 
 bool is_secret_file_name(const std::string& name) { return name.starts_with("local-") && name.ends_with(".json"); }

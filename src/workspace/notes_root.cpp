@@ -1,6 +1,7 @@
 #include "workspace/notes_root.hpp"
 
 #include "common/paths.hpp"
+#include "common/real_path.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -25,9 +26,7 @@ Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(app_error_from_io(ec));
-  auto canonical = std::filesystem::canonical(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return canonical;
+  return canonical_path(folder);
 }
 
 }  // namespace tessak

@@ -70,6 +70,31 @@ TEST_F(RootedFiles, ALinkOnTheWayIsRefusedForEveryOperation) {
   EXPECT_FALSE(fs::exists(outside_ / "b" / "c"));
 }
 
+// A folder opened once and written below many times keeps every refusal of a walk from the root.
+TEST_F(RootedFiles, BelowAnOpenedFolderLinksAreRefusedAsFromTheRoot) {
+  const auto opened = make_folders_below(root_, "a/made");
+  ASSERT_TRUE(opened) << opened.error().text();
+  const fs::path made = root_ / "a" / "made";
+  EXPECT_TRUE(fs::is_directory(made));
+  ASSERT_TRUE(write_file_below(opened->get(), made, "new/deep/file.json", "{}"));
+  ASSERT_TRUE(write_file_below(opened->get(), made, "top.json", "[]"));
+  EXPECT_EQ(read_file_text(made / "new" / "deep" / "file.json").value(), "{}");
+  EXPECT_EQ(read_file_text(made / "top.json").value(), "[]");
+
+  fs::create_directory_symlink(outside_ / "b", made / "b");
+  fs::create_symlink(outside_ / "target.txt", made / "file.json");
+  EXPECT_EQ(error_of(write_file_below(opened->get(), made, "b/secret.txt", "replaced")), refusal("a/made/b"));
+  EXPECT_EQ(error_of(write_file_below(opened->get(), made, "file.json", "x")), refusal("a/made/file.json"));
+  EXPECT_TRUE(error_of(write_file_below(opened->get(), made, "../escape.txt", "x")).starts_with("io error: invalid path"));
+  EXPECT_EQ(read_file_text(outside_ / "b" / "secret.txt").value(), "outside");
+  EXPECT_EQ(read_file_text(outside_ / "target.txt").value(), "outside");
+  EXPECT_FALSE(fs::exists(root_ / "a" / "escape.txt"));
+
+  // A link where the folder itself should be is refused when it is opened.
+  fs::create_directory_symlink(outside_, root_ / "a" / "linked");
+  EXPECT_EQ(error_of(make_folders_below(root_, "a/linked")), refusal("a/linked"));
+}
+
 TEST_F(RootedFiles, ALinkInTheFilesPlaceIsNeitherWrittenThroughNorReadThrough) {
   fs::create_symlink(outside_ / "target.txt", root_ / "a" / "file.json");
   EXPECT_EQ(error_of(write_file_below(root_, "a/file.json", "x")), refusal("a/file.json"));
