@@ -15,6 +15,7 @@
 #include "notebook/objects.hpp"
 #include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 
 namespace tessak::testing {
@@ -71,11 +72,7 @@ class NotesHost : public ::testing::Test {
     return host_.call(cmd, args.dump());
   }
   // The answer of a call that must succeed.
-  Json ok(const std::string& cmd, Json args = Json::object()) {
-    const auto reply = call(cmd, std::move(args));
-    EXPECT_TRUE(reply.ok) << cmd << ": " << reply.raw;
-    return reply.value;
-  }
+  Json ok(const std::string& cmd, const Json& args = Json::object()) { return testing::answer_of(host_, cmd, args); }
   std::string error(const std::string& cmd, Json args = Json::object()) {
     const auto reply = call(cmd, std::move(args));
     EXPECT_FALSE(reply.ok) << cmd << ": " << reply.raw;

@@ -7,6 +7,7 @@
 
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
 
@@ -28,11 +29,7 @@ class IncomingPaths : public ::testing::Test {
   fs::path notebook() const { return dir_ / "data" / "Tessak" / ".tessak" / "notebook"; }
   fs::path notes() const { return dir_ / "home" / "Tessak Notes"; }
 
-  ordered_json ok(const std::string& command, const ordered_json& args) {
-    const auto reply = host_.call(command, args.dump());
-    EXPECT_TRUE(reply.ok) << reply.raw;
-    return reply.value;
-  }
+  ordered_json ok(const std::string& command, const ordered_json& args) { return testing::answer_of(host_, command, args); }
   ordered_json sync() { return ok("notebook_sync_run", {{"relayUrl", relay_.url()}, {"token", "secret-token"}}); }
 };
 

@@ -11,6 +11,7 @@
 
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
 
@@ -26,9 +27,7 @@ using testing::TestRelay;
 class TwoDevicesSyncTesthost : public ::testing::Test {
  protected:
   ordered_json call(TesthostProcess& host, const std::string& command, const ordered_json& args) {
-    const auto reply = host.call(command, args.dump());
-    EXPECT_TRUE(reply.ok) << command << ": " << reply.raw;
-    return reply.value;
+    return testing::answer_of(host, command, args);
   }
   ordered_json sync(TesthostProcess& host) {
     return call(host, "notebook_sync_run", {{"relayUrl", relay_.url()}, {"token", "secret-token"}});

@@ -14,6 +14,7 @@
 
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
 
@@ -27,9 +28,7 @@ using testing::TesthostProcess;
 using testing::TestRelay;
 
 ordered_json ok(TesthostProcess& host, const std::string& command, const ordered_json& args = ordered_json::object()) {
-  const auto reply = host.call(command, args.dump());
-  EXPECT_TRUE(reply.ok) << command << ": " << reply.raw;
-  return reply.value;
+  return testing::answer_of(host, command, args);
 }
 
 TEST(TwoProcessesSync, RunsOfOneInstallationTakeTurnsAcrossProcesses) {

@@ -7,6 +7,7 @@
 
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
 
@@ -22,9 +23,7 @@ using testing::TestRelay;
 class DeviceReapprovalTesthost : public ::testing::Test {
  protected:
   ordered_json call(TesthostProcess& host, const std::string& command, const ordered_json& args) {
-    const auto reply = host.call(command, args.dump());
-    EXPECT_TRUE(reply.ok) << command << ": " << reply.raw;
-    return reply.value;
+    return testing::answer_of(host, command, args);
   }
   ordered_json info(TesthostProcess& host) { return call(host, "workspace_info", {{"notesVaultPath", nullptr}}); }
   ordered_json sync(TesthostProcess& host) {
