@@ -13,10 +13,10 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 }
 
 // The role gate of every gated command: the local member's role in the active workspace is
-// checked before the body touches anything.
+// checked before the body touches anything, on the workspace the call then hands its body.
 Status check_workspace_gate(CommandGate gate, CommandContext& context) {
   if (gate == CommandGate::None) return {};
-  const auto workspace = TRY(context.state.active_workspace.gate_current());
+  const auto* workspace = TRY(context.workspace());
   switch (gate) {
     case CommandGate::None: return {};
     case CommandGate::ManageMembers: return require_member_manager(workspace->context);
