@@ -27,7 +27,9 @@
 #include "notes/note_files.hpp"
 #include "notes/notes_tree.hpp"
 #include "notebook/log_note.hpp"
+#include "notebook/notebook.hpp"
 #include "notebook/notebook_paths.hpp"
+#include "workspace/active_workspace.hpp"
 #include "workspace/workspace_open.hpp"
 #include "backend.hpp"
 #include "paired_rounds.hpp"
@@ -71,6 +73,13 @@ void BM_NotesTree(benchmark::State& state) {
 BENCHMARK(BM_NotesTree)->Unit(benchmark::kMillisecond);
 
 using tessak::bench::milliseconds_since;
+
+// One save as a call makes it: the kept workspace looked at once, as the role gate does, then
+// the note written and recorded in that workspace's log.
+Status save_note(KeptWorkspace& active, const fs::path& notes_root, const std::string& note, const std::string& text) {
+  const auto workspace = TRY(active.current());
+  return write_note(notebook_context_of(workspace->context), notes_root, note, text);
+}
 
 // The command through the dispatcher, from the request to the last byte of its answer, against
 // `find` printing the same names and modification times, in paired rounds.
@@ -123,7 +132,7 @@ void BM_RecordedSaves(benchmark::State& state) {
     double last_ms = 0;
     for (int i = 0; i < kSaves; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      if (!write_note(active, notes_root, note, "save " + std::to_string(i))) {
+      if (!save_note(active, notes_root, note, "save " + std::to_string(i))) {
         state.SkipWithError("save failed");
         return;
       }
@@ -143,7 +152,7 @@ std::optional<double> median_save_ms(KeptWorkspace& active, const fs::path& note
   std::vector<double> took;
   for (int i = 0; i < count; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!write_note(active, notes_root, note, "save " + std::to_string(i))) return std::nullopt;
+    if (!save_note(active, notes_root, note, "save " + std::to_string(i))) return std::nullopt;
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return tessak::bench::median(took);
@@ -166,7 +175,7 @@ void BM_SaveAgainstHistory(benchmark::State& state) {
   fs::create_directories(notes_root);
   const std::string note = (notes_root / "note.md").string();
   KeptWorkspace active;
-  if (!write_note(active, notes_root, note, "first")) {
+  if (!save_note(active, notes_root, note, "first")) {
     state.SkipWithError("save failed");
     return;
   }
@@ -253,7 +262,7 @@ void BM_SaveAfterPauseAgainstHistory(benchmark::State& state) {
   const std::string note = (notes_root / "note.md").string();
   KeptWorkspace active;
   int saves = 0;
-  const auto save = [&] { return write_note(active, notes_root, note, "save " + std::to_string(++saves)); };
+  const auto save = [&] { return save_note(active, notes_root, note, "save " + std::to_string(++saves)); };
   if (!save()) {
     state.SkipWithError("save failed");
     return;

@@ -40,7 +40,7 @@ Result<json::Json> provider_models_discover(const Args<"provider_models_discover
   const std::string& secret_id = args["secretId"_arg];
   // Only a stored key is a vault secret; reading one takes the same role as every other reader.
   if (is_blank(api_key) && !is_blank(secret_id)) {
-    TRY_STATUS(require_role_of(TRY(context.state.active_workspace.current())->role,
+    TRY_STATUS(require_role_of(TRY(context.workspace())->role,
                                gate_action(CommandGate::UseSecrets), role_may_operate));
   }
   const SecretText key =

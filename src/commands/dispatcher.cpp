@@ -99,7 +99,13 @@ Status CommandRegistry::check_gate(CommandGate gate, CommandContext& context) co
 
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime) : context_{state, events, runtime} {}
+Result<const ActiveWorkspace*> CommandContext::workspace() {
+  if (!workspace_) workspace_ = TRY(state.active_workspace.current());
+  return workspace_.get();
+}
+
+Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime)
+    : state_(state), events_(events), runtime_(runtime) {}
 
 Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
@@ -107,10 +113,9 @@ Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view 
   const CommandHandler* handler = registry_.handler(spec.name);
   if (!handler) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
   auto ready = TRY((*handler)(*args));
-  // The gate's look at the active workspace is the body's first as well: one check a call.
-  const KeptWorkspace::CallScope call(context_.state.active_workspace);
-  TRY_STATUS(registry_.check_gate(spec.gate, context_));
-  return ready(context_);
+  CommandContext context(state_, events_, runtime_);
+  TRY_STATUS(registry_.check_gate(spec.gate, context));
+  return ready(context);
 }
 
 bool Dispatcher::dispatch(CommandCall call) {
@@ -140,9 +145,9 @@ bool Dispatcher::dispatch(CommandCall call) {
     if (spec->mode == CommandMode::Sync) {
       run_call();
     } else if (registry_.launch(spec->name) == CommandLaunch::OwnThread) {
-      context_.runtime.spawn_dedicated(run_call);
+      runtime_.spawn_dedicated(run_call);
     } else {
-      context_.runtime.spawn(run_call);
+      runtime_.spawn(run_call);
     }
   } catch (...) {
     // The task could not be started (no thread to be had): the call is answered here.

@@ -19,11 +19,27 @@
 
 namespace tessak {
 
-// What a command body may reach besides its arguments.
-struct CommandContext {
+// What one call's gate and body may reach besides the arguments: what every call shares, and
+// the active workspace as this call sees it. Made for each call and gone with it.
+class CommandContext {
+ public:
+  CommandContext(AppState& state, EventSink& events, Runtime& runtime)
+      : state(state), events(events), runtime(runtime) {}
+  CommandContext(const CommandContext&) = delete;
+  CommandContext& operator=(const CommandContext&) = delete;
+
   AppState& state;
   EventSink& events;
   Runtime& runtime;
+
+  // The active workspace as this call sees it, never null: taken from the kept workspace at
+  // the first asking (the role gate's, for a gated command) and the same for the rest of the
+  // call, so that the body works on the workspace its gate checked. A call that never asks
+  // never opens it. On failure nothing is taken, and the opener's error is the answer.
+  Result<const ActiveWorkspace*> workspace();
+
+ private:
+  std::shared_ptr<const ActiveWorkspace> workspace_;
 };
 
 // What a body answers: a JSON value, or the compact text of one that the body wrote itself (a
@@ -119,7 +135,9 @@ class Dispatcher {
   Result<CommandAnswer> run(const CommandSpec& spec, std::string_view args_text);
 
   CommandRegistry registry_;
-  CommandContext context_;
+  AppState& state_;
+  EventSink& events_;
+  Runtime& runtime_;
 };
 
 // "Command {} not found", with the name as sent.

@@ -15,9 +15,9 @@ void register_notebook_commands(CommandRegistry& registry) {
   registry.add<"notebook_changes">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const std::uint64_t limit = std::clamp<std::uint64_t>(args["limit"_arg].value_or(kDefaultChangeLimit), 1,
                                                           kMaxChangeLimit);
-    const auto notebook = TRY(active_notebook_context(context.state.active_workspace));
+    const auto& workspace_root = TRY(context.workspace())->context.root;
     json::Json changes = json::Json::array();
-    for (const auto& change : TRY(newest_notebook_changes(notebook.workspace_root, limit))) {
+    for (const auto& change : TRY(newest_notebook_changes(workspace_root, limit))) {
       changes.push_back(json::write(change));
     }
     return changes;

@@ -1,3 +1,4 @@
+#include "commands/call_notebook.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notes/notes.hpp"
@@ -23,12 +24,12 @@ void register_document_commands(CommandRegistry& registry, DocumentKind kind) {
     return TRY(read_document(TRY(notes_folder_of(args)), kind, args["id"_arg]));
   });
   registry.add<Write>([kind](const auto& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(write_document(context.state.active_workspace, TRY(notes_folder_of(args)), kind, args["id"_arg],
+    TRY_STATUS(write_document(TRY(notebook_of(context)), TRY(notes_folder_of(args)), kind, args["id"_arg],
                               args["content"_arg]));
     return nullptr;
   });
   registry.add<Create>([kind](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(create_document(context.state.active_workspace, TRY(notes_folder_of(args)), kind, args["name"_arg]));
+    return TRY(create_document(TRY(notebook_of(context)), TRY(notes_folder_of(args)), kind, args["name"_arg]));
   });
   registry.add<Remove>([kind](const auto& args, CommandContext&) -> Result<json::Json> {
     TRY_STATUS(delete_document(TRY(notes_folder_of(args)), kind, args["id"_arg]));
@@ -40,8 +41,7 @@ void register_document_commands(CommandRegistry& registry, DocumentKind kind) {
 
 void register_notes_commands(CommandRegistry& registry) {
   registry.add<"notes_root">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto workspace = TRY(context.state.active_workspace.current());
-    const auto& opened = workspace->context;
+    const auto& opened = TRY(context.workspace())->context;
     const auto folder =
         TRY(workspace_notes_dir(opened.root, opened.manifest.storage.kind, args["custom"_arg]));
     return path_text(folder);
@@ -55,37 +55,37 @@ void register_notes_commands(CommandRegistry& registry) {
   });
   registry.add<"notes_write">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     TRY_STATUS(
-        write_note(context.state.active_workspace, TRY(notes_folder_of(args)), args["path"_arg], args["content"_arg]));
+        write_note(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["path"_arg], args["content"_arg]));
     return nullptr;
   });
   registry.add<"notes_create">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return TRY(
-        create_note(context.state.active_workspace, TRY(notes_folder_of(args)), args["parent"_arg], args["name"_arg]));
+        create_note(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["parent"_arg], args["name"_arg]));
   });
   registry.add<"notes_create_folder">([](const auto& args, CommandContext&) -> Result<json::Json> {
     return TRY(create_note_folder(TRY(notes_folder_of(args)), args["parent"_arg], args["name"_arg]));
   });
   registry.add<"notes_rename">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(rename_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args["path"_arg],
+    return TRY(rename_note_path(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["path"_arg],
                                 args["newName"_arg]));
   });
   registry.add<"notes_move">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(move_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args["path"_arg],
+    return TRY(move_note_path(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["path"_arg],
                               args["destDir"_arg]));
   });
   registry.add<"notes_delete">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    TRY_STATUS(delete_note_path(context.state.active_workspace, TRY(notes_folder_of(args)), args["path"_arg]));
+    TRY_STATUS(delete_note_path(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["path"_arg]));
     return nullptr;
   });
   registry.add<"notes_import">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(import_note_file(context.state.active_workspace, TRY(notes_folder_of(args)), args["srcPath"_arg],
+    return TRY(import_note_file(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["srcPath"_arg],
                                 args["destDir"_arg]));
   });
   registry.add<"notes_import_image">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(import_note_image(context.state.active_workspace, TRY(notes_folder_of(args)), args["srcPath"_arg]));
+    return TRY(import_note_image(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["srcPath"_arg]));
   });
   registry.add<"notes_save_image">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return TRY(save_note_image(context.state.active_workspace, TRY(notes_folder_of(args)), args["bytes"_arg],
+    return TRY(save_note_image(TRY(notebook_of(context)), TRY(notes_folder_of(args)), args["bytes"_arg],
                                args["ext"_arg]));
   });
   registry.add<"notes_asset_data_url">([](const auto& args, CommandContext&) -> Result<json::Json> {

@@ -1,4 +1,5 @@
 #include "application/app_state.hpp"
+#include "commands/call_notebook.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
@@ -16,24 +17,24 @@ namespace fs = std::filesystem;
 template <class Row>
 Result<fs::path> notes_folder_of(const Arguments<Row>& args) { return resolve_notes_root(std::optional<std::string>(args["root"_arg])); }
 
-// The document whose threads a comment command changes, with the notes folder it lies in and the
-// workspace whose log records the change.
+// The document whose threads a comment command reads or changes, with the notes folder it lies in.
 struct CommentedDocument {
   fs::path notes_folder;
   fs::path path;
-  KeptWorkspace& active;
 };
 
-Result<CommentedDocument> commented_document(const auto& args, CommandContext& context) {
+Result<CommentedDocument> commented_document(const auto& args) {
   auto notes_folder = TRY(notes_folder_of(args));
   auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
-  return CommentedDocument{std::move(notes_folder), std::move(path), context.state.active_workspace};
+  return CommentedDocument{std::move(notes_folder), std::move(path)};
 }
 
 // A changed thread file is recorded as a change of the file, a deleted thread included.
-Result<json::Json> recorded_threads(const CommentedDocument& document, Result<CommentThreads> threads) {
+Result<json::Json> recorded_threads(CommandContext& context, const CommentedDocument& document,
+                                    Result<CommentThreads> threads) {
   if (!threads) return fail(std::move(threads).error());
-  TRY(record_notebook_file_change(document.active, document.notes_folder, comment_file_path(document.notes_folder, document.path),
+  TRY(record_notebook_file_change(TRY(notebook_of(context)), document.notes_folder,
+                                  comment_file_path(document.notes_folder, document.path),
                                   NotebookChangeKind::CommentUpsert));
   return json::write(*threads);
 }
@@ -46,7 +47,7 @@ void register_file_commands(CommandRegistry& registry) {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
     TRY_STATUS(write_notes_file(notes_folder, path, args["content"_arg]));
-    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, args["id"_arg],
+    TRY(record_notebook_file_change(TRY(notebook_of(context)), notes_folder, args["id"_arg],
                                     NotebookChangeKind::NoteUpsert));
     return nullptr;
   });
@@ -54,7 +55,7 @@ void register_file_commands(CommandRegistry& registry) {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
     const auto path = TRY(create_runbook_file(notes_folder, folder, args["title"_arg]));
-    TRY(record_notebook_file_change(context.state.active_workspace, notes_folder, path, NotebookChangeKind::NoteUpsert));
+    TRY(record_notebook_file_change(TRY(notebook_of(context)), notes_folder, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });
   registry.add<"runbooks_delete">([](const auto& args, CommandContext& context) -> Result<json::Json> {
@@ -62,7 +63,7 @@ void register_file_commands(CommandRegistry& registry) {
     const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
     // A runbook already gone is still recorded as deleted, so that other devices learn of it.
     TRY(delete_runbook_file(notes_folder, path));
-    TRY(record_notebook_path_change(context.state.active_workspace, notes_folder, args["id"_arg],
+    TRY(record_notebook_path_change(TRY(notebook_of(context)), notes_folder, args["id"_arg],
                                     NotebookChangeKind::NoteDelete));
     return nullptr;
   });
@@ -92,30 +93,33 @@ void register_search_commands(CommandRegistry& registry) {
 }
 
 void register_comment_commands(CommandRegistry& registry) {
-  registry.add<"runbooks_comments">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args, context));
+  registry.add<"runbooks_comments">([](const auto& args, CommandContext&) -> Result<json::Json> {
+    const auto document = TRY(commented_document(args));
     return json::write(TRY(load_comment_threads(document.notes_folder, document.path)));
   });
   registry.add<"runbooks_comment_add">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args, context));
+    const auto document = TRY(commented_document(args));
     const CommentAnchor anchor{args["anchorText"_arg], args["anchorLine"_arg],
                                args["anchorPrefix"_arg], args["anchorSuffix"_arg]};
-    return recorded_threads(document, add_comment_thread(document.notes_folder, document.path, anchor, args["body"_arg],
-                                                         args["author"_arg]));
+    return recorded_threads(context, document, add_comment_thread(document.notes_folder, document.path, anchor,
+                                                                  args["body"_arg], args["author"_arg]));
   });
   registry.add<"runbooks_comment_reply">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, reply_to_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
-                                                              args["body"_arg], args["author"_arg]));
+    const auto document = TRY(commented_document(args));
+    return recorded_threads(context, document,
+                            reply_to_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
+                                                    args["body"_arg], args["author"_arg]));
   });
   registry.add<"runbooks_comment_resolve">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, resolve_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
-                                                             args["resolved"_arg]));
+    const auto document = TRY(commented_document(args));
+    return recorded_threads(context, document,
+                            resolve_comment_thread(document.notes_folder, document.path, args["threadId"_arg],
+                                                   args["resolved"_arg]));
   });
   registry.add<"runbooks_comment_delete">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto document = TRY(commented_document(args, context));
-    return recorded_threads(document, delete_comment_thread(document.notes_folder, document.path, args["threadId"_arg]));
+    const auto document = TRY(commented_document(args));
+    return recorded_threads(context, document,
+                            delete_comment_thread(document.notes_folder, document.path, args["threadId"_arg]));
   });
 }
 

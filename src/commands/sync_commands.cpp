@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "commands/call_notebook.hpp"
 #include "commands/register_commands.hpp"
 #include "common/secret_text.hpp"
 #include "notebook/notebook.hpp"
@@ -33,28 +34,28 @@ void register_sync_commands(CommandRegistry& registry) {
     });
   });
 
-  registry.add<"notebook_sync_run">([](const auto& args, CommandContext& context) {
+  registry.add<"notebook_sync_run">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    // The workspace as its gate checked it.
+    WorkspaceContext workspace = TRY(context.workspace())->context;
     return on_blocking_pool(context, [url = args["relayUrl"_arg], token = SecretText(args["token"_arg]),
-                                      &active = context.state.active_workspace,
+                                      workspace = std::move(workspace),
                                       &runs = context.state.sync_runs]() mutable -> Result<json::Json> {
-      return json::write(TRY(notebook_sync_task(active, url, std::move(token), runs)));
+      return json::write(TRY(notebook_sync_task(workspace, url, std::move(token), runs)));
     });
   });
 
   registry.add<"notebook_sync_status">([](const auto&, CommandContext& context) -> Result<json::Json> {
-    return json::write(TRY(notebook_sync_status(TRY(context.state.active_workspace.current())->context.root)));
+    return json::write(TRY(notebook_sync_status(TRY(context.workspace())->context.root)));
   });
 
   registry.add<"notebook_snapshot">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
-    return json::write(
-        TRY(take_notebook_snapshot(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
+    return json::write(TRY(take_notebook_snapshot(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_rebuild_index">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
-    return json::write(
-        TRY(rebuild_notebook_index(TRY(active_notebook_context(context.state.active_workspace)), notes_root)));
+    return json::write(TRY(rebuild_notebook_index(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_apply_incoming_note">([](const auto& args, CommandContext&) -> Result<json::Json> {

@@ -13,10 +13,10 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 }
 
 // The role gate of every gated command: the local member's role in the active workspace is
-// checked before the body touches anything.
+// checked before the body touches anything, on the workspace the call then hands its body.
 Status check_workspace_gate(CommandGate gate, CommandContext& context) {
   if (gate == CommandGate::None) return {};
-  const auto workspace = TRY(context.state.active_workspace.gate_current());
+  const auto* workspace = TRY(context.workspace());
   switch (gate) {
     case CommandGate::None: return {};
     case CommandGate::ManageMembers: return require_member_manager(workspace->context);
@@ -129,48 +129,49 @@ void register_workspace_commands(CommandRegistry& registry) {
                                                  make_current_in(context.state)));
   });
 
-  registry.add<"workspace_members">([](const auto&, CommandContext& context) {
-    return member_list_response(workspace_members(context.state.active_workspace));
+  registry.add<"workspace_members">([](const auto&, CommandContext& context) -> Result<json::Json> {
+    return member_list_response(workspace_members(TRY(context.workspace())->context));
   });
-  registry.add<"workspace_add_member">([](const auto& args, CommandContext& context) {
+  registry.add<"workspace_add_member">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
     return member_list_response(
-        workspace_add_member(context.state.active_workspace, args["displayName"_arg], args["email"_arg],
+        workspace_add_member(TRY(context.workspace())->context, args["displayName"_arg], args["email"_arg],
                              args["role"_arg]));
   });
-  registry.add<"workspace_update_member_role">([](const auto& args, CommandContext& context) {
+  registry.add<"workspace_update_member_role">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
     return member_list_response(
-        workspace_update_member_role(context.state.active_workspace, args["memberId"_arg], args["role"_arg]));
+        workspace_update_member_role(TRY(context.workspace())->context, args["memberId"_arg], args["role"_arg]));
   });
-  registry.add<"workspace_remove_member">([](const auto& args, CommandContext& context) {
+  registry.add<"workspace_remove_member">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return member_list_response(workspace_remove_member(context.state.active_workspace, args["memberId"_arg]));
+    return member_list_response(workspace_remove_member(TRY(context.workspace())->context, args["memberId"_arg]));
   });
 
-  registry.add<"workspace_device_approvals">([](const auto&, CommandContext& context) {
-    return approvals_response(list_device_approvals(context.state.active_workspace));
+  registry.add<"workspace_device_approvals">([](const auto&, CommandContext& context) -> Result<json::Json> {
+    return approvals_response(list_device_approvals(TRY(context.workspace())->context));
   });
   registry.add<"workspace_request_device_approval">([](const auto& args, CommandContext& context) -> Result<json::Json> {
                  const auto& request = args["request"_arg];
-                 return json::write(TRY(request_device_approval(context.state.active_workspace, request)));
+                 return json::write(TRY(request_device_approval(TRY(context.workspace())->context, request)));
                });
-  registry.add<"workspace_approve_device">([](const auto& args, CommandContext& context) {
+  registry.add<"workspace_approve_device">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return approvals_response(approve_device(context.state.active_workspace, args["requestId"_arg]));
+    return approvals_response(approve_device(TRY(context.workspace())->context, args["requestId"_arg]));
   });
-  registry.add<"workspace_reject_device">([](const auto& args, CommandContext& context) {
+  registry.add<"workspace_reject_device">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return approvals_response(reject_device(context.state.active_workspace, args["requestId"_arg]));
+    return approvals_response(reject_device(TRY(context.workspace())->context, args["requestId"_arg]));
   });
 
   registry.add<"workspace_protect_keys">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_protect_keys(context.state.active_workspace, args["password"_arg]));
+    TRY_STATUS(check_protection_password(args["password"_arg]));
+    return TRY(workspace_protect_keys(TRY(context.workspace())->context, args["password"_arg]));
   });
   registry.add<"workspace_unlock_keys">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const RoleChange change(context.state);
-    return TRY(workspace_unlock_keys(context.state.active_workspace, args["password"_arg]));
+    return TRY(workspace_unlock_keys(TRY(context.workspace())->context, args["password"_arg]));
   });
 }
 

@@ -90,10 +90,6 @@ NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
                          NotebookFolderOwner{shared_folder_workspace_id(workspace.manifest)}};
 }
 
-Result<NotebookContext> active_notebook_context(KeptWorkspace& active) {
-  return notebook_context_of(TRY(active.current())->context);
-}
-
 namespace {
 
 // A resolved path, below the notes root.
@@ -162,14 +158,10 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   return write_change(context, log, std::move(position), relative_text(relative), kind, *bytes);
 }
 
-Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<NotebookChange> record_notebook_path_change(const NotebookContext& context,
+                                                   const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_file_change(TRY(active_notebook_context(active)), notes_root, path, kind);
-}
-
-Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_change(TRY(active_notebook_context(active)), notes_root, path, kind, std::nullopt);
+  return record_notebook_change(context, notes_root, path, kind, std::nullopt);
 }
 
 }  // namespace tessak

@@ -30,9 +30,6 @@ struct NotebookContext {
 // workspace's own id and local member.
 NotebookContext notebook_context_of(const WorkspaceContext& workspace);
 
-// The active workspace's context, from the workspace kept in the application state.
-Result<NotebookContext> active_notebook_context(KeptWorkspace& active);
-
 // The path relative to the (canonical) notes root, "/" between components; the root itself is
 // "". A path that no longer exists counts by its parent folder, which must still exist.
 // Other "invalid notebook path" or "notebook path is outside the notes root".
@@ -60,11 +57,10 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
                                                    const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
-Result<NotebookChange> record_notebook_file_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind);
 
 // After deletes and for the old side of renames and moves: records the path without content.
-Result<NotebookChange> record_notebook_path_change(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<NotebookChange> record_notebook_path_change(const NotebookContext& context,
+                                                   const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
 
 }  // namespace tessak

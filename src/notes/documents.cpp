@@ -93,15 +93,15 @@ Result<std::string> read_document(const std::filesystem::path& notes_root, Docum
   return read_notes_text(notes_root, TRY(document_path(notes_root, kind, id)));
 }
 
-Status write_document(KeptWorkspace& active, const std::filesystem::path& notes_root, DocumentKind kind,
+Status write_document(const NotebookContext& notebook, const std::filesystem::path& notes_root, DocumentKind kind,
                       std::string_view id, std::string_view content) {
   const auto file = TRY(document_path(notes_root, kind, id));
   TRY_STATUS(write_notes_file(notes_root, file, content));
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, file, info_of(kind).change, content));
+  TRY(record_notebook_change(notebook, notes_root, file, info_of(kind).change, content));
   return {};
 }
 
-Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> create_document(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                     DocumentKind kind, std::string_view name) {
   const auto folder = TRY(document_folder(notes_root, kind));
   const std::string_view trimmed = trim_unicode_white_space(name);
@@ -112,7 +112,7 @@ Result<std::string> create_document(KeptWorkspace& active, const std::filesystem
   const auto file = folder / (id + ".json");
   const std::string content = starter_content(kind, title);
   TRY_STATUS(write_notes_file(notes_root, file, content));
-  TRY(record_notebook_change(TRY(active_notebook_context(active)), notes_root, file, info_of(kind).change, content));
+  TRY(record_notebook_change(notebook, notes_root, file, info_of(kind).change, content));
   return id;
 }
 

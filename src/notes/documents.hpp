@@ -9,7 +9,7 @@
 #include "common/error.hpp"
 #include "common/json/record.hpp"
 #include "notebook/notebook_change.hpp"
-#include "workspace/workspace.hpp"
+#include "notebook/notebook.hpp"
 
 namespace tessak {
 
@@ -39,12 +39,12 @@ Result<std::filesystem::path> document_path(const std::filesystem::path& notes_r
 Result<std::string> read_document(const std::filesystem::path& notes_root, DocumentKind kind, std::string_view id);
 
 // Replaces the document and records it.
-Status write_document(KeptWorkspace& active, const std::filesystem::path& notes_root, DocumentKind kind,
+Status write_document(const NotebookContext& notebook, const std::filesystem::path& notes_root, DocumentKind kind,
                       std::string_view id, std::string_view content);
 
 // A new document with starter content named `name` (the kind's default name when blank), its
 // id slugged from the name ("incident-map", then "incident-map-1", …). Answers the id.
-Result<std::string> create_document(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> create_document(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                     DocumentKind kind, std::string_view name);
 
 // Removes the document when it exists; nothing is recorded.

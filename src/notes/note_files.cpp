@@ -19,12 +19,11 @@ std::string name_or(std::string_view name, std::string_view fallback) {
 
 // `note` is where the write went, resolved before it (by the guard, or made from a resolved
 // folder): recorded under that path, not resolved again.
-Status record_written_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Status record_written_note(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                            const std::filesystem::path& note, std::string_view content) {
   auto relative = TRY(notes_relative_path_of_resolved(notes_root, note));
   // The content as written, not read back by name: what is recorded is what this write put there.
-  TRY(record_notebook_relative_change(TRY(active_notebook_context(active)), std::move(relative),
-                                      NotebookChangeKind::NoteUpsert, content));
+  TRY(record_notebook_relative_change(notebook, std::move(relative), NotebookChangeKind::NoteUpsert, content));
   return {};
 }
 
@@ -44,14 +43,14 @@ Result<std::string> read_note(const std::filesystem::path& notes_root, std::stri
   return read_notes_text(notes_root, TRY(guard_notes_path(notes_root, path)));
 }
 
-Status write_note(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path,
+Status write_note(const NotebookContext& notebook, const std::filesystem::path& notes_root, std::string_view path,
                   std::string_view content) {
   const auto target = TRY(guard_notes_path(notes_root, path));
   TRY_STATUS(write_notes_file(notes_root, target, content));
-  return record_written_note(active, notes_root, target, content);
+  return record_written_note(notebook, notes_root, target, content);
 }
 
-Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> create_note(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                 std::string_view parent, std::string_view name) {
   const auto folder = TRY(guard_notes_path(notes_root, parent));
   std::string file_name = name_or(name, "Untitled");
@@ -59,7 +58,7 @@ Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::pa
   const auto target = TRY(place_new_item(notes_root, folder, file_name));
   // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
   TRY_STATUS(create_file_below(notes_root, relative_below(notes_root, target)));
-  TRY_STATUS(record_written_note(active, notes_root, target, ""));
+  TRY_STATUS(record_written_note(notebook, notes_root, target, ""));
   return path_text(target);
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "workspace/workspace.hpp"
+#include "notebook/notebook.hpp"
 
 namespace tessak {
 
@@ -15,12 +15,12 @@ namespace tessak {
 Result<std::string> read_note(const std::filesystem::path& notes_root, std::string_view path);
 
 // Always recorded as a note write, whatever the extension.
-Status write_note(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path,
+Status write_note(const NotebookContext& notebook, const std::filesystem::path& notes_root, std::string_view path,
                   std::string_view content);
 
 // A new empty note in `parent`: the trimmed name ("Untitled" when blank) with ".md" added
 // unless it is already a Markdown name, numbered when taken. Answers its full path.
-Result<std::string> create_note(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> create_note(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                 std::string_view parent, std::string_view name);
 
 // A new folder ("New Folder" when blank, numbered when taken); nothing is recorded.

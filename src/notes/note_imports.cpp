@@ -49,10 +49,10 @@ Result<std::filesystem::path> copy_into(const std::filesystem::path& notes_root,
 }
 
 // Images are answered relative to the notes folder, as Markdown links them.
-Result<std::string> record_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> record_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                  const std::filesystem::path& file) {
   const std::string relative = "attachments/" + path_text(file.filename());
-  TRY(record_notebook_file_change(active, notes_root, file, NotebookChangeKind::AttachmentUpsert));
+  TRY(record_notebook_file_change(notebook, notes_root, file, NotebookChangeKind::AttachmentUpsert));
   return relative;
 }
 
@@ -62,7 +62,7 @@ Result<std::filesystem::path> attachments_dir(const std::filesystem::path& notes
   return notes_subfolder(notes_root, "attachments", "path is outside the notes vault");
 }
 
-Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> import_note_file(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                      std::string_view src_path, const std::optional<std::string>& dest_dir) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("file " + std::string(src_path)));
@@ -70,13 +70,13 @@ Result<std::string> import_note_file(KeptWorkspace& active, const std::filesyste
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
   const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
-  TRY(record_notebook_file_change(active, notes_root, target,
+  TRY(record_notebook_file_change(notebook, notes_root, target,
                                   is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
                                                            : NotebookChangeKind::AttachmentUpsert));
   return path_text(target);
 }
 
-Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> import_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                       std::string_view src_path) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("image " + std::string(src_path)));
@@ -89,10 +89,10 @@ Result<std::string> import_note_image(KeptWorkspace& active, const std::filesyst
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
   const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
-  return record_image(active, notes_root, target);
+  return record_image(notebook, notes_root, target);
 }
 
-Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> save_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                     std::span<const std::uint8_t> bytes, std::string_view ext) {
   const auto folder = TRY(attachments_dir(notes_root));
   std::string_view trimmed = trim_unicode_white_space(ext);
@@ -105,7 +105,7 @@ Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem
   const auto target = TRY(unique_child_path(folder / random_image_name(extension)));
   TRY_STATUS(write_notes_file(notes_root, target,
                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  return record_image(active, notes_root, target);
+  return record_image(notebook, notes_root, target);
 }
 
 }  // namespace tessak

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "workspace/workspace.hpp"
+#include "notebook/notebook.hpp"
 
 namespace tessak {
 
@@ -21,16 +21,16 @@ Result<std::filesystem::path> attachments_dir(const std::filesystem::path& notes
 
 // Copies a file (content and permission bits) into `dest_dir`, or the notes root when that is
 // absent or blank. Answers the copy's full path.
-Result<std::string> import_note_file(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> import_note_file(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                      std::string_view src_path, const std::optional<std::string>& dest_dir);
 
 // Copies an image into the attachments under a name made safe for Markdown links. Answers
 // "attachments/{name}".
-Result<std::string> import_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> import_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                       std::string_view src_path);
 
 // Saves pasted image bytes as attachments/image-{uuid}.{ext}. Answers "attachments/{name}".
-Result<std::string> save_note_image(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> save_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                     std::span<const std::uint8_t> bytes, std::string_view ext);
 
 }  // namespace tessak

@@ -45,24 +45,23 @@ Result<std::optional<FolderNotes>> notes_before_change(const std::filesystem::pa
 
 // The old side as the page named it, then the folder's notes at their old paths, then the new
 // side: the file itself, or the folder's notes at their new place.
-Status record_relocation(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view old_path,
-                         bool old_markdown, const std::optional<FolderNotes>& folder,
+Status record_relocation(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+                         std::string_view old_path, bool old_markdown, const std::optional<FolderNotes>& folder,
                          const std::optional<std::filesystem::path>& target) {
-  const auto context = TRY(active_notebook_context(active));
-  TRY(record_notebook_change(context, notes_root, std::filesystem::path(old_path), delete_kind(old_markdown),
+  TRY(record_notebook_change(notebook, notes_root, std::filesystem::path(old_path), delete_kind(old_markdown),
                              std::nullopt));
   if (folder) {
     for (const auto& note : folder->notes) {
-      TRY(record_notebook_relative_change(context, folder->folder + "/" + note, NotebookChangeKind::NoteDelete,
+      TRY(record_notebook_relative_change(notebook, folder->folder + "/" + note, NotebookChangeKind::NoteDelete,
                                           std::nullopt));
     }
   }
   if (!target) return {};
   if (!is_folder(*target)) {
-    TRY(record_notebook_file_change(context, notes_root, *target, upsert_kind(*target)));
+    TRY(record_notebook_file_change(notebook, notes_root, *target, upsert_kind(*target)));
   } else if (folder) {
     for (const auto& note : folder->notes) {
-      TRY(record_notebook_file_change(context, notes_root, *target / note, NotebookChangeKind::NoteUpsert));
+      TRY(record_notebook_file_change(notebook, notes_root, *target / note, NotebookChangeKind::NoteUpsert));
     }
   }
   return {};
@@ -75,7 +74,7 @@ Status rename_path(const std::filesystem::path& notes_root, const std::filesyste
 
 }  // namespace
 
-Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> rename_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                      std::string_view path, std::string_view new_name) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto source = TRY(guard_notes_path(notes_root, path));
@@ -89,11 +88,11 @@ Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesyste
 
   const auto folder = TRY(notes_before_change(notes_root, source));
   TRY_STATUS(rename_path(notes_root, source, target));
-  TRY_STATUS(record_relocation(active, notes_root, path, was_markdown, folder, target));
+  TRY_STATUS(record_relocation(notebook, notes_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> move_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                    std::string_view path, std::string_view dest_dir) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto source = TRY(guard_notes_path(notes_root, path));
@@ -112,11 +111,12 @@ Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem:
     target = TRY(unique_child_path(target));
     TRY_STATUS(rename_path(notes_root, source, target));
   }
-  TRY_STATUS(record_relocation(active, notes_root, path, was_markdown, folder, target));
+  TRY_STATUS(record_relocation(notebook, notes_root, path, was_markdown, folder, target));
   return path_text(target);
 }
 
-Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path) {
+Status delete_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+                        std::string_view path) {
   const bool was_markdown = is_markdown_path(std::filesystem::path(path));
   const auto target = TRY(guard_notes_path(notes_root, path));
   if (target == notes_root) return fail(AppError::other("cannot delete the vault root"));
@@ -127,7 +127,7 @@ Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& note
   if (!TRY(status_below(notes_root, relative))) return fail(app_error_from_errno(ENOENT));
   // A folder goes with everything in it; a link met inside is removed, never followed.
   TRY_STATUS(remove_below(notes_root, relative));
-  return record_relocation(active, notes_root, path, was_markdown, folder, std::nullopt);
+  return record_relocation(notebook, notes_root, path, was_markdown, folder, std::nullopt);
 }
 
 }  // namespace tessak

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "workspace/workspace.hpp"
+#include "notebook/notebook.hpp"
 
 namespace tessak {
 
@@ -16,15 +16,16 @@ namespace tessak {
 
 // Renames in place; a file whose new name is not a Markdown name gets ".md". Answers the new
 // full path (numbered when the name is taken, the current name included).
-Result<std::string> rename_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> rename_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                      std::string_view path, std::string_view new_name);
 
 // Moves into another folder inside the notes folder; a move into the folder it is already in
 // changes nothing on disk but is still recorded. Answers the new full path.
-Result<std::string> move_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root,
+Result<std::string> move_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
                                    std::string_view path, std::string_view dest_dir);
 
 // Removes a file, or a folder with everything inside it.
-Status delete_note_path(KeptWorkspace& active, const std::filesystem::path& notes_root, std::string_view path);
+Status delete_note_path(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+                        std::string_view path);
 
 }  // namespace tessak

@@ -13,14 +13,13 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
   return SyncRun(context, workspace_key, relay).run();
 }
 
-Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string_view relay_url, SecretText token,
-                                              KeyedLocks& runs) {
-  const auto kept = TRY(active.current());
+Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& workspace, std::string_view relay_url,
+                                              SecretText token, KeyedLocks& runs) {
   // Two runs of one workspace at once would post the same changes twice and put the same head
   // number twice: a second run waits for the first to end, then runs (and one of another
   // process of this installation waits on the state's lock, which the run takes).
-  const auto one_run = runs.lock(kept->context.manifest.id);
-  auto access = TRY(workspace_sync_access(kept->context));
+  const auto one_run = runs.lock(workspace.manifest.id);
+  auto access = TRY(workspace_sync_access(workspace));
   NotebookSyncContext context{
       .signing_key = std::move(access.signing_key),
       .workspace_root = access.root,

@@ -54,12 +54,12 @@ struct NotebookSyncReport {
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
                                              RelayClient& relay);
 
-// Builds the context, key and relay client of the active workspace and runs the sync; the
-// keys are zeroed when it returns, whatever the outcome.
+// Builds the context, key and relay client of the workspace (the active one, as its command
+// opened it) and runs the sync; the keys are zeroed when it returns, whatever the outcome.
 // One run per workspace at a time: a run started while another of the same workspace is
 // under way waits for it.
-Result<NotebookSyncReport> notebook_sync_task(KeptWorkspace& active, std::string_view relay_url, SecretText token,
-                                              KeyedLocks& runs);
+Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& workspace, std::string_view relay_url,
+                                              SecretText token, KeyedLocks& runs);
 
 }  // namespace tessak
 

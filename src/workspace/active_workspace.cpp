@@ -73,37 +73,10 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   return inputs;
 }
 
-KeptWorkspace::CallScope::CallScope(KeptWorkspace& kept) : kept_(kept) {
-  const std::lock_guard lock(kept_.mutex_);
-  owned_ = kept_.call_slot() == nullptr;
-  if (owned_) kept_.calls_.emplace_back(std::this_thread::get_id(), nullptr);
-}
-
-KeptWorkspace::CallScope::~CallScope() {
-  if (!owned_) return;
-  const std::lock_guard lock(kept_.mutex_);
-  std::erase_if(kept_.calls_, [](const auto& call) { return call.first == std::this_thread::get_id(); });
-}
-
-std::shared_ptr<const ActiveWorkspace>* KeptWorkspace::call_slot() {
-  for (auto& [thread, handed] : calls_) {
-    if (thread == std::this_thread::get_id()) return &handed;
-  }
-  return nullptr;
-}
-
-Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::gate_current() {
-  auto workspace = TRY(current());
-  const std::lock_guard lock(mutex_);
-  if (auto* slot = call_slot()) *slot = workspace;
-  return workspace;
-}
-
 Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
   std::shared_ptr<const Kept> kept;
   {
     const std::lock_guard lock(mutex_);
-    if (auto* slot = call_slot(); slot && *slot) return std::exchange(*slot, nullptr);
     kept = kept_;
   }
   if (kept && read_opening_inputs(kept->inputs.root) == kept->inputs) return kept->workspace;
@@ -111,11 +84,6 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
 }
 
 Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
-  {
-    // What the gate saw is no longer what the call goes on with.
-    const std::lock_guard lock(mutex_);
-    if (auto* slot = call_slot()) slot->reset();
-  }
   // Opened and read under the lock that every opening takes, so that no opening of this
   // program changes the files between the two.
   std::shared_ptr<const Kept> fresh;

@@ -5,8 +5,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "common/error.hpp"
@@ -52,31 +50,12 @@ struct ActiveWorkspace {
 // threads: each caller holds an immutable snapshot, consistent for as long as it keeps it.
 class KeptWorkspace {
  public:
-  // One command call on the calling thread, from its role gate to the end of its body. The
-  // gate's look at the workspace (gate_current) serves the body's first current() as well, so
-  // that one call reads the registry, the manifest and the devices folder once: a change to
-  // them is still seen by the next call, which checks again, as does any later current() of
-  // the same call.
-  class CallScope {
-   public:
-    explicit CallScope(KeptWorkspace& kept);
-    ~CallScope();
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-   private:
-    KeptWorkspace& kept_;
-    bool owned_;  // false inside another scope of the same thread, which stays in charge
-  };
-
   // The kept opening while its inputs are unchanged, else a new one; the opener's error when
   // the workspace must be opened and cannot be.
   Result<std::shared_ptr<const ActiveWorkspace>> current();
   // Opens the active workspace now: after it was made current, or after a command changed its
   // roster, devices or keys. On failure nothing is kept and the next call opens it again.
   Result<std::shared_ptr<const ActiveWorkspace>> refresh();
-  // current() for the role gate: inside a call scope, its answer is also the body's first.
-  Result<std::shared_ptr<const ActiveWorkspace>> gate_current();
 
  private:
   struct Kept {
@@ -87,11 +66,6 @@ class KeptWorkspace {
   // Leaf lock: held only to swap the pointer, never while files are read or another lock taken.
   std::mutex mutex_;
   std::shared_ptr<const Kept> kept_;
-  // The calls in progress, by thread, each with the gate's answer until the body takes it.
-  std::vector<std::pair<std::thread::id, std::shared_ptr<const ActiveWorkspace>>> calls_;
-
-  // The calling thread's call; null outside one. Under mutex_.
-  std::shared_ptr<const ActiveWorkspace>* call_slot();
 };
 
 }  // namespace tessak

@@ -10,6 +10,7 @@
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -47,9 +48,7 @@ Status write_device_approval(const std::filesystem::path& root, const DeviceAppr
   return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), json::write(request));
 }
 
-Result<std::vector<DeviceApprovalRequest>> list_device_approvals(KeptWorkspace& active) {
-  const auto workspace = TRY(active.current());
-  const auto& context = workspace->context;
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals(const WorkspaceContext& context) {
   TRY_STATUS(require_member_manager(context));
   const auto entries = TRY(list_below(context.root, device_approvals_relative_dir()));
   std::vector<DeviceApprovalRequest> pending;
@@ -63,9 +62,8 @@ Result<std::vector<DeviceApprovalRequest>> list_device_approvals(KeptWorkspace& 
   return pending;
 }
 
-Result<DeviceApprovalRequest> request_device_approval(KeptWorkspace& active, const NewDeviceApprovalRequest& request) {
-  const auto workspace = TRY(active.current());
-  const auto& context = workspace->context;
+Result<DeviceApprovalRequest> request_device_approval(const WorkspaceContext& context,
+                                                      const NewDeviceApprovalRequest& request) {
   if (request.requested_role == WorkspaceRole::Owner) {
     return fail(AppError::other("owner role cannot be requested by a new device"));
   }
@@ -98,10 +96,11 @@ Result<DeviceApprovalRequest> request_device_approval(KeptWorkspace& active, con
   return record;
 }
 
-Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active, std::string_view request_id) {
+Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
+                                                          std::string_view request_id) {
+  auto context = workspace;
   {
     const auto lock = lock_workspace_files();
-    auto context = TRY(active.current())->context;
     auto& manifest = context.manifest;
     TRY_STATUS(require_member_manager(context));
     auto record = TRY(load_device_approval(context.root, request_id));
@@ -145,40 +144,36 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active,
     record.status = "approved";
     TRY_STATUS(write_device_approval(context.root, record));
   }
-  return list_device_approvals(active);
+  // Listed as the manifest now stands: the approval may have changed the local member's role.
+  return list_device_approvals(context);
 }
 
-Result<std::vector<DeviceApprovalRequest>> reject_device(KeptWorkspace& active, std::string_view request_id) {
-  {
-    const auto workspace = TRY(active.current());
-    const auto& context = workspace->context;
-    TRY_STATUS(require_member_manager(context));
-    auto record = TRY(load_device_approval(context.root, request_id));
-    if (record.status != "pending") return fail(AppError::other("device request is not pending"));
-    record.status = "rejected";
-    TRY_STATUS(write_device_approval(context.root, record));
-  }
-  return list_device_approvals(active);
+Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext& context,
+                                                         std::string_view request_id) {
+  TRY_STATUS(require_member_manager(context));
+  auto record = TRY(load_device_approval(context.root, request_id));
+  if (record.status != "pending") return fail(AppError::other("device request is not pending"));
+  record.status = "rejected";
+  TRY_STATUS(write_device_approval(context.root, record));
+  return list_device_approvals(context);
 }
 
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
-  KeptWorkspace once;
-  return list_device_approvals(once);
+  return list_device_approvals(TRY(open_active_workspace()));
 }
 
 Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request) {
-  KeptWorkspace once;
-  return request_device_approval(once, request);
+  return request_device_approval(TRY(open_active_workspace()), request);
 }
 
+// Opened under the lock that the approval takes, so that the roster changed is the one on disk.
 Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id) {
-  KeptWorkspace once;
-  return approve_device(once, request_id);
+  const auto lock = lock_workspace_files();
+  return approve_device(TRY(open_active_workspace()), request_id);
 }
 
 Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
-  KeptWorkspace once;
-  return reject_device(once, request_id);
+  return reject_device(TRY(open_active_workspace()), request_id);
 }
 
 }  // namespace tessak

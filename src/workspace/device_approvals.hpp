@@ -7,7 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace_info.hpp"
 #include "workspace/workspace_role.hpp"
 
 namespace tessak {
@@ -72,11 +72,16 @@ std::filesystem::path device_approvals_dir(const std::filesystem::path& root);
 Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id);
 Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request);
 
-// The pending requests of the active workspace, oldest first; owners and admins only.
-Result<std::vector<DeviceApprovalRequest>> list_device_approvals(KeptWorkspace& active);
-Result<DeviceApprovalRequest> request_device_approval(KeptWorkspace& active, const NewDeviceApprovalRequest& request);
-Result<std::vector<DeviceApprovalRequest>> approve_device(KeptWorkspace& active, std::string_view request_id);
-Result<std::vector<DeviceApprovalRequest>> reject_device(KeptWorkspace& active, std::string_view request_id);
+// The pending requests of an opened workspace, oldest first; owners and admins only.
+Result<std::vector<DeviceApprovalRequest>> list_device_approvals(const WorkspaceContext& workspace);
+Result<DeviceApprovalRequest> request_device_approval(const WorkspaceContext& workspace,
+                                                      const NewDeviceApprovalRequest& request);
+// Approving binds the device in the manifest: the workspace must be opened again to see it. The
+// list it answers is checked against the manifest as it wrote it.
+Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
+                                                          std::string_view request_id);
+Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext& workspace,
+                                                         std::string_view request_id);
 
 // The same for a caller that keeps no workspace: the active workspace is opened for this call.
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals();

@@ -8,6 +8,7 @@
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -43,13 +44,16 @@ Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, co
   return WorkspaceKey::from_bytes(key.view());
 }
 
-Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password) {
+Status check_protection_password(std::string_view password) {
   // The rule counts bytes of the trimmed text; the key comes from the password as given.
   if (trim_unicode_white_space(password).size() < 8) {
     return fail(AppError::other("protection password must be at least 8 characters"));
   }
-  const auto workspace = TRY(active.current());
-  const auto& context = workspace->context;
+  return {};
+}
+
+Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& context, std::string_view password) {
+  TRY_STATUS(check_protection_password(password));
   const auto epoch = context.manifest.crypto.current_epoch;
   if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
   const WorkspaceKey workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
@@ -67,9 +71,7 @@ Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_
   return *epoch;
 }
 
-Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_view password) {
-  const auto workspace = TRY(active.current());
-  const auto& context = workspace->context;
+Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& context, std::string_view password) {
   const auto file = TRY(read_record_below<KeyProtectionFile>(context.root, key_protection_relative_path()));
   if (!file) return fail(AppError::not_found("local key protection"));
   if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
@@ -82,13 +84,12 @@ Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_v
 }
 
 Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
-  KeptWorkspace once;
-  return workspace_protect_keys(once, password);
+  TRY_STATUS(check_protection_password(password));
+  return workspace_protect_keys(TRY(open_active_workspace()), password);
 }
 
 Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
-  KeptWorkspace once;
-  return workspace_unlock_keys(once, password);
+  return workspace_unlock_keys(TRY(open_active_workspace()), password);
 }
 
 }  // namespace tessak

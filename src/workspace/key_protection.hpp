@@ -8,7 +8,7 @@
 #include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
-#include "workspace/active_workspace.hpp"
+#include "workspace/workspace_info.hpp"
 
 namespace tessak {
 
@@ -53,9 +53,12 @@ std::filesystem::path key_protection_path(const std::filesystem::path& root);
 Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file);
 Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
 
-// The command bodies: both answer a key epoch.
-Result<std::uint32_t> workspace_protect_keys(KeptWorkspace& active, std::string_view password);
-Result<std::uint32_t> workspace_unlock_keys(KeptWorkspace& active, std::string_view password);
+// The password rule of protection, checked before anything else is looked at.
+Status check_protection_password(std::string_view password);
+// The command bodies, for an opened workspace: both answer a key epoch. Protecting writes into
+// the devices folder, so the workspace must be opened again to see it.
+Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& workspace, std::string_view password);
+Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& workspace, std::string_view password);
 
 // The same for a caller that keeps no workspace: the active workspace is opened for this call.
 Result<std::uint32_t> workspace_protect_keys(std::string_view password);

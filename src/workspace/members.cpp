@@ -10,6 +10,7 @@
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -49,14 +50,15 @@ Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifes
 
 }  // namespace
 
-Result<std::vector<WorkspaceMember>> workspace_members(KeptWorkspace& active) {
-  return TRY(active.current())->context.manifest.team.members;
+Result<std::vector<WorkspaceMember>> workspace_members(const WorkspaceContext& workspace) {
+  return workspace.manifest.team.members;
 }
 
-Result<std::vector<WorkspaceMember>> workspace_add_member(KeptWorkspace& active, std::string_view display_name,
+Result<std::vector<WorkspaceMember>> workspace_add_member(const WorkspaceContext& workspace,
+                                                          std::string_view display_name,
                                                           const std::optional<std::string>& email, WorkspaceRole role) {
   const auto lock = lock_workspace_files();
-  auto context = TRY(active.current())->context;
+  auto context = workspace;
   TRY_STATUS(require_member_manager(context));
   if (role == WorkspaceRole::Owner) return fail(AppError::other("new members cannot be added as owner"));
   const std::string_view name = trim_unicode_white_space(display_name);
@@ -76,10 +78,10 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(KeptWorkspace& active,
   return std::move(context.manifest.team.members);
 }
 
-Result<std::vector<WorkspaceMember>> workspace_update_member_role(KeptWorkspace& active, std::string_view member_id,
-                                                                  WorkspaceRole role) {
+Result<std::vector<WorkspaceMember>> workspace_update_member_role(const WorkspaceContext& workspace,
+                                                                  std::string_view member_id, WorkspaceRole role) {
   const auto lock = lock_workspace_files();
-  auto context = TRY(active.current())->context;
+  auto context = workspace;
   TRY_STATUS(require_member_manager(context));
   if (role == WorkspaceRole::Owner) return fail(AppError::other("owner role cannot be assigned here"));
   auto& team = context.manifest.team;
@@ -94,9 +96,10 @@ Result<std::vector<WorkspaceMember>> workspace_update_member_role(KeptWorkspace&
   return std::move(team.members);
 }
 
-Result<std::vector<WorkspaceMember>> workspace_remove_member(KeptWorkspace& active, std::string_view member_id) {
+Result<std::vector<WorkspaceMember>> workspace_remove_member(const WorkspaceContext& workspace,
+                                                             std::string_view member_id) {
   const auto lock = lock_workspace_files();
-  auto context = TRY(active.current())->context;
+  auto context = workspace;
   auto& manifest = context.manifest;
   TRY_STATUS(require_member_manager(context));
   const auto removed = std::erase_if(manifest.team.members, [&](const WorkspaceMember& member) {
@@ -123,24 +126,24 @@ Result<std::vector<WorkspaceMember>> workspace_remove_member(KeptWorkspace& acti
 }
 
 Result<std::vector<WorkspaceMember>> workspace_members() {
-  KeptWorkspace once;
-  return workspace_members(once);
+  return workspace_members(TRY(open_active_workspace()));
 }
 
+// Opened under the lock that the change takes, so that the roster changed is the one on disk.
 Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view display_name,
                                                           const std::optional<std::string>& email, WorkspaceRole role) {
-  KeptWorkspace once;
-  return workspace_add_member(once, display_name, email, role);
+  const auto lock = lock_workspace_files();
+  return workspace_add_member(TRY(open_active_workspace()), display_name, email, role);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role) {
-  KeptWorkspace once;
-  return workspace_update_member_role(once, member_id, role);
+  const auto lock = lock_workspace_files();
+  return workspace_update_member_role(TRY(open_active_workspace()), member_id, role);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view member_id) {
-  KeptWorkspace once;
-  return workspace_remove_member(once, member_id);
+  const auto lock = lock_workspace_files();
+  return workspace_remove_member(TRY(open_active_workspace()), member_id);
 }
 
 }  // namespace tessak

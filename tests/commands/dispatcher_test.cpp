@@ -10,6 +10,8 @@
 
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
+#include "support/isolated_home.hpp"
+#include "support/member_role.hpp"
 
 namespace tessak {
 namespace {
@@ -254,6 +256,52 @@ TEST_F(DispatcherTest, AsynchronousArgumentsAreReadInTheTask) {
   const auto answer = call("ping_host", R"({"host":"h","port":"22"})");
   EXPECT_EQ(answer.text, json::to_compact(std::string(
                              "invalid args `port` for command `ping_host`: invalid type: string \"22\", expected u16")));
+}
+
+// The home comes first, so that nothing is made before the environment points into it.
+struct IsolatedHomeFirst {
+  tessak::testing::IsolatedHome home;
+};
+
+// The real commands and role gate over the application-data workspace of an isolated home.
+class DispatcherWorkspaceTest : public IsolatedHomeFirst, public DispatcherTest {
+ protected:
+  DispatcherWorkspaceTest() { register_all_commands(dispatcher_.registry()); }
+
+  // A gated body that reports the role it is handed, changes the role on disk as another
+  // installation sharing the folder could, then reports the role it is handed again.
+  void add_role_reporting_body() {
+    dispatcher_.registry().add<"delete_server">([this](const auto&, CommandContext& context) -> Result<json::Json> {
+      const auto* before = TRY(context.workspace());
+      tessak::testing::set_member_role(manifest(), "reader");
+      const auto* after = TRY(context.workspace());
+      return json::Json::array({role_json_name(before->role), before == after, role_json_name(after->role)});
+    });
+  }
+  std::filesystem::path manifest() const { return home.app_data() / "tessak.workspace.json"; }
+};
+
+TEST_F(DispatcherWorkspaceTest, ABodyWorksOnTheWorkspaceItsGateChecked) {
+  add_role_reporting_body();
+  EXPECT_EQ(call("delete_server", R"({"id":"s"})").text, R"(["owner",true,"owner"])");
+  // The next call sees the change.
+  EXPECT_EQ(call("delete_server", R"({"id":"s"})").text, R"("workspace role Reader cannot edit inventory")");
+  tessak::testing::set_member_role(manifest(), "operator");
+  EXPECT_EQ(call("delete_server", R"({"id":"s"})").text, R"(["operator",true,"operator"])");
+}
+
+TEST_F(DispatcherWorkspaceTest, ACallThatNeedsNoWorkspaceNeitherOpensNorNeedsOne) {
+  EXPECT_TRUE(call("now_iso", "{}").ok);
+  EXPECT_FALSE(std::filesystem::exists(home.app_data()));
+
+  // With no home there is no workspace to open: only the calls that need one fail, with the
+  // opener's error.
+  home.env().unset("HOME").unset("XDG_DATA_HOME");
+  EXPECT_TRUE(call("now_iso", "{}").ok);
+  const auto unopened = call("notebook_sync_status", "{}");
+  EXPECT_FALSE(unopened.ok);
+  add_role_reporting_body();
+  EXPECT_EQ(call("delete_server", R"({"id":"s"})").text, unopened.text);
 }
 
 }  // namespace

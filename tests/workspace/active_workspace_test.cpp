@@ -98,35 +98,6 @@ TEST_F(KeptWorkspaceTest, UnchangedFilesHandOutTheKeptOpeningWithoutOpeningAgain
   EXPECT_NE(reopened->context.local_device_id, first->context.local_device_id);
 }
 
-// One call looks at the files once: the role gate's look serves the body's first, and only
-// that one. An edit made after the gate looked is seen by the body's next look, by the next
-// call, and, outside a call or on another thread, at once.
-TEST_F(KeptWorkspaceTest, TheGatesLookServesTheBodysFirstLookOnly) {
-  {
-    const KeptWorkspace::CallScope call(active);
-    EXPECT_EQ(active.gate_current().value()->role, WorkspaceRole::Owner);
-    set_member_role(manifest, "reader");
-    std::string other_thread;
-    std::thread([&] { other_thread = role(); }).join();
-    EXPECT_EQ(other_thread, "reader");
-    EXPECT_EQ(role(), "owner");
-    EXPECT_EQ(role(), "reader");
-  }
-  {
-    const KeptWorkspace::CallScope call(active);
-    set_member_role(manifest, "admin");
-    EXPECT_EQ(active.gate_current().value()->role, WorkspaceRole::Admin);
-    set_member_role(manifest, "auditor");
-    // A refresh in the call (a command that changed the roster) drops what the gate saw.
-    EXPECT_EQ(active.refresh().value()->role, WorkspaceRole::Auditor);
-    set_member_role(manifest, "owner");
-    EXPECT_EQ(role(), "owner");
-  }
-  EXPECT_EQ(active.gate_current().value()->role, WorkspaceRole::Owner);
-  set_member_role(manifest, "reader");
-  EXPECT_EQ(role(), "reader");
-}
-
 // A command keeps the view it was handed while another one changes the workspace.
 TEST_F(KeptWorkspaceTest, AHeldOpeningStaysAsItWasWhenTheWorkspaceChanges) {
   const auto held = active.current().value();

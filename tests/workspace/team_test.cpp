@@ -34,7 +34,7 @@ class RoleGate : public ::testing::Test {
   }
   // The role gate as the commands run it: the role of the kept opening of the active workspace.
   static Status gate_of(KeptWorkspace& kept, std::string_view action, bool (*may)(WorkspaceRole)) {
-    const auto workspace = TRY(kept.gate_current());
+    const auto workspace = TRY(kept.current());
     return require_role_of(workspace->role, action, may);
   }
 
