@@ -46,22 +46,33 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags
   if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(app_error_from_errno(EISDIR));
   if (!S_ISREG(info.st_mode)) return not_regular();
-  // Only the opening was not to wait; a file system that took the flag to heart for reads too
-  // must not answer them with EAGAIN.
-  const int status_flags = ::fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return fail(app_error_from_errno(errno));
-  }
+  // Read in one call where the file is as large as its status says: asked for a byte more than
+  // that, it answers short once it has given them all. A file that gives no size (as the
+  // kernel's own files do) is read until a read answers nothing.
+  const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
   std::string out;
-  char buffer[65536];
+  std::size_t asked = size > 0 ? size + 1 : 65536;
+  bool waits_cleared = false;
   while (true) {
-    const auto got = ::read(fd.get(), buffer, sizeof buffer);
+    const std::size_t had = out.size();
+    out.resize(had + asked);
+    const auto got = ::read(fd.get(), out.data() + had, asked);
+    const int read_error = errno;
+    out.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(app_error_from_errno(errno));
+      if (read_error == EINTR) continue;
+      // Only the opening was not to wait; a file system that takes the flag to heart for reads
+      // too gets it cleared, and the read is made again.
+      if (read_error == EAGAIN && !waits_cleared) {
+        waits_cleared = true;
+        const int status_flags = ::fcntl(fd.get(), F_GETFL);
+        if (status_flags >= 0 && ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) == 0) continue;
+      }
+      return fail(app_error_from_errno(read_error));
     }
-    if (got == 0) break;
-    out.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || (size > 0 && static_cast<std::size_t>(got) < asked && out.size() >= size)) break;
+    // More may follow (the file grew since its status was taken): read on in larger steps.
+    asked = std::max<std::size_t>(asked, 65536);
   }
   return out;
 }

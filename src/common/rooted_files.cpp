@@ -130,44 +130,38 @@ RootedEntryType entry_type(int dir_fd, const char* name) { return entry_type(ent
 
 // The listing's own word on the type where the file system gives one, sparing a status call
 // per entry; the status, never following a link, where it does not.
-RootedEntryType entry_type(int dir_fd, const dirent& entry) {
-  switch (entry.d_type) {
+RootedEntryType entry_type(int dir_fd, unsigned char listed_type, const char* name) {
+  switch (listed_type) {
     case DT_LNK: return RootedEntryType::Link;
     case DT_DIR: return RootedEntryType::Folder;
     case DT_REG: return RootedEntryType::File;
-    case DT_UNKNOWN: return entry_type(dir_fd, entry.d_name);
+    case DT_UNKNOWN: return entry_type(dir_fd, name);
     default: return RootedEntryType::Other;
   }
 }
 
 Result<std::vector<RootedEntry>> entries_of(int dir_fd) {
-  // The listing gets a descriptor of its own: closedir closes it.
-  const int listing_fd = ::dup(dir_fd);
-  if (listing_fd < 0) return fail(app_error_from_errno(errno));
-  DIR* listing = ::fdopendir(listing_fd);
-  if (!listing) {
-    const int error = errno;
-    ::close(listing_fd);
-    return fail(app_error_from_errno(error));
-  }
-  // The copy shares the reading position with the caller's descriptor, which an earlier
-  // listing may have left at the end.
-  ::rewinddir(listing);
+  // Read straight from the open folder: a directory stream of its own would cost a copy of the
+  // descriptor and the library's looks at it. The descriptor's reading position is shared with
+  // every copy of it, which an earlier listing may have left at the end.
+  if (::lseek(dir_fd, 0, SEEK_SET) < 0) return fail(app_error_from_errno(errno));
   std::vector<RootedEntry> entries;
-  int error = 0;
+  alignas(dirent64) char buffer[32768];
   while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing);
-    if (!entry) {
-      error = errno;
-      break;
+    const auto got = ::getdents64(dir_fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(app_error_from_errno(errno));
     }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), entry_type(dir_fd, *entry)});
+    if (got == 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::string(name), entry_type(dir_fd, entry->d_type, entry->d_name)});
+    }
   }
-  ::closedir(listing);
-  if (error != 0) return fail(app_error_from_errno(error));
   return entries;
 }
 

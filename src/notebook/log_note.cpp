@@ -14,7 +14,8 @@ namespace tessak {
 
 std::optional<std::filesystem::path> log_note_path(const std::filesystem::path& workspace_root,
                                                    std::string_view kind) {
-  const auto data = app_data_dir();
+  // Not made here: whoever writes a note or takes the lock makes its folder when it is missing.
+  const auto data = app_data_dir_location();
   if (!data) return std::nullopt;
   std::string name = sha256_hex(workspace_root.native()).substr(0, 32);
   if (!kind.empty()) name += "." + std::string(kind);

@@ -88,5 +88,28 @@ TEST_F(RegularFileRead, TheListingOfFilesKeepsOnlyWhatLeadsToARegularFile) {
   EXPECT_EQ(list_folder_names(dir_.path()).value().size(), 7u);
 }
 
+// A read takes the whole file whatever its status says of its size: sizes across the read's
+// first step, an empty file, and a file of the kernel's that says it is empty but is not and
+// answers a page at a time.
+TEST(RegularFileReadSizes, TheWholeFileIsRead) {
+  TempDir dir;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{300000}}) {
+    std::string content(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+    const auto path = dir.path() / ("sized-" + std::to_string(size));
+    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_EQ(read_file_text(path).value(), content) << size;
+  }
+  // The kernel's symbol list: tens of pages, whose lines stay while nothing is loaded.
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  std::ifstream symbols("/proc/kallsyms");
+  const std::string expected((std::istreambuf_iterator<char>(symbols)), std::istreambuf_iterator<char>());
+  if (expected.size() <= 4096) GTEST_SKIP() << "no kernel symbol list to read here";
+  const auto read = read_file_text("/proc/kallsyms").value();
+  EXPECT_GT(read.size(), 4096u);
+  EXPECT_EQ(lines(read), lines(expected));
+}
+
 }  // namespace
 }  // namespace tessak
