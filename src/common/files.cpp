@@ -166,19 +166,29 @@ FlushBatch::~FlushBatch() {
   for (const auto& file : staged_) ::unlinkat(staged_folders_[file.folder].fd.get(), file.temp_name.c_str(), 0);
 }
 
-std::size_t FlushBatch::index_in(std::vector<Folder>& list, int dir_fd, bool by_inode) {
+namespace {
+
+// The open folder's status; none when it cannot be read.
+std::optional<struct stat> folder_status(int dir_fd) {
   struct stat info {};
-  const bool known = ::fstat(dir_fd, &info) == 0;
-  for (std::size_t i = 0; known && i < list.size(); ++i) {
-    if (list[i].device == info.st_dev && (!by_inode || list[i].inode == info.st_ino)) return i;
+  if (::fstat(dir_fd, &info) != 0) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+std::size_t FlushBatch::index_in(std::vector<Folder>& list, int dir_fd, const struct stat* info, bool by_inode) {
+  for (std::size_t i = 0; info && i < list.size(); ++i) {
+    if (list[i].device == info->st_dev && (!by_inode || list[i].inode == info->st_ino)) return i;
   }
   // A folder whose descriptor cannot be copied is caught by flush(), which cannot flush it.
-  list.push_back({UniqueFd(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)), info.st_dev, info.st_ino});
+  list.push_back({UniqueFd(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)), info ? info->st_dev : 0, info ? info->st_ino : 0});
   return list.size() - 1;
 }
 
 void FlushBatch::add_written(int dir_fd, std::size_t bytes) {
-  index_in(file_systems_, dir_fd, false);
+  const auto info = folder_status(dir_fd);
+  index_in(file_systems_, dir_fd, info ? &*info : nullptr, false);
   bytes_ += bytes;
 }
 
@@ -189,11 +199,20 @@ Status FlushBatch::stage(const std::filesystem::path& path, std::string_view con
   if (ec) return fail(app_error_from_io(ec));
   UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return fail(app_error_from_errno(errno));
-  const std::string name = path.filename().native();
-  auto temp_name = TRY(write_temp_file(folder.get(), name, content, replacement_mode_at(folder.get(), name, std::nullopt),
-                                       false));
-  add_written(folder.get(), content.size());
-  staged_.push_back({index_in(staged_folders_, folder.get(), true), std::move(temp_name), name, path});
+  return stage_in(folder.get(), path.filename().native(), content, path);
+}
+
+Status FlushBatch::stage_in(int dir_fd, std::string_view name, std::string_view content,
+                            const std::filesystem::path& path) {
+  std::string target(name);
+  auto temp_name =
+      TRY(write_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, std::nullopt), false));
+  // One look at the folder serves both lists.
+  const auto info = folder_status(dir_fd);
+  const struct stat* seen = info ? &*info : nullptr;
+  index_in(file_systems_, dir_fd, seen, false);
+  bytes_ += content.size();
+  staged_.push_back({index_in(staged_folders_, dir_fd, seen, true), std::move(temp_name), std::move(target), path});
   return {};
 }
 

@@ -69,6 +69,10 @@ class FlushBatch {
   // Writes the content beside the path now, under a temporary name; flush() gives it the path.
   // Missing parent folders are created.
   Status stage(const std::filesystem::path& path, std::string_view content);
+  // The same for the entry `name` of a folder the caller holds open, which flush() puts in place
+  // in that very folder, whatever its path has become meanwhile; `path` is what stages() knows
+  // it by. For many files into one folder without looking the folder up for each.
+  Status stage_in(int dir_fd, std::string_view name, std::string_view content, const std::filesystem::path& path);
   // Whether a staged file waits to take that path.
   bool stages(const std::filesystem::path& path) const;
   // Bytes written through the batch since its last flush.
@@ -97,8 +101,9 @@ class FlushBatch {
     std::string name;
     std::filesystem::path path;
   };
-  // The entry for the open folder's file system (by device) or the folder itself (by inode).
-  static std::size_t index_in(std::vector<Folder>& list, int dir_fd, bool by_inode);
+  // The entry for the open folder's file system (by device) or the folder itself (by inode),
+  // whose status `info` is (none when it could not be read).
+  static std::size_t index_in(std::vector<Folder>& list, int dir_fd, const struct stat* info, bool by_inode);
 
   std::vector<Folder> file_systems_;  // one folder of each file system written to
   std::vector<Folder> staged_folders_;

@@ -45,6 +45,14 @@ std::string head_file_text(const DeviceHeadFile& head) {
   return json::to_compact(out);
 }
 
+// Whether the stored head text names a change id greater than `change_id`; a head that cannot
+// be read names none.
+bool names_newer(const Result<std::optional<std::string>>& text, const std::string& change_id) {
+  if (!text || !*text) return false;
+  const auto stored = json::read_text<StoredHead>(**text);
+  return stored && stored->change_id > change_id;
+}
+
 }  // namespace
 
 Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
@@ -67,12 +75,16 @@ Status write_device_head(int notebook_fd, const std::filesystem::path& notebook_
 Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
                                   const std::string& change_id, FlushBatch* batch) {
   // A head that cannot be read is written again.
-  const auto text = read_file_below(workspace_root, head_relative_path(device_id));
-  if (text && *text) {
-    const auto stored = json::read_text<StoredHead>(**text);
-    if (stored && stored->change_id > change_id) return {};
-  }
+  if (names_newer(read_file_below(workspace_root, head_relative_path(device_id)), change_id)) return {};
   return write_device_head(workspace_root, device_id, change_id, batch);
+}
+
+Status write_device_head_in(int heads_fd, const std::filesystem::path& heads_dir, const std::string& device_id,
+                            const std::string& change_id, bool only_if_newer, FlushBatch* batch) {
+  const std::string name = device_id + ".json";
+  if (only_if_newer && names_newer(read_file_in(heads_fd, name, heads_dir / name), change_id)) return {};
+  return write_file_in(heads_fd, name, head_file_text({change_id, device_id, now_rfc3339()}), heads_dir / name,
+                       std::nullopt, batch);
 }
 
 }  // namespace tessak

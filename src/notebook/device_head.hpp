@@ -33,5 +33,9 @@ Status write_device_head(int notebook_fd, const std::filesystem::path& notebook_
 // arrives after newer ones of its device.
 Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
                                   const std::string& change_id, FlushBatch* batch = nullptr);
+// The head written as write_device_head writes it (as write_device_head_if_newer does, with
+// `only_if_newer`), into the heads folder opened already: `heads_dir` names it in errors.
+Status write_device_head_in(int heads_fd, const std::filesystem::path& heads_dir, const std::string& device_id,
+                            const std::string& change_id, bool only_if_newer, FlushBatch* batch = nullptr);
 
 }  // namespace tessak

@@ -1,5 +1,8 @@
 #include "notebook/notebook_store.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -53,9 +56,15 @@ fs::path NotebookStore::change_file(const std::string& change_id) const {
   return notebook_changes_dir(workspace_root_) / (change_id + ".json");
 }
 
-bool NotebookStore::holds_change(const std::string& change_id) const {
-  const auto file = change_file(change_id);
-  return present(file) || files_.stages(file);
+bool NotebookStore::holds_change(const std::string& change_id) {
+  const std::string name = change_id + ".json";
+  if (std::ranges::any_of(logged_, [&](const LoggedFile& file) { return file.name == name; })) return true;
+  // Looked up in the changes folder kept for the batch, not from the root for each change. A
+  // folder that is no plain folder holds nothing: storing into it is refused.
+  const auto folder = folders_.existing_log_folder("changes");
+  if (!folder || !*folder) return false;
+  struct stat info {};
+  return ::fstatat(**folder, name.c_str(), &info, 0) == 0;
 }
 
 std::optional<std::string> NotebookStore::refused_path(const fs::path& notes_dir, const NotebookChange& change) {
@@ -103,8 +112,10 @@ Status NotebookStore::log_pulled_change(const NotebookChange& change, bool late)
   // Staged: the change file takes its name only once the files above are on disk, so that a
   // pull that stops before skips none of it.
   if (!holds_change(change.change_id)) {
-    TRY_STATUS(files_.stage(change_file(change.change_id), notebook_change_file_text(change)));
-    logged_.push_back({change.change_id + ".json", change.device_id});
+    const int changes = TRY(folders_.log_folder("changes", files_));
+    std::string name = change.change_id + ".json";
+    TRY_STATUS(files_.stage_in(changes, name, notebook_change_file_text(change), change_file(change.change_id)));
+    logged_.push_back({std::move(name), change.device_id});
   }
   // Written once per device and batch rather than once per change, to the same end.
   const auto [head, added] = heads_.try_emplace(change.device_id, PendingHead{change.change_id, late});
@@ -115,9 +126,11 @@ Status NotebookStore::log_pulled_change(const NotebookChange& change, bool late)
 }
 
 Status NotebookStore::write_heads() {
+  if (heads_.empty()) return {};
+  const int folder = TRY(folders_.log_folder("heads", files_));
   for (const auto& [device_id, head] : heads_) {
-    if (head.only_if_newer) TRY_STATUS(write_device_head_if_newer(workspace_root_, device_id, head.change_id, &files_));
-    else TRY_STATUS(write_device_head(workspace_root_, device_id, head.change_id, &files_));
+    TRY_STATUS(write_device_head_in(folder, folders_.log_folder_path("heads"), device_id, head.change_id,
+                                    head.only_if_newer, &files_));
   }
   heads_.clear();
   return {};

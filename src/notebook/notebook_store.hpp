@@ -58,7 +58,7 @@ class NotebookStore {
   static bool names_content(const NotebookChange& change, std::string_view bytes);
 
   // Whether the change is in the log, or takes its place there at the next commit.
-  bool holds_change(const std::string& change_id) const;
+  bool holds_change(const std::string& change_id);
 
   // Why the notes folder would not take a pulled change's content at its path; none when it
   // would. Asked before the content is fetched, so that a refused path costs nothing.

@@ -22,9 +22,14 @@ class PullFolders {
   PullFolders(const PullFolders&) = delete;
   PullFolders& operator=(const PullFolders&) = delete;
 
-  // The notebook's folder `name` ("objects", "changes"), made when missing; the batch learns of
-  // the folders made.
+  // The notebook's folder `name` ("objects", "changes", "heads"), made when missing; the batch
+  // learns of the folders made.
   Result<int> log_folder(const std::string& name, FlushBatch& batch);
+  // The same, only when it is there and a plain folder: none when it or a folder above it is
+  // missing, or is anything else (a link is refused where the folder is made).
+  Result<std::optional<int>> existing_log_folder(const std::string& name);
+  // The path of the notebook's folder `name`, as errors name it.
+  std::filesystem::path log_folder_path(const std::string& name) const;
 
   // The folder `relative` of the notes root (empty: the root itself), made when missing. None
   // when it cannot be opened that plainly (a link on the way, even one that stays inside the
@@ -37,8 +42,11 @@ class PullFolders {
   void clear();
 
  private:
+  Result<int> notebook_folder(FlushBatch* batch);
+
   std::filesystem::path workspace_root_;
   UniqueFd workspace_;
+  UniqueFd notebook_;
   std::map<std::string, UniqueFd> log_folders_;
   std::filesystem::path notes_dir_;
   UniqueFd notes_root_;
