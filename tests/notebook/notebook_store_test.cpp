@@ -101,6 +101,40 @@ TEST_F(NotebookStoreRules, APulledNoteNeverFollowsALinkPlantedDuringItsBatch) {
   EXPECT_EQ(read_file_text(notes / "moved" / "1.md").value(), "one");
 }
 
+// The log's folders a batch writes into are opened afresh at each batch, one component at a time:
+// a link planted at one of them between two batches is refused, never followed out of the
+// workspace, and a change file reached through it does not count as held.
+TEST_F(NotebookStoreRules, ALinkPlantedAtALogFolderBetweenBatchesIsRefused) {
+  for (const std::string folder : {"changes", "objects", "heads"}) {
+    SCOPED_TRACE(folder);
+    testing::TempDir workspace;
+    testing::TempDir outside;
+    const auto notes = workspace / "notes";
+    const auto notebook = workspace / ".tessak/notebook";
+    fs::create_directories(notes);
+    NotebookStore store(workspace.path());
+    const auto pull = [&](int n) -> Status {
+      const auto pulled = upsert(n, fmt::format("{}.md", n));
+      auto stored = TRY(store.store_pulled_content(notes, pulled, bytes("text"), "laptop"));
+      if (stored.refused) return fail(AppError::other(*stored.refused));
+      TRY_STATUS(store.log_pulled_change(pulled, false));
+      return store.commit([]() -> Status { return {}; });
+    };
+    ASSERT_TRUE(pull(1));
+    fs::rename(notebook / folder, workspace / "moved");
+    fs::create_directory_symlink(outside.path(), notebook / folder);
+    ASSERT_TRUE(write_file_atomic(outside / (id(3) + ".json"), "{}"));
+
+    EXPECT_FALSE(store.holds_change(id(3)));
+    const auto refused = pull(2);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("refusing to follow the symbolic link"), std::string::npos)
+        << refused.error().text();
+    EXPECT_EQ(fs::directory_iterator(outside.path())->path().filename(), id(3) + ".json");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+  }
+}
+
 // Where the folder or the entry is not plain, a pulled note is written as it always was: a link
 // that stays inside the notes root is followed, a different local note is never overwritten.
 TEST_F(NotebookStoreRules, APulledNoteAtALinkOrOverADifferentNoteIsWrittenAsBefore) {
