@@ -1,10 +1,11 @@
 // The notebook sync through the loopback test relay: 1,000 changed notes of 4 KB pushed from one
 // device, then pulled into a second one; and a snapshot of a notes folder of 10,000 notes. The
 // relay requests are sequential by design, so the figure that matters is the run's time against the
-// same requests made bare: what sealing, hashing and writing files add to waiting on the relay. And
-// the sync status and the time a push takes to its first request, with 10 changes waiting, against
-// a log of no history and one of 100,000 change files, in paired rounds; and the status right after
-// an own save against the status of a log unchanged since its last look.
+// same requests made bare: what sealing, hashing and writing files add to waiting on the relay,
+// beside the files the pull creates, made by themselves. And the sync status and the time a push
+// takes to its first request, with 10 changes waiting, against a log of no history and one of
+// 100,000 change files, in paired rounds; and the status right after an own save against the
+// status of a log unchanged since its last look.
 
 #include <dirent.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
+#include "common/unique_fd.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
@@ -156,17 +159,64 @@ double batch_flush_seconds(Device& device, int round) {
   return seconds_since(start);
 }
 
+// The files a pull of 1,000 notes creates, by themselves: for each note its object, the note in
+// one of 50 folders and its change record, each through a temporary file and a rename in folders
+// opened once per batch of 64 notes, and each batch flushed and followed by a state save, as the
+// pull makes them. What the pull's own work on this disk cannot go below.
+double pull_files_seconds() {
+  Device device;
+  std::vector<std::string> texts, objects, changes;
+  for (int n = 0; n < 1000; ++n) {
+    texts.push_back(note_text(n));
+    objects.push_back("obj_" + sha256_hex(texts.back()));
+    changes.push_back(fmt::format("chg_20260101000000{:03}_{:032x}.json", n % 1000, n));
+  }
+  const std::string record(600, 'c');
+  const auto notebook = notebook_dir(device.root);
+  const auto start = std::chrono::steady_clock::now();
+  FlushBatch batch;
+  for (int first = 0; first < 1000; first += 64) {
+    const auto root = open_root_folder(device.root);
+    const auto notes = open_root_folder(device.context.notes_dir);
+    if (!root || !notes) return -1;
+    const auto objects_fd = make_folders_in(root->get(), device.root, notebook_relative_dir() / "objects", &batch);
+    const auto changes_fd = make_folders_in(root->get(), device.root, notebook_relative_dir() / "changes", &batch);
+    if (!objects_fd || !changes_fd) return -1;
+    std::map<int, UniqueFd> areas;
+    for (int n = first; n < std::min(first + 64, 1000); ++n) {
+      auto& area = areas[n % 50];
+      if (!area) {
+        auto opened = make_folders_in(notes->get(), device.context.notes_dir, "area-" + std::to_string(n % 50), &batch);
+        if (!opened) return -1;
+        area = std::move(*opened);
+      }
+      const auto note = "note-" + std::to_string(n) + ".md";
+      const auto shown = device.context.notes_dir / ("area-" + std::to_string(n % 50)) / note;
+      if (!write_file_in(objects_fd->get(), objects[n], texts[n], notebook / "objects" / objects[n], std::nullopt, &batch) ||
+          !write_file_in(area.get(), note, texts[n], shown, std::nullopt, &batch) ||
+          !batch.stage_in(changes_fd->get(), changes[n], record, notebook / "changes" / changes[n])) {
+        return -1;
+      }
+    }
+    if (!batch.flush() || !write_file_atomic(notebook / "sync" / "state.json", std::string(200, 's'))) return -1;
+  }
+  return seconds_since(start);
+}
+
 // 1,000 notes pushed from one device and pulled into a second, each run against the same
 // requests replayed bare, in paired rounds. The goal is a run within twice its replay plus
 // one flush per batch that the run saved: `push_budget` and `pull_budget` are the run's time
-// over that sum (1 or less meets it).
+// over that sum (1 or less meets it). `pull_files_s` is the floor of the files the pull creates
+// (pull_files_seconds), measured in the same rounds.
 void BM_SyncThousandNotes(benchmark::State& state) {
   constexpr int kRounds = 7;
+  // The installation's notes about the log go to a data folder of the run, not the user's.
+  tessak::bench::private_home();
   const auto key = bench_key();
   for (auto _ : state) {
     tessak::bench::PairedRounds push_rounds;
     tessak::bench::PairedRounds pull_rounds;
-    std::vector<double> flushes, push_budgets, pull_budgets, push_saves, pull_saves;
+    std::vector<double> flushes, push_budgets, pull_budgets, push_saves, pull_saves, pull_files;
     for (int round = 0; round < kRounds; ++round) {
       testing::TestRelay relay;
       Device a;
@@ -190,14 +240,16 @@ void BM_SyncThousandNotes(benchmark::State& state) {
       const double pull_bare = replay_seconds(relay.url(), pull_requests);
 
       const double flush = batch_flush_seconds(a, round);
+      const double files = pull_files_seconds();
       if (pushed.pushed_changes != 1000 || pulled.applied_notes != 1000 || push_bare < 0 || pull_bare < 0 ||
-          flush < 0) {
+          flush < 0 || files < 0) {
         state.SkipWithError("sync incomplete");
         return;
       }
       push_rounds.add(push, push_bare);
       pull_rounds.add(pull, pull_bare);
       flushes.push_back(flush);
+      pull_files.push_back(files);
       push_saves.push_back(a_saves.take());
       pull_saves.push_back(b_saves.take());
       push_budgets.push_back(push / (2 * push_bare + push_saves.back() * flush));
@@ -213,6 +265,7 @@ void BM_SyncThousandNotes(benchmark::State& state) {
     state.counters.erase("ratio_min");
     state.counters.erase("ratio_max");
     state.counters["batch_flush_s"] = tessak::bench::median(flushes);
+    state.counters["pull_files_s"] = tessak::bench::median(pull_files);
     state.counters["push_saves"] = tessak::bench::median(push_saves);
     state.counters["pull_saves"] = tessak::bench::median(pull_saves);
     state.counters["push_budget"] = tessak::bench::median(push_budgets);
