@@ -399,6 +399,16 @@ void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measu
   state.counters["bare_readdir_ms"] = tessak::bench::median(bare_listings);
 }
 
+// The milliseconds of one `notebook_sync_status` of the log; none when it does not count the
+// changes that wait there.
+std::optional<double> timed_status_ms(const WaitingLog& log) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto status = notebook_sync_status(log.device.root);
+  const auto end = std::chrono::steady_clock::now();
+  if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved)) return std::nullopt;
+  return ms_between(start, end);
+}
+
 // `notebook_sync_status` with 10 changes waiting; with the argument 1, every call finds no note
 // of an earlier look and lists the folder.
 void BM_SyncStatusAgainstHistory(benchmark::State& state) {
@@ -407,12 +417,7 @@ void BM_SyncStatusAgainstHistory(benchmark::State& state) {
   const auto status_ms = [&](const WaitingLog& log) {
     return median_ms([&]() -> std::optional<double> {
       if (listing) log.forget_earlier_looks();
-      const auto start = std::chrono::steady_clock::now();
-      const auto status = notebook_sync_status(log.device.root);
-      const auto end = std::chrono::steady_clock::now();
-      if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved))
-        return std::nullopt;
-      return ms_between(start, end);
+      return timed_status_ms(log);
     });
   };
   against_history_rounds(state, logs, status_ms);
@@ -435,12 +440,7 @@ void BM_SyncStatusAfterOwnSave(benchmark::State& state) {
   const auto status_ms = [](WaitingLog& log, bool after_save) {
     return median_ms([&]() -> std::optional<double> {
       if (after_save && !save_note(log)) return std::nullopt;
-      const auto start = std::chrono::steady_clock::now();
-      const auto status = notebook_sync_status(log.device.root);
-      const auto end = std::chrono::steady_clock::now();
-      if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved))
-        return std::nullopt;
-      return ms_between(start, end);
+      return timed_status_ms(log);
     });
   };
   for (auto _ : state) {

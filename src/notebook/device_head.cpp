@@ -28,12 +28,8 @@ struct Describe<StoredHead> {
 namespace tessak {
 namespace {
 
-std::filesystem::path head_in_notebook(const std::string& device_id) {
-  return std::filesystem::path("heads") / (device_id + ".json");
-}
-
 std::filesystem::path head_relative_path(const std::string& device_id) {
-  return notebook_relative_dir() / head_in_notebook(device_id);
+  return notebook_relative_dir() / "heads" / (device_id + ".json");
 }
 
 std::string head_file_text(const DeviceHeadFile& head) {
@@ -64,19 +60,6 @@ Status write_device_head_file(const std::filesystem::path& workspace_root, const
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
                          const std::string& change_id, FlushBatch* batch) {
   return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()}, batch);
-}
-
-Status write_device_head(int notebook_fd, const std::filesystem::path& notebook_dir, const std::string& device_id,
-                         const std::string& change_id) {
-  return write_file_below(notebook_fd, notebook_dir, head_in_notebook(device_id),
-                          head_file_text({change_id, device_id, now_rfc3339()}));
-}
-
-Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
-                                  const std::string& change_id, FlushBatch* batch) {
-  // A head that cannot be read is written again.
-  if (names_newer(read_file_below(workspace_root, head_relative_path(device_id)), change_id)) return {};
-  return write_device_head(workspace_root, device_id, change_id, batch);
 }
 
 Status write_device_head_in(int heads_fd, const std::filesystem::path& heads_dir, const std::string& device_id,

@@ -26,15 +26,9 @@ Status write_device_head_file(const std::filesystem::path& workspace_root, const
 // The head of a change just recorded or pulled, stamped with the time of writing.
 Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
                          const std::string& change_id, FlushBatch* batch = nullptr);
-// The same into the notebook folder opened already (`notebook_dir` names it in errors).
-Status write_device_head(int notebook_fd, const std::filesystem::path& notebook_dir, const std::string& device_id,
-                         const std::string& change_id);
-// The same, unless the device's head already names a greater change id: for a change that
-// arrives after newer ones of its device.
-Status write_device_head_if_newer(const std::filesystem::path& workspace_root, const std::string& device_id,
-                                  const std::string& change_id, FlushBatch* batch = nullptr);
-// The head written as write_device_head writes it (as write_device_head_if_newer does, with
-// `only_if_newer`), into the heads folder opened already: `heads_dir` names it in errors.
+// The same into the heads folder opened already (`heads_dir` names it in errors); with
+// `only_if_newer`, not when the device's head already names a greater change id: for a change
+// that arrives after newer ones of its device.
 Status write_device_head_in(int heads_fd, const std::filesystem::path& heads_dir, const std::string& device_id,
                             const std::string& change_id, bool only_if_newer, FlushBatch* batch = nullptr);
 

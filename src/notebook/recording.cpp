@@ -79,7 +79,8 @@ Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWri
   log.before_write();
   TRY_STATUS(write_file_below(notebook.get(), notebook_dir, file, notebook_change_file_text(change)));
   log.after_write(std::array{LoggedFile{file.filename().native(), change.device_id}});
-  TRY_STATUS(write_device_head(notebook.get(), notebook_dir, change.device_id, change.change_id));
+  const auto heads = TRY(make_folders_in(notebook.get(), notebook_dir, "heads"));
+  TRY_STATUS(write_device_head_in(heads.get(), notebook_dir / "heads", change.device_id, change.change_id, false));
   return change;
 }
 

@@ -11,9 +11,7 @@
 
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
-#include "support/testhost_answer.hpp"
-#include "support/testhost_process.hpp"
-#include "sync/test_relay.hpp"
+#include "support/two_installations.hpp"
 
 namespace tessak {
 namespace {
@@ -21,20 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using testing::TempDir;
-using testing::TesthostProcess;
-using testing::TestRelay;
 
-class TwoDevicesSyncTesthost : public ::testing::Test {
+class TwoDevicesSyncTesthost : public testing::TwoInstallationsOnOneFolder {
  protected:
-  ordered_json call(TesthostProcess& host, const std::string& command, const ordered_json& args) {
-    return testing::answer_of(host, command, args);
-  }
-  ordered_json sync(TesthostProcess& host) {
-    return call(host, "notebook_sync_run", {{"relayUrl", relay_.url()}, {"token", "secret-token"}});
-  }
-  std::string notes_path(TesthostProcess& host) {
-    return call(host, "workspace_info", {{"notesVaultPath", nullptr}})["notesPath"];
-  }
+  TwoDevicesSyncTesthost() : TwoInstallationsOnOneFolder("bea") {}
+
   // A's workspace on the shared folder with a member Bea, opened by B, whose device nobody
   // has approved yet.
   void open_unapproved_b() {
@@ -49,31 +38,11 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
     approve_opened_b();
   }
   void approve_opened_b() {
-    const std::string bea = bea_;
-    const std::string device_b = device_b_;
-    const auto identity = ordered_json::parse(read_file_text(root_ / ".tessak/devices" / (device_b + ".json")).value());
-    const ordered_json request = {{"memberId", bea},
-                                  {"deviceId", device_b},
-                                  {"deviceName", "Bea's laptop"},
-                                  {"signingPublicKey", identity["signingPublicKey"]},
-                                  {"encryptionPublicKey", identity["encryptionPublicKey"]},
-                                  {"requestedRole", "operator"},
-                                  {"inviteSource", "chat"}};
-    const std::string request_id = call(b_, "workspace_request_device_approval", {{"request", request}})["id"];
-    call(a_, "workspace_approve_device", {{"requestId", request_id}});
-    ASSERT_EQ(call(b_, "workspace_info", {{"notesVaultPath", nullptr}})["currentUserMemberId"], bea);
+    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea_, device_b_, "Bea's laptop")}});
+    ASSERT_EQ(info(b_)["currentUserMemberId"], bea_);
   }
 
-  std::string workspace_id() { return call(a_, "workspace_info", {{"notesVaultPath", nullptr}})["id"]; }
-  void write(TesthostProcess& host, const std::string& name, const std::string& text) {
-    const auto notes = notes_path(host);
-    call(host, "notes_write", {{"root", notes}, {"path", notes + "/" + name}, {"content", text}});
-  }
-  std::string read(TesthostProcess& host, const std::string& name) {
-    const auto notes = notes_path(host);
-    const auto reply = host.call("notes_read", ordered_json{{"root", notes}, {"path", notes + "/" + name}}.dump());
-    return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
-  }
+  std::string workspace_id() { return info(a_)["id"]; }
   // Where an installation with that home keeps its sync state of the workspace.
   fs::path own_state(const TempDir& home) {
     return home / "data/Tessak/notebook-devices" / (workspace_id() + ".sync-state.json");
@@ -87,13 +56,6 @@ class TwoDevicesSyncTesthost : public ::testing::Test {
 
   std::string bea_;
   std::string device_b_;
-  TempDir dir_a_;
-  TempDir dir_b_;
-  TempDir shared_;
-  fs::path root_ = shared_ / "team";
-  TestRelay relay_;
-  TesthostProcess a_{testing::isolated_environment(dir_a_, "ann", "laptop-a")};
-  TesthostProcess b_{testing::isolated_environment(dir_b_, "bea", "laptop-b")};
 };
 
 TEST_F(TwoDevicesSyncTesthost, NotesWrittenOnEitherDeviceReachTheOther) {

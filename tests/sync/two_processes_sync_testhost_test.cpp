@@ -23,13 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+using testing::answer_of;
 using testing::TempDir;
 using testing::TesthostProcess;
 using testing::TestRelay;
-
-ordered_json ok(TesthostProcess& host, const std::string& command, const ordered_json& args = ordered_json::object()) {
-  return testing::answer_of(host, command, args);
-}
 
 TEST(TwoProcessesSync, RunsOfOneInstallationTakeTurnsAcrossProcesses) {
   for (const bool folder_workspace : {false, true}) {
@@ -39,15 +36,15 @@ TEST(TwoProcessesSync, RunsOfOneInstallationTakeTurnsAcrossProcesses) {
     const auto env = testing::isolated_environment(dir, "tester", "laptop-a");
     TesthostProcess first(env);
     if (folder_workspace)
-      ok(first, "workspace_create", {{"name", "Team"}, {"rootPath", (dir / "team").string()}});
-    const std::string notes = ok(first, "workspace_info", {{"notesVaultPath", nullptr}})["notesPath"];
+      answer_of(first, "workspace_create", {{"name", "Team"}, {"rootPath", (dir / "team").string()}});
+    const std::string notes = answer_of(first, "workspace_info", {{"notesVaultPath", nullptr}})["notesPath"];
     for (int i = 0; i < 4; ++i) {
       const auto path = notes + "/n" + std::to_string(i) + ".md";
-      ok(first, "notes_write", {{"root", notes}, {"path", path}, {"content", "note " + std::to_string(i)}});
+      answer_of(first, "notes_write", {{"root", notes}, {"path", path}, {"content", "note " + std::to_string(i)}});
     }
     // Started once the workspace is in place: the same home, the same workspace, the same state.
     TesthostProcess second(env);
-    const std::string ws = ok(second, "workspace_info", {{"notesVaultPath", nullptr}})["id"];
+    const std::string ws = answer_of(second, "workspace_info", {{"notesVaultPath", nullptr}})["id"];
 
     // Slow enough that the second run is asked for while the first is still pushing.
     relay.set_hook([](const std::string& label, const TestRelay::Request&) {
@@ -78,7 +75,7 @@ TEST(TwoProcessesSync, RunsOfOneInstallationTakeTurnsAcrossProcesses) {
 
     // Whichever process runs next goes on from there.
     relay.set_hook({});
-    const auto next = ok(second, "notebook_sync_run", {{"relayUrl", relay.url()}, {"token", "secret-token"}});
+    const auto next = answer_of(second, "notebook_sync_run", {{"relayUrl", relay.url()}, {"token", "secret-token"}});
     EXPECT_EQ(next["pushedChanges"], 0);
     EXPECT_EQ(ordered_json::parse(relay.store(ws).heads.begin()->second)["seq"], 3);
     EXPECT_EQ(first.finish(), 0);

@@ -6,65 +6,28 @@
 #include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
-#include "support/temp_dir.hpp"
-#include "support/testhost_answer.hpp"
-#include "support/testhost_process.hpp"
-#include "sync/test_relay.hpp"
+#include "support/two_installations.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-using testing::TempDir;
-using testing::TesthostProcess;
-using testing::TestRelay;
 
-class DeviceReapprovalTesthost : public ::testing::Test {
+class DeviceReapprovalTesthost : public testing::TwoInstallationsOnOneFolder {
  protected:
-  ordered_json call(TesthostProcess& host, const std::string& command, const ordered_json& args) {
-    return testing::answer_of(host, command, args);
-  }
-  ordered_json info(TesthostProcess& host) { return call(host, "workspace_info", {{"notesVaultPath", nullptr}}); }
-  ordered_json sync(TesthostProcess& host) {
-    return call(host, "notebook_sync_run", {{"relayUrl", relay_.url()}, {"token", "secret-token"}});
-  }
+  DeviceReapprovalTesthost() : TwoInstallationsOnOneFolder("bo") {}
+
   std::string add_member(const std::string& name, const std::string& role) {
     return call(a_, "workspace_add_member", {{"displayName", name}, {"email", nullptr}, {"role", role}}).back()["id"];
   }
-  fs::path identity_file(const std::string& device) { return root_ / ".tessak/devices" / (device + ".json"); }
-  // The request of B's own device, as its identity file in the folder gives its keys.
+  // The request of B's own device.
   std::string request_for_b(const std::string& member, const std::string& device) {
-    const auto identity = ordered_json::parse(read_file_text(identity_file(device)).value());
-    const ordered_json request = {{"memberId", member},
-                                  {"deviceId", device},
-                                  {"deviceName", "Bo's laptop"},
-                                  {"signingPublicKey", identity["signingPublicKey"]},
-                                  {"encryptionPublicKey", identity["encryptionPublicKey"]},
-                                  {"requestedRole", "operator"},
-                                  {"inviteSource", "chat"}};
-    return call(b_, "workspace_request_device_approval", {{"request", request}})["id"];
-  }
-  void write(TesthostProcess& host, const std::string& name, const std::string& text) {
-    const std::string notes = info(host)["notesPath"];
-    call(host, "notes_write", {{"root", notes}, {"path", notes + "/" + name}, {"content", text}});
-  }
-  std::string read(TesthostProcess& host, const std::string& name) {
-    const std::string notes = info(host)["notesPath"];
-    const auto reply = host.call("notes_read", ordered_json{{"root", notes}, {"path", notes + "/" + name}}.dump());
-    return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
+    return TwoInstallationsOnOneFolder::request_for_b(member, device, "Bo's laptop");
   }
   std::string grant_of(const std::string& member, const std::string& device) {
     return read_file_text(root_ / ".tessak/team/grants" / member / (device + ".json")).value_or("");
   }
-
-  TempDir dir_a_;
-  TempDir dir_b_;
-  TempDir shared_;
-  fs::path root_ = shared_ / "team";
-  TestRelay relay_;
-  TesthostProcess a_{testing::isolated_environment(dir_a_, "ann", "laptop-a")};
-  TesthostProcess b_{testing::isolated_environment(dir_b_, "bo", "laptop-b")};
 };
 
 // B asks for approval again after the rotation left it behind: the owner's approval keeps B's
