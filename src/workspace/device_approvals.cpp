@@ -10,7 +10,6 @@
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -156,24 +155,6 @@ Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext&
   record.status = "rejected";
   TRY_STATUS(write_device_approval(context.root, record));
   return list_device_approvals(context);
-}
-
-Result<std::vector<DeviceApprovalRequest>> list_device_approvals() {
-  return list_device_approvals(TRY(open_active_workspace()));
-}
-
-Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request) {
-  return request_device_approval(TRY(open_active_workspace()), request);
-}
-
-// Opened under the lock that the approval takes, so that the roster changed is the one on disk.
-Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id) {
-  const auto lock = lock_workspace_files();
-  return approve_device(TRY(open_active_workspace()), request_id);
-}
-
-Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id) {
-  return reject_device(TRY(open_active_workspace()), request_id);
 }
 
 }  // namespace tessak

@@ -83,10 +83,4 @@ Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext
 Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext& workspace,
                                                          std::string_view request_id);
 
-// The same for a caller that keeps no workspace: the active workspace is opened for this call.
-Result<std::vector<DeviceApprovalRequest>> list_device_approvals();
-Result<DeviceApprovalRequest> request_device_approval(const NewDeviceApprovalRequest& request);
-Result<std::vector<DeviceApprovalRequest>> approve_device(std::string_view request_id);
-Result<std::vector<DeviceApprovalRequest>> reject_device(std::string_view request_id);
-
 }  // namespace tessak

@@ -8,7 +8,6 @@
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -81,15 +80,6 @@ Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& context, std
       PasswordKey::derive_stored(bytes_of(password), salt, {file->mem_kib, file->iterations, file->parallelism}));
   TRY(unwrap_workspace_key(file->wrapped, password_key));
   return file->wrapped.epoch;
-}
-
-Result<std::uint32_t> workspace_protect_keys(std::string_view password) {
-  TRY_STATUS(check_protection_password(password));
-  return workspace_protect_keys(TRY(open_active_workspace()), password);
-}
-
-Result<std::uint32_t> workspace_unlock_keys(std::string_view password) {
-  return workspace_unlock_keys(TRY(open_active_workspace()), password);
 }
 
 }  // namespace tessak

@@ -60,8 +60,4 @@ Status check_protection_password(std::string_view password);
 Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& workspace, std::string_view password);
 Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& workspace, std::string_view password);
 
-// The same for a caller that keeps no workspace: the active workspace is opened for this call.
-Result<std::uint32_t> workspace_protect_keys(std::string_view password);
-Result<std::uint32_t> workspace_unlock_keys(std::string_view password);
-
 }  // namespace tessak

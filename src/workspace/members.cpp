@@ -10,7 +10,6 @@
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
-#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -123,27 +122,6 @@ Result<std::vector<WorkspaceMember>> workspace_remove_member(const WorkspaceCont
   manifest.crypto.epochs.push_back(std::move(next.epoch));
   TRY(write_manifest(context.root, manifest));
   return std::move(manifest.team.members);
-}
-
-Result<std::vector<WorkspaceMember>> workspace_members() {
-  return workspace_members(TRY(open_active_workspace()));
-}
-
-// Opened under the lock that the change takes, so that the roster changed is the one on disk.
-Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view display_name,
-                                                          const std::optional<std::string>& email, WorkspaceRole role) {
-  const auto lock = lock_workspace_files();
-  return workspace_add_member(TRY(open_active_workspace()), display_name, email, role);
-}
-
-Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role) {
-  const auto lock = lock_workspace_files();
-  return workspace_update_member_role(TRY(open_active_workspace()), member_id, role);
-}
-
-Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view member_id) {
-  const auto lock = lock_workspace_files();
-  return workspace_remove_member(TRY(open_active_workspace()), member_id);
 }
 
 }  // namespace tessak

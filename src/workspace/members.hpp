@@ -27,11 +27,4 @@ Result<std::vector<WorkspaceMember>> workspace_update_member_role(const Workspac
 Result<std::vector<WorkspaceMember>> workspace_remove_member(const WorkspaceContext& workspace,
                                                              std::string_view member_id);
 
-// The same for a caller that keeps no workspace: the active workspace is opened for this call.
-Result<std::vector<WorkspaceMember>> workspace_members();
-Result<std::vector<WorkspaceMember>> workspace_add_member(std::string_view display_name,
-                                                          const std::optional<std::string>& email, WorkspaceRole role);
-Result<std::vector<WorkspaceMember>> workspace_update_member_role(std::string_view member_id, WorkspaceRole role);
-Result<std::vector<WorkspaceMember>> workspace_remove_member(std::string_view member_id);
-
 }  // namespace tessak

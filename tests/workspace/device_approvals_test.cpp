@@ -9,6 +9,7 @@
 #include "common/files.hpp"
 #include "common/json/parse.hpp"
 #include "support/isolated_home.hpp"
+#include "workspace/active_workspace.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/members.hpp"
@@ -23,8 +24,12 @@ class DeviceApprovals : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(current_workspace(std::nullopt));
-    member = workspace_add_member("Bo", std::nullopt, WorkspaceRole::Reader).value().back().id;
+    member = workspace_add_member(workspace(), "Bo", std::nullopt, WorkspaceRole::Reader).value().back().id;
   }
+
+  // The active workspace as the dispatcher hands it to a command's body: the kept opening,
+  // opened again only when its files changed since.
+  WorkspaceContext workspace() { return active.current().value()->context; }
 
   NewDeviceApprovalRequest new_request(std::uint8_t seed = 7) {
     const DeviceKeys keys{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, seed))).value(),
@@ -44,35 +49,37 @@ class DeviceApprovals : public ::testing::Test {
 
   IsolatedHome home;
   std::filesystem::path root = home.app_data();
+  KeptWorkspace active;
   std::string member;
 };
 
 TEST_F(DeviceApprovals, RequestsAreCheckedAndStoredTrimmed) {
-  EXPECT_TRUE(list_device_approvals().value().empty());
+  EXPECT_TRUE(list_device_approvals(workspace()).value().empty());
   auto request = new_request();
   auto owner = request;
   owner.requested_role = WorkspaceRole::Owner;
-  EXPECT_EQ(error_of(request_device_approval(owner)), "owner role cannot be requested by a new device");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), owner)), "owner role cannot be requested by a new device");
   auto stranger = request;
   stranger.member_id = "mem_none";
-  EXPECT_EQ(error_of(request_device_approval(stranger)), "not found: member mem_none");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), stranger)), "not found: member mem_none");
   auto blank = request;
   blank.device_name = "   ";
-  EXPECT_EQ(error_of(request_device_approval(blank)), "device name must be 1-120 characters");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), blank)), "device name must be 1-120 characters");
   auto long_name = request;
   long_name.device_name = std::string(121, 'x');
-  EXPECT_EQ(error_of(request_device_approval(long_name)), "device name must be 1-120 characters");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), long_name)), "device name must be 1-120 characters");
   auto no_source = request;
   no_source.invite_source = "";
-  EXPECT_EQ(error_of(request_device_approval(no_source)), "invite source must be 1-200 characters");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), no_source)), "invite source must be 1-200 characters");
   auto wrong_id = request;
   wrong_id.device_id = "dev_0000000000000000";
-  EXPECT_EQ(error_of(request_device_approval(wrong_id)), "crypto error: device id does not match its signing public key");
+  EXPECT_EQ(error_of(request_device_approval(workspace(), wrong_id)),
+            "crypto error: device id does not match its signing public key");
 
   auto exact = request;
   exact.device_name = " " + std::string(120, 'n') + " ";
-  ASSERT_TRUE(request_device_approval(exact));
-  auto made = request_device_approval(request);
+  ASSERT_TRUE(request_device_approval(workspace(), exact));
+  auto made = request_device_approval(workspace(), request);
   ASSERT_TRUE(made) << made.error().text();
   EXPECT_TRUE(made->id.starts_with("approval_"));
   EXPECT_EQ(made->device_name, "Bo's laptop");
@@ -80,31 +87,31 @@ TEST_F(DeviceApprovals, RequestsAreCheckedAndStoredTrimmed) {
   EXPECT_EQ(made->status, "pending");
   EXPECT_EQ(made->fingerprint, device_fingerprint(request.signing_public_key).value());
   EXPECT_TRUE(std::filesystem::exists(file_of(made->id)));
-  EXPECT_EQ(list_device_approvals().value().size(), 2u);
+  EXPECT_EQ(list_device_approvals(workspace()).value().size(), 2u);
 }
 
 TEST_F(DeviceApprovals, PendingRequestsAreListedOldestFirst) {
   std::vector<std::string> ids;
   for (const char* at : {"2026-01-01T10:02:00+00:00", "2026-01-01T10:00:00+00:00", "2026-01-01T10:01:00+00:00"}) {
-    const auto id = request_device_approval(new_request()).value().id;
+    const auto id = request_device_approval(workspace(), new_request()).value().id;
     edit(id, [&](json::Json& r) { r["requestedAt"] = at; });
     ids.push_back(id);
   }
-  const auto listed = list_device_approvals().value();
+  const auto listed = list_device_approvals(workspace()).value();
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].id, ids[1]);
   EXPECT_EQ(listed[1].id, ids[2]);
   EXPECT_EQ(listed[2].id, ids[0]);
-  ASSERT_TRUE(reject_device(ids[0]));
-  EXPECT_EQ(list_device_approvals().value().size(), 2u);
+  ASSERT_TRUE(reject_device(workspace(), ids[0]));
+  EXPECT_EQ(list_device_approvals(workspace()).value().size(), 2u);
   std::ofstream(device_approvals_dir(root) / "broken.json") << "{";
-  EXPECT_FALSE(list_device_approvals());
+  EXPECT_FALSE(list_device_approvals(workspace()));
 }
 
 TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
   const auto request = new_request();
-  const auto id = request_device_approval(request).value().id;
-  auto pending = approve_device(id);
+  const auto id = request_device_approval(workspace(), request).value().id;
+  auto pending = approve_device(workspace(), id);
   ASSERT_TRUE(pending) << pending.error().text();
   EXPECT_TRUE(pending->empty());
   const auto manifest = load_manifest(root).value().value();
@@ -116,10 +123,11 @@ TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
   EXPECT_TRUE(std::filesystem::exists(key_grant_path(root, member, request.device_id).value()));
   EXPECT_TRUE(read_device_identity(root, request.device_id).value().has_value());
   EXPECT_EQ(load_device_approval(root, id).value().status, "approved");
-  EXPECT_EQ(error_of(approve_device(id)), "device request is not pending");
+  EXPECT_EQ(error_of(approve_device(workspace(), id)), "device request is not pending");
 
-  const auto second = request_device_approval(new_request(9)).value().id;
-  EXPECT_EQ(error_of(approve_device(second)), "member already has a bound device; revoke it before approving another");
+  const auto second = request_device_approval(workspace(), new_request(9)).value().id;
+  EXPECT_EQ(error_of(approve_device(workspace(), second)),
+            "member already has a bound device; revoke it before approving another");
 }
 
 // A rotation passes over a bound device whose identity file is missing; approving that same
@@ -127,10 +135,10 @@ TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
 // member is still refused.
 TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
   const auto request = new_request();
-  ASSERT_TRUE(approve_device(request_device_approval(request).value().id));
+  ASSERT_TRUE(approve_device(workspace(), request_device_approval(workspace(), request).value().id));
   std::filesystem::remove(device_identity_path(root, request.device_id).value());
-  const auto passing = workspace_add_member("Cy", std::nullopt, WorkspaceRole::Reader).value().back().id;
-  ASSERT_TRUE(workspace_remove_member(passing));
+  const auto passing = workspace_add_member(workspace(), "Cy", std::nullopt, WorkspaceRole::Reader).value().back().id;
+  ASSERT_TRUE(workspace_remove_member(workspace(), passing));
   const auto grant_epoch = [&] {
     return nlohmann::json::parse(read_file_text(key_grant_path(root, member, request.device_id).value()).value())["epoch"]
         .get<int>();
@@ -139,8 +147,8 @@ TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
 
   auto again = request;
   again.requested_role = WorkspaceRole::Operator;
-  const auto id = request_device_approval(again).value().id;
-  const auto pending = approve_device(id);
+  const auto id = request_device_approval(workspace(), again).value().id;
+  const auto pending = approve_device(workspace(), id);
   ASSERT_TRUE(pending) << pending.error().text();
   EXPECT_TRUE(pending->empty());
   EXPECT_EQ(grant_epoch(), 2);
@@ -153,32 +161,35 @@ TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
   EXPECT_EQ(bound.signing_public_key, request.signing_public_key);
   EXPECT_EQ(bound.role, WorkspaceRole::Operator);
 
-  const auto other = request_device_approval(new_request(9)).value().id;
-  EXPECT_EQ(error_of(approve_device(other)), "member already has a bound device; revoke it before approving another");
+  const auto other = request_device_approval(workspace(), new_request(9)).value().id;
+  EXPECT_EQ(error_of(approve_device(workspace(), other)),
+            "member already has a bound device; revoke it before approving another");
   EXPECT_EQ(grant_epoch(), 2);
 }
 
 TEST_F(DeviceApprovals, AlteredRequestsAreRefused) {
-  const auto changed_format = request_device_approval(new_request()).value().id;
+  const auto changed_format = request_device_approval(workspace(), new_request()).value().id;
   edit(changed_format, [](json::Json& r) { r["format"] = "x"; });
-  EXPECT_EQ(error_of(approve_device(changed_format)), "device request is not pending");
-  EXPECT_TRUE(reject_device(changed_format));
+  EXPECT_EQ(error_of(approve_device(workspace(), changed_format)), "device request is not pending");
+  EXPECT_TRUE(reject_device(workspace(), changed_format));
 
-  const auto changed_key = request_device_approval(new_request()).value().id;
+  const auto changed_key = request_device_approval(workspace(), new_request()).value().id;
   edit(changed_key, [&](json::Json& r) { r["signingPublicKey"] = new_request(11).signing_public_key; });
-  EXPECT_EQ(error_of(approve_device(changed_key)), "crypto error: device id does not match its signing public key");
+  EXPECT_EQ(error_of(approve_device(workspace(), changed_key)),
+            "crypto error: device id does not match its signing public key");
   edit(changed_key, [&](json::Json& r) {
     const auto other = new_request(11);
     r["deviceId"] = other.device_id;
   });
-  EXPECT_EQ(error_of(approve_device(changed_key)), "crypto error: device fingerprint changed since the request");
+  EXPECT_EQ(error_of(approve_device(workspace(), changed_key)),
+            "crypto error: device fingerprint changed since the request");
 
-  const auto for_owner = request_device_approval(new_request()).value().id;
+  const auto for_owner = request_device_approval(workspace(), new_request()).value().id;
   edit(for_owner, [](json::Json& r) { r["memberId"] = "local-owner"; });
-  EXPECT_EQ(error_of(approve_device(for_owner)), "the owner device cannot be replaced through approval");
+  EXPECT_EQ(error_of(approve_device(workspace(), for_owner)), "the owner device cannot be replaced through approval");
 
-  EXPECT_EQ(error_of(approve_device("../../x")), "not found: device approval ../../x");
-  EXPECT_EQ(error_of(reject_device("approval_none")), "not found: device approval approval_none");
+  EXPECT_EQ(error_of(approve_device(workspace(), "../../x")), "not found: device approval ../../x");
+  EXPECT_EQ(error_of(reject_device(workspace(), "approval_none")), "not found: device approval approval_none");
 }
 
 }  // namespace
