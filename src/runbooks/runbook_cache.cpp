@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "common/parallel.hpp"
-#include "common/time.hpp"
 
 namespace tessak {
 namespace {
@@ -22,7 +21,7 @@ constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
 }  // namespace
 
 PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder) {
-  const auto walk_started = now_ns();
+  const auto walk_started = clock_();
   const FolderKey key{notes_root.native(), folder.native()};
   const auto files = list_runbook_files(folder);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/time.hpp"
 #include "runbooks/prepared_runbook.hpp"
 #include "runbooks/runbook_arena.hpp"
 #include "runbooks/runbook_walk.hpp"
@@ -23,6 +25,9 @@ inline constexpr std::size_t kRunbookCacheBytes = std::size_t{128} << 20;
 // the file system's clock, leaving its size and times unchanged; such a file is read afresh
 // until it has been quiet for longer. Two seconds covers the coarsest clocks file systems keep.
 inline constexpr std::chrono::nanoseconds kRunbookSettleTime = std::chrono::seconds(2);
+// Where a walk reads the time it holds the files' times against: nanoseconds since the Unix
+// epoch, the system's clock by default, as the file systems' own stamps are.
+using RunbookClock = std::function<std::int64_t()>;
 
 // Keeps the runbooks of the folders searched lately, so that a search reads and parses again
 // only the files that changed since. Every call still walks the folder: a file is reused only
@@ -31,8 +36,8 @@ inline constexpr std::chrono::nanoseconds kRunbookSettleTime = std::chrono::seco
 class RunbookCache {
  public:
   explicit RunbookCache(std::size_t byte_budget = kRunbookCacheBytes,
-                        std::chrono::nanoseconds settle_time = kRunbookSettleTime)
-      : budget_(byte_budget), settle_ns_(settle_time.count()) {}
+                        std::chrono::nanoseconds settle_time = kRunbookSettleTime, RunbookClock clock = now_ns)
+      : budget_(byte_budget), settle_ns_(settle_time.count()), clock_(std::move(clock)) {}
   RunbookCache(const RunbookCache&) = delete;
   RunbookCache& operator=(const RunbookCache&) = delete;
 
@@ -69,6 +74,7 @@ class RunbookCache {
 
   const std::size_t budget_;
   const std::int64_t settle_ns_;
+  const RunbookClock clock_;
   mutable std::mutex mutex_;
   std::map<FolderKey, Folder> folders_;
   std::size_t bytes_ = 0;

@@ -4,7 +4,6 @@
 // runbook files written by the test.
 #include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -125,9 +124,10 @@ TEST_F(RunbookTesthost, SearchRanksSnippetsAndSolutions) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+// Whether the cache keeps runbooks by then or reads them afresh (they are kept once quiet for
+// two seconds, which the cache's own tests show on a clock they move on), the search answers
+// from the files as the commands left them.
 TEST_F(RunbookTesthost, SearchSeesEveryChangeToRunbooksItHasSeenBefore) {
-  // Runbooks quiet for two seconds are kept between searches.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   TesthostProcess host(env_);
   const auto titles = [&](const std::string& query) {
     std::vector<std::string> out;

@@ -2,12 +2,17 @@
 
 #include "runbooks/runbook_cache.hpp"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "common/time.hpp"
+#include "notes/notes_folder.hpp"
+#include "runbooks/runbook_files.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,6 +26,12 @@ using tessak::testing::TempDir;
 void write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::int64_t change_time(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec;
 }
 
 std::vector<std::string> titles(const PreparedRunbooks& runbooks) {
@@ -73,11 +84,14 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
   EXPECT_EQ(find(again, "Bravo"), find(first, "Bravo"));
   EXPECT_GT(cache.memory_bytes(), 0u);
 
-  std::this_thread::sleep_for(20ms);  // past the file system clock's tick
   const auto alpha_time = fs::last_write_time(folder_ / "a.md");
-  // Same size and the old modification time: only the change time tells it apart.
-  write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nRedis 503 body");
-  fs::last_write_time(folder_ / "a.md", alpha_time);
+  const auto alpha_changed = change_time(folder_ / "a.md");
+  // Same size and the old modification time: only the change time tells it apart, once the file
+  // system's clock has ticked past the one the kept stamp holds; until then, written again.
+  do {
+    write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nRedis 503 body");
+    fs::last_write_time(folder_ / "a.md", alpha_time);
+  } while (change_time(folder_ / "a.md") == alpha_changed);
   write(folder_ / "c.md", "# Charlie edited\nthird");
   write(folder_ / "team" / "d.md", "# Delta");
   fs::remove(folder_ / "team" / "b.markdown");
@@ -98,6 +112,30 @@ TEST_F(RunbookCacheTest, RecentlyWrittenFilesAreReadAgain) {
   ASSERT_EQ(titles(again), std::vector<std::string>{"Alpha"});
   EXPECT_NE(again[0].get(), first[0].get());
   EXPECT_EQ(cache.memory_bytes(), 0u);
+}
+
+// The program's settle time on a clock the test moves on: runbooks are kept once quiet for that
+// long, and a kept runbook that a save rewrites (same size) or a delete removes is read anew.
+TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
+  write(folder_ / "a.md", "# Alpha\nphp-fpm");
+  write(folder_ / "b.md", "# Bravo\noomkilled");
+  std::atomic<std::int64_t> ahead = 0;
+  RunbookCache cache(kRunbookCacheBytes, kRunbookSettleTime, [&] { return now_ns() + ahead.load(); });
+  const auto fresh = cache.collect(root_, folder_);
+  EXPECT_EQ(cache.memory_bytes(), 0u);
+
+  ahead = (kRunbookSettleTime + 1ms).count();
+  const auto settled = cache.collect(root_, folder_);
+  EXPECT_GT(cache.memory_bytes(), 0u);
+  EXPECT_NE(find(settled, "Alpha"), find(fresh, "Alpha"));
+  EXPECT_EQ(find(cache.collect(root_, folder_), "Alpha"), find(settled, "Alpha"));
+
+  ASSERT_TRUE(write_notes_file(root_, folder_ / "a.md", "# Alpha\nuwsgi-x"));
+  ASSERT_TRUE(delete_runbook_file(root_, folder_ / "b.md"));
+  const auto changed = cache.collect(root_, folder_);
+  EXPECT_EQ(titles(changed), std::vector<std::string>{"Alpha"});
+  EXPECT_EQ(search_runbooks(changed, "php-fpm").size(), 0u);
+  EXPECT_EQ(search_runbooks(changed, "uwsgi").size(), 1u);
 }
 
 TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
