@@ -158,11 +158,19 @@ test("a diagram of shapes, coloured, trimmed and deleted", async () => {
       }
       return { color: getComputedStyle(label).color, background };
     });
+  const presetOnDisk = () => {
+    const shape = readJson(file)?.nodes?.[0];
+    return shape ? `${shape.fill} ${shape.stroke}` : null;
+  };
   const faintPresets = async (theme) => {
     const faint = [];
+    // Each preset differs from the one before it (the light round starts where the dark one
+    // ended), so a change on disk tells that the click took: the canvas writes the document
+    // after it has drawn the shape anew.
     for (const preset of ["Default", "Blue", "Green", "Amber", "Red", "Purple", "Gray", "None"]) {
+      const before = presetOnDisk();
       await clickOn(`[data-testid=colour-bar] button[title=${preset}]`);
-      await sleep(50);
+      await until(`the ${preset} preset on disk`, () => ![null, before].includes(presetOnDisk()));
       const look = await labelLook();
       if (contrast(look.color, look.background) < 4.5) faint.push({ theme, preset, ...look });
     }
