@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "common/byte_size.hpp"
 #include "common/crypto/random.hpp"
 #include "common/encoding/hex.hpp"
 #include "common/unique_fd.hpp"
@@ -16,6 +17,10 @@
 
 namespace tessak {
 namespace {
+
+// The first read of a file: all of a record or a common note at once, while a larger file
+// takes memory only as its bytes come.
+constexpr std::size_t kFirstReadStep = std::size_t{1} << 20;
 
 Status write_all(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -32,8 +37,12 @@ Status write_all(int fd, std::string_view content) {
 }  // namespace
 
 Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
-                                         int* open_error) {
+                                         std::size_t max_bytes, int* open_error) {
   const auto not_regular = [&] { return fail(AppError::io(path_text(shown) + " is not a regular file")); };
+  const auto too_large = [&] {
+    return fail(AppError::io(fmt::format("{} is larger than {}, the most that is read of such a file",
+                                         path_text(shown), byte_size_text(max_bytes))));
+  };
   UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
   if (!fd) {
     const int error = errno;
@@ -46,12 +55,17 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags
   if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(app_error_from_errno(EISDIR));
   if (!S_ISREG(info.st_mode)) return not_regular();
-  // Read in one call where the file is as large as its status says: asked for a byte more than
-  // that, it answers short once it has given them all. A file that gives no size (as the
-  // kernel's own files do) is read until a read answers nothing.
   const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+  if (size > max_bytes) return too_large();
+  // Asked for a byte more than its status says, a file answers short once it has given them
+  // all, so a small file is read in one call. The first step is capped all the same: a size
+  // claimed is no size read. A file that gives no size (as the kernel's own files do) is read
+  // until a read answers nothing, in steps that grow with what came, up to past the bound.
+  // Read a page past the bound, not a byte: a kernel file may answer only in whole records
+  // (eight bytes each for some), and refuse a read of less.
+  const std::size_t limit = max_bytes + 4096;
   std::string out;
-  std::size_t asked = size > 0 ? size + 1 : 65536;
+  std::size_t asked = std::min({size > 0 ? size + 1 : kFirstReadStep, kFirstReadStep, limit});
   bool waits_cleared = false;
   while (true) {
     const std::size_t had = out.size();
@@ -70,15 +84,17 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags
       }
       return fail(app_error_from_errno(read_error));
     }
+    if (out.size() > max_bytes) return too_large();
     if (got == 0 || (size > 0 && static_cast<std::size_t>(got) < asked && out.size() >= size)) break;
-    // More may follow (the file grew since its status was taken): read on in larger steps.
-    asked = std::max<std::size_t>(asked, 65536);
+    // More may follow (the file is larger than its first step, or grew since its status was
+    // taken).
+    asked = std::min(std::max(out.size(), kFirstReadStep), limit - out.size());
   }
   return out;
 }
 
-Result<std::string> read_file_text(const std::filesystem::path& path) {
-  return read_regular_file_at(AT_FDCWD, path.c_str(), 0, path);
+Result<std::string> read_file_text(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_regular_file_at(AT_FDCWD, path.c_str(), 0, path, max_bytes);
 }
 
 Status write_file_atomic(const std::filesystem::path& path, std::string_view content, std::optional<mode_t> mode) {

@@ -18,13 +18,23 @@ namespace tessak {
 
 class FlushBatch;
 
+// The most that is read of a file that a user or another installation can place. A record
+// (the manifest, a change record, an approval request, an identity, a grant, the sync state) is
+// a few KiB, so a file far beyond that is no record; a note, a runbook or an attachment may be
+// large, but no larger than what the relay carries to the other devices.
+inline constexpr std::size_t kMaxRecordFileBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kMaxDocumentFileBytes = std::size_t{64} << 20;
+
 // Reads a whole file. Every read of a file that a user or another installation can place goes
 // through here: the file is opened without waiting and read only when it is a regular file, so
 // that a named pipe (whose opening waits for a writer), a device (which may never end) or a
 // socket put where a file is expected cannot stall or flood the reader. Such a file is an Io
 // error naming the path; a folder is the system's EISDIR, as reading one gives. Links are
-// followed.
-Result<std::string> read_file_text(const std::filesystem::path& path);
+// followed. A file larger than `max_bytes` is an Io error naming the path, found without
+// reading it when its status says so; memory is taken as the bytes come, never from the size
+// the status claims, so that a sparse file or a kernel file that says it is empty costs no more
+// than the bound.
+Result<std::string> read_file_text(const std::filesystem::path& path, std::size_t max_bytes = kMaxRecordFileBytes);
 
 // The same for `name` in the open folder `dir_fd` (or AT_FDCWD), opened with `flags` added
 // (O_NOFOLLOW). `shown` is the path that errors name. When the opening itself fails, with
@@ -32,7 +42,7 @@ Result<std::string> read_file_text(const std::filesystem::path& path);
 // `open_error` (left 0 otherwise) so that the caller can word it: a missing file may be no
 // error at all, a refused link is named as such.
 Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
-                                         int* open_error = nullptr);
+                                         std::size_t max_bytes, int* open_error = nullptr);
 
 // Replaces the file's content so that no reader ever sees it half written: the text goes to a
 // temporary file in the same folder, is flushed to disk and renamed over the target. Missing

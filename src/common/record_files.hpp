@@ -14,8 +14,9 @@ namespace tessak {
 
 // Reads a whole file that must be UTF-8 text; text that is not is an Io error, as any other
 // read failure.
-inline Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = TRY(read_file_text(path));
+inline Result<std::string> read_utf8_file(const std::filesystem::path& path,
+                                          std::size_t max_bytes = kMaxRecordFileBytes) {
+  auto text = TRY(read_file_text(path, max_bytes));
   if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   return text;
 }
@@ -34,8 +35,9 @@ Result<std::optional<T>> read_record_file(const std::filesystem::path& path) {
 // A record file below a workspace root, reached without following a link (a folder shared
 // with others may hold one): none when missing, otherwise as read_record_file.
 template <class T>
-Result<std::optional<T>> read_record_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
-  const auto text = TRY(read_file_below(root, relative));
+Result<std::optional<T>> read_record_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                           std::size_t max_bytes = kMaxRecordFileBytes) {
+  const auto text = TRY(read_file_below(root, relative, max_bytes));
   if (!text) return std::optional<T>{};
   if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   return std::optional<T>(TRY(json::read_text<T>(*text)));

@@ -348,9 +348,9 @@ Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root,
 }
 
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
-                                                const std::filesystem::path& shown) {
+                                                const std::filesystem::path& shown, std::size_t max_bytes) {
   int open_failure = 0;
-  auto text = read_regular_file_at(folder_fd, name.c_str(), O_NOFOLLOW, shown, &open_failure);
+  auto text = read_regular_file_at(folder_fd, name.c_str(), O_NOFOLLOW, shown, max_bytes, &open_failure);
   if (text) return std::optional<std::string>(std::move(*text));
   if (open_failure == ENOENT) return std::optional<std::string>{};
   if (open_failure != 0) return fail(open_error(folder_fd, name, open_failure, shown));
@@ -358,11 +358,11 @@ Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string
 }
 
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
-                                                   const std::filesystem::path& relative) {
+                                                   const std::filesystem::path& relative, std::size_t max_bytes) {
   const auto parts = TRY(components_of(relative));
   const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
   if (!folder) return std::optional<std::string>{};
-  return read_file_in(folder->get(), parts.back(), root / relative);
+  return read_file_in(folder->get(), parts.back(), root / relative, max_bytes);
 }
 
 Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,

@@ -10,11 +10,10 @@
 #include <sys/types.h>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 #include "common/unique_fd.hpp"
 
 namespace tessak {
-
-class FlushBatch;
 
 // Files below a root folder whose contents others may shape: a workspace folder shared
 // through git or a network share. Every component below the root is opened relative to its
@@ -63,10 +62,11 @@ Status write_file_in(int folder_fd, const std::string& name, std::string_view co
 Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root, const std::filesystem::path& relative,
                                  FlushBatch* batch = nullptr);
 
-// The file's bytes, read as read_file_text reads them (a regular file only, never waited on);
-// none when it or a folder above it is missing.
+// The file's bytes, read as read_file_text reads them (a regular file only, never waited on,
+// no more than `max_bytes`); none when it or a folder above it is missing.
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
-                                                   const std::filesystem::path& relative);
+                                                   const std::filesystem::path& relative,
+                                                   std::size_t max_bytes = kMaxRecordFileBytes);
 
 // The folder itself, opened as list_below opens it, for reading several of its files without
 // opening the folders above it again; none when it is missing.
@@ -76,7 +76,8 @@ Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& r
 // A file of a folder opened above, as read_file_below reads it; none when it is missing.
 // `shown` is the file's path as errors name it.
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
-                                                const std::filesystem::path& shown);
+                                                const std::filesystem::path& shown,
+                                                std::size_t max_bytes = kMaxRecordFileBytes);
 
 // The folder's entries in the order the file system lists them, without "." and ".."; none
 // when the folder is missing. An empty `relative` lists the root.

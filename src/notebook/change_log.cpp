@@ -1,13 +1,15 @@
 #include "notebook/change_log.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
-#include "common/folder_listing.hpp"
+#include "common/files.hpp"
 #include "common/path_parts.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
 #include "notebook/notebook_paths.hpp"
-#include "common/record_files.hpp"
+#include "common/rooted_files.hpp"
 
 namespace tessak {
 namespace {
@@ -15,14 +17,16 @@ namespace {
 // The change-file names of the folder, or none when the folder does not exist.
 Result<std::optional<std::vector<std::string>>> change_file_names(
     const std::filesystem::path& workspace_root, const std::function<bool(std::string_view)>& keep = {}) {
-  const auto folder = notebook_changes_dir(workspace_root);
-  std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) return std::optional<std::vector<std::string>>{};
-  // A pipe or a device named like a change is nobody's change, and reading it could wait for ever.
-  auto names = TRY(list_folder_file_names(folder));
-  std::erase_if(names, [&](const std::string& name) {
-    return name_extension(name) != "json" || (keep && !keep(name));
-  });
+  // Reached without following a link, as a change file is read: a link, a pipe or a device
+  // named like a change is nobody's change. Reading a pipe could wait for ever; a link could
+  // lead anywhere, and the pull puts the record it names in its place.
+  const auto entries = TRY(list_below(workspace_root, notebook_relative_dir() / "changes"));
+  if (!entries) return std::optional<std::vector<std::string>>{};
+  std::vector<std::string> names;
+  for (const auto& entry : *entries) {
+    if (entry.type == RootedEntryType::File && name_extension(entry.name) == "json" && (!keep || keep(entry.name)))
+      names.push_back(entry.name);
+  }
   std::sort(names.begin(), names.end());
   return std::optional(std::move(names));
 }
@@ -56,7 +60,9 @@ Result<std::optional<std::string>> newest_change_id(const std::filesystem::path&
 }
 
 Result<NotebookChange> read_notebook_change_file(const std::filesystem::path& path) {
-  return parse_notebook_change(TRY(read_utf8_file(path)));
+  auto text = TRY(read_regular_file_at(AT_FDCWD, path.c_str(), O_NOFOLLOW, path, kMaxRecordFileBytes));
+  if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  return parse_notebook_change(text);
 }
 
 namespace {

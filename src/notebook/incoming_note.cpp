@@ -95,7 +95,7 @@ Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_
   }
   if (!S_ISREG(info.st_mode)) return std::optional<NoteWriteOutcome>{};
   if (note) {
-    const auto existing = TRY(read_file_in(folder_fd, name, shown));
+    const auto existing = TRY(read_file_in(folder_fd, name, shown, kMaxDocumentFileBytes));
     if (existing && *existing == bytes) return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"unchanged", std::nullopt});
     return std::optional<NoteWriteOutcome>{};
   }
@@ -138,7 +138,7 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
   // A missing entry is free; an existing one is free only when it holds these very bytes.
   const auto holds = [&](const std::filesystem::path& relative) -> Result<bool> {
     if (!TRY(status_below(real.root, relative))) return true;
-    const auto existing = TRY(read_file_below(real.root, relative));
+    const auto existing = TRY(read_file_below(real.root, relative, kMaxDocumentFileBytes));
     return existing && *existing == bytes;
   };
 

@@ -84,7 +84,7 @@ Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& con
   NotebookSnapshotResult result;
   for (const auto& object : TRY(scan_notebook_objects(notes_root))) {
     ++result.scanned;
-    const auto content = TRY(read_file_text(object.path));
+    const auto content = TRY(read_file_text(object.path, kMaxDocumentFileBytes));
     const auto hash = "sha256:" + sha256_hex(content);
     const auto relative = TRY(notes_relative_path(notes_root, object.path));
     if (known.contains({std::string(change_kind_text(object.kind)), relative, hash})) {
@@ -106,7 +106,7 @@ Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& contex
   NotebookIndex index{.workspace_id = context.workspace_id};
   auto& entries = index.entries;
   for (const auto& object : TRY(scan_notebook_objects(root))) {
-    const auto content = TRY(read_file_text(object.path));
+    const auto content = TRY(read_file_text(object.path, kMaxDocumentFileBytes));
     entries.push_back({TRY(notes_relative_path(root, object.path)), std::string(change_kind_text(object.kind)),
                        "sha256:" + sha256_hex(content), content.size()});
   }

@@ -1,12 +1,19 @@
 #include "notebook/notebook_store.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/path_parts.hpp"
+#include "common/rooted_files.hpp"
+#include "common/secret_bytes.hpp"
+#include "common/utf8.hpp"
+#include "common/uuid.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/change_log_writer.hpp"
 #include "notebook/device_head.hpp"
@@ -43,8 +50,24 @@ Result<std::optional<std::string>> NotebookStore::newest_own_change_id(std::stri
   return tessak::newest_own_change_id(workspace_root_, device_id, pushed);
 }
 
-Result<std::string> NotebookStore::read_object(std::string_view object_id) const {
-  return read_file_text(notebook_objects_dir(workspace_root_) / object_id);
+Result<std::string> NotebookStore::read_object(const NotebookChange& change) const {
+  const std::string object_id = change.object_id.value_or("");
+  const auto shown = notebook_objects_dir(workspace_root_) / object_id;
+  if (!matches_hex_id(object_id, "obj_", 64))
+    return fail(AppError::io(fmt::format("{}: the change names an invalid object id", change.path)));
+  // Anyone who can write into the shared folder can put a link or other bytes in place of the
+  // object: read without following a link, and sent only when it is the content recorded.
+  auto content = TRY(read_file_below(workspace_root_, notebook_relative_dir() / "objects" / object_id,
+                                     kMaxDocumentFileBytes));
+  if (!content) return fail(AppError::io(path_text(shown) + ": " + app_error_from_errno(ENOENT).text()));
+  // The id is the hash of the content it names. A change whose content hash says otherwise
+  // is refused by every device that pulls it, as one sealed by any member would be.
+  if (object_id != "obj_" + sha256_hex(*content)) {
+    wipe_text(*content);
+    return fail(AppError::io(
+        fmt::format("{} does not hold the content that the change of {} records", path_text(shown), change.path)));
+  }
+  return std::move(*content);
 }
 
 bool NotebookStore::names_content(const NotebookChange& change, std::string_view bytes) {
@@ -63,8 +86,18 @@ bool NotebookStore::holds_change(const std::string& change_id) {
   // folder that is no plain folder holds nothing: storing into it is refused.
   const auto folder = folders_.existing_log_folder("changes");
   if (!folder || !*folder) return false;
+  // Only the file itself counts: a link planted in its place is replaced by the pulled record.
   struct stat info {};
-  return ::fstatat(**folder, name.c_str(), &info, 0) == 0;
+  return ::fstatat(**folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> NotebookStore::change_file_blocked(const std::string& change_id) {
+  const auto folder = folders_.existing_log_folder("changes");
+  if (!folder || !*folder) return std::nullopt;
+  struct stat info {};
+  const std::string name = change_id + ".json";
+  if (::fstatat(**folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return path_text(change_file(change_id)) + " is a folder, where the change's record goes";
 }
 
 std::optional<std::string> NotebookStore::refused_path(const fs::path& notes_dir, const NotebookChange& change) {

@@ -51,14 +51,20 @@ class NotebookStore {
   // marker.
   Result<std::optional<std::string>> newest_own_change_id(std::string_view device_id,
                                                           const std::optional<std::string>& pushed) const;
-  // The bytes of a change's object, as they were recorded.
-  Result<std::string> read_object(std::string_view object_id) const;
+  // The bytes of the change's object, checked against its object id, the hash of the content
+  // the change recorded; Io naming the object's path when the file is missing, is a link or
+  // anything but a regular file, is too large, or holds other bytes.
+  Result<std::string> read_object(const NotebookChange& change) const;
 
   // Whether the change's content hash, and its object id when it names one, are those of the bytes.
   static bool names_content(const NotebookChange& change, std::string_view bytes);
 
-  // Whether the change is in the log, or takes its place there at the next commit.
+  // Whether the change is in the log, or takes its place there at the next commit. Only a
+  // regular file counts: anything else at its name is replaced by the record when it is stored.
   bool holds_change(const std::string& change_id);
+  // Why the change's record cannot take its place in the log (a folder is there, which a file
+  // never replaces), naming the path; none when it can.
+  std::optional<std::string> change_file_blocked(const std::string& change_id);
 
   // Why the notes folder would not take a pulled change's content at its path; none when it
   // would. Asked before the content is fetched, so that a refused path costs nothing.

@@ -158,7 +158,8 @@ class OwnChangesLook {
   Result<std::optional<FoundChange>> own_file_named(const std::string& id) {
     std::error_code error;
     // As the listing does, only a regular file counts.
-    if (!is_change_id(id) || !fs::is_regular_file(folder_ / (id + ".json"), error)) return std::nullopt;
+    if (!is_change_id(id) || !fs::is_regular_file(fs::symlink_status(folder_ / (id + ".json"), error)))
+      return std::nullopt;
     std::vector<FoundChange> own;
     TRY_STATUS(read_into(own, id + ".json"));
     if (own.empty()) return std::nullopt;

@@ -152,7 +152,7 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   const auto relative = TRY(real_path_below(notes_root, path));
   // Read where the path was found to lead, never through a link swapped in since: what is
   // recorded (and later synced) is always a file of the notes folder.
-  const auto bytes = TRY(read_file_below(notes_root, relative));
+  const auto bytes = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
   ChangeLogWriter log(context.workspace_root);
   auto position = TRY(log_position(context, log));

@@ -67,7 +67,7 @@ Result<std::string> asset_data_url(const std::filesystem::path& notes_root, std:
   const auto canonical = std::filesystem::canonical(file, ec);
   if (ec) return fail(app_error_from_io(ec));
   if (!path_is_within(canonical, notes_root)) return fail(AppError::other("image is outside the notes vault"));
-  const std::string bytes = TRY(read_file_text(canonical));
+  const std::string bytes = TRY(read_file_text(canonical, kMaxDocumentFileBytes));
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   return "data:" + std::string(mime_type(canonical)) + ";base64," + encode_base64({data, bytes.size()});
 }

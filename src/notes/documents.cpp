@@ -135,7 +135,7 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
     if (!is_valid_utf8(id)) continue;
     const auto file = folder / entry.name;
     // A link is never read: what it names could lie anywhere.
-    const auto content = read_file_below(notes_root, file);
+    const auto content = read_file_below(notes_root, file, kMaxDocumentFileBytes);
     const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
     const auto status = status_below(notes_root, file);
     const auto modified = status && *status ? modification_time_text(**status) : std::nullopt;

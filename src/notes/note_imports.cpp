@@ -43,7 +43,7 @@ std::string random_image_name(std::string_view extension) {
 
 Result<std::filesystem::path> copy_into(const std::filesystem::path& notes_root, const std::filesystem::path& target,
                                         std::string_view src_path, mode_t mode) {
-  const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path)));
+  const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path), kMaxDocumentFileBytes));
   TRY_STATUS(write_notes_file(notes_root, target, bytes, mode));
   return target;
 }

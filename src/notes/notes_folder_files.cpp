@@ -77,7 +77,7 @@ Result<std::optional<std::filesystem::path>> existing_notes_subfolder(const std:
 Result<std::string> read_notes_text(const std::filesystem::path& notes_root, const std::filesystem::path& inside) {
   const auto relative = relative_below(notes_root, inside);
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
-  auto text = TRY(read_file_below(notes_root, relative));
+  auto text = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
   if (!text) return fail(app_error_from_errno(ENOENT));
   if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   return std::move(*text);

@@ -63,7 +63,7 @@ std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root
   std::vector<NoteLink> links;
   walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
     if (file.leads_outside || !is_markdown_path(file.path)) return false;
-    const auto text = read_utf8_file(file.path);
+    const auto text = read_utf8_file(file.path, kMaxDocumentFileBytes);
     if (!text) return false;
     const std::string source = path_text(file.path);
     for (const auto& link : link_texts(*text)) {

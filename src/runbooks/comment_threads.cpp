@@ -79,7 +79,7 @@ Result<CommentThreads> load_comment_threads(const std::filesystem::path& notes_r
   const auto file = TRY(existing_comment_file(notes_root, document));
   if (!file) return CommentThreads{};
   remove_stale_write_temps_below(notes_root, file->parent_path());
-  auto threads = TRY(read_record_below<CommentThreads>(notes_root, *file));
+  auto threads = TRY(read_record_below<CommentThreads>(notes_root, *file, kMaxDocumentFileBytes));
   return threads ? std::move(*threads) : CommentThreads{};
 }
 

@@ -65,7 +65,7 @@ Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::
   const auto target_folder = TRY(runbooks_folder(target_notes_root, folder));
   const auto copy = TRY(free_shared_name(target_folder, source));
   // Both sides reached below their notes roots, never through a link swapped in meanwhile.
-  const auto bytes = TRY(read_file_below(source_notes_root, relative_below(source_notes_root, source)));
+  const auto bytes = TRY(read_file_below(source_notes_root, relative_below(source_notes_root, source), kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
   const auto mode = std::filesystem::status(source, ec).permissions();
   TRY_STATUS(write_notes_file(target_notes_root, copy, *bytes, static_cast<mode_t>(mode & std::filesystem::perms::all)));

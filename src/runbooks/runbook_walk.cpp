@@ -87,7 +87,7 @@ std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder)
 }
 
 std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file) {
-  auto text = read_file_text(file);
+  auto text = read_file_text(file, kMaxDocumentFileBytes);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   auto front_matter = parse_front_matter(std::move(*text));
   RunbookRecord record;

@@ -111,6 +111,7 @@ Result<bool> SyncRun::retry_pending() {
 // device at every run, and the change never applies. The envelope's outer members, the blob the
 // relay answers, keys and this machine's files may yet come right.
 Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& envelope_text, bool late) {
+  if (auto blocked = notebook_.change_file_blocked(id)) return NotApplied{std::move(*blocked)};
   auto opened = open_change_envelope(key_, envelope_text);
   if (!opened) return NotApplied{opened.error().text()};
   if (opened->change_id != id) return NotApplied{"the relay answered another change than it listed"};

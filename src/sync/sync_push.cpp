@@ -24,9 +24,19 @@ Result<bool> SyncRun::push() {
   for (const auto& change : changes) {
     std::optional<std::string> object_hash;
     if (change.object_id) {
-      auto content = TRY(notebook_.read_object(*change.object_id));
-      auto sealed = seal_object_blob(key_, bytes_of(content));
-      wipe_text(content);
+      auto content = notebook_.read_object(change);
+      if (!content) {
+        // Nothing of it goes out, nor any later change, which the marker would pass over: the
+        // run ends in error naming the file, and the next run tries from this change again.
+        push_stopped_ = true;
+        const auto later = static_cast<std::size_t>(&changes.back() - &change);
+        notes_.push_back(fmt::format("the change of {} was not pushed{}: {}", change.path,
+                                     later > 0 ? fmt::format(", nor the {} after it", plural(later, "change")) : "",
+                                     content.error().text()));
+        return true;
+      }
+      auto sealed = seal_object_blob(key_, bytes_of(*content));
+      wipe_text(*content);
       if (!sealed) return fail(std::move(sealed).error());
       // The relay would take it, but no other device would ever pull it.
       if (sealed->blob.size() > kMaxRelayObjectBytes) {

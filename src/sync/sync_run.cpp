@@ -70,7 +70,8 @@ Result<NotebookSyncReport> SyncRun::run_steps() {
   report_.state = "pushing";
   if (context_.key_epoch >= context_.workspace_epoch) {
     if (!TRY(push())) return report_;
-    if (!TRY(put_head())) return report_;
+    // A head would name changes that did not go out.
+    if (!push_stopped_ && !TRY(put_head())) return report_;
   } else {
     // Sealed with this key, an envelope would not open for the devices that hold only the
     // current one: nothing of this device leaves it until it holds the current key.
@@ -81,7 +82,7 @@ Result<NotebookSyncReport> SyncRun::run_steps() {
   }
   report_.state = "pulling";
   if (!TRY(pull())) return report_;
-  const bool refused_push = context_.key_epoch < context_.workspace_epoch;
+  const bool refused_push = context_.key_epoch < context_.workspace_epoch || push_stopped_;
   report_.state = refused_push ? "error" : report_.conflicts.empty() ? "idle" : "conflicted";
   report_.message = message();
   return report_;

@@ -69,6 +69,7 @@ class SyncRun {
   std::size_t unsaved_steps_ = 0;  // steps whose markers are set but not saved
   NotebookSyncReport report_;
   std::vector<std::string> notes_;  // what the message says besides the pending changes
+  bool push_stopped_ = false;  // a change of this device could not be sent
   std::size_t invalid_ids_ = 0;
   std::size_t given_up_ = 0;
   std::vector<std::string> set_aside_;  // the reason of each change set aside for good

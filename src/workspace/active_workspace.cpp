@@ -21,9 +21,10 @@ namespace {
 
 // A missing file is an input too (an opening would make it); an unreadable one is not.
 // Checked before every call, so the opening's failure tells a missing file, not a look first.
-std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path) {
+// `flags` as read_regular_file_at takes them.
+std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path, int flags = 0) {
   int open_error = 0;
-  auto text = read_regular_file_at(AT_FDCWD, path.c_str(), 0, path, &open_error);
+  auto text = read_regular_file_at(AT_FDCWD, path.c_str(), flags, path, kMaxRecordFileBytes, &open_error);
   if (text) return std::optional<std::string>(std::move(*text));
   if (open_error == ENOENT || open_error == ENOTDIR) return std::optional<std::string>{};
   return std::nullopt;
@@ -53,7 +54,8 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   if (!registry) return std::nullopt;
   inputs.registry = std::move(*registry);
   inputs.root = root;
-  auto manifest = read_if_present(manifest_path(root));
+  // As the opening reads it: a link is no manifest.
+  auto manifest = read_if_present(manifest_path(root), O_NOFOLLOW);
   if (!manifest) return std::nullopt;
   inputs.manifest = std::move(*manifest);
 

@@ -24,6 +24,11 @@ namespace {
 constexpr std::string_view kEnvelopeFormat = "tessak.workspace.backup.v1";
 constexpr std::string_view kPayloadFormat = "tessak.workspace.backup.payload.v1";
 
+// The most that is read of a backup file, and of the database copy that goes into one: far
+// beyond any workspace's, only there so that a file picked by mistake (a disk image, a file of
+// the kernel's) is refused rather than read until memory runs out.
+constexpr std::size_t kMaxBackupBytes = std::size_t{2} << 30;
+
 struct BackupKdf {
   std::string salt;
   std::uint32_t mem_kib = 0;
@@ -160,7 +165,7 @@ Status collect_backup_files(const std::filesystem::path& root, const std::filesy
       TRY_STATUS(collect_backup_files(root, path, files));
     } else if (entry.type == RootedEntryType::File) {
       // A file replaced by a link meanwhile is refused, never read through.
-      auto content = TRY(read_file_below(root, path));
+      auto content = TRY(read_file_below(root, path, kMaxDocumentFileBytes));
       if (!content) continue;
       files.push_back({relative, encode_base64(bytes_of(*content))});
       wipe_text(*content);
@@ -232,7 +237,7 @@ Status export_backup(std::string_view destination, std::string_view password,
   std::vector<BackupFile> files;
   TRY_STATUS(collect_backup_files(current.root_path, {}, files));
   {
-    auto database = TRY(read_file_text(temp));
+    auto database = TRY(read_file_text(temp, kMaxBackupBytes));
     files.push_back({database_entry_path(current), encode_base64(bytes_of(database))});
     wipe_text(database);
   }
@@ -274,7 +279,7 @@ Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_vi
     if (ec) return fail(app_error_from_io(ec));
   }
 
-  const auto text = TRY(read_utf8_file(std::filesystem::path{std::string(backup_path)}));
+  const auto text = TRY(read_utf8_file(std::filesystem::path{std::string(backup_path)}, kMaxBackupBytes));
   const auto envelope = TRY(json::read_text<BackupEnvelope>(text));
   if (envelope.format != kEnvelopeFormat) return fail(AppError::other("unsupported backup format"));
   const auto salt = TRY(decode_or_other(envelope.kdf.salt));

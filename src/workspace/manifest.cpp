@@ -64,8 +64,9 @@ void normalize_team(WorkspaceManifest& manifest) {
 std::filesystem::path manifest_path(const std::filesystem::path& root) { return root / kManifestFileName; }
 
 Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root) {
-  const auto path = manifest_path(root);
-  auto manifest = TRY(read_record_file<WorkspaceManifest>(path));
+  // Never through a link: in a folder shared with others, the manifest could be made to lead
+  // to any file of the reader's.
+  auto manifest = TRY(read_record_below<WorkspaceManifest>(root, std::string(kManifestFileName)));
   if (manifest) normalize_team(*manifest);
   return manifest;
 }

@@ -2,6 +2,7 @@
 // read, anything else is refused at once with an error naming it (a named pipe would make the
 // opening wait for a writer, a device could feed the reader without end), and the walks that
 // list what they then read leave it out.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -106,9 +107,35 @@ TEST(RegularFileReadSizes, TheWholeFileIsRead) {
   std::ifstream symbols("/proc/kallsyms");
   const std::string expected((std::istreambuf_iterator<char>(symbols)), std::istreambuf_iterator<char>());
   if (expected.size() <= 4096) GTEST_SKIP() << "no kernel symbol list to read here";
-  const auto read = read_file_text("/proc/kallsyms").value();
+  const auto read = read_file_text("/proc/kallsyms", kMaxDocumentFileBytes).value();
   EXPECT_GT(read.size(), 4096u);
   EXPECT_EQ(lines(read), lines(expected));
+}
+
+// A read stops at its bound, whatever the file says of its size: a sparse file whose status
+// says more is refused before a byte is read, a kernel file that says it is empty is read
+// only a little past the bound, and a file of exactly the bound is read whole.
+TEST(RegularFileReadBound, StopsAtTheBoundWithAnErrorNamingTheFile) {
+  TempDir dir;
+  constexpr std::size_t bound = 64 << 10;
+  const auto refusal = [&](const fs::path& path) {
+    return "io error: " + path.string() + " is larger than 64 KiB, the most that is read of such a file";
+  };
+  const auto sparse = dir.path() / "sparse.md";
+  {
+    const UniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::ftruncate(fd.get(), off_t{1} << 30), 0);
+  }
+  EXPECT_EQ(read_file_text(sparse, bound).error().text(), refusal(sparse));
+  EXPECT_EQ(read_file_below(dir.path(), "sparse.md", bound).error().text(), refusal(sparse));
+  EXPECT_EQ(read_file_text("/proc/self/pagemap", bound).error().text(), refusal("/proc/self/pagemap"));
+
+  const auto exact = dir.path() / "exact.md";
+  std::ofstream(exact, std::ios::binary) << std::string(bound, 'e');
+  EXPECT_EQ(read_file_text(exact, bound).value().size(), bound);
+  std::ofstream(exact, std::ios::binary | std::ios::app) << "!";
+  EXPECT_EQ(read_file_text(exact, bound).error().text(), refusal(exact));
 }
 
 }  // namespace
