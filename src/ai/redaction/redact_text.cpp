@@ -649,7 +649,10 @@ class Redactor {
     if (!shape.equals || !token_rule(start, line, from, to, shape.list)) {
       if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
       else if (shape.colon) colon_word(start + from, token, shape.slash, from == line_.first_word && is_last_word(line, to));
-      else if (token.front() == '<') xml_element(start + from, token);
+      else if (token.front() == '<') {
+        line_.xml_tag = token.size() > 1 && std::isalpha(static_cast<unsigned char>(token[1]));
+        xml_element(start + from, token);
+      }
     }
     announce(start + from, token, shape, after_header_option);
     return std::max(std::exchange(line_.resumed_at, 0), to);
@@ -696,7 +699,7 @@ class Redactor {
         }
         decided = true;
       } else {
-        if ((key == "key" || key == "name") && names_secret(value)) line_.xml_secret_key = true;
+        if (line_.xml_tag && (key == "key" || key == "name") && names_secret(value)) line_.xml_secret_key = true;
         kind = classify_token(value);
       }
       if (kind) {
@@ -905,7 +908,8 @@ class Redactor {
       line_.next = NextWord::Secret;
       return;
     }
-    if (token.size() >= 10 && token.size() <= 13 && is_password_directive(strip_option_dashes(token))) {
+    if (token.size() >= 10 && token.size() <= 13 && ((token.back() | 0x20) == 's' || (token.back() | 0x20) == 'h') &&
+        is_password_directive(strip_option_dashes(token))) {
       line_.next = first == '-' ? NextWord::OptionSecret : NextWord::Secret;
       return;
     }
@@ -1140,7 +1144,8 @@ class Redactor {
     std::size_t resumed_at = 0;
     std::size_t command_start = 0;  // where the current command's first word starts
     bool prose = false;             // the line is a sentence, not a command
-    bool xml_secret_key = false;    // an XML element's key="…" named a secret
+    bool xml_tag = false;           // a word opened an XML element ("<add")
+    bool xml_secret_key = false;    // its key="…" named a secret
     bool configuration_key = false; // the name before the word is one as configuration commands write
 
   };
