@@ -81,10 +81,11 @@ bool is_slack_webhook(std::string_view t) {
 // webhooks and Telegram's bot API ("…/bot<id>:<secret>/sendMessage"). The whole address is the
 // secret, as a Slack webhook's is.
 bool is_chat_secret_url(std::string_view t) {
+  if (t.starts_with("https://")) t.remove_prefix(8);
+  else if (t.starts_with("http://")) t.remove_prefix(7);
   constexpr std::array<std::string_view, 5> kAddresses = {
-      "https://discord.com/api/webhooks/", "https://discordapp.com/api/webhooks/",
-      "https://ptb.discord.com/api/webhooks/", "https://canary.discord.com/api/webhooks/",
-      "https://api.telegram.org/bot"};
+      "discord.com/api/webhooks/", "discordapp.com/api/webhooks/", "ptb.discord.com/api/webhooks/",
+      "canary.discord.com/api/webhooks/", "api.telegram.org/bot"};
   return std::any_of(kAddresses.begin(), kAddresses.end(),
                      [&](std::string_view a) { return t.size() > a.size() + 8 && t.starts_with(a); });
 }
@@ -195,7 +196,10 @@ std::optional<SecretKind> classify_token(std::string_view token) {
       if (is_pypi_token(t)) return SecretKind::Assignment;
       break;
     case 'd':
-      if (is_digitalocean_token(t)) return SecretKind::Assignment;
+      if (is_digitalocean_token(t) || is_chat_secret_url(t)) return SecretKind::Assignment;
+      break;
+    case 'a':
+      if (is_chat_secret_url(t)) return SecretKind::Assignment;
       break;
     case 'n':
       if (is_npm_token(t)) return SecretKind::Assignment;

@@ -216,11 +216,15 @@ constexpr std::array<std::string_view, 3> kConfigWords = {"set", "config", "conf
 
 // Configuration directives whose value is a password without a secret name saying so: Redis's
 // "requirepass" and "masterauth", also as options and through "CONFIG SET".
+constexpr std::array<std::string_view, 2> kPasswordDirectives = {"requirepass", "masterauth"};
+
 bool is_password_directive(std::string_view key) {
-  if (key.size() != 10 && key.size() != 11) return false;
+  while (!key.empty() && key.front() == '-') key.remove_prefix(1);
+  if ((key.size() != 10 && key.size() != 11) || ((key.front() | 0x20) != 'r' && (key.front() | 0x20) != 'm'))
+    return false;
   std::array<char, 32> buffer{};
   const std::string_view lower = lower_ascii(key, buffer);
-  return lower == "requirepass" || lower == "masterauth";
+  return std::find(kPasswordDirectives.begin(), kPasswordDirectives.end(), lower) != kPasswordDirectives.end();
 }
 
 // Every word that the rules for programs, SQL statements and .netrc entries look for: a word
@@ -232,6 +236,10 @@ constexpr WordFilter kKeywords = [] {
   for (const std::string_view keyword : kNetrcKeywords) filter.add(keyword);
   filter.add("login");
   for (const std::string_view word : kConfigWords) filter.add(word);
+  for (const std::string_view word : kPasswordDirectives) {
+    filter.add(word);
+    filter.add(word.size() == 11 ? "--requirepass" : "--masterauth");
+  }
   return filter;
 }();
 static_assert(std::all_of(kProgramNames.begin(), kProgramNames.end(),
@@ -409,8 +417,9 @@ class Redactor {
     std::size_t first_word_end = pos;
     while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
     line_.first_word = pos;
-    line_.command_start = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
+    // A command shown after a prompt ("$ echo …") starts after it.
+    line_.command_start = first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
@@ -443,7 +452,7 @@ class Redactor {
       if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
         line_.command = {};
         line_.next = NextWord::Plain;
-        line_.command_start = pos;
+        line_.command_start = std::min(line.find_first_not_of(" \t", pos), line.size());
       }
     }
     write_found();
@@ -493,7 +502,7 @@ class Redactor {
 
   // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
   // writes into a command that reads a password on its standard input is the password.
-  void piped_to(std::string_view line, std::size_t from, std::size_t to) {
+  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
     const std::string_view word = line.substr(from, to - from);
     const bool printf = word == "printf";
     if (word != "echo" && !printf) return;
@@ -510,6 +519,7 @@ class Redactor {
         if (pos + 1 < line.size() && line[pos + 1] == '|') return;
         line_.command.stdin_form = stdin_password_form(line.substr(pos + 1));
         line_.command.printf = printf;
+        line_.command.reads_arguments = line_.command.stdin_form.has_value();
         return;
       }
     }
@@ -517,7 +527,8 @@ class Redactor {
 
   // An operand of the echo or printf of such a pipe: its options and a printf format that only
   // places its arguments ("%s\n") stay.
-  std::size_t piped_secret_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+  [[gnu::noinline]] std::size_t piped_secret_word(std::size_t start, std::string_view line, std::size_t from,
+                                                  std::size_t to) {
     const std::string_view token = line.substr(from, to - from);
     CommandState& command = line_.command;
     const std::size_t operand = command.operands;
@@ -534,7 +545,8 @@ class Redactor {
   // "chpasswd <<< 'bob:PW'", "read -s PW <<< 'x'", "sudo -S ls <<< PW": a here-string fed to a
   // command that reads a password on its standard input. Where the next word starts when the
   // word was such a here-string.
-  std::optional<std::size_t> here_string(std::size_t start, std::string_view line, std::size_t from, std::size_t to) {
+  [[gnu::noinline]] std::optional<std::size_t> here_string(std::size_t start, std::string_view line, std::size_t from,
+                                                          std::size_t to) {
     const auto form = stdin_password_form(line.substr(line_.command_start, from - line_.command_start));
     if (!form) return std::nullopt;
     if (to == from + 3) {
@@ -556,20 +568,18 @@ class Redactor {
     bool list = false;  // a comma or a semicolon
   };
 
-  std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+  // Inlined into the loop over a line's words, as the short road of most words should be.
+  [[gnu::always_inline]] std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to,
+                                          WordShape shape) {
     const bool after_header_option = std::exchange(line_.header_option, false);
     char user_separator = '\0';
     CommandState& command = line_.command;
-    const std::size_t word_at = command.words++;
     // Most words follow nothing that announced them: they take the short road.
-    if (line_.next != NextWord::Plain || command.positional || command.stdin_form) {
+    if (line_.next != NextWord::Plain || command.reads_arguments) {
       if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
     }
     // The command's first word, also after a prompt ("$ echo …").
-    if ((word_at == 0 || (word_at == 1 && line_.command_start == line_.first_word &&
-                          line.substr(line_.first_word).starts_with("$ "))) &&
-        (line[from] == 'e' || line[from] == 'p'))
-      piped_to(line, from, to);
+    if ((line[from] == 'e' || line[from] == 'p') && from == line_.command_start) piped_to(line, from, to);
     if (line[from] == '<' && line.substr(from, to - from).starts_with("<<<")) {
       if (const auto end = here_string(start, line, from, to)) return *end;
     }
@@ -633,6 +643,7 @@ class Redactor {
       if (pipe == std::string_view::npos) return piped_secret_word(start, line, from, to);
       if (pipe > 0) piped_secret_word(start, line, from, from + pipe);
       command = {};
+      line_.command_start = std::min(from + pipe + 1, to);
       return to;
     }
     if (command.program == PasswordProgram::Htpasswd && command.htpasswd.is_password(token))
@@ -643,7 +654,7 @@ class Redactor {
     return std::nullopt;
   }
 
-  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape,
+  [[gnu::always_inline]] std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape,
                          bool after_header_option) {
     const std::string_view token = line.substr(from, to - from);
     if (!shape.equals || !token_rule(start, line, from, to, shape.list)) {
@@ -807,7 +818,7 @@ class Redactor {
 
   // An XML element named like a secret, with its text: "<password>S3cret</password>" as Maven's
   // and many servers' settings hold it.
-  void xml_element(std::size_t at, std::string_view token) {
+  [[gnu::noinline]] void xml_element(std::size_t at, std::string_view token) {
     const std::size_t close = token.find('>');
     if (close == std::string_view::npos || close < 2 || close + 1 == token.size()) return;
     if (!names_secret(token.substr(1, close - 1))) return;
@@ -889,8 +900,13 @@ class Redactor {
                                                                           : token;
       if (kKeywords.may_be(keyword)) {
         if (!shape.equals) {
+          if (is_password_directive(keyword)) {
+            line_.next = first == '-' ? NextWord::OptionSecret : NextWord::Secret;
+            return;
+          }
           note_program(keyword);
-          if (std::find(kConfigWords.begin(), kConfigWords.end(), keyword) != kConfigWords.end())
+          if ((keyword.front() == 's' || keyword.front() == 'c') &&
+              std::find(kConfigWords.begin(), kConfigWords.end(), keyword) != kConfigWords.end())
             line_.command.config_set = true;
         }
         if (sql_statement_word(keyword)) return;
@@ -906,11 +922,6 @@ class Redactor {
     if (shape.equals) return;
     if (line_.netrc && (token == "password" || token == "account")) {
       line_.next = NextWord::Secret;
-      return;
-    }
-    if (token.size() >= 10 && token.size() <= 13 && ((token.back() | 0x20) == 's' || (token.back() | 0x20) == 'h') &&
-        is_password_directive(strip_option_dashes(token))) {
-      line_.next = first == '-' ? NextWord::OptionSecret : NextWord::Secret;
       return;
     }
 
@@ -1005,8 +1016,8 @@ class Redactor {
     command.program = program;
     command.htpasswd = {};
     command.subcommand = {};
-    command.positional = program == PasswordProgram::Htpasswd || program == PasswordProgram::Rabbitmqctl ||
-                         program == PasswordProgram::Mc;
+    command.reads_arguments = program == PasswordProgram::Htpasswd || program == PasswordProgram::Rabbitmqctl ||
+                              program == PasswordProgram::Mc;
   }
 
   // String members of JSON written on one line whose key names a secret:
@@ -1124,9 +1135,10 @@ class Redactor {
     bool sql_identified = false;
     bool sql_password_for = false;
     SubcommandArguments subcommand;
-    bool positional = false;  // a program that takes the password at a place among its arguments
+    // A program that takes the password at a place among its arguments, or an echo or printf
+    // that feeds one on its standard input: every word is looked at.
+    bool reads_arguments = false;
     bool config_set = false;  // a command that sets configuration
-    std::size_t words = 0;
     // Set when the command is an echo or printf piped into a command that reads a password.
     std::optional<PasswordForm> stdin_form;
     bool printf = false;

@@ -136,8 +136,8 @@ bool names_secret(std::string_view key) {
   if (!lowered) return false;
   const std::string_view name = lowered->view();
   if (name.starts_with("no-") || name.starts_with("no_")) return false;
-  if (name.back() == 'y') return ends_with_qualified_key(key, name) || ends_with_secret_name(key, name);
-  return ends_with_secret_name(key, name) && !names_existing_secret(name);
+  if (ends_with_secret_name(key, name)) return name.back() != 't' || !names_existing_secret(name);
+  return name.back() == 'y' && ends_with_qualified_key(key, name);
 }
 
 bool is_ambiguous_alone(std::string_view key) {

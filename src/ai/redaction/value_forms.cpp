@@ -59,8 +59,7 @@ bool is_sentence_word(std::string_view word) {
 
 }  // namespace
 
-bool is_secret_reference(std::string_view value) {
-  if (value.empty()) return false;
+bool points_to_secret(std::string_view value) {
   switch (value.front()) {
     case '$': return is_variable(value) || is_braced_variable(value);
     case '{': return value.starts_with("{{") && value.ends_with("}}");

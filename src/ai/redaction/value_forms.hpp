@@ -8,7 +8,14 @@ namespace tessak {
 // "$DB_PASSWORD"), a template ("{{ .Values.password }}"), a placeholder ("<password>") or
 // kubectl's description of a variable taken from a Secret ("<set to the key 'password' in
 // secret 'db-creds'>").
-bool is_secret_reference(std::string_view value);
+bool points_to_secret(std::string_view value);
+
+// The same, settled by the first byte for most values.
+inline bool is_secret_reference(std::string_view value) {
+  if (value.empty()) return false;
+  const char c = value.front();
+  return (c == '$' || c == '{' || c == '<' || c == '"' || c == '\'') && points_to_secret(value);
+}
 
 // A value that reads as a sentence of a program's message ("all authentication tokens updated
 // successfully."): three or more words, each of letters (or a number), as a setting's value

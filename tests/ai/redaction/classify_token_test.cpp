@@ -76,6 +76,9 @@ TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
       {"age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p", std::nullopt},  // a recipient
       {"https://discord.com/api/webhooks/123456789012345678/AbCdEf-Gh", SecretKind::Assignment},
       {"https://discord.com/api/webhooks/", std::nullopt},
+      {"discordapp.com/api/webhooks/123456789012345678/AbCdEf-Gh", SecretKind::Assignment},
+      {"api.telegram.org/bot123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getUpdates", SecretKind::Assignment},
+      {"api.telegram.org/file/x", std::nullopt},
       {"https://discord.com/channels/123/456", std::nullopt},
       {"https://api.telegram.org/bot123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getMe", SecretKind::Assignment},
       {"123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw", SecretKind::Assignment},
