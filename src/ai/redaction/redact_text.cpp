@@ -689,13 +689,15 @@ class Redactor {
       if (value.empty()) break;
       const std::string_view key = strip_option_dashes(before.substr(list_key));
       std::optional<SecretKind> kind;
-      if (value == kRedactedText || is_secret_reference(value)) {
+      if (value == kRedactedText) {
         decided = true;
       } else if (const auto separator = user_option_separator(key)) {
         user_password(start + value_at, raw_value, *separator);
         decided = true;
       } else if (names_secret(key) && !is_working_directory_variable(key, value)) {
-        kind = SecretKind::Assignment;
+        // "DB_PASSWORD=${DB_PASSWORD}" only says where the value comes from.
+        if (is_secret_reference(value)) decided = true;
+        else kind = SecretKind::Assignment;
       } else if (line_.xml_secret_key && key == "value" && is_quote(line[value_at])) {
         // <add key="DbPassword" value="…"/>: the value of the setting that the key named.
         line_.xml_secret_key = false;
