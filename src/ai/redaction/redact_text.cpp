@@ -419,7 +419,8 @@ class Redactor {
     line_.first_word = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
     // A command shown after a prompt ("$ echo …") starts after it.
-    line_.command_start = first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
+    line_.command_start =
+        first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
@@ -654,8 +655,8 @@ class Redactor {
     return std::nullopt;
   }
 
-  [[gnu::always_inline]] std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape,
-                         bool after_header_option) {
+  [[gnu::always_inline]] std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from,
+                                                std::size_t to, WordShape shape, bool after_header_option) {
     const std::string_view token = line.substr(from, to - from);
     if (!shape.equals || !token_rule(start, line, from, to, shape.list)) {
       if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
@@ -1010,7 +1011,8 @@ class Redactor {
   void note_program(std::string_view word) {
     CommandState& command = line_.command;
     if (word == "login" && (command.program == PasswordProgram::Docker || command.program == PasswordProgram::Az)) {
-      command.program = command.program == PasswordProgram::Docker ? PasswordProgram::DockerLogin : PasswordProgram::AzLogin;
+      command.program =
+          command.program == PasswordProgram::Docker ? PasswordProgram::DockerLogin : PasswordProgram::AzLogin;
       return;
     }
     const PasswordProgram program = password_program(word);
