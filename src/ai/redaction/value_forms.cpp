@@ -63,8 +63,8 @@ bool points_to_secret(std::string_view value) {
   switch (value.front()) {
     case '$': return is_variable(value) || is_braced_variable(value);
     case '{': return value.starts_with("{{") && value.ends_with("}}");
-    case '<': return is_placeholder(value) ||
-                     (value.starts_with("<set to the key ") && value.find(" in secret ") != std::string_view::npos);
+    // kubectl describe's "<set to the key 'k' in secret 's'>" (or "of config map 'm'").
+    case '<': return is_placeholder(value) || value.starts_with("<set to the key '");
     case '"':
     case '\'': {
       const std::string_view inner = unquoted(value);

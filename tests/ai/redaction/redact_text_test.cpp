@@ -358,6 +358,7 @@ const std::vector<std::string> kOrdinaryLines = {
     // References to a secret, names of secrets and placeholders.
     "      DB_PASSWORD:  <set to the key 'password' in secret 'db-creds'>  Optional: false",
     "  API_TOKEN:   <set to the key 'token' in secret 'api-keys'>  Optional: false", "existingSecret: postgres-auth",
+    "      API_KEY:      <set to the key 'api-key' of config map 'settings'>  Optional: false",
     "  auth.existingSecret: redis-creds", "helm install db bitnami/postgresql --set auth.existingSecret=pg-auth",
     "DB_PASSWORD=${DB_PASSWORD}", "export API_TOKEN=\"$API_TOKEN\"", "password: \"{{ .Values.db.password }}\"",
     "pg_dump --password \"$PGPASSWORD\" app", "  token: ${{ secrets.NPM_TOKEN }}",
