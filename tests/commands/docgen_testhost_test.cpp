@@ -53,6 +53,36 @@ TEST_F(DocgenTesthost, PreviewShowsTheStepsAsTheyWouldBeSent) {
   }
 }
 
+// What a test run, a password change or a deployment prints stays readable in the preview; the
+// credentials around it go.
+TEST_F(DocgenTesthost, PreviewKeepsOrdinaryOutputAndHidesCredentials) {
+  using Json = nlohmann::ordered_json;
+  const std::string ordinary =
+      "--- PASS: TestLoadConfig (0.02s)\nPASS: tests/test-base64\n"
+      "passwd: all authentication tokens updated successfully.\n"
+      "WARNING! Using --password via the CLI is insecure. Use --password-stdin.\n"
+      "ffmpeg -i clip.mov -pass 2 -b:v 1M clip.webm\n"
+      "      SMTP_PASSWORD:  <set to the key 'smtp' in secret 'mail-creds'>  Optional: false\n"
+      "existingSecret: mysql-auth\nAPI_TOKEN=${API_TOKEN} ./start.sh";
+  const Json steps = Json::array({
+      Json{{"command", "make check"}, {"output", ordinary}},
+      Json{{"command", "echo 'Rt0ken' | sudo -S systemctl restart app"},
+           {"output", "requirepass r3dis-pw\nENCRYPTION_KEY = \"kq83nd\"\n{\"auths\":{\"r.example\":{\"auth\":\"Ym9iOlMzY3JldA==\"}}}"}},
+  });
+  const Json transcript{{"title", "t"}, {"kind", "local"}, {"redact", true}, {"steps", steps}};
+  const auto reply = host_.call("docgen_redaction_preview", Json{{"transcript", transcript}}.dump());
+  ASSERT_TRUE(reply.ok) << reply.raw;
+  const Json expected_steps = Json::array({
+      Json{{"command", "make check"}, {"output", ordinary}, {"timestamp", nullptr}},
+      Json{{"command", "echo '[REDACTED]' | sudo -S systemctl restart app"},
+           {"output", "requirepass [REDACTED]\nENCRYPTION_KEY = \"[REDACTED]\"\n{\"auths\":{\"r.example\":{\"auth\":\"[REDACTED]\"}}}"},
+           {"timestamp", nullptr}},
+  });
+  EXPECT_EQ(reply.value,
+            (Json{{"steps", expected_steps}, {"redactions", Json::array({Json{{"kind", "assignment"}, {"count", 4}}})},
+                  {"redacted", true}}));
+}
+
 TEST_F(DocgenTesthost, PreviewRefusesAnIncompleteTranscript) {
   struct Case {
     std::string args, error;

@@ -77,6 +77,30 @@ bool is_slack_webhook(std::string_view t) {
   return t.size() > kHooks.size() && t.starts_with(kHooks);
 }
 
+// Chat services whose webhook or bot address carries its secret in the path: Discord's
+// webhooks and Telegram's bot API ("…/bot<id>:<secret>/sendMessage"). The whole address is the
+// secret, as a Slack webhook's is.
+bool is_chat_secret_url(std::string_view t) {
+  if (t.starts_with("https://")) t.remove_prefix(8);
+  else if (t.starts_with("http://")) t.remove_prefix(7);
+  constexpr std::array<std::string_view, 5> kAddresses = {
+      "discord.com/api/webhooks/", "discordapp.com/api/webhooks/", "ptb.discord.com/api/webhooks/",
+      "canary.discord.com/api/webhooks/", "api.telegram.org/bot"};
+  return std::any_of(kAddresses.begin(), kAddresses.end(),
+                     [&](std::string_view a) { return t.size() > a.size() + 8 && t.starts_with(a); });
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A Telegram bot token on its own: the bot's number, ":" and some 35 characters of base64url.
+bool is_telegram_bot_token(std::string_view t) {
+  const std::size_t colon = t.find(':');
+  if (colon < 6 || colon > 12 || t.size() - colon - 1 < 30) return false;
+  return std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(colon), is_digit) &&
+         std::all_of(t.begin() + static_cast<std::ptrdiff_t>(colon) + 1, t.end(),
+                     [](char c) { return is_base64url_char(c); });
+}
+
 // Stripe's live secret and restricted keys and GitLab's personal access tokens: no kind of
 // their own, so they count as secret values.
 bool is_other_vendor_secret(std::string_view t) {
@@ -111,6 +135,19 @@ bool is_pypi_token(std::string_view t) { return has_prefix_and_body(t, "pypi-", 
 bool is_digitalocean_token(std::string_view t) { return has_prefix_and_body(t, "dop_v1_", 32, is_alphanumeric); }
 bool is_google_oauth_token(std::string_view t) { return has_prefix_and_body(t, "ya29.", 30, is_base64url_or_dot); }
 
+// npm's access tokens, Sentry's organisation and user tokens, and age's secret keys (Bech32 in
+// capitals after "AGE-SECRET-KEY-1").
+bool is_npm_token(std::string_view t) { return has_prefix_and_body(t, "npm_", 36, is_alphanumeric); }
+bool is_base64_or_url_char(char c) { return is_base64url_char(c) || c == '+' || c == '/' || c == '='; }
+bool is_sentry_token(std::string_view t) {
+  return has_prefix_and_body(t, "sntrys_", 32, is_base64_or_url_char) ||
+         has_prefix_and_body(t, "sntryu_", 32, is_alphanumeric);
+}
+bool is_bech32_capital(char c) {
+  return (is_digit(c) && c != '1') || (c >= 'A' && c <= 'Z' && c != 'B' && c != 'I' && c != 'O');
+}
+bool is_age_secret_key(std::string_view t) { return has_prefix_and_body(t, "AGE-SECRET-KEY-1", 50, is_bech32_capital); }
+
 }  // namespace
 
 std::optional<SecretKind> classify_token(std::string_view token) {
@@ -126,6 +163,7 @@ std::optional<SecretKind> classify_token(std::string_view token) {
     case 'A':
       if (is_aws_access_key(t)) return SecretKind::AwsAccessKey;
       if (t.starts_with("AIza") && t.size() >= 30) return SecretKind::GoogleApiKey;
+      if (is_age_secret_key(t)) return SecretKind::Assignment;
       break;
     case 'e':
       if (is_jwt(t)) return SecretKind::Jwt;
@@ -139,12 +177,14 @@ std::optional<SecretKind> classify_token(std::string_view token) {
       break;
     case 'h':
       if (is_slack_webhook(t)) return SecretKind::SlackToken;
-      if (is_hugging_face_token(t) || is_vault_token(t)) return SecretKind::Assignment;
+      if (is_hugging_face_token(t) || is_vault_token(t) || is_chat_secret_url(t)) return SecretKind::Assignment;
       break;
     case 's':
       if (is_anthropic_key(t)) return SecretKind::AnthropicKey;
-      if (t.starts_with("sk-") && t.size() >= 20) return SecretKind::OpenaiKey;
-      if (is_other_vendor_secret(t) || is_shopify_token(t)) return SecretKind::Assignment;
+      // Not the names of security-key algorithms ("sk-ssh-ed25519@openssh.com").
+      if (t.starts_with("sk-") && t.size() >= 20 && std::all_of(t.begin(), t.end(), is_base64url_char))
+        return SecretKind::OpenaiKey;
+      if (is_other_vendor_secret(t) || is_shopify_token(t) || is_sentry_token(t)) return SecretKind::Assignment;
       break;
     case 'r':
       if (is_other_vendor_secret(t)) return SecretKind::Assignment;
@@ -156,7 +196,16 @@ std::optional<SecretKind> classify_token(std::string_view token) {
       if (is_pypi_token(t)) return SecretKind::Assignment;
       break;
     case 'd':
-      if (is_digitalocean_token(t)) return SecretKind::Assignment;
+      if (is_digitalocean_token(t) || is_chat_secret_url(t)) return SecretKind::Assignment;
+      break;
+    case 'a':
+      if (is_chat_secret_url(t)) return SecretKind::Assignment;
+      break;
+    case 'n':
+      if (is_npm_token(t)) return SecretKind::Assignment;
+      break;
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+      if (t.size() >= 37 && is_telegram_bot_token(t)) return SecretKind::Assignment;
       break;
     case 'y':
       if (is_google_oauth_token(t)) return SecretKind::Assignment;

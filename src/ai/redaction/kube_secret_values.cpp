@@ -9,21 +9,6 @@ bool is_base64_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// Padded base64 as kubectl prints a Secret's bytes. Short lower-case words ("info", "postgres")
-// have that form too and are far likelier plain configuration, so they do not count.
-bool looks_base64(std::string_view value) {
-  if (value.size() < 4 || value.size() % 4 != 0) return false;
-  std::string_view body = value;
-  std::size_t padding = 0;
-  while (padding < 2 && body.ends_with('=')) {
-    body.remove_suffix(1);
-    ++padding;
-  }
-  if (!std::all_of(body.begin(), body.end(), is_base64_char)) return false;
-  if (padding > 0) return true;
-  return value.size() >= 8 && std::any_of(body.begin(), body.end(), [](char c) { return c < 'a' || c > 'z'; });
-}
-
 std::string_view trim_end(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
   return text;
@@ -66,6 +51,19 @@ bool starts_secret_type_key(std::string_view body) {
 }
 
 }  // namespace
+
+bool looks_base64(std::string_view value) {
+  if (value.size() < 4 || value.size() % 4 != 0) return false;
+  std::string_view body = value;
+  std::size_t padding = 0;
+  while (padding < 2 && body.ends_with('=')) {
+    body.remove_suffix(1);
+    ++padding;
+  }
+  if (!std::all_of(body.begin(), body.end(), is_base64_char)) return false;
+  if (padding > 0) return true;
+  return value.size() >= 8 && std::any_of(body.begin(), body.end(), [](char c) { return c < 'a' || c > 'z'; });
+}
 
 bool KubeSecretValues::is_secret_value(std::string_view value) const {
   return string_data_ || document_is_secret_ || looks_base64(value);

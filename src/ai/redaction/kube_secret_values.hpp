@@ -12,6 +12,10 @@ struct ValueSpan {
   std::size_t length = 0;
 };
 
+// Padded base64 as kubectl prints a Secret's bytes. Short lower-case words ("info", "postgres")
+// have that form too and are far likelier plain configuration, so they do not count.
+bool looks_base64(std::string_view value);
+
 // Follows Kubernetes manifests line by line, as kubectl prints them in YAML or in JSON, and
 // finds the values of a Secret's `data` and `stringData` members, which are secrets whatever
 // their names. kubectl prints `data` before `kind`, so a `data` value is taken for a Secret's

@@ -65,7 +65,48 @@ constexpr std::array kOptionRules = {
     OptionRule{PasswordProgram::DockerLogin, "p", PasswordForm::Password, true, true},
     // Its options are words of their own: "-kfile" is another option.
     OptionRule{PasswordProgram::Openssl, "kK", PasswordForm::Password, true, false},
+    OptionRule{PasswordProgram::AzLogin, "p", PasswordForm::Password, true, false},
 };
+
+struct SubcommandRule {
+  PasswordProgram program;
+  std::array<std::string_view, 3> path;  // the subcommand's words; empty ones unused
+  std::uint8_t password_at;              // the password's place among the arguments after it
+};
+
+constexpr std::array kSubcommandRules = {
+    SubcommandRule{PasswordProgram::Rabbitmqctl, {"add_user"}, 1},
+    SubcommandRule{PasswordProgram::Rabbitmqctl, {"change_password"}, 1},
+    SubcommandRule{PasswordProgram::Rabbitmqctl, {"authenticate_user"}, 1},
+    SubcommandRule{PasswordProgram::Mc, {"alias", "set"}, 3},
+    SubcommandRule{PasswordProgram::Mc, {"config", "host", "add"}, 3},
+};
+
+std::size_t path_size(const SubcommandRule& rule) {
+  return static_cast<std::size_t>(
+      std::find(rule.path.begin(), rule.path.end(), std::string_view{}) - rule.path.begin());
+}
+
+bool is_shell_operator_word(std::string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')';
+  });
+}
+
+std::string_view last_path_part(std::string_view word) {
+  const std::size_t slash = word.rfind('/');
+  return slash == std::string_view::npos ? word : word.substr(slash + 1);
+}
+
+// A word of short options ("-rs") that holds the letter.
+bool has_short_option(std::string_view word, char letter) {
+  return word.size() >= 2 && word[0] == '-' && word[1] != '-' && word.find(letter) != std::string_view::npos;
+}
+
+bool is_stdin_password_option(std::string_view word) {
+  return word == "--password-stdin" || word == "--passwd-stdin" || word == "--pass-stdin" ||
+         word == "--with-token";
+}
 
 }  // namespace
 
@@ -93,6 +134,84 @@ std::optional<ShortPasswordOption> short_password_option(PasswordProgram program
   const std::size_t value_at = at + 1;
   if (value_at == word.size() ? !rule->separate : !rule->attached) return std::nullopt;
   return ShortPasswordOption{rule->form, value_at};
+}
+
+bool SubcommandArguments::is_password(PasswordProgram program, std::string_view word) {
+  if (done_ || std::exchange(value_next_, false)) return false;
+  if (word.starts_with('-')) {
+    // The options that take a value of their own: "rabbitmqctl -n rabbit@host add_user …".
+    value_next_ = word == "-n" || word == "--node" || word == "-t" || word == "--timeout" || word == "-C" ||
+                  word == "--config-dir";
+    return false;
+  }
+  if (rule_ == 0) {
+    for (std::size_t i = 0; i < kSubcommandRules.size(); ++i) {
+      if (kSubcommandRules[i].program == program && kSubcommandRules[i].path[0] == word) {
+        rule_ = static_cast<std::uint8_t>(i + 1);
+        path_at_ = 1;
+        return false;
+      }
+    }
+    done_ = true;  // another subcommand
+    return false;
+  }
+  const SubcommandRule& rule = kSubcommandRules[rule_ - 1];
+  if (path_at_ < path_size(rule)) {
+    if (rule.path[path_at_] == word) {
+      ++path_at_;
+      return false;
+    }
+    // "mc alias list", "mc config host remove": try the rules that share the first word.
+    for (std::size_t i = rule_; i < kSubcommandRules.size(); ++i) {
+      const SubcommandRule& other = kSubcommandRules[i];
+      if (other.program == program && other.path[0] == rule.path[0] && path_at_ < path_size(other) &&
+          other.path[path_at_] == word) {
+        rule_ = static_cast<std::uint8_t>(i + 1);
+        ++path_at_;
+        return false;
+      }
+    }
+    done_ = true;
+    return false;
+  }
+  if (arguments_++ != rule.password_at) return false;
+  done_ = true;
+  return true;
+}
+
+std::optional<PasswordForm> stdin_password_form(std::string_view command) {
+  std::string_view program;
+  bool sudo = false;
+  std::size_t pos = 0;
+  while (pos < command.size()) {
+    while (pos < command.size() && (command[pos] == ' ' || command[pos] == '\t')) ++pos;
+    const std::size_t end = std::min(command.find_first_of(" \t", pos), command.size());
+    if (end == pos) break;
+    const std::string_view word = command.substr(pos, end - pos);
+    pos = end;
+    if (is_shell_operator_word(word)) break;
+    if (program.empty()) {
+      if (word.starts_with('-')) {
+        // sudo's own options come before the command it runs.
+        if (sudo && (has_short_option(word, 'S') || word == "--stdin")) return PasswordForm::Password;
+        continue;
+      }
+      if (word.find('=') != std::string_view::npos) continue;  // VAR=value before the program
+      const std::string_view name = last_path_part(word);
+      if (name == "sudo") {
+        sudo = true;
+        continue;
+      }
+      program = name;
+      if (program == "chpasswd") return PasswordForm::UserColonPassword;
+      if (program == "base64") return PasswordForm::Password;
+      continue;
+    }
+    if (is_stdin_password_option(word)) return PasswordForm::Password;
+    if (program == "passwd" && word == "--stdin") return PasswordForm::Password;
+    if (program == "read" && has_short_option(word, 's')) return PasswordForm::Password;
+  }
+  return std::nullopt;
 }
 
 bool HtpasswdArguments::is_password(std::string_view word) {

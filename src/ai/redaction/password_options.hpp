@@ -23,6 +23,10 @@ enum class PasswordProgram : std::uint8_t {
   DockerLogin,  // -p PASSWORD
   Openssl,      // pass:PASSWORD, -k PASSWORD, -K KEY
   Htpasswd,     // the password among the arguments in batch mode (-b)
+  Az,           // until its "login" subcommand
+  AzLogin,      // -p PASSWORD (a service principal's secret)
+  Rabbitmqctl,  // add_user USER PASSWORD, change_password USER PASSWORD
+  Mc,           // alias set NAME URL ACCESS_KEY SECRET_KEY
 };
 
 struct ProgramName {
@@ -52,6 +56,9 @@ inline constexpr std::array kProgramNames = {
     ProgramName{"nerdctl", PasswordProgram::Docker},
     ProgramName{"openssl", PasswordProgram::Openssl},
     ProgramName{"htpasswd", PasswordProgram::Htpasswd},
+    ProgramName{"az", PasswordProgram::Az},
+    ProgramName{"rabbitmqctl", PasswordProgram::Rabbitmqctl},
+    ProgramName{"mc", PasswordProgram::Mc},
 };
 
 // The program that a command word runs (its last path part; ASCII capitals allowed), when it
@@ -89,5 +96,26 @@ class HtpasswdArguments {
   bool options_done_ = false;
   int arguments_ = 0;
 };
+
+// Programs whose subcommands take the password as an argument at a fixed place:
+// "rabbitmqctl add_user bob PW", "mc alias set s3 https://s3.example AK SK".
+class SubcommandArguments {
+ public:
+  // Takes the next word after the program; true when it is the password.
+  bool is_password(PasswordProgram program, std::string_view word);
+
+ private:
+  std::uint8_t rule_ = 0;  // one past the index of the subcommand matched so far; 0 for none
+  std::uint8_t path_at_ = 0;
+  std::uint8_t arguments_ = 0;
+  bool done_ = false;
+  bool value_next_ = false;
+};
+
+// The form in which the command (its words up to the next shell operator) reads a password on
+// its standard input, when it does: "sudo -S", "chpasswd" ("user:password" lines), "passwd
+// --stdin", "read -s", an option such as "--password-stdin", gh's "--with-token", and base64,
+// through which values are made for a Secret. What is piped or fed to it is the secret.
+std::optional<PasswordForm> stdin_password_form(std::string_view command);
 
 }  // namespace tessak

@@ -13,7 +13,9 @@
 #include "ai/redaction/password_options.hpp"
 #include "ai/redaction/pgpass_entry.hpp"
 #include "ai/redaction/secret_names.hpp"
+#include "ai/redaction/value_forms.hpp"
 #include "ai/redaction/word_filter.hpp"
+#include "common/encoding/base64.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_text.hpp"
 
@@ -64,6 +66,22 @@ bool is_auth_scheme(std::string_view word) {
 // not quoted (a quoted member is JSON's, kept in its form by the JSON rule).
 bool is_setting_name(std::string_view text_before_separator, std::string_view key) {
   return first_white_space(key) == key.size() && !is_quote(trim_end_unicode_white_space(text_before_separator).back());
+}
+
+// A test runner's result word before a colon, in capitals as runners print it: "PASS", "Pass".
+bool is_test_result(std::string_view key) {
+  return is_ambiguous_alone(key) && std::any_of(key.begin(), key.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// A key as configuration commands name one, in parts ("aws_secret_access_key",
+// "user.password", ":_authToken", "npmAuthToken"), not a word of a sentence or a header name.
+bool is_configuration_key(std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (c == '_' || c == '.' || c == ':') return true;
+    if (i > 0 && c >= 'A' && c <= 'Z' && key[i - 1] >= 'a' && key[i - 1] <= 'z') return true;
+  }
+  return false;
 }
 
 // The values a setting named like a secret holds when it is a switch or has no secret yet:
@@ -162,6 +180,7 @@ enum class NextWord : std::uint8_t {
   Plain,
   Secret,          // the value of "--password", "-p" of sshpass, "Authorization: Bearer"
   OptionSecret,    // the same, unless it is another option
+  OptionSecretUnlessNumber,  // the same, and not a number: "-pass 1" of an encoder is its pass
   AuthValue,       // after "Authorization:": a scheme word stays, else it is the secret
   UserPassword,    // "user:password" of curl's -u: the part after the first ":"
   UserPercentPassword,  // "user%password" of the Samba tools' -U: the part after the first "%"
@@ -191,6 +210,23 @@ constexpr std::array kSqlKeywords = {
 constexpr std::array<std::string_view, 6> kNetrcKeywords = {"machine", "default", "login",
                                                             "password", "account", "macdef"};
 
+// Words of a command that sets configuration ("aws configure set NAME VALUE", "git config
+// NAME VALUE"): a name that names a secret is followed by its value.
+constexpr std::array<std::string_view, 3> kConfigWords = {"set", "config", "configure"};
+
+// Configuration directives whose value is a password without a secret name saying so: Redis's
+// "requirepass" and "masterauth", also as options and through "CONFIG SET".
+constexpr std::array<std::string_view, 2> kPasswordDirectives = {"requirepass", "masterauth"};
+
+bool is_password_directive(std::string_view key) {
+  while (!key.empty() && key.front() == '-') key.remove_prefix(1);
+  if ((key.size() != 10 && key.size() != 11) || ((key.front() | 0x20) != 'r' && (key.front() | 0x20) != 'm'))
+    return false;
+  std::array<char, 32> buffer{};
+  const std::string_view lower = lower_ascii(key, buffer);
+  return std::find(kPasswordDirectives.begin(), kPasswordDirectives.end(), lower) != kPasswordDirectives.end();
+}
+
 // Every word that the rules for programs, SQL statements and .netrc entries look for: a word
 // that the filter rules out is none of them.
 constexpr WordFilter kKeywords = [] {
@@ -199,6 +235,11 @@ constexpr WordFilter kKeywords = [] {
   for (const SqlKeyword& keyword : kSqlKeywords) filter.add(keyword.text);
   for (const std::string_view keyword : kNetrcKeywords) filter.add(keyword);
   filter.add("login");
+  for (const std::string_view word : kConfigWords) filter.add(word);
+  for (const std::string_view word : kPasswordDirectives) {
+    filter.add(word);
+    filter.add(word.size() == 11 ? "--requirepass" : "--masterauth");
+  }
   return filter;
 }();
 static_assert(std::all_of(kProgramNames.begin(), kProgramNames.end(),
@@ -338,16 +379,21 @@ class Redactor {
       const std::string_view raw_key = assignment_key(line.substr(0, at));
       if (!may_name_secret(raw_key)) continue;
       const bool names_line = is_secret_name(raw_key);
-      if (!names_line &&
-          (separator != ':' || !names_secret(raw_key) || !is_setting_name(line.substr(0, at), raw_key)))
+      // "PASS: tests/x" and "--- PASS: TestX" are a test's result, not a setting ("pass: x").
+      if (!names_line && (separator != ':' || !names_secret(raw_key) || is_test_result(raw_key) ||
+                          !is_setting_name(line.substr(0, at), raw_key)))
         continue;
       const std::string_view trimmed = trim_unicode_white_space(line.substr(at + 1));
       if (names_line && is_working_directory_variable(raw_key, trimmed)) return false;
       if (!names_line && is_plain_setting_value(trimmed)) continue;
       if (trimmed.empty() || trimmed == kRedactedText) return false;
+      const std::string_view first_word = trimmed.substr(0, first_white_space(trimmed));
+      // A value that only points to the secret, and a program's message ("passwd: all
+      // authentication tokens updated successfully."), stay.
+      if (is_secret_reference(trimmed) || is_secret_reference(first_word)) return false;
+      if (separator == ':' && reads_as_sentence(trimmed)) return false;
       const std::size_t value_start = start + static_cast<std::size_t>(trimmed.data() - line.data());
       copy_to(value_start);
-      const std::string_view first_word = trimmed.substr(0, first_white_space(trimmed));
       if (is_auth_scheme(first_word)) {
         out_.append(first_word);
         out_.push_back(' ');
@@ -371,10 +417,17 @@ class Redactor {
     std::size_t first_word_end = pos;
     while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
     line_.first_word = pos;
-    if (const std::string_view first_word = line.substr(pos, first_word_end - pos); kKeywords.may_be(first_word)) {
+    const std::string_view first_word = line.substr(pos, first_word_end - pos);
+    // A command shown after a prompt ("$ echo …") starts after it.
+    line_.command_start =
+        first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
+    if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
     }
+    // "WARNING! Using --password via the CLI is insecure.": options named in a sentence hold
+    // no value.
+    line_.prose = starts_sentence(first_word);
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
@@ -400,6 +453,7 @@ class Redactor {
       if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
         line_.command = {};
         line_.next = NextWord::Plain;
+        line_.command_start = std::min(line.find_first_not_of(" \t", pos), line.size());
       }
     }
     write_found();
@@ -435,13 +489,76 @@ class Redactor {
       const std::size_t close = line.find(line[from], from + 1);
       if (close == std::string_view::npos || close >= to) {
         const std::size_t end = quoted_end(line, from, to);
-        found(start + from + 1, start + (close == std::string_view::npos ? end : close), SecretKind::Assignment);
+        const std::size_t value_to = close == std::string_view::npos ? end : close;
+        if (!is_secret_reference(line.substr(from + 1, value_to - from - 1)))
+          found(start + from + 1, start + value_to, SecretKind::Assignment);
         return end;
       }
     }
     const auto [first, last] = value_core(line.substr(from, to - from));
-    found(start + from + first, start + from + last, SecretKind::Assignment);
+    if (!is_secret_reference(line.substr(from + first, last - first)))
+      found(start + from + first, start + from + last, SecretKind::Assignment);
     return to;
+  }
+
+  // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
+  // writes into a command that reads a password on its standard input is the password.
+  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
+    const std::string_view word = line.substr(from, to - from);
+    const bool printf = word == "printf";
+    if (word != "echo" && !printf) return;
+    char quote = '\0';
+    for (std::size_t pos = to; pos < line.size(); ++pos) {
+      const char c = line[pos];
+      if (quote != '\0') {
+        if (c == quote) quote = '\0';
+      } else if (is_quote(c)) {
+        quote = c;
+      } else if (c == ';' || c == '&' || c == '\n') {
+        return;
+      } else if (c == '|') {
+        if (pos + 1 < line.size() && line[pos + 1] == '|') return;
+        line_.command.stdin_form = stdin_password_form(line.substr(pos + 1));
+        line_.command.printf = printf;
+        line_.command.reads_arguments = line_.command.stdin_form.has_value();
+        return;
+      }
+    }
+  }
+
+  // An operand of the echo or printf of such a pipe: its options and a printf format that only
+  // places its arguments ("%s\n") stay.
+  [[gnu::noinline]] std::size_t piped_secret_word(std::size_t start, std::string_view line, std::size_t from,
+                                                  std::size_t to) {
+    const std::string_view token = line.substr(from, to - from);
+    CommandState& command = line_.command;
+    const std::size_t operand = command.operands;
+    if (operand == 0 && !command.printf && token.size() > 1 && token.starts_with('-')) return to;
+    ++command.operands;
+    if (command.printf && operand == 0 && token.find('%') != std::string_view::npos) return to;
+    if (*command.stdin_form == PasswordForm::UserColonPassword) {
+      user_password(start + from, token, ':');
+      return to;
+    }
+    return secret_word(start, line, from, to);
+  }
+
+  // "chpasswd <<< 'bob:PW'", "read -s PW <<< 'x'", "sudo -S ls <<< PW": a here-string fed to a
+  // command that reads a password on its standard input. Where the next word starts when the
+  // word was such a here-string.
+  [[gnu::noinline]] std::optional<std::size_t> here_string(std::size_t start, std::string_view line, std::size_t from,
+                                                          std::size_t to) {
+    const auto form = stdin_password_form(line.substr(line_.command_start, from - line_.command_start));
+    if (!form) return std::nullopt;
+    if (to == from + 3) {
+      line_.next = next_word_holding(*form);
+      return to;
+    }
+    if (*form == PasswordForm::UserColonPassword) {
+      user_password(start + from + 3, line.substr(from + 3, to - from - 3), ':');
+      return to;
+    }
+    return secret_word(start, line, from + 3, to);
   }
 
   // One word of the token rule; answers where the next word starts (a quoted value may run on).
@@ -452,12 +569,20 @@ class Redactor {
     bool list = false;  // a comma or a semicolon
   };
 
-  std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape) {
+  // Inlined into the loop over a line's words, as the short road of most words should be.
+  [[gnu::always_inline]] std::size_t word(std::size_t start, std::string_view line, std::size_t from, std::size_t to,
+                                          WordShape shape) {
     const bool after_header_option = std::exchange(line_.header_option, false);
     char user_separator = '\0';
+    CommandState& command = line_.command;
     // Most words follow nothing that announced them: they take the short road.
-    if (line_.next != NextWord::Plain || line_.command.program == PasswordProgram::Htpasswd) {
+    if (line_.next != NextWord::Plain || command.reads_arguments) {
       if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
+    }
+    // The command's first word, also after a prompt ("$ echo …").
+    if ((line[from] == 'e' || line[from] == 'p') && from == line_.command_start) piped_to(line, from, to);
+    if (line[from] == '<' && line.substr(from, to - from).starts_with("<<<")) {
+      if (const auto end = here_string(start, line, from, to)) return *end;
     }
     const std::size_t finds = finds_;
     const std::size_t end = plain_word(start, line, from, to, shape, after_header_option);
@@ -485,6 +610,9 @@ class Redactor {
       case NextWord::OptionSecret:
         if (token.starts_with('-') || is_shell_operator(token)) break;
         return secret_word(start, line, from, to);
+      case NextWord::OptionSecretUnlessNumber:
+        if (token.starts_with('-') || is_shell_operator(token) || is_port(token)) break;
+        return secret_word(start, line, from, to);
       case NextWord::UserPassword: user_separator = ':'; break;
       case NextWord::UserPercentPassword: user_separator = '%'; break;
       case NextWord::AfterKey:
@@ -493,6 +621,9 @@ class Redactor {
           return to;
         }
         if (token.starts_with('=')) return secret_word(start, line, from + 1, to);
+        // "aws configure set aws_secret_access_key VALUE", "git config user.password VALUE"
+        if (line_.command.config_set && line_.configuration_key && !token.starts_with('-') && !is_shell_operator(token))
+          return secret_word(start, line, from, to);
         break;
       case NextWord::HeaderValue: return header_value(start, line, from);
       case NextWord::SqlValue:
@@ -506,17 +637,34 @@ class Redactor {
         line_.command.sql_password_for = sql_word(sql_keyword_text(token)) == SqlWord::For;
         break;
     }
-    if (line_.command.program == PasswordProgram::Htpasswd && line_.command.htpasswd.is_password(token))
+    CommandState& command = line_.command;
+    if (command.stdin_form && !is_shell_operator(token)) {
+      // "pw|sudo -S x": the pipe ends the operands within the word.
+      const std::size_t pipe = is_quote(token.front()) ? std::string_view::npos : token.find('|');
+      if (pipe == std::string_view::npos) return piped_secret_word(start, line, from, to);
+      if (pipe > 0) piped_secret_word(start, line, from, from + pipe);
+      command = {};
+      line_.command_start = std::min(from + pipe + 1, to);
+      return to;
+    }
+    if (command.program == PasswordProgram::Htpasswd && command.htpasswd.is_password(token))
+      return secret_word(start, line, from, to);
+    if ((command.program == PasswordProgram::Rabbitmqctl || command.program == PasswordProgram::Mc) &&
+        command.subcommand.is_password(command.program, token))
       return secret_word(start, line, from, to);
     return std::nullopt;
   }
 
-  std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from, std::size_t to, WordShape shape,
-                         bool after_header_option) {
+  [[gnu::always_inline]] std::size_t plain_word(std::size_t start, std::string_view line, std::size_t from,
+                                                std::size_t to, WordShape shape, bool after_header_option) {
     const std::string_view token = line.substr(from, to - from);
     if (!shape.equals || !token_rule(start, line, from, to, shape.list)) {
       if (const auto kind = classify_token(token)) found(start + from, start + to, *kind);
       else if (shape.colon) colon_word(start + from, token, shape.slash, from == line_.first_word && is_last_word(line, to));
+      else if (token.front() == '<') {
+        line_.xml_tag = token.size() > 1 && std::isalpha(static_cast<unsigned char>(token[1]));
+        xml_element(start + from, token);
+      }
     }
     announce(start + from, token, shape, after_header_option);
     return std::max(std::exchange(line_.resumed_at, 0), to);
@@ -548,8 +696,24 @@ class Redactor {
         user_password(start + value_at, raw_value, *separator);
         decided = true;
       } else if (names_secret(key) && !is_working_directory_variable(key, value)) {
-        kind = SecretKind::Assignment;
+        // "DB_PASSWORD=${DB_PASSWORD}" only says where the value comes from.
+        if (is_secret_reference(value)) decided = true;
+        else kind = SecretKind::Assignment;
+      } else if (line_.xml_secret_key && key == "value" && is_quote(line[value_at])) {
+        // <add key="DbPassword" value="…"/>: the value of the setting that the key named.
+        line_.xml_secret_key = false;
+        const std::size_t close = line.find(line[value_at], value_at + 1);
+        const std::size_t value_close = close == std::string_view::npos ? line.size() : close;
+        if (!is_secret_reference(line.substr(value_at + 1, value_close - value_at - 1)))
+          found(start + value_at + 1, start + value_close, SecretKind::Assignment);
+        if (value_close >= to) {
+          std::size_t end = value_close;
+          while (end < line.size() && !is_ascii_white_space(line[end])) ++end;
+          line_.resumed_at = end;
+        }
+        decided = true;
       } else {
+        if (line_.xml_tag && (key == "key" || key == "name") && names_secret(value)) line_.xml_secret_key = true;
         kind = classify_token(value);
       }
       if (kind) {
@@ -655,6 +819,18 @@ class Redactor {
       found(at + first + password->offset, at + first + password->offset + password->length, SecretKind::Assignment);
   }
 
+  // An XML element named like a secret, with its text: "<password>S3cret</password>" as Maven's
+  // and many servers' settings hold it.
+  [[gnu::noinline]] void xml_element(std::size_t at, std::string_view token) {
+    const std::size_t close = token.find('>');
+    if (close == std::string_view::npos || close < 2 || close + 1 == token.size()) return;
+    if (!names_secret(token.substr(1, close - 1))) return;
+    const std::size_t text_end = std::min(token.find("</", close), token.size());
+    const std::string_view text = token.substr(close + 1, text_end - close - 1);
+    if (text.empty() || is_secret_reference(text)) return;
+    found(at + close + 1, at + text_end, SecretKind::Assignment);
+  }
+
   // "scheme://user:password@host" anywhere in the token: the password goes; a user name goes
   // only when it is itself a credential ("https://TOKEN@host").
   void url_credentials(std::size_t at, std::string_view token) {
@@ -726,7 +902,16 @@ class Redactor {
                                        : is_quote(first) || first == '(' ? sql_keyword_text(token)
                                                                           : token;
       if (kKeywords.may_be(keyword)) {
-        if (!shape.equals) note_program(keyword);
+        if (!shape.equals) {
+          if (is_password_directive(keyword)) {
+            line_.next = first == '-' ? NextWord::OptionSecret : NextWord::Secret;
+            return;
+          }
+          note_program(keyword);
+          if ((keyword.front() == 's' || keyword.front() == 'c') &&
+              std::find(kConfigWords.begin(), kConfigWords.end(), keyword) != kConfigWords.end())
+            line_.command.config_set = true;
+        }
         if (sql_statement_word(keyword)) return;
       }
     }
@@ -775,9 +960,17 @@ class Redactor {
     std::size_t end = key.size();
     while (end > 0 && is_quote(key[end - 1])) --end;
     if (end < 2 || !ends_like_secret_name(key[end - 2], key[end - 1])) return;
-    if (!names_secret(strip_option_dashes(key))) return;
-    // "--password x", "-token x"; a bare name waits for "=": "aws_secret_access_key = x".
-    line_.next = key.starts_with('-') ? NextWord::OptionSecret : NextWord::AfterKey;
+    const std::string_view name = strip_option_dashes(key);
+    if (!names_secret(name)) return;
+    // A bare name waits for "=": "aws_secret_access_key = x".
+    if (!key.starts_with('-')) {
+      line_.next = NextWord::AfterKey;
+      line_.configuration_key = is_configuration_key(name);
+      return;
+    }
+    // "--password x", "-token x"; not an option that a sentence names.
+    if (line_.prose) return;
+    line_.next = is_ambiguous_alone(name) ? NextWord::OptionSecretUnlessNumber : NextWord::OptionSecret;
   }
 
   // The options and arguments by which the program of the command takes a password; true when
@@ -817,39 +1010,92 @@ class Redactor {
 
   void note_program(std::string_view word) {
     CommandState& command = line_.command;
-    if (command.program == PasswordProgram::Docker && word == "login") {
-      command.program = PasswordProgram::DockerLogin;
+    if (word == "login" && (command.program == PasswordProgram::Docker || command.program == PasswordProgram::Az)) {
+      command.program =
+          command.program == PasswordProgram::Docker ? PasswordProgram::DockerLogin : PasswordProgram::AzLogin;
       return;
     }
     const PasswordProgram program = password_program(word);
     if (program == PasswordProgram::None) return;
     command.program = program;
     command.htpasswd = {};
+    command.subcommand = {};
+    command.reads_arguments = program == PasswordProgram::Htpasswd || program == PasswordProgram::Rabbitmqctl ||
+                              program == PasswordProgram::Mc;
   }
 
   // String members of JSON written on one line whose key names a secret:
   // {"user": "bob", "password": "x"} keeps its form with the value replaced.
+  //
+  // A Secret printed as one line of JSON ("kubectl get secret s -o json | jq -c") holds its
+  // secrets in the members of its "data" and "stringData" objects, whatever their names; a
+  // Docker configuration's "auth" holds "user:password" in base64.
   void json_members(std::size_t start, std::string_view line) {
     std::size_t pos = line.find('"');
+    // Where the "data" or "stringData" object that the members are in opened, and which.
+    std::optional<std::size_t> data_object;
+    bool string_data = false;
+    std::optional<DocumentKind> document;
     while (pos != std::string_view::npos) {
       const std::size_t key_end = string_end(line, pos);
       if (key_end == std::string_view::npos) return;
+      if (data_object) {
+        const std::size_t brace = line.find_first_of("{}", *data_object);
+        if (brace < pos && line[brace] == '}') data_object.reset();
+        else if (brace < pos) data_object = brace + 1;  // a nested object: skipped as a value
+      }
       std::size_t next = key_end + 1;
       while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
       if (next < line.size() && line[next] == ':') {
         ++next;
         while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+        const std::string_view key = line.substr(pos + 1, key_end - pos - 1);
         if (next < line.size() && line[next] == '"') {
           const std::size_t value_end = string_end(line, next);
           if (value_end == std::string_view::npos) return;
-          if (names_secret(line.substr(pos + 1, key_end - pos - 1)))
-            json_found_.push_back({start + next + 1, start + value_end, SecretKind::Assignment});
+          const std::string_view value = line.substr(next + 1, value_end - next - 1);
+          bool secret = names_secret(key) ? !is_secret_reference(value) : key == "auth" && is_basic_credentials(value);
+          if (!secret && data_object && !value.empty()) {
+            if (!document) document = document_kind(line);
+            // Without a "kind" on the line, a value in base64 is taken for a Secret's.
+            secret = string_data || *document == DocumentKind::Secret ||
+                     (*document == DocumentKind::Unknown && looks_base64(value));
+          }
+          if (secret) json_found_.push_back({start + next + 1, start + value_end, SecretKind::Assignment});
           pos = line.find('"', value_end + 1);
           continue;
+        }
+        if (next < line.size() && line[next] == '{' && (key == "data" || key == "stringData")) {
+          data_object = next + 1;
+          string_data = key == "stringData";
         }
       }
       pos = line.find('"', key_end + 1);
     }
+  }
+
+  // Base64 of "user:password", as a Docker configuration's "auth" member holds it.
+  static bool is_basic_credentials(std::string_view value) {
+    if (value.size() < 8 || !looks_base64(value)) return false;
+    const auto bytes = base64_decode_strict(value);
+    if (!bytes) return false;
+    const auto colon = std::find(bytes->begin(), bytes->end(), static_cast<std::uint8_t>(':'));
+    return colon != bytes->begin() && colon != bytes->end() && colon + 1 != bytes->end() &&
+           std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b >= 0x20 && b != 0x7f; });
+  }
+
+  enum class DocumentKind : std::uint8_t { Unknown, Secret, Other };
+
+  // What a line of JSON is by its "kind" member: a Secret, another object, or not said.
+  static DocumentKind document_kind(std::string_view line) {
+    DocumentKind kind = DocumentKind::Unknown;
+    for (std::size_t at = line.find("\"kind\""); at != std::string_view::npos; at = line.find("\"kind\"", at + 1)) {
+      std::size_t pos = at + 6;
+      while (pos < line.size() && (line[pos] == ' ' || line[pos] == ':')) ++pos;
+      if (line.substr(pos).starts_with("\"Secret\"")) return DocumentKind::Secret;
+      if (pos > at + 6 && pos < line.size() && line[pos] == '"') kind = DocumentKind::Other;
+    }
+    return kind;
   }
 
   // The closing quote of the string that opens at `open`, past escaped characters.
@@ -892,6 +1138,15 @@ class Redactor {
     bool sql = false;
     bool sql_identified = false;
     bool sql_password_for = false;
+    SubcommandArguments subcommand;
+    // A program that takes the password at a place among its arguments, or an echo or printf
+    // that feeds one on its standard input: every word is looked at.
+    bool reads_arguments = false;
+    bool config_set = false;  // a command that sets configuration
+    // Set when the command is an echo or printf piped into a command that reads a password.
+    std::optional<PasswordForm> stdin_form;
+    bool printf = false;
+    std::size_t operands = 0;
   };
 
   // What the words of the current line have said so far.
@@ -903,6 +1158,12 @@ class Redactor {
     bool header_option = false;   // the word before was -H, --header, or ">" or "<" of a trace
     char header_quote = '\0';     // the quote that a header's name opened
     std::size_t resumed_at = 0;
+    std::size_t command_start = 0;  // where the current command's first word starts
+    bool prose = false;             // the line is a sentence, not a command
+    bool xml_tag = false;           // a word opened an XML element ("<add")
+    bool xml_secret_key = false;    // its key="…" named a secret
+    bool configuration_key = false; // the name before the word is one as configuration commands write
+
   };
 
   std::string_view text_;

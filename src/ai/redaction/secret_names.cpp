@@ -68,6 +68,46 @@ constexpr std::array<std::uint32_t, 128> kNamesByLastByte = [] {
   return by_last;
 }();
 
+// The word before a final "key" that makes the key hold a secret rather than name a column,
+// an object or a cache entry ("ENCRYPTION_KEY", "RAILS_MASTER_KEY", "APP_KEY", "signingKey";
+// not "PRIMARY_KEY", "SORT_KEY").
+constexpr std::array<std::string_view, 12> kSecretKeyQualifiers = {
+    "encryption", "encrypt", "master", "app", "signing", "hmac", "cipher", "aes", "auth", "jwt", "license",
+    "subscription",
+};
+
+bool is_key_separator(char c) { return c == '_' || c == '-' || c == '.'; }
+
+bool ends_with_qualified_key(std::string_view raw, std::string_view lowered) {
+  if (!lowered.ends_with("key") || lowered.size() < 6) return false;
+  std::size_t word_end = lowered.size() - 3;
+  if (is_key_separator(lowered[word_end - 1])) --word_end;
+  else if (!starts_word(raw, lowered, word_end)) return false;
+  const std::string_view before = lowered.substr(0, word_end);
+  return std::any_of(kSecretKeyQualifiers.begin(), kSecretKeyQualifiers.end(), [&](std::string_view q) {
+    if (!before.ends_with(q)) return false;
+    const std::size_t at = before.size() - q.size();
+    return at == 0 || starts_word(raw, lowered, at);
+  });
+}
+
+// A key that names where a secret is kept, not the secret: Helm's "existingSecret",
+// "auth.existing-secret".
+bool names_existing_secret(std::string_view lowered) {
+  if (!lowered.ends_with("secret")) return false;
+  std::string_view before = lowered.substr(0, lowered.size() - 6);
+  if (!before.empty() && is_key_separator(before.back())) before.remove_suffix(1);
+  return before.ends_with("existing");
+}
+
+// Where a key too long to be a secret name as a whole ("//npm.example.com/api/v4/:_authToken")
+// ends with its last part, that part.
+std::string_view last_key_part(std::string_view key) {
+  if (key.size() <= kMaxKeyBytes) return key;
+  const std::size_t mark = key.find_last_of(":/");
+  return mark == std::string_view::npos ? key : key.substr(mark + 1);
+}
+
 bool ends_with_secret_name(std::string_view raw, std::string_view lowered) {
   const auto last = static_cast<unsigned char>(lowered.back());
   if (last >= kNamesByLastByte.size()) return false;
@@ -91,10 +131,21 @@ bool is_secret_name(std::string_view key) {
 
 bool names_secret(std::string_view key) {
   if (!may_name_secret(key)) return false;
+  key = last_key_part(key);
   const auto lowered = LoweredKey::of(key);
   if (!lowered) return false;
   const std::string_view name = lowered->view();
-  return !name.starts_with("no-") && !name.starts_with("no_") && ends_with_secret_name(key, name);
+  if (name.starts_with("no-") || name.starts_with("no_")) return false;
+  if (ends_with_secret_name(key, name)) return name.back() != 't' || !names_existing_secret(name);
+  return name.back() == 'y' && ends_with_qualified_key(key, name);
+}
+
+bool is_ambiguous_alone(std::string_view key) {
+  if (!may_name_secret(key)) return false;
+  const auto lowered = LoweredKey::of(key);
+  return lowered && std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](const SecretName& n) {
+           return n.whole_word && n.name == lowered->view();
+         });
 }
 
 bool is_working_directory_variable(std::string_view key, std::string_view value) {

@@ -98,9 +98,14 @@ constexpr bool may_name_secret(std::string_view key) {
 bool is_secret_name(std::string_view key);
 
 // Whether the key names a secret as an option, variable or member name does: it is, or ends
-// with, a secret name ("db_password", "--client-secret", "X-Auth-Token"), and is not the
-// negation of one ("--no-password").
+// with, a secret name ("db_password", "--client-secret", "X-Auth-Token") or a key of a kind
+// that holds a secret ("ENCRYPTION_KEY", "RAILS_MASTER_KEY"), and is neither the negation of
+// one ("--no-password") nor the name of a stored secret ("existingSecret").
 bool names_secret(std::string_view key);
+
+// Whether the key is, as a whole, a name that is a secret's only as part of a longer key: "PASS"
+// is a test's result and "-pass 1" an encoder's pass, where "DB_PASS" holds a password.
+bool is_ambiguous_alone(std::string_view key);
 
 // The shell's own variables that hold the working directory, as `env` prints them: they end
 // with a secret name and hold a path.

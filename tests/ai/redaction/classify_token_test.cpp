@@ -66,6 +66,26 @@ TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
       {"dop_v1_" + std::string(31, '0'), std::nullopt},
       {"ya29." + std::string(30, 'a'), SecretKind::Assignment},
       {"ya29." + std::string(29, 'a'), std::nullopt},
+      {"npm_" + std::string(36, 'a'), SecretKind::Assignment},
+      {"npm_" + std::string(35, 'a'), std::nullopt},
+      {"sntrys_eyJpYXQiOjE3MDAwMDAwMDB9_" + std::string(32, 'a'), SecretKind::Assignment},
+      {"sntryu_" + std::string(64, 'f'), SecretKind::Assignment},
+      {"sntrys_" + std::string(31, 'a'), std::nullopt},
+      {"AGE-SECRET-KEY-1" + std::string(58, 'Q'), SecretKind::Assignment},
+      {"AGE-SECRET-KEY-1" + std::string(58, 'B'), std::nullopt},  // not Bech32
+      {"age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p", std::nullopt},  // a recipient
+      {"https://discord.com/api/webhooks/123456789012345678/AbCdEf-Gh", SecretKind::Assignment},
+      {"https://discord.com/api/webhooks/", std::nullopt},
+      {"discordapp.com/api/webhooks/123456789012345678/AbCdEf-Gh", SecretKind::Assignment},
+      {"api.telegram.org/bot123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getUpdates", SecretKind::Assignment},
+      {"api.telegram.org/file/x", std::nullopt},
+      {"https://discord.com/channels/123/456", std::nullopt},
+      {"https://api.telegram.org/bot123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/getMe", SecretKind::Assignment},
+      {"123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw", SecretKind::Assignment},
+      {"123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PA", std::nullopt},  // 29 after the colon
+      {"12345:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw", std::nullopt},   // no bot's number
+      {"2024-05-01T12:00:00.000000000000000000000000000000000", std::nullopt},
+      {"sk-" + std::string(14, 'a') + "@openssh.com", std::nullopt},  // a security-key algorithm
       {"ordinary", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_token(c.token), c.kind) << c.token;

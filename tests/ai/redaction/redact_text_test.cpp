@@ -239,6 +239,76 @@ std::vector<Case> more_credential_cases() {
        "az storage blob list --connection-string \"DefaultEndpointsProtocol=https;AccountName=acct;"
        "AccountKey=[REDACTED];EndpointSuffix=core.windows.net\"",
        {{"assignment", 1}}},
+      {"keys named for what they hold, blanks around the equals sign included",
+       "ENCRYPTION_KEY=9f86d081884c7d65\nRAILS_MASTER_KEY=4f1c9e0d2b7a bin/rails s\nAPP_KEY = \"base64:Zm9vYmFyYmF6cXV4\"\n"
+       "export JWT_SIGNING_KEY=hs256-n0t-public\n  encryptionKey: c2VjcmV0LWtleS0x\nNEW_RELIC_LICENSE_KEY=eu01xx0123456789",
+       "ENCRYPTION_KEY=[REDACTED]\nRAILS_MASTER_KEY=[REDACTED] bin/rails s\nAPP_KEY = \"[REDACTED]\"\n"
+       "export JWT_SIGNING_KEY=[REDACTED]\n  encryptionKey: [REDACTED]\nNEW_RELIC_LICENSE_KEY=[REDACTED]",
+       {{"assignment", 6}}},
+      {"password directives of configuration files",
+       "requirepass foobared-2\nmasterauth s3cr3t-replica\nredis-cli CONFIG SET requirepass \"n3w pw\"\n"
+       "redis-server --port 6380 --requirepass hunter2\n<add key=\"DbPassword\" value=\"P@ss w0rd\"/>\n"
+       "  <add key=\"Smtp.ApiKey\" value=\"k-123\" />\n    <password>M4ven-Pw</password>",
+       "requirepass [REDACTED]\nmasterauth [REDACTED]\nredis-cli CONFIG SET requirepass \"[REDACTED]\"\n"
+       "redis-server --port 6380 --requirepass [REDACTED]\n<add key=\"DbPassword\" value=\"[REDACTED]\"/>\n"
+       "  <add key=\"Smtp.ApiKey\" value=\"[REDACTED]\" />\n    <password>[REDACTED]</password>",
+       {{"assignment", 7}}},
+      {"passwords fed to a program's standard input",
+       "echo 'S3cret' | sudo -S apt-get update\necho pw1 | sudo -S -u postgres psql\necho 'bob:N3wPass' | chpasswd\n"
+       "cd /tmp && echo \"alice:pw2\" | sudo chpasswd\nprintf '%s' 'tok3n' | docker login -u bob --password-stdin reg\n"
+       "echo -n 'MyP4ss' | base64\nread -s DB_PW <<< 'hunter2'\nread -rs PW <<<\"x y\"\nchpasswd <<< 'carol:pw3'\n"
+       "echo R0ot | passwd --stdin root\nprintf 'pw4\\n' | sudo -S -v\necho pw5|sudo -S true\n"
+       "printf '%s\\n' \"$PW\" | sudo -S -v",
+       "echo '[REDACTED]' | sudo -S apt-get update\necho [REDACTED] | sudo -S -u postgres psql\n"
+       "echo 'bob:[REDACTED]' | chpasswd\ncd /tmp && echo \"alice:[REDACTED]\" | sudo chpasswd\n"
+       "printf '%s' '[REDACTED]' | docker login -u bob --password-stdin reg\necho -n '[REDACTED]' | base64\n"
+       "read -s DB_PW <<< '[REDACTED]'\nread -rs PW <<<\"[REDACTED]\"\nchpasswd <<< 'carol:[REDACTED]'\n"
+       "echo [REDACTED] | passwd --stdin root\nprintf '[REDACTED]' | sudo -S -v\necho [REDACTED]|sudo -S true\n"
+       "printf '%s\\n' \"$PW\" | sudo -S -v",
+       {{"assignment", 12}}},
+      {"passwords given to a subcommand by their place",
+       "rabbitmqctl add_user admin Adm1nPw\nrabbitmqctl change_password guest n3w-guest\n"
+       "mc alias set minio http://127.0.0.1:9000 minioadmin M1n10secret\nmc config host add s3 https://s3.example AKID SKEY\n"
+       "az login -u ops@example.com -p Az-Pa55\naz login --service-principal -u 0000-app -p spS3cret --tenant t1",
+       "rabbitmqctl add_user admin [REDACTED]\nrabbitmqctl change_password guest [REDACTED]\n"
+       "mc alias set minio http://127.0.0.1:9000 minioadmin [REDACTED]\nmc config host add s3 https://s3.example AKID [REDACTED]\n"
+       "az login -u ops@example.com -p [REDACTED]\naz login --service-principal -u 0000-app -p [REDACTED] --tenant t1",
+       {{"assignment", 6}}},
+      {"command lines that set a secret in a configuration",
+       "aws configure set aws_secret_access_key wJalrXUtnFEMI/K7MDENG\naws configure set aws_session_token FwoGZXIvYXdz\n"
+       "git config --global user.password hunter2\nnpm config set //registry.example.com/:_authToken opaque-1",
+       "aws configure set aws_secret_access_key [REDACTED]\naws configure set aws_session_token [REDACTED]\n"
+       "git config --global user.password [REDACTED]\nnpm config set //registry.example.com/:_authToken [REDACTED]",
+       {{"assignment", 4}}},
+      {"tokens of npm, Sentry and age, and chat services' secret addresses",
+       "SENTRY=sntrys_eyJpYXQiOjE3MDAwMDAwMDB9_abcdefghijklmnopqrstuvwxyz012345\n"
+       "AGE-SECRET-KEY-1QPZRY9X8GF2TVDW0S3JN54KHCE6MUA7LQPZRY9X8GF2TVDW0S3JN54KHCE6MUA7LQPZRY9X8GF\n"
+       "//registry.npmjs.org/:_authToken=npm_abcdefghijklmnopqrstuvwxyz0123456789\n"
+       "//gitlab.example.com/api/v4/projects/42/packages/npm/:_authToken=glrt-0pAqUe\n"
+       "curl -d '{\"content\":\"up\"}' https://discord.com/api/webhooks/123456789012345678/AbCdEf-GhIjKl_mnop\n"
+       "curl -s \"https://api.telegram.org/bot123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw/sendMessage?chat_id=42&text=ok\"\n"
+       "TG=987654321:AAF-abcdefghijklmnopqrstuvwxyz012345\n"
+       "  webhook_url: https://hooks.slack.com/services/T0123ABCD/B0456EFGH/abcdefghijklmnop",
+       "SENTRY=[REDACTED]\n[REDACTED]\n//registry.npmjs.org/:_authToken=[REDACTED]\n"
+       "//gitlab.example.com/api/v4/projects/42/packages/npm/:_authToken=[REDACTED]\n"
+       "curl -d '{\"content\":\"up\"}' [REDACTED]\ncurl -s [REDACTED]\nTG=[REDACTED]\n  webhook_url: [REDACTED]",
+       {{"assignment", 7}, {"slack_token", 1}}},
+      {"base64 secrets in a Secret on one line of JSON and in a Docker configuration",
+       "{\"apiVersion\":\"v1\",\"data\":{\"password\":\"UzNjcmV0\",\"username\":\"YWRtaW4=\"},\"kind\":\"Secret\","
+       "\"metadata\":{\"name\":\"db-creds\"},\"type\":\"Opaque\"}\n"
+       "{\"data\":{\"api\":\"dG9rZW4tMQ==\"},\"kind\":\"Secret\"}\n"
+       "{\"auths\":{\"registry.example.com\":{\"auth\":\"Ym9iOlMzY3JldA==\"}}}\n      \"auth\": \"YWxpY2U6cHcy\"",
+       "{\"apiVersion\":\"v1\",\"data\":{\"password\":\"[REDACTED]\",\"username\":\"[REDACTED]\"},\"kind\":\"Secret\","
+       "\"metadata\":{\"name\":\"db-creds\"},\"type\":\"Opaque\"}\n"
+       "{\"data\":{\"api\":\"[REDACTED]\"},\"kind\":\"Secret\"}\n"
+       "{\"auths\":{\"registry.example.com\":{\"auth\":\"[REDACTED]\"}}}\n      \"auth\": \"[REDACTED]\"",
+       {{"assignment", 5}}},
+      {"the forms caught before stay caught",
+       "PASS=hunter2 ./deploy.sh\ndb_pass: S3cret\nsshpass -p 'pw 1' ssh h\napp --password hunter2\nmysql -uroot -pS3cret\n"
+       "psql postgres://app:pw2@db/app\nffmpeg -i in.mp4 --password pw3",
+       "PASS=[REDACTED] ./deploy.sh\ndb_pass: [REDACTED]\nsshpass -p '[REDACTED]' ssh h\napp --password [REDACTED]\n"
+       "mysql -uroot -p[REDACTED]\npsql postgres://app:[REDACTED]@db/app\nffmpeg -i in.mp4 --password [REDACTED]",
+       {{"assignment", 7}}},
       {"service tokens by their prefixes",
        "HF=hf_abcdefghijklmnopqrstuvwxyzABCDEFGH SG.abcdefghijklmnopqrstuv.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ\n"
        "vault login hvs.CAESIJ1abcdefghijklmnopqrstuvwxyz; shpat_0123456789abcdef0123456789abcdef\n"
@@ -273,6 +343,38 @@ const std::vector<std::string> kOrdinaryLines = {
     "password_file: /run/secrets/db", "tls.key: /etc/ssl/private/server.key", "Cookie settings saved",
     "\"cookie_policy\": \"strict\"", "spring.datasource.url=jdbc:postgresql://db:5432/app",
     "curl -H 'Content-Type: application/json' https://x", "> Accept: */*",
+    // Test runners' results.
+    "--- PASS: TestParse (0.00s)", "--- FAIL: TestTokenRefresh (0.12s)", "    --- PASS: TestPasswordHash/bcrypt (0.31s)",
+    "PASS: tests/test-utf8", "PASS: t/secret-store.sh 3 - reads keys", "XPASS: tests/token-expiry", "# PASS:  12",
+    "ok  \texample.com/auth/token\t0.012s", "PASS",
+    // Programs' own messages and warnings.
+    "passwd: all authentication tokens updated successfully.", "passwd: password updated successfully",
+    "passwd: Authentication token manipulation error", "gpasswd: user 'bob' is not a member of 'docker'",
+    "WARNING! Using --password via the CLI is insecure. Use --password-stdin.",
+    "Using --password via the CLI is insecure", "Pass --token or set the variable, not both.",
+    // Numbers given to an option that names no secret.
+    "ffmpeg -y -i in.mp4 -c:v libx264 -b:v 2M -pass 1 -an -f null /dev/null", "ffmpeg -i in.mp4 -pass 2 out.mp4",
+    "x264 --pass 1 --bitrate 1000 -o out.264 in.y4m",
+    // References to a secret, names of secrets and placeholders.
+    "      DB_PASSWORD:  <set to the key 'password' in secret 'db-creds'>  Optional: false",
+    "  API_TOKEN:   <set to the key 'token' in secret 'api-keys'>  Optional: false", "existingSecret: postgres-auth",
+    "      API_KEY:      <set to the key 'api-key' of config map 'settings'>  Optional: false",
+    "  auth.existingSecret: redis-creds", "helm install db bitnami/postgresql --set auth.existingSecret=pg-auth",
+    "DB_PASSWORD=${DB_PASSWORD}", "export API_TOKEN=\"$API_TOKEN\"", "password: \"{{ .Values.db.password }}\"",
+    "pg_dump --password \"$PGPASSWORD\" app", "  token: ${{ secrets.NPM_TOKEN }}",
+    "//registry.npmjs.org/:_authToken=${NPM_TOKEN}", "      --password <password>   the password to log in with",
+    "<add key=\"DbPassword\" value=\"${DB_PASSWORD}\"/>",
+    // Near misses of the new credential forms.
+    "echo hello | grep h", "echo $PATH | tr : '\\n'", "echo done | tee -a deploy.log", "sudo -S apt-get update",
+    "read -p 'Name: ' NAME <<< bob", "rabbitmqctl list_users", "rabbitmqctl add_vhost staging", "mc alias list",
+    "mc ls minio/backups", "az login --use-device-code", "az group list -o table", "aws configure set region eu-west-1",
+    "aws configure get aws_secret_access_key", "git config --global user.name Bob", "PRIMARY_KEY=id SORT_KEY=ts",
+    "<add key=\"LogLevel\" value=\"Debug\"/>", "<username>bob</username>", "\"auth\": \"none\"",
+    "{\"data\":{\"LOG_LEVEL\":\"info\"},\"kind\":\"ConfigMap\"}", "sntrys_short npm_short AGE-SECRET-KEY-1",
+    "https://discord.com/channels/1/2", "https://api.telegram.org/", "ssh -p 2222 deploy@10.0.0.5",
+    // Prose.
+    "Rotate the token and restart the pods.", "Set the --token flag to the value from the vault",
+    "The password: policy requires twelve characters",
 };
 
 TEST(RedactText, MoreCredentialFormsLoseTheirSecret) {

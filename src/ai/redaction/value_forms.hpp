@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace tessak {
+
+// A value that points to a secret without holding it: a variable ("${DB_PASSWORD}",
+// "$DB_PASSWORD"), a template ("{{ .Values.password }}"), a placeholder ("<password>") or
+// kubectl's description of a variable taken from a Secret ("<set to the key 'password' in
+// secret 'db-creds'>").
+bool points_to_secret(std::string_view value);
+
+// The same, settled by the first byte for most values.
+inline bool is_secret_reference(std::string_view value) {
+  if (value.empty()) return false;
+  const char c = value.front();
+  return (c == '$' || c == '{' || c == '<' || c == '"' || c == '\'') && points_to_secret(value);
+}
+
+// A value that reads as a sentence of a program's message ("all authentication tokens updated
+// successfully."): three or more words, each of letters (or a number), as a setting's value
+// never is unless quoted.
+bool reads_as_sentence(std::string_view value);
+
+// A word that only starts a sentence, never a command: a capitalised word ("Using", "Note,")
+// or a shout ("WARNING!"). Commands are lower-case, or a path, a variable or a prompt.
+bool starts_sentence(std::string_view word);
+
+}  // namespace tessak
