@@ -1,7 +1,8 @@
 // Auto-Documentation in the real program against a loopback OpenAI-compatible service: a
 // buffered recording reviewed and saved as a note with its timeline and quality, live mode
 // rewriting one note, a failed generation, the notice of an ended session and ticking past
-// commands. Only loopback is contacted.
+// commands; the keyboard back in the terminal when the dialog closes, and the send preview in
+// the smallest window. Only loopback is contacted.
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -9,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { providerSettings, startFakeProvider } from "./fake-provider.mjs";
 import { Desktop, sleep, startReleaseListing, until } from "./support.mjs";
-import { activeSessionId, clickTerminal, paneLines, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
+import { activeSessionId, focusTerminal, paneLines, shellEnvironment, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
 
 let app;
 let listing;
@@ -119,7 +120,7 @@ test("a buffered recording is reviewed, sent as previewed and saved with its tim
 test("a long command is recorded whole and cut inside its row: the dialog never scrolls sideways", async () => {
   app.pressKeys(["Escape"]);
   await app.waitGone(dialog);
-  await clickTerminal(app);
+  await focusTerminal(app);
   await quickRecord();
   const command = `true ${"a-rather-long-argument-".repeat(9)}end && echo long-done`;
   await typeLine(app, command);
@@ -145,6 +146,26 @@ test("a long command is recorded whole and cut inside its row: the dialog never 
   await app.clickText("Generate Runbook", `${dialog} button`);
   await waitForPreview();
   await until("the preview", async () => (await app.text("[data-testid=send-preview]")).includes(command));
+  // At the smallest window the preview fits, its top and its Close button on screen, and
+  // scrolls inside.
+  await app.browser.setWindowRect(null, null, 940, 600);
+  const placed = () =>
+    app.browser.execute(() => {
+      const box = document.querySelector("[data-testid=send-preview]").getBoundingClientRect();
+      const close = document.querySelector("[data-testid=send-preview] button[aria-label=Close]").getBoundingClientRect();
+      return { height: window.innerHeight, top: box.top, bottom: box.bottom, closeTop: close.top, closeBottom: close.bottom };
+    });
+  await until("the smaller window", async () => (await placed()).height < 700);
+  const fits = await until("the preview to settle", async () => {
+    const place = await placed();
+    return place.top >= 0 && place.bottom <= place.height && place.closeTop >= 0 && place.closeBottom <= place.height ? place : null;
+  }, 5000).catch(async (error) => {
+    await app.screenshot("autodoc-preview-small");
+    throw new Error(`${error.message}: ${JSON.stringify(await placed())}`);
+  });
+  assert.ok(fits);
+  await app.screenshot("autodoc-preview-small");
+  await app.browser.setWindowRect(null, null, 1380, 860);
   await app.clickText("Send & generate");
   await app.waitFor(`${dialog} [data-testid=autodoc-view-saved]`, 30000);
   const userMessage = provider.chatRequests().at(-1).body.messages.at(-1).content;
@@ -160,9 +181,10 @@ test("live mode runs after each step, streamed, into one note", async () => {
   const before = notes().length;
   const requests = provider.chatRequests().length;
   // The first command waits typed on the prompt line while the dialog starts the recording.
+  // Escape gives the keyboard back to the terminal.
   app.pressKeys(["Escape"]);
   await app.waitGone(dialog);
-  await clickTerminal(app);
+  await focusTerminal(app);
   app.typeText("echo live-one");
   await waitForText(app, "echo live-one");
   await (await app.$("button[aria-label='Auto-Documentation — summarize this session into a Runbook']")).click();
@@ -207,7 +229,7 @@ test("live mode runs after each step, streamed, into one note", async () => {
   );
   assert.equal(notes().length, before + 1);
 
-  await clickTerminal(app);
+  // "Continue recording" gives the keyboard back to the terminal: the next command is typed at once.
   await typeLine(app, "echo live-two");
   await until("a second run", () => provider.chatRequests().length === requests + 2, 20000);
   await until("the note rewritten", () => readFileSync(join(runbooks, live), "utf8").startsWith("# Live runbook again"));

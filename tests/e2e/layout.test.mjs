@@ -1,16 +1,16 @@
 // How the shell looks to a new user in the real window: the sidebar's marker and badge, the
 // assistant button's tooltip beside its panel, drop-downs that can be read in both themes (the box and its open list), the server detail's
-// first Escape, the keyboard after unlocking on the terminal page, the session memory's buttons
+// first Escape, the lock screen that keeps every key from the terminal behind it, the session memory's buttons
 // and toasts that keep clear of them, the notes preview's copy button, and the vault screen's way
 // to another workspace. Only loopback is contacted.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Desktop, artifacts, contrast, sandbox, sleep, startReleaseListing, until } from "./support.mjs";
-import { focusTerminal, shellEnvironment, waitForText } from "./terminal-support.mjs";
+import { focusTerminal, shellEnvironment, tabCount, typeLine, waitForLine, waitForText } from "./terminal-support.mjs";
 
 let app;
 let listing;
@@ -146,13 +146,41 @@ test("the server detail's first Escape closes it: no status tooltip opens with i
   await app.waitGone("[data-testid=server-detail]", 3000);
 });
 
-test("after unlocking on the terminal page, typing goes into the terminal", async () => {
+// Locked over a live shell: Tab goes round the lock screen only, and neither typed keys nor the
+// native menu's terminal keys reach what it hides. Unlocking gives the terminal the keyboard.
+test("locked over the terminal, the keyboard stays in the lock screen and the shell gets nothing", async () => {
+  const leaked = join(sandbox, "home", "leaked");
   await app.go("/terminal");
   await waitForText(app, "$ ");
   await focusTerminal(app);
+  const tabs = await tabCount(app);
   await (await app.$("aside button[aria-label='Lock vault']")).click();
+  await app.waitFor("[data-testid=vault-overlay]");
+  await until("the password field to have the keyboard", () => app.browser.execute(() => document.activeElement?.id === "master-password"));
+  assert.equal(await app.browser.execute(() => document.querySelector("[data-testid=main-shell]").hasAttribute("inert")), true);
+
+  await app.watchFocus("[data-testid=vault-overlay]");
+  app.pressKeys(Array(20).fill("Tab"));
+  app.pressKeys(Array(5).fill("shift+Tab"));
+  assert.deepEqual(await app.focusLeaks(25), []);
+
+  // Typed on the lock screen's button (letters go nowhere, Return tries an empty password), and
+  // the native menu's new-terminal key.
+  await until("the Unlock button to have the keyboard", async () => {
+    if ((await app.focusShown()).label === "Unlock") return true;
+    app.pressKeys(["Tab"]);
+    return false;
+  });
+  app.typeText(`touch ${leaked}`);
+  app.pressKeys(["Return", "ctrl+shift+t"]);
+  await app.waitFor("[data-testid=vault-error]");
   await app.unlock("correct horse", "[data-testid=vault-overlay]");
   await focusTerminal(app);
+  // The shell runs what it is given in order: once this has run, anything typed before would have.
+  await typeLine(app, "echo after-$((6*7))");
+  await waitForLine(app, "after-42");
+  assert.equal(existsSync(leaked), false);
+  assert.equal(await tabCount(app), tabs);
 });
 
 test("the session memory's buttons stay inside the window, and toasts keep clear of the terminal's controls", async () => {

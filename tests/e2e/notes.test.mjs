@@ -138,6 +138,24 @@ test("import several files, then insert an image", async () => {
   await until("the data URL image", () =>
     app.browser.execute(() => document.querySelector("[data-testid=note-preview] img[data-note-image-index='0']")?.getAttribute("src")?.startsWith("data:image/png")),
   );
+
+  // Full screen, the image holds the keyboard until it closes, then hands it back.
+  // Opened from its button with the keyboard, as a person reaching it with Tab does.
+  await clickOn("[data-testid=note-preview] img[data-note-image-index='0']");
+  const opener = "button[aria-label='View image full screen']";
+  await app.waitFor(opener);
+  await app.browser.execute((opener) => document.querySelector(opener).focus(), opener);
+  app.pressKeys(["Return"]);
+  await app.waitFor("[data-testid=image-full-screen]");
+  await until("the viewer to have the keyboard", async () => (await app.focusShown()).label === "Close");
+  assert.deepEqual(await app.focusShown(), { label: "Close", ring: true });
+  await app.watchFocus("[data-testid=image-full-screen]");
+  app.pressKeys(["Tab", "Tab", "shift+Tab"]);
+  assert.deepEqual(await app.focusLeaks(3), []);
+  assert.equal((await app.focusShown()).label, "Close");
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=image-full-screen]");
+  assert.equal((await app.focusShown()).label, "View image full screen");
 });
 
 // The X clipboard does not hand images to the page here, so the paste carries its file itself.
@@ -190,6 +208,11 @@ test("deleting the open note asks first and opens the next one", async () => {
   await app.clickText("Delete", "[role=menuitem]");
   await app.waitFor("[data-testid=confirm-delete]");
   assert.match(await app.text("[data-testid=confirm-delete]"), /Delete note\?Runbook plan will be permanently deleted\. This can't be undone\./);
+  // Opened by a click, it shows at once which button has the keyboard.
+  await until("Cancel's ring", async () => (await app.focusShown()).ring, 3000).catch(async () => {
+    throw new Error(`no visible focus: ${JSON.stringify(await app.focusShown())}`);
+  });
+  assert.deepEqual(await app.focusShown(), { label: "Cancel", ring: true });
   await sleep(300); // the dialog's opening animation
   await app.clickText("Delete", "[data-testid=confirm-delete] button");
   await app.waitGone("[data-testid=confirm-delete]");

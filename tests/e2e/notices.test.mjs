@@ -87,6 +87,11 @@ test("What's new stays closed on a first start but opens once after an update", 
   assert.equal(await app.text("[data-testid=whats-new] h2"), "What's new in Tessak 1.0.0");
   assert.equal(await app.storage("tessak.changelog.lastSeen"), "1.0.0");
   assert.equal(await app.exists("[data-testid=whats-new] .markdown-body li"), true);
+  // It opens after a click (Unlock) and shows at once which button has the keyboard.
+  await until("Close's ring", async () => (await app.focusShown()).ring, 3000).catch(async () => {
+    throw new Error(`no visible focus: ${JSON.stringify(await app.focusShown())}`);
+  });
+  assert.deepEqual(await app.focusShown(), { label: "Close", ring: true });
   await app.screenshot("whats-new");
   app.pressKeys(["Escape"]);
   await app.waitGone("[data-testid=whats-new]");

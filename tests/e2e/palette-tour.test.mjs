@@ -1,6 +1,6 @@
 // The command palette (groups, filter, actions, copying a secret, closed while locked) and the
-// product tour (keys, spotlight, a welcome that takes early clicks and shows its focus, restart
-// only for the current workspace).
+// product tour (keys, spotlight, a card that keeps the keyboard, a welcome that takes early
+// clicks and shows its focus, restart only for the current workspace).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
@@ -57,6 +57,12 @@ test("the tour walks the sidebar with the keys and its spotlight", async () => {
   });
   assert.deepEqual(first.spot, target);
   await app.screenshot("tour-step-1");
+  // The card holds the keyboard, its ring shown, and Tab never reaches the dimmed page.
+  await until("the card to have the keyboard", async () => (await app.focusShown()).label === "Next");
+  assert.deepEqual(await app.focusShown(), { label: "Next", ring: true });
+  await app.watchFocus("[data-testid=tour-card]");
+  app.pressKeys([...Array(7).fill("Tab"), "shift+Tab", "shift+Tab"]);
+  assert.deepEqual(await app.focusLeaks(9), []);
 
   app.pressKeys(["Right"]);
   await until("stop 2", async () => (await card()).label === "Tour step 2 of 6: Map your infrastructure");
@@ -115,15 +121,10 @@ test("the welcome takes a click made while it opens and rings its default button
   }
 
   await reopen();
-  const ring = () =>
-    app.browser.execute(() => {
-      const focused = document.activeElement;
-      return { label: focused?.textContent, ring: /0px 0px 0px [1-9]/.test(getComputedStyle(focused).boxShadow) };
-    });
-  await until("the default button's ring", async () => (await ring()).ring, 3000).catch(async () => {
-    throw new Error(`no visible focus: ${JSON.stringify(await ring())}`);
+  await until("the default button's ring", async () => (await app.focusShown()).ring, 3000).catch(async () => {
+    throw new Error(`no visible focus: ${JSON.stringify(await app.focusShown())}`);
   });
-  assert.deepEqual(await ring(), { label: "Show me around", ring: true });
+  assert.deepEqual(await app.focusShown(), { label: "Show me around", ring: true });
   app.pressKeys(["Escape"]);
   await app.waitGone("[data-testid=tour-welcome]");
 });

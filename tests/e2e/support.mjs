@@ -274,6 +274,43 @@ export class Desktop {
     );
   }
 
+  // The element that has the keyboard (its text or label) and whether it shows so: the page's
+  // ring is a box shadow, the engine's own an outline.
+  focusShown() {
+    return this.browser.execute(() => {
+      const focused = document.activeElement;
+      if (!focused || focused === document.body) return { label: null, ring: false };
+      const style = getComputedStyle(focused);
+      return {
+        label: focused.textContent.trim() || focused.getAttribute("aria-label"),
+        ring: /0px 0px 0px [1-9]/.test(style.boxShadow) || (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0),
+      };
+    });
+  }
+
+  // Records, from now on, the Tab presses (with or without Shift) and every element the keyboard
+  // moves to outside `selector`.
+  watchFocus(selector) {
+    return this.browser.execute((selector) => {
+      window.__focusWatch?.();
+      window.__focusWatched = { keys: 0, outside: [] };
+      const key = (event) => event.code === "Tab" && (window.__focusWatched.keys += 1);
+      const move = (event) => event.target.closest(selector) === null && window.__focusWatched.outside.push(event.target.outerHTML.slice(0, 120));
+      document.addEventListener("keydown", key, true);
+      document.addEventListener("focusin", move, true);
+      window.__focusWatch = () => {
+        document.removeEventListener("keydown", key, true);
+        document.removeEventListener("focusin", move, true);
+      };
+    }, selector);
+  }
+
+  // Once `keys` Tab presses have arrived: the elements outside that the keyboard went to.
+  async focusLeaks(keys) {
+    await until(`${keys} keys`, async () => (await this.browser.execute(() => window.__focusWatched.keys)) >= keys);
+    return this.browser.execute(() => window.__focusWatched.outside);
+  }
+
   storage(key) {
     return this.browser.execute((key) => window.localStorage.getItem(key), key);
   }

@@ -31,11 +31,14 @@ export interface AutoDocDialogProps {
   manualSteps?: DocStep[];
   onStartManualSelect: () => void;
   onClearManualSteps: () => void;
+  // Where the keyboard goes when the dialog closes, instead of where it was before it opened.
+  onCloseAutoFocus?: (event: Event) => void;
 }
 
 const noManualSteps: DocStep[] = [];
 
-export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noManualSteps, onStartManualSelect, onClearManualSteps }: AutoDocDialogProps) {
+export function AutoDocDialog(props: AutoDocDialogProps) {
+  const { open, onOpenChange, session, manualSteps = noManualSteps, onStartManualSelect, onClearManualSteps, onCloseAutoFocus } = props;
   const autoDoc = useAppStore((state) => state.settings.autoDoc);
   const recording = useRecordingStore((state) => state.recording);
   const storeSessionId = useRecordingStore((state) => state.sessionId);
@@ -145,7 +148,7 @@ export function AutoDocDialog({ open, onOpenChange, session, manualSteps = noMan
   return (
     <>
       <Dialog open={open} onOpenChange={onOpenChange}>
-        <DialogContent className="max-h-[90vh] max-w-2xl grid-cols-[minmax(0,1fr)] overflow-y-auto" data-testid="autodoc-dialog">
+        <DialogContent className="max-w-2xl" data-testid="autodoc-dialog" onCloseAutoFocus={onCloseAutoFocus}>
           <DialogHeader>
             <DialogTitle>Auto-Documentation</DialogTitle>
             <DialogDescription>Records the session's commands and output, then turns them into a Runbook in your Notes vault.</DialogDescription>

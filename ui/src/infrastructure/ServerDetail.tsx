@@ -29,7 +29,6 @@ export function ServerDetail({ server, onClose, onConnect }: { server: Server | 
   return (
     <Dialog open onOpenChange={(open) => !open && onClose()}>
       <DialogContent
-        className="max-h-[90vh] overflow-y-auto"
         data-testid="server-detail"
         // The first control is the status dot; focusing it would open its tooltip, which would
         // then take the first Escape meant for the dialog.

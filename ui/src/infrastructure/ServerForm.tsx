@@ -117,7 +117,7 @@ export function ServerForm({ open, server, onClose }: { open: boolean; server: S
       open={open}
       onClose={onClose}
       testId="server-form"
-      className="max-h-[90vh] max-w-xl overflow-y-auto"
+      className="max-w-xl"
       title={server ? "Edit server" : "New server"}
       description="Connection details are stored locally and encrypted."
       saveLabel={server ? "Save changes" : "Add server"}

@@ -20,3 +20,10 @@ export function isMacPlatform(): boolean {
   const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ?? navigator.platform ?? "";
   return platform.toLowerCase().includes("mac");
 }
+
+// The attribute that takes an element and all inside it out of reach: no focus, keys or pointer.
+// React 18 does not know `inert` as a boolean prop; an empty string sets it, and leaving it out
+// removes it.
+export function inertWhen(inert: boolean): { inert?: "" } {
+  return inert ? { inert: "" } : {};
+}

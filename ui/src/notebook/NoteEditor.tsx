@@ -1,6 +1,6 @@
 import {
   Bold, Check, CheckSquare, Code, Heading1, Heading2, ImagePlus, Italic, Link2, List, ListOrdered, Loader2, Maximize2,
-  MessageSquare, MessageSquarePlus, MoveHorizontal, Quote, SquareCode, X,
+  MessageSquare, MessageSquarePlus, MoveHorizontal, Quote, SquareCode,
 } from "lucide-react";
 import { useRef, useState, type ReactNode } from "react";
 
@@ -10,6 +10,7 @@ import { useReview } from "../comments/useReview";
 import { Button } from "../components/ui/button";
 import { cn } from "../lib/utils";
 import type { FormatAction } from "./formatting";
+import { ImageViewer } from "./ImageViewer";
 import { codeOfCopyButton } from "./previewHtml";
 import { TagBar } from "./TagBar";
 import { useImageFrame } from "./useImageFrame";
@@ -276,19 +277,7 @@ export function NoteEditor(props: NoteEditorProps) {
           if (mode === "edit") setMode("split");
         }}
       />
-      {fullScreen && (
-        <div
-          data-testid="image-full-screen"
-          className="fixed inset-0 z-[150] flex items-center justify-center bg-black/80 p-8"
-          onClick={(event) => event.target === event.currentTarget && setFullScreen(null)}
-        >
-          <img src={fullScreen} alt="" className="max-h-full max-w-full object-contain" />
-          <Button className="absolute right-4 top-4" variant="secondary" size="sm" onClick={() => setFullScreen(null)}>
-            <X />
-            Close
-          </Button>
-        </div>
-      )}
+      {fullScreen && <ImageViewer src={fullScreen} onClose={() => setFullScreen(null)} />}
     </div>
   );
 }

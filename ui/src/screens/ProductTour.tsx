@@ -1,9 +1,10 @@
 import { BookOpen, Brain, KeyRound, LayoutDashboard, NotebookPen, Server, ShieldCheck, TerminalSquare, X, type LucideIcon } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { Button } from "../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../components/ui/dialog";
+import { useFocusTrap } from "../hooks/useFocusTrap";
 import { isDesktopShell } from "../lib/bridge";
 import { readStored, storageKeys, writeStored } from "../lib/storage";
 import { cardPosition, cardWidth, spotlightRect, type Rect } from "../lib/tour";
@@ -52,6 +53,9 @@ export default function ProductTour() {
   const [phase, setPhase] = useState<Phase>("closed");
   const [step, setStep] = useState(0);
   const [spot, setSpot] = useState<Rect | null>(null);
+  // The card holds the keyboard as a dialog does: the dimmed page behind is not for Tab.
+  const cardRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(cardRef, phase === "tour");
 
   useEffect(() => {
     setStep(0);
@@ -125,10 +129,7 @@ export default function ProductTour() {
   if (phase === "welcome") {
     return (
       <Dialog open onOpenChange={(open) => !open && finish()}>
-        <DialogContent closeLabel="Skip introduction" data-testid="tour-welcome" className="max-w-xl" onOpenAutoFocus={(event) => {
-          event.preventDefault();
-          document.getElementById("tour-start")?.focus();
-        }}>
+        <DialogContent closeLabel="Skip introduction" data-testid="tour-welcome" className="max-w-xl">
           <p className="text-xs font-semibold uppercase tracking-wider text-primary">Welcome to Tessak</p>
           <DialogTitle className="text-2xl">Keep your infrastructure work long after the terminal closes</DialogTitle>
           <DialogDescription>
@@ -152,11 +153,8 @@ export default function ProductTour() {
             <Button variant="ghost" onClick={finish}>
               Skip for now
             </Button>
-            {/* It has the focus from the start, given by the page, which the engine does not
-                count as visible focus: its ring shows on any focus. */}
             <Button
-              id="tour-start"
-              className="focus:outline-none focus:ring-2 focus:ring-ring focus:ring-offset-2 focus:ring-offset-popover"
+              data-autofocus
               onClick={() => {
                 navigate("/dashboard");
                 setStep(0);
@@ -193,6 +191,7 @@ export default function ProductTour() {
         <div className={cn(dim, "inset-0")} />
       )}
       <div
+        ref={cardRef}
         role="dialog"
         aria-label={`Tour step ${step + 1} of 6: ${stop.title}`}
         data-testid="tour-card"
@@ -222,7 +221,7 @@ export default function ProductTour() {
             <Button size="sm" variant="ghost" onClick={back}>
               Back
             </Button>
-            <Button size="sm" onClick={next}>
+            <Button size="sm" data-autofocus onClick={next}>
               {step === stops.length - 1 ? "Start exploring" : "Next"}
             </Button>
           </div>

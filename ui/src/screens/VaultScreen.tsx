@@ -5,6 +5,7 @@ import logo from "../assets/logo.png";
 import { WorkspaceSwitcher } from "../components/shell/WorkspaceSwitcher";
 import { Button } from "../components/ui/button";
 import { Input, Label } from "../components/ui/input";
+import { useFocusTrap } from "../hooks/useFocusTrap";
 import { cn } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 
@@ -21,9 +22,10 @@ export function VaultScreen({ overlay = false }: { overlay?: boolean }) {
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const passwordRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => passwordRef.current?.focus(), []);
+  // The screen keeps the keyboard, from the password field on: over the shell, Tab goes round its
+  // own controls and never reaches what it hides. Unlocking leaves the keyboard to the page shown.
+  const screenRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(screenRef, true, false);
   // The password asked for is this workspace's; its name, and the others the user knows, come
   // before the vault opens, so a workspace whose password is unknown is never a dead end.
   useEffect(() => {
@@ -64,6 +66,7 @@ export function VaultScreen({ overlay = false }: { overlay?: boolean }) {
 
   return (
     <div
+      ref={screenRef}
       data-testid={overlay ? "vault-overlay" : "vault-screen"}
       className={cn("flex h-full items-center justify-center p-6", overlay && "fixed inset-0 z-[60] bg-background/95 backdrop-blur-md")}
     >
@@ -85,7 +88,7 @@ export function VaultScreen({ overlay = false }: { overlay?: boolean }) {
           <Label htmlFor="master-password">Master password</Label>
           <Input
             id="master-password"
-            ref={passwordRef}
+            data-autofocus
             type="password"
             value={password}
             onChange={(event) => setPassword(event.target.value)}

@@ -11,7 +11,7 @@ import type { TerminalSession } from "../lib/types";
 import { cn, isMacPlatform } from "../lib/utils";
 import { useAppStore } from "../stores/appStore";
 import { useRecordingStore } from "../stores/recordingStore";
-import { returnKeyboardToTerminal } from "./focus";
+import { keyboardBackToTerminal, returnKeyboardToTerminal } from "./focus";
 import { TabStrip } from "./TabStrip";
 import { TerminalPane } from "./TerminalPane";
 import { useCommandTicks } from "./useCommandTicks";
@@ -320,6 +320,10 @@ function Workspace({ shown }: { shown: boolean }) {
         manualSteps={manualSteps}
         onStartManualSelect={startTicking}
         onClearManualSteps={ticks.clearManualSteps}
+        onCloseAutoFocus={(event) => {
+          event.preventDefault();
+          keyboardBackToTerminal(rootRef.current);
+        }}
       />
     </div>
   );

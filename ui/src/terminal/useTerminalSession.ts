@@ -77,6 +77,12 @@ function createEmulator(host: HTMLElement) {
 function attachKeys(term: Terminal, sessionId: string, isClosed: () => boolean) {
   const mac = isMacPlatform();
   term.attachCustomKeyEventHandler((event) => {
+    // Behind the vault's lock the pane is inert and cannot have the keyboard; a key that reaches
+    // it all the same is not the shell's.
+    if (useAppStore.getState().locked) {
+      event.preventDefault();
+      return false;
+    }
     const decision = decideKey(event, mac);
     if (decision.kind === "terminal") return true;
     if (event.type !== "keydown") return false;

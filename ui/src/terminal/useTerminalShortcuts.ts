@@ -10,6 +10,10 @@ const closeActiveTab = () => {
   if (state.activeSessionId) state.closeSession(state.activeSessionId);
 };
 
+// The native menu reaches the page whatever it shows: behind the vault's lock it must not open,
+// close or search the terminals it hides.
+const locked = () => useAppStore.getState().locked;
+
 export function useTerminalShortcuts(openLocal: () => void, openFind: () => void) {
   useEffect(() => {
     if (!isDesktopShell) return;
@@ -17,9 +21,12 @@ export function useTerminalShortcuts(openLocal: () => void, openFind: () => void
     const unlisteners: (() => void)[] = [];
     const keep = (promise: Promise<() => void>) =>
       promise.then((unlisten) => (gone ? unlisten() : unlisteners.push(unlisten)));
-    keep(listenEvent("menu://new-terminal", () => openLocal()));
-    keep(listenEvent("menu://close-tab", closeActiveTab));
-    keep(listenEvent("menu://find", () => openFind()));
+    const unlessLocked = (action: () => void) => () => {
+      if (!locked()) action();
+    };
+    keep(listenEvent("menu://new-terminal", unlessLocked(openLocal)));
+    keep(listenEvent("menu://close-tab", unlessLocked(closeActiveTab)));
+    keep(listenEvent("menu://find", unlessLocked(openFind)));
     return () => {
       gone = true;
       unlisteners.forEach((unlisten) => unlisten());
@@ -29,7 +36,7 @@ export function useTerminalShortcuts(openLocal: () => void, openFind: () => void
   useEffect(() => {
     if (isDesktopShell) return;
     const onKey = (event: KeyboardEvent) => {
-      if (!(event.metaKey || event.ctrlKey) || event.altKey) return;
+      if (!(event.metaKey || event.ctrlKey) || event.altKey || locked()) return;
       const key = event.key.toLowerCase();
       if (key === "t") openLocal();
       else if (key === "w") closeActiveTab();

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { returnKeyboardToTerminal } from "../../src/terminal/focus";
+import { keyboardBackToTerminal, returnKeyboardToTerminal } from "../../src/terminal/focus";
 
 // Two panes (the second active), a toolbar button and a dialog field, as the workspace lays
 // them out.
@@ -42,6 +42,21 @@ describe("returnKeyboardToTerminal", () => {
     returnKeyboardToTerminal(root, button);
     (document.getElementById("dialog-field") as HTMLInputElement).focus();
     await twoFrames();
+    expect(document.activeElement?.id).toBe("dialog-field");
+  });
+});
+
+describe("keyboardBackToTerminal", () => {
+  it("gives the active pane the keyboard a closed dialog left nowhere", () => {
+    const { root } = workspace();
+    keyboardBackToTerminal(root);
+    expect(document.activeElement?.id).toBe("second");
+  });
+
+  it("leaves it where something took it meanwhile", () => {
+    const { root } = workspace();
+    (document.getElementById("dialog-field") as HTMLInputElement).focus();
+    keyboardBackToTerminal(root);
     expect(document.activeElement?.id).toBe("dialog-field");
   });
 });

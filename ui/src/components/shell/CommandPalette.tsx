@@ -16,12 +16,14 @@ import {
   Sparkles,
   TerminalSquare,
 } from "lucide-react";
+import { useLayoutEffect, useRef } from "react";
 import { useNavigate } from "react-router";
 
 import { useDemoWorkspace } from "../../hooks/useDemoWorkspace";
 import { useOpenSession } from "../../hooks/useOpenSession";
 import { apiBridge } from "../../lib/api";
 import { errorText } from "../../lib/describeError";
+import { restoreFocus } from "../../lib/keyboardFocus";
 import { distributionLabels, environmentLabels, labelOf, secretCategoryLabels } from "../../lib/labels";
 import { useAppStore } from "../../stores/appStore";
 
@@ -42,9 +44,28 @@ export function paletteFilter(_value: string, search: string, keywords?: string[
   return words.every((word) => haystack.includes(word)) ? 1 : 0;
 }
 
+// The palette's dialog does not say where the keyboard was before it opened: it is noted here,
+// before the dialog takes it (layout effects run first), and given back once the dialog is gone,
+// unless what was chosen took it (a dialog, a page's field).
+function useKeyboardReturn(open: boolean) {
+  const returnTo = useRef<Element | null>(null);
+  useLayoutEffect(() => {
+    if (open) {
+      returnTo.current = document.activeElement;
+      return;
+    }
+    const target = returnTo.current;
+    returnTo.current = null;
+    if (!target) return;
+    const timer = window.setTimeout(() => restoreFocus(target), 0);
+    return () => window.clearTimeout(timer);
+  }, [open]);
+}
+
 export default function CommandPalette() {
   const open = useAppStore((state) => state.paletteOpen);
   const setOpen = useAppStore((state) => state.setPaletteOpen);
+  useKeyboardReturn(open);
   const servers = useAppStore((state) => state.servers);
   const clusters = useAppStore((state) => state.clusters);
   const secrets = useAppStore((state) => state.secrets);

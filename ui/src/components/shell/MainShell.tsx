@@ -1,7 +1,9 @@
 import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes, useLocation } from "react-router";
 
+import { cn, inertWhen } from "../../lib/utils";
 import { useAppStore } from "../../stores/appStore";
+import { DialogsSuspended } from "../ui/dialog";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { CrashNotice, UpdateNotice, useWhatsNewOnUpdate } from "./Notices";
 import { Sidebar } from "./Sidebar";
@@ -46,28 +48,32 @@ export function MainShell() {
   const locked = useAppStore((state) => state.locked);
   const whatsNewOpen = useAppStore((state) => state.whatsNewOpen);
   useWhatsNewOnUpdate();
+  // While locked the shell stays mounted behind the vault's screen, out of reach of every key,
+  // click and Tab (the terminals behind it included) and unable to rise above it.
   return (
-    <div data-testid="main-shell" className="flex h-full flex-col">
-      <TopBar />
-      <UpdateNotice />
-      <CrashNotice />
-      {whatsNewOpen && (
-        <Suspense fallback={null}>
-          <WhatsNewDialog />
-        </Suspense>
-      )}
-      <div className="flex min-h-0 flex-1">
-        <Sidebar />
-        <main className="relative min-w-0 flex-1">
-          <RoutedView />
-          <TerminalLayer visible={pathname === "/terminal"} />
-        </main>
-      </div>
-      {!locked && (
-        <Suspense fallback={null}>
-          <ProductTour />
-        </Suspense>
-      )}
+    <div data-testid="main-shell" className={cn("flex h-full flex-col", locked && "isolate")} aria-hidden={locked || undefined} {...inertWhen(locked)}>
+      <DialogsSuspended.Provider value={locked}>
+        <TopBar />
+        <UpdateNotice />
+        <CrashNotice />
+        {whatsNewOpen && (
+          <Suspense fallback={null}>
+            <WhatsNewDialog />
+          </Suspense>
+        )}
+        <div className="flex min-h-0 flex-1">
+          <Sidebar />
+          <main className="relative min-w-0 flex-1">
+            <RoutedView />
+            <TerminalLayer visible={pathname === "/terminal"} />
+          </main>
+        </div>
+        {!locked && (
+          <Suspense fallback={null}>
+            <ProductTour />
+          </Suspense>
+        )}
+      </DialogsSuspended.Provider>
     </div>
   );
 }

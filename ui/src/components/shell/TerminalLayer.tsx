@@ -1,5 +1,5 @@
 import { TerminalWorkspace } from "../../terminal/TerminalWorkspace";
-import { cn } from "../../lib/utils";
+import { cn, inertWhen } from "../../lib/utils";
 
 // The terminal workspace's layer: mounted for the whole life of the shell so that sessions and
 // scroll-back survive navigation; off /terminal it stays but cannot be seen, reached or clicked.
@@ -8,8 +8,7 @@ export function TerminalLayer({ visible }: { visible: boolean }) {
     <div
       data-testid="terminal-layer"
       aria-hidden={!visible}
-      // React 18 does not know "inert" as a boolean prop; an empty string sets it.
-      {...(!visible ? { inert: "" } : {})}
+      {...inertWhen(!visible)}
       className={cn("absolute inset-0", visible ? "z-10 bg-background" : "pointer-events-none opacity-0")}
     >
       <TerminalWorkspace shown={visible} />

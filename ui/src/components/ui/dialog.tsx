@@ -1,18 +1,35 @@
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
-import type { ComponentPropsWithoutRef, HTMLAttributes } from "react";
+import { createContext, useContext, useRef, type ComponentProps, type ComponentPropsWithoutRef, type HTMLAttributes } from "react";
 
+import { focusVisibly, initialFocus, restoreFocus } from "../../lib/keyboardFocus";
 import { cn } from "../../lib/utils";
 
-export const Dialog = DialogPrimitive.Root;
+// True where the dialogs' part of the page is hidden behind another screen (the shell behind
+// the vault's lock): a dialog open there would hold the page's pointer and keyboard, and its
+// Escape would act on what the screen hides. Its dialogs are closed meanwhile and come back as
+// they were.
+export const DialogsSuspended = createContext(false);
+
+export function Dialog({ open, ...props }: ComponentProps<typeof DialogPrimitive.Root>) {
+  const suspended = useContext(DialogsSuspended);
+  return <DialogPrimitive.Root open={open === undefined ? undefined : open && !suspended} {...props} />;
+}
+
 export const DialogClose = DialogPrimitive.Close;
 
+// Every dialog takes the keyboard on opening with its ring shown (on the control marked
+// `data-autofocus`, else the first one), and gives it back, on closing, to where it was before it
+// opened. It never grows past the window: what does not fit scrolls inside it.
 export function DialogContent({
   className,
   children,
   closeLabel = "Close",
+  onOpenAutoFocus,
+  onCloseAutoFocus,
   ...props
 }: ComponentPropsWithoutRef<typeof DialogPrimitive.Content> & { closeLabel?: string }) {
+  const returnTo = useRef<Element | null>(null);
   return (
     <DialogPrimitive.Portal>
       <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/60 backdrop-blur-sm data-[state=open]:animate-in data-[state=open]:fade-in-0" />
@@ -22,9 +39,22 @@ export function DialogContent({
       <DialogPrimitive.Content
         aria-describedby={undefined}
         className={cn(
-          "fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg [translate:-50%_-50%] data-[state=open]:animate-in data-[state=open]:fade-in-0",
+          "fixed left-1/2 top-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-lg grid-cols-[minmax(0,1fr)] gap-4 overflow-y-auto rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg [translate:-50%_-50%] data-[state=open]:animate-in data-[state=open]:fade-in-0",
           className,
         )}
+        onOpenAutoFocus={(event) => {
+          returnTo.current = document.activeElement;
+          onOpenAutoFocus?.(event);
+          if (event.defaultPrevented) return;
+          event.preventDefault();
+          focusVisibly(initialFocus(event.currentTarget as HTMLElement));
+        }}
+        onCloseAutoFocus={(event) => {
+          onCloseAutoFocus?.(event);
+          if (event.defaultPrevented) return;
+          event.preventDefault();
+          restoreFocus(returnTo.current);
+        }}
         {...props}
       >
         {children}

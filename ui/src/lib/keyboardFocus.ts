@@ -1,0 +1,82 @@
+// Where the keyboard goes when a dialog or an overlay opens and closes. Dialogs (through the
+// shared dialog) and the page's other overlays (the vault's lock, the tour card, the image viewer)
+// all take it the same way, show it, keep Tab inside and hand it back.
+
+const focusable = [
+  "a[href]",
+  "button:not([disabled])",
+  "input:not([disabled]):not([type=hidden])",
+  "select:not([disabled])",
+  "textarea:not([disabled])",
+  "[tabindex]",
+  "[contenteditable=true]",
+].join(",");
+
+// The elements of `container` that Tab stops at, in document order: shown, enabled, not inert.
+export function tabStops(container: HTMLElement): HTMLElement[] {
+  return [...container.querySelectorAll<HTMLElement>(focusable)].filter(
+    (element) =>
+      element.tabIndex >= 0 &&
+      !element.closest("[inert]") &&
+      element.getClientRects().length > 0 &&
+      getComputedStyle(element).visibility !== "hidden",
+  );
+}
+
+const ringAttribute = "data-focus-ring";
+
+// Gives `element` the keyboard with its focus ring shown. The engine shows the ring of a focus
+// given by the page only when the user's last act was a key press, so the focus that comes with
+// opening a dialog by a click would be invisible; and a dialog may take the focus back after a
+// closing menu returned it to its button. The element is marked until the user next uses the
+// pointer, and the stylesheet rings it whenever it has the focus, as it rings one reached by Tab.
+export function focusVisibly(element: HTMLElement | null | undefined): void {
+  if (!element) return;
+  element.setAttribute(ringAttribute, "");
+  const unmark = () => {
+    element.removeAttribute(ringAttribute);
+    document.removeEventListener("pointerdown", unmark, true);
+  };
+  document.addEventListener("pointerdown", unmark, true);
+  element.focus({ preventScroll: true });
+}
+
+// The first element of `container` to hold the keyboard when it opens: the one marked
+// `data-autofocus`, else the first Tab stop, else the container itself.
+export function initialFocus(container: HTMLElement): HTMLElement {
+  return container.querySelector<HTMLElement>("[data-autofocus]") ?? tabStops(container)[0] ?? container;
+}
+
+// Moves the keyboard one Tab stop on inside `container`, round from the last to the first (and
+// back with Shift); from outside it enters at the first (or the last).
+export function cycleTab(container: HTMLElement, backwards: boolean): void {
+  const stops = tabStops(container);
+  if (stops.length === 0) {
+    container.focus({ preventScroll: true });
+    return;
+  }
+  const at = stops.indexOf(document.activeElement as HTMLElement);
+  const next = backwards ? (at <= 0 ? stops.length - 1 : at - 1) : at === -1 || at === stops.length - 1 ? 0 : at + 1;
+  focusVisibly(stops[next]);
+}
+
+const focusIsLost = (leaving: HTMLElement | null) => {
+  const focused = document.activeElement;
+  return !focused || focused === document.body || !focused.isConnected || (leaving !== null && leaving.contains(focused));
+};
+
+// After a dialog or overlay closes, the keyboard goes back to `target`, where it was before it
+// opened, unless something has taken it meanwhile (another dialog, the vault's lock). A target
+// that is gone or cannot take it (disabled, hidden, inert) leaves it with the dialog still open
+// underneath, if there is one, so that the keyboard is never left nowhere while one is shown.
+export function restoreFocus(target: Element | null, leaving: HTMLElement | null = null): void {
+  if (!focusIsLost(leaving)) return;
+  if (target instanceof HTMLElement && target.isConnected && !target.closest("[inert]")) {
+    target.focus({ preventScroll: true });
+    if (document.activeElement === target) return;
+  }
+  const open = [...document.querySelectorAll<HTMLElement>("[role=dialog]")].filter(
+    (dialog) => dialog !== leaving && !dialog.closest("[inert]"),
+  );
+  open.at(-1)?.focus({ preventScroll: true });
+}

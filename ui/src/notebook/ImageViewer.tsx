@@ -1,0 +1,29 @@
+import { X } from "lucide-react";
+import { useRef } from "react";
+
+import { Button } from "../components/ui/button";
+import { useFocusTrap } from "../hooks/useFocusTrap";
+
+// One image over the whole window. It holds the keyboard until it closes (Escape, "Close" or a
+// click beside the image), then gives it back to where it was.
+export function ImageViewer({ src, onClose }: { src: string; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFocusTrap(ref);
+  return (
+    <div
+      ref={ref}
+      role="dialog"
+      aria-modal="true"
+      aria-label="Image full screen"
+      data-testid="image-full-screen"
+      className="fixed inset-0 z-[150] flex items-center justify-center bg-black/80 p-8"
+      onClick={(event) => event.target === event.currentTarget && onClose()}
+    >
+      <img src={src} alt="" className="max-h-full max-w-full object-contain" />
+      <Button className="absolute right-4 top-4" variant="secondary" size="sm" onClick={onClose}>
+        <X />
+        Close
+      </Button>
+    </div>
+  );
+}
