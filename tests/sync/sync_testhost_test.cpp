@@ -401,6 +401,7 @@ TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
   const std::vector<Case> cases = {
       {"hostile ids", {{"../../../outside", envelope}, {"chg_x/../../y", envelope}}, honest.objects,
        "skipped 2 listed ids that are not change ids"},
+      {"a hostile id", {{"../../../outside", envelope}}, honest.objects, "skipped 1 listed id that is not a change id"},
       {"listed id differs from the envelope", {{other_id, envelope}}, honest.objects,
        pending_message("the relay answered another change than it listed")},
       {"envelope claims another id", {{other_id, renamed_envelope.dump()}}, honest.objects,
