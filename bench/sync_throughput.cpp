@@ -116,7 +116,8 @@ void add_logged_note(Device& device, int n, const std::string& text) {
 
 NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const WorkspaceKey& key) {
   auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
-  return run_notebook_sync(device.context, key, client).value();
+  const auto held = hold_sync_run(device.root).value();
+  return run_notebook_sync(device.context, key, client, held).value();
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -488,9 +489,10 @@ void BM_PushFirstRequestAgainstHistory(benchmark::State& state) {
     return median_ms([&]() -> std::optional<double> {
       if (listing) log.forget_earlier_looks();
       auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
+      const auto held = hold_sync_run(log.device.root).value();
       first_request = 0;
       const auto start = std::chrono::steady_clock::now();
-      const auto report = run_notebook_sync(log.device.context, key, client);
+      const auto report = run_notebook_sync(log.device.context, key, client, held);
       if (!report || report->state != "offline" || first_request == 0) return std::nullopt;
       const std::chrono::steady_clock::time_point first{std::chrono::steady_clock::duration(first_request.load())};
       return ms_between(start, first);

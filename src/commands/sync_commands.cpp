@@ -2,6 +2,7 @@
 
 #include "commands/call_notebook.hpp"
 #include "commands/register_commands.hpp"
+#include "commands/role_gate.hpp"
 #include "common/secret_text.hpp"
 #include "notebook/notebook.hpp"
 #include "workspace/workspace.hpp"
@@ -40,7 +41,10 @@ void register_sync_commands(CommandRegistry& registry) {
     return on_blocking_pool(context, [url = args["relayUrl"_arg], token = SecretText(args["token"_arg]),
                                       workspace = std::move(workspace),
                                       &runs = context.state.sync_runs]() mutable -> Result<json::Json> {
-      return json::write(TRY(notebook_sync_task(workspace, url, std::move(token), runs)));
+      const auto gate = [](const WorkspaceContext& now) {
+        return check_role_gate(CommandGate::EditNotebook, now, current_role(now));
+      };
+      return json::write(TRY(notebook_sync_task(workspace, url, std::move(token), runs, gate)));
     });
   });
 

@@ -1,6 +1,7 @@
 #include "application/activation.hpp"
 #include "commands/record_types.hpp"
 #include "commands/register_commands.hpp"
+#include "commands/role_gate.hpp"
 #include "common/app_data_dir.hpp"
 #include "common/utf8.hpp"
 #include "workspace/workspace_admin.hpp"
@@ -17,16 +18,7 @@ Result<WorkspaceInfo> switch_workspace(const std::string& workspace_id, AppState
 Status check_workspace_gate(CommandGate gate, CommandContext& context) {
   if (gate == CommandGate::None) return {};
   const auto* workspace = TRY(context.workspace());
-  switch (gate) {
-    case CommandGate::None: return {};
-    case CommandGate::ManageMembers: return require_member_manager(workspace->context);
-    case CommandGate::ReadAuditActivity: return require_role_of(workspace->role, gate_action(gate), role_may_audit);
-    case CommandGate::OpenTerminalSessions:
-    case CommandGate::EditNotebook:
-    case CommandGate::EditInventory:
-    case CommandGate::UseSecrets: return require_role_of(workspace->role, gate_action(gate), role_may_operate);
-  }
-  return fail(AppError::other("unknown role gate"));
+  return check_role_gate(gate, workspace->context, workspace->role);
 }
 
 // Held by a command that may change the roster, the device bindings or the device keys: the
@@ -54,6 +46,19 @@ Result<json::Json> member_list_response(Result<std::vector<WorkspaceMember>> mem
 }
 
 }  // namespace
+
+Status check_role_gate(CommandGate gate, const WorkspaceContext& workspace, WorkspaceRole role) {
+  switch (gate) {
+    case CommandGate::None: return {};
+    case CommandGate::ManageMembers: return require_member_manager(workspace);
+    case CommandGate::ReadAuditActivity: return require_role_of(role, gate_action(gate), role_may_audit);
+    case CommandGate::OpenTerminalSessions:
+    case CommandGate::EditNotebook:
+    case CommandGate::EditInventory:
+    case CommandGate::UseSecrets: return require_role_of(role, gate_action(gate), role_may_operate);
+  }
+  return fail(AppError::other("unknown role gate"));
+}
 
 void register_workspace_commands(CommandRegistry& registry) {
   registry.set_gate_check(&check_workspace_gate);

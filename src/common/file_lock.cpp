@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
+
+#include "common/utf8.hpp"
 
 namespace tessak {
 namespace {
@@ -13,20 +17,72 @@ UniqueFd open_lock_file(const std::filesystem::path& path) {
   return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
-}  // namespace
+AppError lock_error(const std::filesystem::path& path, const std::string& reason) {
+  return AppError::io("cannot lock " + path_text(path) + ": " + reason);
+}
 
-Result<UniqueFd> hold_file_lock(const std::filesystem::path& path) {
+Result<UniqueFd> open_lock_file_made(const std::filesystem::path& path) {
   UniqueFd file = open_lock_file(path);
   if (!file && errno == ENOENT) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return fail(app_error_from_io(error));
+    if (error) return fail(lock_error(path, app_error_from_io(error).message()));
     file = open_lock_file(path);
   }
-  if (!file) return fail(app_error_from_errno(errno));
-  while (::flock(file.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return fail(app_error_from_errno(errno));
+  if (!file) return fail(lock_error(path, os_error_text(errno)));
+  return file;
+}
+
+// What flock answers where the file system gives no advisory locks at all.
+bool locks_unsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+enum class Locking { Held, Busy, Unsupported, Failed };
+
+Locking lock(int fd, int operation, int& error) {
+  while (::flock(fd, operation) != 0) {
+    error = errno;
+    if (error == EINTR) continue;
+    if (error == EWOULDBLOCK) return Locking::Busy;
+    return locks_unsupported(error) ? Locking::Unsupported : Locking::Failed;
   }
+  return Locking::Held;
+}
+
+// Asks without waiting, again and again, until the lock is had or `most` has passed: flock
+// itself has no time-out. The pauses grow, so that a short hold by another writer costs little
+// and a long one few wake-ups.
+Locking lock_within(int fd, std::chrono::milliseconds most, int& error) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  auto pause = std::chrono::milliseconds(1);
+  while (true) {
+    const auto outcome = lock(fd, LOCK_EX | LOCK_NB, error);
+    if (outcome != Locking::Busy) return outcome;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Locking::Busy;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
+                                                           std::optional<std::chrono::milliseconds> most) {
+  auto file = TRY(open_lock_file_made(path));
+  int error = 0;
+  switch (most ? lock_within(file.get(), *most, error) : lock(file.get(), LOCK_EX, error)) {
+    case Locking::Held: return std::optional(std::move(file));
+    case Locking::Busy:
+    case Locking::Unsupported: return std::optional<UniqueFd>();
+    case Locking::Failed: break;
+  }
+  return fail(lock_error(path, os_error_text(error)));
+}
+
+Result<UniqueFd> hold_file_lock(const std::filesystem::path& path) {
+  auto file = TRY(open_lock_file_made(path));
+  int error = 0;
+  if (lock(file.get(), LOCK_EX, error) != Locking::Held) return fail(lock_error(path, os_error_text(error)));
   return file;
 }
 

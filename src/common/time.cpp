@@ -26,6 +26,12 @@ Split split(SystemTime time) {
 
 SystemTime now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
+SystemTime coarse_now() {
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  return SystemTime(std::chrono::seconds(clock.tv_sec) + std::chrono::nanoseconds(clock.tv_nsec));
+}
+
 std::int64_t now_ns() { return now().time_since_epoch().count(); }
 
 std::size_t format_rfc3339_into(SystemTime time, std::span<char, kRfc3339MaxLength> out) noexcept {

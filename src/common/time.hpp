@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,15 @@ std::string file_stamp_compact(SystemTime time);
 std::string change_id_stamp(SystemTime time);
 
 SystemTime now();
+// The time as the coarse clock gives it, the clock that the file system stamps file times with:
+// a change made after the reading is never stamped earlier.
+SystemTime coarse_now();
 // The same moment as nanoseconds since the Unix epoch, the unit file times are compared in.
 std::int64_t now_ns();
+
+// Where a rule that counts time (a file's times far enough behind the clock) reads the time:
+// one of the functions above in the program; a clock of their own in tests, which so pass such
+// a rule, or stay short of it, without waiting on the wall clock.
+using Clock = std::function<SystemTime()>;
 
 }  // namespace tessak

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/time.hpp"
 #include "notebook/changes_folder_stamp.hpp"
 #include "notebook/log_lock.hpp"
 #include "notebook/newest_change.hpp"
@@ -25,7 +26,8 @@ struct LoggedFile {
 // (the next recording's parent, the sync status) takes them at their word without listing it.
 class ChangeLogWriter {
  public:
-  explicit ChangeLogWriter(std::filesystem::path workspace_root);
+  // `clock` as look_at_changes_folder reads it; `wait` for the LogLock.
+  ChangeLogWriter(std::filesystem::path workspace_root, Clock clock, LogLockWait wait);
   // A write begun and never finished may have put some of its files in place: the notes go.
   ~ChangeLogWriter();
   ChangeLogWriter(const ChangeLogWriter&) = delete;
@@ -40,9 +42,11 @@ class ChangeLogWriter {
 
  private:
   std::filesystem::path workspace_root_;
+  Clock clock_;
   LogLock lock_;
   std::optional<NewestChange> looked_;
   std::optional<ChangesFolderStamp> before_;
+  std::optional<std::string> unlocked_mark_;  // as it was just before this writer's write
   bool writing_ = false;
 };
 

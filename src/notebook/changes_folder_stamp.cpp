@@ -1,7 +1,6 @@
 #include "notebook/changes_folder_stamp.hpp"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 
@@ -26,14 +25,13 @@ std::optional<ChangesFolderStamp> stamp_of(const std::filesystem::path& folder) 
 
 }  // namespace
 
-ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root) {
+ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root, const Clock& clock) {
   // Read before the folder: a change after the look is stamped no earlier than this.
-  timespec clock{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  const std::int64_t time_ns = clock().time_since_epoch().count();
   ChangesFolderLook look;
   look.stamp = stamp_of(notebook_changes_dir(workspace_root));
-  look.settled = !look.stamp || std::max(look.stamp->modified_ns, look.stamp->changed_ns) + kClockTickMarginNs <=
-                                    nanoseconds(clock);
+  look.settled =
+      !look.stamp || std::max(look.stamp->modified_ns, look.stamp->changed_ns) + kClockTickMarginNs <= time_ns;
   return look;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/json/record.hpp"
+#include "common/time.hpp"
 
 namespace tessak {
 
@@ -43,7 +44,9 @@ struct ChangesFolderLook {
   bool settled = false;
 };
 
-ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root);
+// `clock` is read before the folder: coarse_now in the program, whose reading no later change
+// of the folder is stamped before.
+ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root, const Clock& clock);
 
 // The folder's current state; none when it is missing or cannot be looked at.
 std::optional<ChangesFolderStamp> changes_folder_stamp(const std::filesystem::path& workspace_root);

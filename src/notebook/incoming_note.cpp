@@ -36,7 +36,10 @@ struct RealNotePath {
 Result<RealNotePath> real_note_path(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
   std::error_code error;
   auto root = std::filesystem::canonical(notes_root, error);
-  if (error) return fail(app_error_from_io(error));
+  // Gone, for one, when another hand removed it during a pull.
+  if (error)
+    return fail(AppError::io("cannot open the notes folder " + path_text(notes_root) + ": " +
+                             app_error_from_io(error).message()));
   const auto resolved = std::filesystem::weakly_canonical(target, error);
   if (error) return fail(app_error_from_io(error));
   // A link that leads nowhere is refused too: what it would name is not known to lie inside.

@@ -5,10 +5,15 @@
 
 namespace tessak {
 
-LogLock::LogLock(const std::filesystem::path& workspace_root) {
+LogLock::LogLock(const std::filesystem::path& workspace_root, LogLockWait wait) {
   auto path = log_note_path(workspace_root);
   if (!path) return;
-  if (auto file = hold_file_lock(path->replace_extension(".lock"))) file_ = std::move(*file);
+  auto file = hold_file_lock_if_possible(path->replace_extension(".lock"), wait.next());
+  if (file && *file) {
+    file_ = std::move(**file);
+  } else if (file) {
+    wait.waited_in_vain();
+  }
 }
 
 }  // namespace tessak

@@ -48,10 +48,10 @@ std::optional<NewestChangeNote> read_note(const std::filesystem::path& workspace
 
 }  // namespace
 
-Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root) {
+Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root, const Clock& clock) {
   NewestChange found;
   // Taken before the folder is read: whatever lands in it afterwards changes its times again.
-  found.look = look_at_changes_folder(workspace_root);
+  found.look = look_at_changes_folder(workspace_root, clock);
   const auto note = read_note(workspace_root);
   const bool as_noted = note && found.look.stamp && note->folder == *found.look.stamp;
   if (as_noted && note->firm) {

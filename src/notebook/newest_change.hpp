@@ -22,8 +22,9 @@ struct NewestChange {
 // this installation's writers of the log leave a note of the newest id and of the folder's state
 // after each write, and while the folder is still in that state (no change file came or went
 // since, from whatever hand: another installation on a shared folder, a file placed by hand) the
-// note answers. Otherwise the folder is listed as before. For a writer that holds the LogLock.
-Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root);
+// note answers. Otherwise the folder is listed as before. For a writer that holds the LogLock;
+// `clock` as look_at_changes_folder reads it.
+Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root, const Clock& clock);
 
 // After a writer holding the LogLock put the change files `stems` (their names without ".json")
 // into the folder, which was in the state `before` just before and is in `after` now: leaves

@@ -42,12 +42,12 @@ Result<std::string> NotebookStore::installation_device_id() const { return noteb
 
 Result<std::vector<NotebookChange>> NotebookStore::own_changes_after(std::string_view device_id,
                                                                      const std::optional<std::string>& after) const {
-  return tessak::own_changes_after(workspace_root_, device_id, after);
+  return tessak::own_changes_after(workspace_root_, device_id, after, coarse_now);
 }
 
 Result<std::optional<std::string>> NotebookStore::newest_own_change_id(std::string_view device_id,
                                                                        const std::optional<std::string>& pushed) const {
-  return tessak::newest_own_change_id(workspace_root_, device_id, pushed);
+  return tessak::newest_own_change_id(workspace_root_, device_id, pushed, coarse_now);
 }
 
 Result<std::string> NotebookStore::read_object(const NotebookChange& change) const {
@@ -176,7 +176,7 @@ Status NotebookStore::commit(const std::function<Status()>& save_markers) {
   // The change files take their names as this installation's other writes of the log do.
   std::optional<ChangeLogWriter> log;
   TRY_STATUS(files_.flush([&] {
-    log.emplace(workspace_root_);
+    log.emplace(workspace_root_, coarse_now, lock_wait_);
     log->before_write();
   }));
   if (log) log->after_write(logged_);

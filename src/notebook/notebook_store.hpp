@@ -110,6 +110,7 @@ class NotebookStore {
   PullFolders folders_;                       // the folders written into since the last commit
   std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit
   std::vector<LoggedFile> logged_;            // the change files staged since the last commit
+  LogLockWait lock_wait_;                     // shared by the run's commits
 };
 
 }  // namespace tessak

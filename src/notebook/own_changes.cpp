@@ -109,20 +109,20 @@ struct FoundChange {
 
 class OwnChangesLook {
  public:
-  OwnChangesLook(const fs::path& workspace_root, std::string_view device_id)
+  OwnChangesLook(const fs::path& workspace_root, std::string_view device_id, const Clock& clock)
       : root_(workspace_root), folder_(notebook_changes_dir(workspace_root)), device_id_(device_id),
-        note_path_(log_note_path(workspace_root, "own-changes")) {}
+        note_path_(log_note_path(workspace_root, "own-changes")), clock_(clock) {}
 
   // This device's changes among the files named after `after` and those not named by an id,
   // in file-name order, whatever ids their records hold.
   Result<std::vector<FoundChange>> files_after(const std::optional<std::string>& after) {
-    if (auto noted = read_note(after); noted && trusts(*noted, look_at_changes_folder(root_)))
+    if (auto noted = read_note(after); noted && trusts(*noted, look_at_changes_folder(root_, clock_)))
       return noted_files_after(*noted, after);
     // A look that leaves a note excludes this installation's writers of the log, so that no
     // write of theirs falls between its look at the folder and its note.
-    const LogLock lock(root_);
+    const LogLock lock(root_, LogLockWait());
     // Taken before the folder is listed: whatever lands in it afterwards changes its times.
-    const auto look = look_at_changes_folder(root_);
+    const auto look = look_at_changes_folder(root_, clock_);
     auto noted = read_note(after);
     if (noted && trusts(*noted, look)) return noted_files_after(*noted, after);
     const auto names = TRY(log_names(root_, noted ? lower_of(after, noted->floor) : after));
@@ -244,14 +244,15 @@ class OwnChangesLook {
   const fs::path folder_;
   std::string_view device_id_;
   const std::optional<fs::path> note_path_;
+  const Clock& clock_;
 };
 
 }  // namespace
 
 Result<std::vector<NotebookChange>> own_changes_after(const fs::path& workspace_root, std::string_view device_id,
-                                                      const std::optional<std::string>& after) {
+                                                      const std::optional<std::string>& after, const Clock& clock) {
   std::vector<NotebookChange> changes;
-  for (auto& found : TRY(OwnChangesLook(workspace_root, device_id).files_after(after))) {
+  for (auto& found : TRY(OwnChangesLook(workspace_root, device_id, clock).files_after(after))) {
     // Decided by the record's own id, as every file of the log once was.
     if (!after || found.change.change_id > *after) changes.push_back(std::move(found.change));
   }
@@ -259,8 +260,8 @@ Result<std::vector<NotebookChange>> own_changes_after(const fs::path& workspace_
 }
 
 Result<std::optional<std::string>> newest_own_change_id(const fs::path& workspace_root, std::string_view device_id,
-                                                        const std::optional<std::string>& pushed) {
-  OwnChangesLook look(workspace_root, device_id);
+                                                        const std::optional<std::string>& pushed, const Clock& clock) {
+  OwnChangesLook look(workspace_root, device_id, clock);
   auto own = TRY(look.files_after(pushed));
   if (pushed) {
     // Every id-named file not read yet comes before those after the marker: the newest of them

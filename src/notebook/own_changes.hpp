@@ -27,16 +27,17 @@ namespace tessak {
 // While the folder is still in the state that look's note (or a writer of this installation
 // keeping it up to date) names, the folder is not even listed. The first file opened that cannot
 // be read or parsed fails the look.
+// `clock` as look_at_changes_folder reads it.
 Result<std::vector<NotebookChange>> own_changes_after(const std::filesystem::path& workspace_root,
                                                       std::string_view device_id,
-                                                      const std::optional<std::string>& after);
+                                                      const std::optional<std::string>& after, const Clock& clock);
 
 // The id of this installation's newest change in the whole log, none when it has none. `pushed`
 // is its push marker: the last change it pushed, so the newest is that one unless a later one
 // of its own follows.
 Result<std::optional<std::string>> newest_own_change_id(const std::filesystem::path& workspace_root,
                                                         std::string_view device_id,
-                                                        const std::optional<std::string>& pushed);
+                                                        const std::optional<std::string>& pushed, const Clock& clock);
 
 // After a writer holding the LogLock put `files` into the folder, which was in the state `before`
 // just before and is in `after` now: the note of an earlier look that held for `before` takes

@@ -132,7 +132,7 @@ Result<std::string> notes_relative_path_of_resolved(const std::filesystem::path&
 Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,
                                               const std::filesystem::path& path, NotebookChangeKind kind,
                                               std::optional<std::string_view> content) {
-  ChangeLogWriter log(context.workspace_root);
+  ChangeLogWriter log(context.workspace_root, context.clock, context.lock_wait);
   auto position = TRY(log_position(context, log));
   auto relative = TRY(notes_relative_path(notes_root, path));
   return write_change(context, log, std::move(position), std::move(relative), kind, content);
@@ -141,7 +141,7 @@ Result<NotebookChange> record_notebook_change(const NotebookContext& context, co
 Result<NotebookChange> record_notebook_relative_change(const NotebookContext& context, std::string relative_path,
                                                        NotebookChangeKind kind,
                                                        std::optional<std::string_view> content) {
-  ChangeLogWriter log(context.workspace_root);
+  ChangeLogWriter log(context.workspace_root, context.clock, context.lock_wait);
   auto position = TRY(log_position(context, log));
   return write_change(context, log, std::move(position), std::move(relative_path), kind, content);
 }
@@ -154,7 +154,7 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   // recorded (and later synced) is always a file of the notes folder.
   const auto bytes = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
-  ChangeLogWriter log(context.workspace_root);
+  ChangeLogWriter log(context.workspace_root, context.clock, context.lock_wait);
   auto position = TRY(log_position(context, log));
   return write_change(context, log, std::move(position), relative_text(relative), kind, *bytes);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/time.hpp"
+#include "notebook/log_lock.hpp"
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_change.hpp"
 #include "workspace/workspace.hpp"
@@ -24,6 +26,11 @@ struct NotebookContext {
   // From the opening's manifest, which the opening checked against the file; none: the
   // recording reads the manifest on disk to learn where the device id is kept.
   std::optional<NotebookFolderOwner> folder_owner;
+  // The clock that the log's rules of time read.
+  Clock clock = coarse_now;
+  // The recordings made with one context (and its copies) wait out another writer of the log
+  // once between them.
+  LogLockWait lock_wait;
 };
 
 // The context of an opened workspace: another workspace's log is written with that

@@ -4,21 +4,31 @@
 
 #include "notebook/notebook_store.hpp"
 #include "sync/sync_run.hpp"
+#include "sync/sync_state.hpp"
 #include "workspace/sync_access.hpp"
 
 namespace tessak {
 
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
-                                             RelayClient& relay) {
-  return SyncRun(context, workspace_key, relay).run();
+                                             RelayClient& relay, const SyncStateLock& held) {
+  return SyncRun(context, workspace_key, relay).run(held);
 }
 
-Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& workspace, std::string_view relay_url,
-                                              SecretText token, KeyedLocks& runs) {
+Result<SyncStateLock> hold_sync_run(const std::filesystem::path& workspace_root) {
+  return SyncStateLock::hold(TRY(installation_sync_state_path(workspace_root)));
+}
+
+Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on, std::string_view relay_url,
+                                              SecretText token, KeyedLocks& runs, const SyncRoleGate& gate) {
   // Two runs of one workspace at once would post the same changes twice and put the same head
-  // number twice: a second run waits for the first to end, then runs (and one of another
-  // process of this installation waits on the state's lock, which the run takes).
-  const auto one_run = runs.lock(workspace.manifest.id);
+  // number twice: a second run waits for the first to end, then runs, as one of another process
+  // of this installation does on the state's lock.
+  const auto one_run = runs.lock(called_on.manifest.id);
+  const auto one_installation_run = TRY(hold_sync_run(called_on.root));
+  // Looked at only now: the run may have waited behind another while a key rotation or a role
+  // change landed.
+  const auto workspace = TRY(workspace_as_it_is_now(called_on));
+  TRY_STATUS(gate(workspace));
   auto access = TRY(workspace_sync_access(workspace));
   NotebookSyncContext context{
       .signing_key = std::move(access.signing_key),
@@ -32,7 +42,7 @@ Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& workspace,
   };
   auto relay = RelayClient::create(relay_url, access.workspace_id, std::move(token));
   if (!relay) return fail(AppError::network(relay.error().text()));
-  return run_notebook_sync(context, access.key.key, *relay);
+  return run_notebook_sync(context, access.key.key, *relay, one_installation_run);
 }
 
 }  // namespace tessak

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "sync/relay_client.hpp"
+#include "sync/sync_state_lock.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tessak {
@@ -50,16 +52,26 @@ struct NotebookSyncReport {
 // device can apply (a path the path rules refuse, content other than its hash names) is set
 // aside for good: named once in the message, never fetched again. A device whose key is older
 // than the workspace's current epoch pushes nothing (the run ends in "error") but pulls.
-// One run per workspace and installation at a time, across its processes as well.
+// One run per workspace and installation at a time, across its processes as well: `held` is
+// this installation's lock over its sync state of the workspace (hold_sync_run), taken before
+// the context was.
 Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context, const WorkspaceKey& workspace_key,
-                                             RelayClient& relay);
+                                             RelayClient& relay, const SyncStateLock& held);
 
-// Builds the context, key and relay client of the workspace (the active one, as its command
-// opened it) and runs the sync; the keys are zeroed when it returns, whatever the outcome.
-// One run per workspace at a time: a run started while another of the same workspace is
-// under way waits for it.
+// Waits until no other run of this installation (in any of its processes) syncs the workspace
+// at `workspace_root`, and holds it so until the lock is let go.
+Result<SyncStateLock> hold_sync_run(const std::filesystem::path& workspace_root);
+
+// The role gate of a run, asked of the workspace as the run finds it.
+using SyncRoleGate = std::function<Status(const WorkspaceContext& workspace)>;
+
+// Runs the sync of the workspace (the active one, as its command opened it): once it holds its
+// locks, builds the context, key and relay client from the workspace as it is then, passes
+// `gate` again, and runs; the keys are zeroed when it returns, whatever the outcome. One run
+// per workspace at a time: a run started while another of the same workspace is under way
+// waits for it, and finds the workspace as that one left it (a key rotated, a role changed).
 Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& workspace, std::string_view relay_url,
-                                              SecretText token, KeyedLocks& runs);
+                                              SecretText token, KeyedLocks& runs, const SyncRoleGate& gate);
 
 }  // namespace tessak
 

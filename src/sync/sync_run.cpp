@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "sync/sync_state_lock.hpp"
 
 namespace tessak {
 namespace {
@@ -50,11 +49,10 @@ std::string joined_reasons(const std::vector<PendingPull>& pending) {
 SyncRun::SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay)
     : context_(context), key_(key), relay_(relay), notebook_(context.workspace_root) {}
 
-Result<NotebookSyncReport> SyncRun::run() {
-  state_path_ = TRY(installation_sync_state_path(context_.workspace_root));
-  // From the state's loading to its last save: the state is this installation's, whichever of
-  // its processes runs.
-  const auto one_run = TRY(SyncStateLock::hold(state_path_));
+Result<NotebookSyncReport> SyncRun::run(const SyncStateLock& held) {
+  // Held from the state's loading to its last save: the state is this installation's, whichever
+  // of its processes runs.
+  state_path_ = held.state_file();
   auto report = run_steps();
   // However the run ended, the steps done before keep their markers.
   if (unsaved_steps_ > 0 || notebook_.has_uncommitted_heads()) {
@@ -142,8 +140,8 @@ std::optional<std::string> SyncRun::message() {
                                 joined_reasons(reasons, 5)));
   }
   if (invalid_ids_ > 0)
-    parts.push_back(fmt::format("skipped {} that {} not change ids", plural(invalid_ids_, "listed id"),
-                                invalid_ids_ == 1 ? "is" : "are"));
+    parts.push_back(fmt::format("skipped {} that {}", plural(invalid_ids_, "listed id"),
+                                invalid_ids_ == 1 ? "is not a change id" : "are not change ids"));
   if (parts.empty()) return std::nullopt;
   std::string text;
   for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;

@@ -15,6 +15,7 @@
 #include "sync/relay_client.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_state.hpp"
+#include "sync/sync_state_lock.hpp"
 
 namespace tessak {
 
@@ -40,7 +41,8 @@ class SyncRun {
  public:
   SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay);
 
-  Result<NotebookSyncReport> run();
+  // Over the state file that `held` holds.
+  Result<NotebookSyncReport> run(const SyncStateLock& held);
 
  private:
   Result<NotebookSyncReport> run_steps();

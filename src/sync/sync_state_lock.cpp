@@ -4,10 +4,11 @@
 
 namespace tessak {
 
-Result<SyncStateLock> SyncStateLock::hold(const std::filesystem::path& state_file) {
+Result<SyncStateLock> SyncStateLock::hold(std::filesystem::path state_file) {
   auto lock_file = state_file;
   lock_file.replace_extension(".lock");
-  return SyncStateLock(TRY(hold_file_lock(lock_file)));
+  auto held = TRY(hold_file_lock_if_possible(lock_file, std::nullopt));
+  return SyncStateLock(std::move(state_file), held ? std::move(*held) : UniqueFd());
 }
 
 }  // namespace tessak

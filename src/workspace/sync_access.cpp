@@ -4,12 +4,21 @@
 #include <utility>
 
 #include "common/time.hpp"
+#include "common/utf8.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/team.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
+
+Result<WorkspaceContext> workspace_as_it_is_now(const WorkspaceContext& opened) {
+  auto manifest = TRY(load_manifest(opened.root));
+  if (!manifest) return fail(AppError::not_found("workspace manifest " + path_text(manifest_path(opened.root))));
+  WorkspaceContext now = opened;
+  now.manifest = std::move(*manifest);
+  return now;
+}
 
 Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& workspace) {
   const auto& manifest = workspace.manifest;

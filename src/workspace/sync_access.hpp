@@ -24,6 +24,11 @@ struct WorkspaceSyncAccess {
   std::string device_label;           // this installation's, which names its conflict copies
 };
 
+// The workspace at the opened one's root as its manifest says now: a sync run that waited
+// behind another since the workspace was opened acts on the key epoch and roles it finds then.
+// NotFound when the manifest is gone.
+Result<WorkspaceContext> workspace_as_it_is_now(const WorkspaceContext& opened);
+
 // Loads it for the workspace, making this installation's device when it has none; Other
 // "workspace has no key epoch yet" before anything is read when the workspace has no key.
 Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& workspace);

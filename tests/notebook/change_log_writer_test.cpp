@@ -1,6 +1,7 @@
 // tessak-label: threaded
 #include "notebook/change_log_writer.hpp"
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "notebook/own_changes.hpp"
 #include "notebook/recording.hpp"
 #include "support/isolated_home.hpp"
+#include "support/still_clock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -49,6 +51,7 @@ class ChangeLogWriting : public ::testing::Test {
     fs::create_directories(dir_ / "vault");
     notes_root = fs::canonical(dir_ / "vault");
     context = {dir_ / "workspace", "ws_0123", "mem_42"};
+    context.clock = clock_.clock();
   }
 
   NotebookChange record(const std::string& content, const std::string& name = "a.md") {
@@ -60,7 +63,7 @@ class ChangeLogWriting : public ::testing::Test {
   // What the sync status counts: this installation's changes, with no push marker.
   std::vector<std::string> pending() {
     std::vector<std::string> ids;
-    const auto changes = own_changes_after(root(), device(), std::nullopt);
+    const auto changes = own_changes_after(root(), device(), std::nullopt, clock_.clock());
     EXPECT_TRUE(changes) << changes.error().text();
     for (const auto& change : changes.value_or(std::vector<NotebookChange>{})) ids.push_back(change.change_id);
     return ids;
@@ -77,6 +80,9 @@ class ChangeLogWriting : public ::testing::Test {
 
   testing::IsolatedHome home_;
   testing::TempDir dir_;
+  // Stands still unless a test moves it: however slowly the test runs, a folder changed by
+  // another hand stays too fresh to be taken at its word.
+  testing::StillClock clock_;
   fs::path notes_root;
   NotebookContext context;
 };
@@ -88,7 +94,7 @@ std::vector<std::string> one(const std::string& id) { return {id}; }
 // A note that is not firm is passed over; the folder is listed, and a listing of a folder as
 // this installation's own write left it makes the note firm again, as does a look at a folder
 // whose times lie well behind the clock. A folder that another hand has just changed is listed
-// until this installation's own write follows.
+// until this installation's own write follows, or until the clock has moved well past it.
 TEST_F(ChangeLogWriting, ANoteAnswersOnlyWhileFirmAndTheFolderIsInTheStateItNames) {
   const auto first = record("1");
   EXPECT_EQ(record("2").parent_heads, one(first.change_id));
@@ -118,6 +124,14 @@ TEST_F(ChangeLogWriting, ANoteAnswersOnlyWhileFirmAndTheFolderIsInTheStateItName
   EXPECT_EQ(record("6").parent_heads, one(by_hand));
   EXPECT_EQ(newest_note()["firm"], true);
   EXPECT_EQ(record("7").parent_heads, one(by_hand));
+
+  // Another hand again, and then more than the two seconds a file system's clock may lag behind:
+  // the first listing is firm already.
+  const std::string later_by_hand = "chg_29990101000000000_" + std::string(32, 'b');
+  std::ofstream(changes() / (later_by_hand + ".json")) << notebook_change_file_text(change_of(later_by_hand, kOther));
+  clock_.move_past_now(std::chrono::milliseconds(2100));
+  EXPECT_EQ(record("8").parent_heads, one(later_by_hand));
+  EXPECT_EQ(newest_note()["firm"], true);
 }
 
 // Two threads of one installation record at once while a third takes the status: each
@@ -154,6 +168,34 @@ TEST_F(ChangeLogWriting, RecordingsOfOneInstallationFollowOneAnotherAcrossThread
     EXPECT_EQ(changes[i].parent_heads, one(changes[i - 1].change_id)) << changes[i].change_id;
   EXPECT_EQ(record("last").parent_heads, one(changes.back().change_id));
   EXPECT_EQ(pending().size(), 2u + 2 * kEach);
+}
+
+// A writer that waited in vain for the lock (another process holds it) records without it, even
+// while a writer that holds the lock is half-way through its own write: that writer's notes then
+// do not vouch for the folder it found, and the next recording names the newest change as its
+// parent, whichever wrote it.
+TEST_F(ChangeLogWriting, AWriteWithoutTheLockAmidAHoldersWriteLeavesNoNoteThatMissesIt) {
+  const auto first = record("1");
+  Result<NotebookChange> unlocked = fail(AppError::other("not recorded"));
+  {
+    ChangeLogWriter holder(root(), clock_.clock(), LogLockWait());
+    ASSERT_EQ(holder.newest_change_id().value(), first.change_id);
+    holder.before_write();
+
+    NotebookContext impatient = context;
+    impatient.lock_wait = LogLockWait();
+    impatient.lock_wait.waited_in_vain();
+    unlocked = record_notebook_change(impatient, notes_root, notes_root / "b.md", NotebookChangeKind::NoteUpsert, "b");
+    ASSERT_TRUE(unlocked) << unlocked.error().text();
+
+    // The holder's own change, older by its id than the one written without the lock.
+    const std::string held = "chg_20000101000000000_" + std::string(32, 'c');
+    std::ofstream(changes() / (held + ".json")) << notebook_change_file_text(change_of(held, kOther));
+    holder.after_write(std::array{LoggedFile{held + ".json", std::string(kOther)}});
+  }
+
+  EXPECT_EQ(record("2").parent_heads, one(unlocked->change_id));
+  EXPECT_EQ(pending().size(), 3u);
 }
 
 // A pull's change files take their names under the same lock as a recording's: the newest is

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "support/isolated_home.hpp"
+#include "support/still_clock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -43,19 +43,22 @@ class OwnChanges : public ::testing::Test {
 
   std::vector<std::string> pending(const std::optional<std::string>& marker) {
     std::vector<std::string> ids;
-    const auto changes = own_changes_after(root_, kOwn, marker);
+    const auto changes = own_changes_after(root_, kOwn, marker, clock_.clock());
     EXPECT_TRUE(changes) << changes.error().text();
     for (const auto& change : changes.value_or(std::vector<NotebookChange>{})) ids.push_back(change.change_id);
     return ids;
   }
   std::optional<std::string> newest(const std::optional<std::string>& marker) {
-    const auto found = newest_own_change_id(root_, kOwn, marker);
+    const auto found = newest_own_change_id(root_, kOwn, marker, clock_.clock());
     EXPECT_TRUE(found) << found.error().text();
     return found.value_or(std::nullopt);
   }
 
   testing::IsolatedHome home_;
   testing::TempDir dir_;
+  // Stands still unless a test moves it: a folder is taken at its word only once its times lie
+  // far enough behind it.
+  testing::StillClock clock_;
   fs::path root_ = dir_.path();
   fs::path changes_ = notebook_changes_dir(root_);
 };
@@ -78,7 +81,7 @@ TEST_F(OwnChanges, FindsThisDevicesChangesAfterTheMarkerAmongOthers) {
   EXPECT_EQ(pending(id(40)), std::vector{id(200)});
   // ...until the names after the marker change: then every file there is read again.
   put(150, kOwn);
-  const auto failed = own_changes_after(root_, kOwn, id(40));
+  const auto failed = own_changes_after(root_, kOwn, id(40), clock_.clock());
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().text().find("missing field"), std::string::npos) << failed.error().text();
   put(50, kOther);
@@ -112,7 +115,8 @@ TEST_F(OwnChanges, NewestOwnChangeWithOrWithoutOneAfterTheMarker) {
 // change arriving afterwards, even among the ids already looked at, changes it and is found.
 TEST_F(OwnChanges, AChangeArrivingInASettledFolderIsFound) {
   for (int n = 0; n < 20; ++n) put(n, n == 3 ? kOwn : kOther);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // More than the two seconds a file system's clock may lag behind.
+  clock_.move_past_now(std::chrono::milliseconds(2100));
   EXPECT_EQ(pending(id(1)), std::vector{id(3)});
   damage(10);
   EXPECT_EQ(pending(id(1)), std::vector{id(3)});

@@ -85,7 +85,9 @@ class SyncEngine : public ::testing::Test {
 
   Result<NotebookSyncReport> run(Device& device, std::chrono::milliseconds timeout = kRelayRequestTimeout) {
     auto client = RelayClient::create(relay_.url(), std::string(kWorkspaceId), SecretText("secret-token"), timeout);
-    return run_notebook_sync(device.context, key_, *client);
+    const auto held = hold_sync_run(device.root);
+    if (!held) return fail(held.error());
+    return run_notebook_sync(device.context, key_, *client, *held);
   }
 
   // An envelope sealed with the workspace key around a change record of our making.

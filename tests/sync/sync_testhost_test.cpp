@@ -268,6 +268,12 @@ TEST_F(SyncTesthost, RefusalsAndRelayStates) {
   const auto probe = host_.call("relay_validate_config", ordered_json{{"url", relay_.url()}}.dump());
   EXPECT_EQ(probe.value.dump(), R"({"reachable":true,"compatible":true,"protocol":"tessak.relay","version":"1.3.0"})");
   EXPECT_EQ(host_.call("relay_validate_config", R"({"url":"https://"})").error(), "relay URL is missing a host");
+
+  // A lock that cannot be taken names its file.
+  const auto lock = notebook() / "sync" / "state.lock";
+  fs::remove(lock);
+  fs::create_directories(lock);
+  EXPECT_EQ(sync().error(), "io error: cannot lock " + lock.string() + ": Is a directory (os error 21)");
 }
 
 // Every relay answer is read only up to its bound: beyond it the run ends "offline" with the
@@ -401,6 +407,7 @@ TEST_F(SyncTesthost, AHostileRelayCannotWriteOrSubstitute) {
   const std::vector<Case> cases = {
       {"hostile ids", {{"../../../outside", envelope}, {"chg_x/../../y", envelope}}, honest.objects,
        "skipped 2 listed ids that are not change ids"},
+      {"a hostile id", {{"../../../outside", envelope}}, honest.objects, "skipped 1 listed id that is not a change id"},
       {"listed id differs from the envelope", {{other_id, envelope}}, honest.objects,
        pending_message("the relay answered another change than it listed")},
       {"envelope claims another id", {{other_id, renamed_envelope.dump()}}, honest.objects,
@@ -509,6 +516,29 @@ TEST_F(SyncTesthost, AChangeThatDoesNotApplyOnceArrivesAtTheNextRun) {
     relay_.set_hook({});
     EXPECT_EQ(synced()["pulledChanges"], 0);
   }
+}
+
+// A notes folder that vanishes during a pull leaves the change waiting with a reason that names
+// the folder; once the folder is back, the next run applies it.
+TEST_F(SyncTesthost, ANotesFolderGoneDuringAPullIsNamedAndTheChangeWaits) {
+  write_note("first.md", "first note");
+  snapshot();
+  synced();
+  become_fresh_device("device-a");
+  bool removed = false;
+  relay_.set_hook([&](const std::string& label, const TestRelay::Request&) -> std::optional<TestRelay::Reply> {
+    if (label == "get object" && !removed) removed = fs::remove_all(notes()) > 0;
+    return std::nullopt;
+  });
+  const auto first = synced();
+  EXPECT_EQ(first["message"], pending_message("first.md: io error: cannot open the notes folder " + notes().string() +
+                                               ": No such file or directory (os error 2)"))
+      << first.dump();
+  relay_.set_hook({});
+  fs::create_directories(notes());
+  const auto second = synced();
+  EXPECT_EQ(second["message"], nullptr) << second.dump();
+  EXPECT_EQ(read_note("first.md"), "first note");
 }
 
 // A member device's changes whose own sealed content no device can ever apply (paths the rules

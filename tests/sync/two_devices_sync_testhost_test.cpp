@@ -4,12 +4,14 @@
 // owner's device has approved the other one, notes written on either side reach the other
 // through the loopback test relay.
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
+#include "support/lock_holder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/two_installations.hpp"
 
@@ -52,6 +54,30 @@ class TwoDevicesSyncTesthost : public testing::TwoInstallationsOnOneFolder {
     std::vector<int> seqs;
     for (const auto& [device, head] : relay_.store(workspace_id()).heads) seqs.push_back(ordered_json::parse(head)["seq"]);
     return seqs;
+  }
+
+  // A run asked of `host` while another run of its installation holds the sync lock, answered
+  // once `meanwhile` has landed and the other run has let go.
+  testing::TesthostProcess::Reply sync_behind_another_run(testing::TesthostProcess& host, const TempDir& home,
+                                                          const std::function<void()>& meanwhile) {
+    testing::LockHolder other_run(own_state(home).replace_extension(".lock"));
+    const long run = host.send("notebook_sync_run",
+                               ordered_json{{"relayUrl", relay_.url()}, {"token", "secret-token"}}.dump());
+    EXPECT_TRUE(other_run.wait_for_waiter(host.pid(), testing::TesthostProcess::kStuckAfter));
+    meanwhile();
+    other_run.let_go();
+    return host.wait_reply(run);
+  }
+  // Removing a member rotates the workspace key.
+  void rotate_key() {
+    const auto members = call(a_, "workspace_add_member", {{"displayName", "Cy"}, {"email", nullptr}, {"role", "reader"}});
+    call(a_, "workspace_remove_member", {{"memberId", members.back()["id"]}});
+  }
+  // The epoch of every envelope on the relay.
+  std::vector<int> posted_epochs() {
+    std::vector<int> epochs;
+    for (const auto& [id, envelope] : relay_.store(workspace_id()).changes) epochs.push_back(ordered_json::parse(envelope)["epoch"]);
+    return epochs;
   }
 
   std::string bea_;
@@ -211,6 +237,54 @@ TEST_F(TwoDevicesSyncTesthost, ADeviceLeftAtAnOlderEpochPushesNothing) {
   EXPECT_EQ(run["pushedChanges"], 0);
   EXPECT_EQ(relay_.request_lines(), std::vector<std::string>{"GET /v1/workspaces/" + workspace_id() + "/changes"});
   EXPECT_EQ(call(b_, "notebook_sync_status", {})["pendingLocalChanges"], 1);
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// A run that waited behind another run of its installation acts on the workspace as it is once
+// it holds its locks, not as it was when it was asked for: a key rotated meanwhile seals the
+// change with the new key and epoch.
+TEST_F(TwoDevicesSyncTesthost, ARunThatWaitedSealsWithTheKeyRotatedMeanwhile) {
+  approve_b();
+  write(a_, "late.md", "written before the rotation");
+  const auto run = sync_behind_another_run(a_, dir_a_, [&] { rotate_key(); });
+  ASSERT_TRUE(run.ok) << run.raw;
+  EXPECT_EQ(run.value["state"], "idle") << run.raw;
+  EXPECT_EQ(run.value["pushedChanges"], 1);
+  EXPECT_EQ(info(a_)["currentKeyEpoch"], 2);
+  EXPECT_EQ(posted_epochs(), std::vector<int>{2});
+  // B, which the rotation reached as well, reads it.
+  EXPECT_EQ(sync(b_)["state"], "idle");
+  EXPECT_EQ(read(b_, "late.md"), "written before the rotation");
+  EXPECT_EQ(a_.finish(), 0);
+  EXPECT_EQ(b_.finish(), 0);
+}
+
+// What a rotation that passed over B's device, or a role taken from B's member, leaves B to do
+// is what B's run does, though it was asked for before and waited behind another run of B's.
+TEST_F(TwoDevicesSyncTesthost, ARunThatWaitedFindsTheEpochAndRoleAsTheyAreThen) {
+  approve_b();
+  write(b_, "mine.md", "written on B");
+
+  const auto skipped = sync_behind_another_run(b_, dir_b_, [&] {
+    const auto identity = identity_file(device_b_);
+    fs::rename(identity, shared_ / "aside.json");
+    rotate_key();
+    fs::rename(shared_ / "aside.json", identity);
+  });
+  ASSERT_TRUE(skipped.ok) << skipped.raw;
+  EXPECT_EQ(skipped.value["state"], "error");
+  EXPECT_EQ(skipped.value["message"],
+            "this device holds the workspace key of epoch 1, but the workspace is at epoch 2: an owner or admin must "
+            "re-approve this device before its changes can be pushed");
+  EXPECT_EQ(skipped.value["pushedChanges"], 0);
+  EXPECT_TRUE(posted_epochs().empty());
+
+  const auto refused = sync_behind_another_run(b_, dir_b_, [&] {
+    call(a_, "workspace_update_member_role", {{"memberId", bea_}, {"role", "reader"}});
+  });
+  EXPECT_EQ(refused.error(), "workspace role Reader cannot edit the Notebook");
+  EXPECT_TRUE(posted_epochs().empty());
   EXPECT_EQ(a_.finish(), 0);
   EXPECT_EQ(b_.finish(), 0);
 }
