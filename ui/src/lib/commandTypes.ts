@@ -160,7 +160,8 @@ export interface CommandResults {
   kube_discover: Cluster[];
   open_local: null;
   ssh_connect: null;
-  kube_open: null;
+  // The shell runs either way; a context switch that failed is named.
+  kube_open: { contextError: string } | null;
   pty_write: null;
   pty_resize: null;
   pty_close: null;
