@@ -340,7 +340,8 @@ test("a cluster whose context switch fails says so with kubectl's status and is 
   await app.browser.refresh();
   await app.unlock();
   const openFromPalette = async (name) => {
-    app.pressKeys(["ctrl+k"]);
+    // The native menu's key: a terminal with the keyboard takes Ctrl+K for the shell.
+    app.pressKeys(["ctrl+shift+k"]);
     await app.waitFor("[cmdk-dialog]");
     await app.fill("[cmdk-input]", name);
     await until(`${name} in the palette`, async () => (await app.text("[cmdk-item][aria-selected=true] span")) === name);
