@@ -119,8 +119,12 @@ TEST_F(ReleaseListing, ErrorStatusesGiveTheFallbackWithTheirReason) {
 
 TEST_F(ReleaseListing, RedirectToPlainHttpIsNotFollowed) {
   location_ = "http://127.0.0.1:1/elsewhere";
-  EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302),
-            fallback("the update service answered with status 302"));
+  auto info = check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302);
+  // The client refuses the hop itself: the reason is its own.
+  EXPECT_TRUE(info.check_error.value_or("").starts_with("the update service could not be reached: "))
+      << info.check_error.value_or("(no reason)");
+  info.check_error.reset();
+  EXPECT_EQ(info, fallback());
   EXPECT_EQ(requests_, 1);
 }
 
