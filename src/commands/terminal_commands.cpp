@@ -36,8 +36,8 @@ void register_terminal_commands(CommandRegistry& registry) {
                                                args["clusterId"_arg], args["sessionId"_arg], args["cols"_arg],
                                                args["rows"_arg]));
     // A session whose context switch failed still runs its shell; the answer says what failed.
-    if (!started.context_error) return json::Json(nullptr);
-    return json::Json{{"contextError", *started.context_error}};
+    if (!started) return json::Json(nullptr);
+    return json::write(*started);
   });
   registry.add<"pty_write">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(write_to_session(*context.state.pty_sessions, args["sessionId"_arg], args["data"_arg]));

@@ -15,15 +15,16 @@ std::uint16_t at_least_one(std::uint16_t cells) { return std::max<std::uint16_t>
 constexpr std::chrono::seconds kContextSwitchLimit{10};
 
 // Why kubectl could not switch to the cluster's context, or nothing when it did.
-std::optional<std::string> context_switch_failure(const Cluster& cluster) {
+std::optional<KubeContextFailure> context_switch_failure(const Cluster& cluster) {
   const std::string step = "kubectl config use-context";
   const auto ended = run_to_end(kube_context_command(cluster), kContextSwitchLimit);
-  if (!ended) return step + " could not start: " + ended.error().message();
+  const auto failure = [](std::string text) { return KubeContextFailure{std::move(text)}; };
+  if (!ended) return failure(step + " could not start: " + ended.error().message());
   if (ended->timed_out) {
-    return step + " did not finish within " + std::to_string(kContextSwitchLimit.count()) + " seconds";
+    return failure(step + " did not finish within " + std::to_string(kContextSwitchLimit.count()) + " seconds");
   }
-  if (!ended->exit_code) return step + " was ended by a signal";
-  if (*ended->exit_code != 0) return step + " exited with status " + std::to_string(*ended->exit_code);
+  if (!ended->exit_code) return failure(step + " was ended by a signal");
+  if (*ended->exit_code != 0) return failure(step + " exited with status " + std::to_string(*ended->exit_code));
   return std::nullopt;
 }
 
@@ -73,7 +74,7 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
   return {};
 }
 
-Result<KubeSessionStart> open_kube_session(Guarded<sqlite::Connection>& db,
+Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db,
                                            const std::shared_ptr<PtySessionTable>& sessions,
                                            std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
                                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
@@ -91,12 +92,12 @@ Result<KubeSessionStart> open_kube_session(Guarded<sqlite::Connection>& db,
     }
   }
 
-  const KubeSessionStart start{context_switch_failure(*cluster)};
+  const auto failure = context_switch_failure(*cluster);
   TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id,
-                               kube_session_command(*cluster, default_shell(), !start.context_error),
-                               at_least_one(cols), at_least_one(rows)));
+                               kube_session_command(*cluster, default_shell(), !failure), at_least_one(cols),
+                               at_least_one(rows)));
   record_activity(db, "kubernetes", cluster->name, cluster->id);
-  return start;
+  return failure;
 }
 
 }  // namespace tessak

@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/guarded.hpp"
+#include "common/json/record.hpp"
 #include "common/sqlite/connection.hpp"
 
 namespace tessak {
@@ -66,10 +67,16 @@ struct CommandEnd {
 // it ends, its output dropped; one that outlasts `limit` is ended.
 Result<CommandEnd> run_to_end(const SessionCommand& command, std::chrono::milliseconds limit);
 
-// How a Kubernetes session started. The shell runs either way; when kubectl could not switch to
-// the cluster's context, `context_error` says how it failed, with its exit status.
-struct KubeSessionStart {
-  std::optional<std::string> context_error;
+// A Kubernetes session whose shell runs but whose context kubectl could not switch to: how the
+// switch failed, with its exit status.
+struct KubeContextFailure {
+  std::string context_error;
+};
+
+template <>
+struct json::Describe<KubeContextFailure> {
+  static constexpr auto record = json::describe_record<KubeContextFailure>(
+      "KubeContextFailure", json::required("contextError", &KubeContextFailure::context_error));
 };
 
 // The bodies of ssh_connect and kube_open, after the role gate: look the record up, open the
@@ -79,7 +86,8 @@ struct KubeSessionStart {
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                            std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
-Result<KubeSessionStart> open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+// Nothing more when the context was switched.
+Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                          std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 

@@ -172,7 +172,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
 
   const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 100, 30);
   ASSERT_TRUE(opened) << opened.error().text();
-  EXPECT_EQ(opened->context_error, std::nullopt);
+  EXPECT_FALSE(opened->has_value());
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
   ASSERT_TRUE(shell_answers("kube"));
   EXPECT_EQ(shell_output("kube", "stty size"), "30 100");
@@ -212,7 +212,8 @@ TEST_F(TerminalRemoteSessions, AFailedContextSwitchIsToldAndStillEndsInAnInterac
     testing::write_script(home_, "bin/kubectl", recording_script(log_, then));
     const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
     ASSERT_TRUE(opened) << opened.error().text();
-    EXPECT_EQ(opened->context_error, expected);
+    ASSERT_TRUE(opened->has_value()) << then;
+    EXPECT_EQ((*opened)->context_error, expected);
     EXPECT_TRUE(shell_answers("kube")) << then;
     const auto calls = read_recorded_calls(log_);
     ASSERT_EQ(calls.size(), 1u) << then;
@@ -224,7 +225,8 @@ TEST_F(TerminalRemoteSessions, AFailedContextSwitchIsToldAndStillEndsInAnInterac
   env_.set("PATH", (home_.path() / "bin").string());
   const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
   ASSERT_TRUE(opened) << opened.error().text();
-  EXPECT_EQ(opened->context_error,
+  ASSERT_TRUE(opened->has_value());
+  EXPECT_EQ((*opened)->context_error,
             "kubectl config use-context could not start: failed to start kubectl: No such file or directory (os error 2)");
   EXPECT_TRUE(shell_answers("kube"));
 }

@@ -190,6 +190,11 @@ export interface UpdateInfo {
   checkError?: string;
 }
 
+// The answer of opening a cluster whose shell runs but whose context kubectl could not switch to.
+export interface KubeContextFailure {
+  contextError: string;
+}
+
 export interface CrashReport {
   at: string;
   version: string;

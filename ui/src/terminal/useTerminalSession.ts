@@ -11,7 +11,7 @@ import { apiBridge } from "../lib/api";
 import { isDesktopShell, listenEvent } from "../lib/bridge";
 import { errorText } from "../lib/describeError";
 import { readClipboardText } from "../lib/native";
-import type { TerminalSession } from "../lib/types";
+import type { KubeContextFailure, TerminalSession } from "../lib/types";
 import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
 import { bannerConnected, bannerContextFailed, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
@@ -219,7 +219,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
         if (closed) return;
         const cols = term.cols;
         const rows = term.rows;
-        const opening: Promise<{ contextError: string } | null> =
+        const opening: Promise<KubeContextFailure | null> =
           route === "ssh"
             ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
             : route === "kubernetes"
