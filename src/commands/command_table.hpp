@@ -175,7 +175,7 @@ inline constexpr CommandSpec kTable[] = {
     {"ssh_connect", Sync, {text("serverId"), text("sessionId"), u16("cols"), u16("rows")}, kState,
      G::OpenTerminalSessions, "null"},
     {"kube_open", Sync, {text("clusterId"), text("sessionId"), u16("cols"), u16("rows")}, kState,
-     G::OpenTerminalSessions, "null"},
+     G::OpenTerminalSessions, "KubeContextFailure or null"},
     {"pty_write", Sync, {text("sessionId"), secret_text("data")}, kState, G::None, "null"},
     {"pty_resize", Sync, {text("sessionId"), u16("cols"), u16("rows")}, kState, G::None, "null"},
     {"pty_close", Sync, {text("sessionId")}, kState, G::None, "null"},

@@ -32,9 +32,12 @@ void register_terminal_commands(CommandRegistry& registry) {
                                            args["rows"_arg]));
   });
   registry.add<"kube_open">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    return answer_null(open_kube_session(context.state.db, context.state.pty_sessions, run_long_events(context),
-                                         args["clusterId"_arg], args["sessionId"_arg], args["cols"_arg],
-                                         args["rows"_arg]));
+    const auto started = TRY(open_kube_session(context.state.db, context.state.pty_sessions, run_long_events(context),
+                                               args["clusterId"_arg], args["sessionId"_arg], args["cols"_arg],
+                                               args["rows"_arg]));
+    // A session whose context switch failed still runs its shell; the answer says what failed.
+    if (!started) return json::Json(nullptr);
+    return json::write(*started);
   });
   registry.add<"pty_write">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(write_to_session(*context.state.pty_sessions, args["sessionId"_arg], args["data"_arg]));

@@ -9,7 +9,7 @@
 
 #include "application/menu.hpp"
 #include "desktop/bridge_script.hpp"
-#include "desktop/clipboard_guard.hpp"
+#include "desktop/clipboard.hpp"
 #include "desktop/dialogs.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/json_text.hpp"
@@ -239,6 +239,12 @@ bool DesktopShell::handle_shell_call(CommandCall call) {
     }
     clear_clipboard_later(std::move(*request));
     call.reply(true, "null");
+    return true;
+  }
+  if (name == "clipboard|read_text") {
+    read_clipboard_text([reply = call.reply](std::optional<std::string> text) {
+      reply(true, text ? json_string(*text) : "null");
+    });
     return true;
   }
   if (name == "window|start_dragging") {

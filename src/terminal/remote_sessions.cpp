@@ -10,6 +10,24 @@ namespace {
 
 std::uint16_t at_least_one(std::uint16_t cells) { return std::max<std::uint16_t>(cells, 1); }
 
+// Switching a context only edits the kubeconfig file; the limit is for a kubectl that hangs,
+// since the command waits for it.
+constexpr std::chrono::seconds kContextSwitchLimit{10};
+
+// Why kubectl could not switch to the cluster's context, or nothing when it did.
+std::optional<KubeContextFailure> context_switch_failure(const Cluster& cluster) {
+  const std::string step = "kubectl config use-context";
+  const auto ended = run_to_end(kube_context_command(cluster), kContextSwitchLimit);
+  const auto failure = [](std::string text) { return KubeContextFailure{std::move(text)}; };
+  if (!ended) return failure(step + " could not start: " + ended.error().message());
+  if (ended->timed_out) {
+    return failure(step + " did not finish within " + std::to_string(kContextSwitchLimit.count()) + " seconds");
+  }
+  if (!ended->exit_code) return failure(step + " was ended by a signal");
+  if (*ended->exit_code != 0) return failure(step + " exited with status " + std::to_string(*ended->exit_code));
+  return std::nullopt;
+}
+
 }  // namespace
 
 SessionCommand ssh_session_command(const Server& server) {
@@ -26,11 +44,17 @@ SessionCommand ssh_session_command(const Server& server) {
   return command;
 }
 
-SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell) {
-  // Both kubectl steps may fail (no kubectl, unknown context): the shell comes up anyway.
-  std::string line = "kubectl config use-context " + shell_quote(cluster.context) +
-                     " >/dev/null 2>&1; kubectl config set-context --current --namespace=" +
-                     shell_quote(cluster.namespace_name) + " >/dev/null 2>&1; exec " + shell_quote(shell) + " -i";
+SessionCommand kube_context_command(const Cluster& cluster) {
+  return SessionCommand{
+      "kubectl", {"config", "use-context", cluster.context}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
+}
+
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell, bool context_switched) {
+  // The namespace step may fail too; the shell comes up anyway.
+  std::string line = context_switched ? "kubectl config set-context --current --namespace=" +
+                                            shell_quote(cluster.namespace_name) + " >/dev/null 2>&1; "
+                                      : std::string();
+  line += "exec " + shell_quote(shell) + " -i";
   return SessionCommand{shell, {"-c", std::move(line)}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
 }
 
@@ -50,9 +74,10 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
   return {};
 }
 
-Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                         std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
-                         const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
+Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db,
+                                           const std::shared_ptr<PtySessionTable>& sessions,
+                                           std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
+                                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
   const auto clusters = TRY(list_clusters(*db.lock()));
   const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
   if (cluster == clusters.end()) return fail(AppError::not_found("cluster " + cluster_id));
@@ -60,11 +85,19 @@ Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<
   if (cluster->context.starts_with('-') || cluster->namespace_name.starts_with('-')) {
     return fail(AppError::terminal("a Kubernetes context or namespace must not begin with \"-\""));
   }
+  // Refused before kubectl runs at all, as the session would refuse it: nothing changes.
+  for (const std::string* value : {&cluster->context, &cluster->namespace_name, &cluster->kubeconfig_path}) {
+    if (value->find('\0') != std::string::npos) {
+      return fail(AppError::terminal("a value for the session contains a NUL byte"));
+    }
+  }
 
-  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id, kube_session_command(*cluster, default_shell()),
-                               at_least_one(cols), at_least_one(rows)));
+  const auto failure = context_switch_failure(*cluster);
+  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id,
+                               kube_session_command(*cluster, default_shell(), !failure), at_least_one(cols),
+                               at_least_one(rows)));
   record_activity(db, "kubernetes", cluster->name, cluster->id);
-  return {};
+  return failure;
 }
 
 }  // namespace tessak

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -107,6 +109,38 @@ void pty_reader_loop(std::shared_ptr<SessionOutput> output, std::string session_
 }
 
 }  // namespace
+
+Result<CommandEnd> run_to_end(const SessionCommand& command, std::chrono::milliseconds limit) {
+  const auto process = TRY(pty::PtyProcess::start(child_spec(command), pty::WindowSize{24, 80}));
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  bool finished = false;
+  bool timed_out = false;
+  std::thread watchdog;
+  try {
+    watchdog = std::thread([&] {
+      std::unique_lock lock(mutex);
+      if (finished_changed.wait_for(lock, limit, [&] { return finished; })) return;
+      timed_out = true;
+      lock.unlock();
+      process->terminate();
+    });
+  } catch (const std::system_error& error) {
+    // Releasing the last handle kills and reaps the child.
+    return fail(AppError::terminal(std::string("failed to start the time limit: ") + error.what()));
+  }
+  std::array<char, kReadSize> dropped;
+  while (process->read(dropped) > 0) {
+  }
+  const std::optional<int> exit_code = process->wait_and_reap();
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  finished_changed.notify_one();
+  watchdog.join();
+  return CommandEnd{timed_out ? std::nullopt : exit_code, timed_out};
+}
 
 Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                          const std::string& session_id, const SessionCommand& command, std::uint16_t cols,

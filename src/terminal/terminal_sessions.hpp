@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/guarded.hpp"
+#include "common/json/record.hpp"
 #include "common/sqlite/connection.hpp"
 
 namespace tessak {
@@ -45,9 +47,37 @@ Status open_local_session(const std::shared_ptr<PtySessionTable>& sessions, std:
 // read as an option; no secret reaches the child.
 SessionCommand ssh_session_command(const Server& server);
 
-// `shell` -c with a line that selects the context and namespace with kubectl, then becomes an
-// interactive shell; every value in the line is one single-quoted shell word.
-SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell);
+// kubectl's switch to the cluster's context, with KUBECONFIG set. It runs to its end before the
+// shell starts, so that its outcome is known rather than lost inside the shell's command line.
+SessionCommand kube_context_command(const Cluster& cluster);
+
+// `shell` -c with a line that selects the namespace with kubectl, then becomes an interactive
+// shell; every value in the line is one single-quoted shell word. After a failed context switch
+// the namespace step is left out: it would change whichever context happens to be current.
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell, bool context_switched);
+
+// How a program run to its end finished: its exit code when it ended on its own, nothing when
+// a signal ended it; `timed_out` when it outran its limit and was ended for it.
+struct CommandEnd {
+  std::optional<int> exit_code;
+  bool timed_out = false;
+};
+
+// Runs `command` under a pseudo-terminal of its own (with the environment a session gets) until
+// it ends, its output dropped; one that outlasts `limit` is ended.
+Result<CommandEnd> run_to_end(const SessionCommand& command, std::chrono::milliseconds limit);
+
+// A Kubernetes session whose shell runs but whose context kubectl could not switch to: how the
+// switch failed, with its exit status.
+struct KubeContextFailure {
+  std::string context_error;
+};
+
+template <>
+struct json::Describe<KubeContextFailure> {
+  static constexpr auto record = json::describe_record<KubeContextFailure>(
+      "KubeContextFailure", json::required("contextError", &KubeContextFailure::context_error));
+};
 
 // The bodies of ssh_connect and kube_open, after the role gate: look the record up, open the
 // session at a size raised to at least 1 x 1, then do the bookkeeping (last-used time for a
@@ -56,7 +86,8 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                            std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
-Status open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+// Nothing more when the context was switched.
+Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                          std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
                          const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 

@@ -20,7 +20,13 @@ bool is_web_url(std::string_view url) {
 }
 
 UpdateInfo fallback(const ReleaseSource& source) {
-  return {std::string(kCurrentVersion), std::nullopt, false, source.releases_page};
+  return {std::string(kCurrentVersion), std::nullopt, false, source.releases_page, std::nullopt};
+}
+
+UpdateInfo not_checked(const ReleaseSource& source, std::string reason) {
+  UpdateInfo info = fallback(source);
+  info.check_error = std::move(reason);
+  return info;
 }
 
 // The newest release that is not a draft: only a `draft` that is the boolean true skips one.
@@ -50,7 +56,7 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
   auto client = HttpClient::create({.timeout = source.timeout,
                                     .redirects = HttpRedirects::FollowHttps,
                                     .certificate_authorities = source.certificate_authorities});
-  if (!client) return fallback(source);
+  if (!client) return not_checked(source, "the update check could not start: " + client.error().text());
 
   const HttpRequest request{
       .method = "GET",
@@ -60,10 +66,15 @@ UpdateInfo check_for_update(const ReleaseSource& source) {
   // A listing of ten releases is a few kilobytes; a reply beyond the cap is not one.
   BoundedBody body(kMaxListingBytes);
   const auto response = client->send_streaming(request, body.sink());
-  if (!response || response->status < 200 || response->status > 299) return fallback(source);
+  if (body.overflowed()) return not_checked(source, "the update service's answer is too large to be a release listing");
+  if (!response) return not_checked(source, "the update service could not be reached: " + response.error().text());
+  if (response->status < 200 || response->status > 299) {
+    return not_checked(source, "the update service answered with status " + std::to_string(response->status));
+  }
 
   const auto releases = nlohmann::json::parse(body.text(), nullptr, /*allow_exceptions=*/false);
-  if (!releases.is_array()) return fallback(source);
+  if (!releases.is_array()) return not_checked(source, "the update service's answer is not a list of releases");
+  // A listing without a published release was read: there is simply nothing newer.
   const nlohmann::json* chosen = newest_published(releases);
   if (!chosen) return fallback(source);
 

@@ -194,7 +194,9 @@ TEST_F(TerminalCommands, KubeOpenPassesHostileValuesToKubectlAlone) {
   ASSERT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
 
   ++opened_["kube"];
-  ASSERT_TRUE(host_.call("kube_open", R"({"clusterId":"k1","sessionId":"kube","cols":80,"rows":24})").ok);
+  const auto opened = host_.call("kube_open", R"({"clusterId":"k1","sessionId":"kube","cols":80,"rows":24})");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  EXPECT_EQ(opened.value, nullptr);
   ASSERT_TRUE(write("kube", R"("echo K$((6*7))K\n")").ok);
   ASSERT_TRUE(wait_output("kube", "K42K"));
   const auto calls = testing::read_recorded_calls(log);
@@ -207,6 +209,27 @@ TEST_F(TerminalCommands, KubeOpenPassesHostileValuesToKubectlAlone) {
 
   EXPECT_EQ(host_.call("kube_open", R"({"clusterId":"nope","sessionId":"x","cols":80,"rows":24})").error(),
             "not found: cluster nope");
+}
+
+// kubectl refusing the switch: the shell still opens, and the answer says the switch failed.
+TEST_F(TerminalCommands, KubeOpenAnswersAFailedContextSwitch) {
+  const auto log = dir_ / "kubectl.log";
+  testing::write_script(dir_, "bin/kubectl",
+                        testing::recording_script(log, "echo 'error: no context exists with the name: \"gone\"' >&2; exit 1\n"));
+  nlohmann::ordered_json cluster = {{"id", "k1"},       {"name", "prod"},      {"context", "gone"},
+                                    {"namespace", "ns"}, {"kubeconfigPath", "/kc"}, {"distribution", "k3s"},
+                                    {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
+                                    {"links", nlohmann::json::array()}, {"createdAt", "t"}};
+  ASSERT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
+
+  ++opened_["kube"];
+  const auto opened = host_.call("kube_open", R"({"clusterId":"k1","sessionId":"kube","cols":80,"rows":24})");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  EXPECT_EQ(opened.value.dump(), R"({"contextError":"kubectl config use-context exited with status 1"})");
+  ASSERT_TRUE(write("kube", R"("echo K$((6*7))K\n")").ok);
+  ASSERT_TRUE(wait_output("kube", "K42K"));
+  // Only the switch ran: the namespace was not set on whichever context is current.
+  EXPECT_EQ(testing::read_recorded_calls(log).size(), 1u);
 }
 
 TEST_F(TerminalCommands, MakingAnotherWorkspaceCurrentEndsEverySession) {

@@ -254,7 +254,7 @@ test("a failed generation keeps the steps and says why", async () => {
   await app.waitGone(dialog);
 });
 
-test("an ended session stops its recording with a notice", async () => {
+test("an ended session stops its recording with a notice and can no longer be captured", async () => {
   await quickRecord();
   await typeLine(app, "exit");
   await until("the recording to stop", async () => app.exists("button[aria-label^='Quick record with default']"));
@@ -263,6 +263,17 @@ test("an ended session stops its recording with a notice", async () => {
   assert.equal(await app.text("[data-testid=stop-notice]"), "Terminal session ended — recording stopped");
   await app.clickText("Continue in terminal", `${dialog} button`);
   await app.waitGone(dialog);
+
+  // The tab's session has ended: it counts as no session, so neither capture button starts a
+  // recording that would listen for ever; its steps can still become a runbook.
+  await until("the tab shown ended", () => app.exists("[data-testid=terminal-tab] [data-testid=session-ended]"));
+  assert.equal(
+    await app.browser.execute(() => document.querySelector("button[aria-label^='Quick record with default']").disabled),
+    true,
+  );
+  assert.equal(await app.isDisabled("Start session capture"), true);
+  assert.equal(await app.isDisabled("Generate runbook"), false);
+  await app.screenshot("autodoc-ended-session");
 });
 
 test("ticked past commands become a runbook without a recording", async () => {

@@ -48,6 +48,58 @@ test("the update notice names the new version, opens its page and stays dismisse
   assert.equal(await app.storage("tessak.update.dismissed"), "v1.2.0");
 });
 
+// A check that could not be made is no news of the latest version: asked for, it says so with
+// its reason; the automatic check at start-up stays quiet about it.
+test("Check for updates says when the check could not be made, and the start-up check stays quiet", async () => {
+  const toastTexts = () =>
+    app.browser.execute(() =>
+      [...document.querySelectorAll("[role=status]")].map((toast) => [
+        toast.querySelector(".toast-title")?.textContent,
+        toast.querySelector(".toast-description")?.textContent ?? null,
+      ]),
+    );
+  const checkFromPalette = async () => {
+    app.pressKeys(["ctrl+k"]);
+    await app.waitFor("[cmdk-dialog]");
+    await app.fill("[cmdk-input]", "check for updates");
+    await until("the palette to filter", async () => (await app.text("[cmdk-item][aria-selected=true] span")) === "Check for updates");
+    app.pressKeys(["Return"]);
+    await app.waitGone("[cmdk-dialog]");
+  };
+  const cases = [
+    [{ status: 200, body: "<html><body>Service unavailable</body></html>" }, "the update service's answer is not a list of releases"],
+    [{ status: 503, body: "" }, "the update service answered with status 503"],
+  ];
+  for (const [broken, reason] of cases) {
+    listing.broken = broken;
+    await checkFromPalette();
+    await app.waitToast("Couldn't check for updates");
+    assert.deepEqual(
+      (await toastTexts()).filter(([title]) => title === "Couldn't check for updates"),
+      [["Couldn't check for updates", reason]],
+    );
+    assert.equal((await app.toasts()).some((title) => title.startsWith("You're on the latest version")), false);
+    await until("the toast to go", async () => !(await app.toasts()).includes("Couldn't check for updates"));
+  }
+
+  // The shell mounts anew and checks by itself: nothing is shown for that failure. A check asked
+  // for after it answers after it too, and is the only one that speaks.
+  const hits = listing.hits.length;
+  await app.browser.refresh();
+  await app.unlock("pass word");
+  await until("the start-up check", () => listing.hits.length > hits);
+  await checkFromPalette();
+  await app.waitToast("Couldn't check for updates");
+  assert.equal((await app.toasts()).filter((title) => title === "Couldn't check for updates").length, 1);
+  assert.equal(await app.exists("[data-testid=update-notice]"), false);
+  await app.screenshot("update-check-failed");
+
+  // A listing that answers again: the answer is the listing's.
+  listing.broken = null;
+  await checkFromPalette();
+  await app.waitToast("Tessak v1.2.0 is available");
+});
+
 test("the crash notice shows the last panic; copy, report and dismiss work", async () => {
   await app.waitFor("[data-testid=crash-notice]");
   assert.equal(

@@ -50,14 +50,16 @@ export async function until(what, check, timeoutMs = 15000) {
   }
 }
 
-// The release listing the update check reads; tests change `releases` before the shell mounts.
+// The release listing the update check reads; tests change `releases` before the shell mounts,
+// or set `broken` to {status, body} for a service that answers with something else.
 export function startReleaseListing(releases = []) {
-  const listing = { releases, hits: [], other: [] };
+  const listing = { releases, broken: null, hits: [], other: [] };
   listing.server = createServer((request, response) => {
     if (request.url.startsWith("/repos/")) {
       listing.hits.push(request.url);
       response.setHeader("content-type", "application/json");
-      response.end(JSON.stringify(listing.releases));
+      response.statusCode = listing.broken?.status ?? 200;
+      response.end(listing.broken ? listing.broken.body : JSON.stringify(listing.releases));
       return;
     }
     listing.other.push(request.url);

@@ -1,7 +1,8 @@
 // The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
-// through the X server, Ctrl+C reaching the shell, the find bar from the native menu, copying
-// one command's output, a split pair, the menu's terminal items while another page shows, an SSH
-// session opened from the Infrastructure page, and a fresh shell after each workspace change.
+// through the X server, Ctrl+C reaching the shell, pasting another program's copy, the find bar
+// from the native menu, copying one command's output, a split pair, the menu's terminal items
+// while another page shows, an SSH session opened from the Infrastructure page, and a fresh shell
+// after each workspace change.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -74,6 +75,24 @@ test("the output of one command is highlighted under the pointer and copied", as
   await until("Copied", async () => (await copy.getText()).includes("Copied"));
   await until("the block on the clipboard", () => app.clipboard() === "$ printf 'one  \\ntwo\\n'\none\ntwo");
   await app.screenshot("terminal-copy");
+});
+
+// Text copied in another program (xclip owns the X clipboard) reaches the shell through the paste
+// key; an empty clipboard says so rather than leaving the key looking dead.
+test("Ctrl+Shift+V pastes what another program copied, and says when there is nothing", async () => {
+  app.setClipboard("echo pasted-from-$((40+2))");
+  await focusTerminal(app);
+  app.pressKeys(["ctrl+shift+v"]);
+  await waitForText(app, "$ echo pasted-from-$((40+2))");
+  await focusTerminal(app);
+  app.pressKeys(["Return"]);
+  await waitForLine(app, "pasted-from-42");
+
+  app.setClipboard("");
+  await focusTerminal(app);
+  app.pressKeys(["ctrl+shift+v"]);
+  await app.waitToast("Nothing to paste");
+  assert.equal((await paneLines(app)).filter((line) => line.includes("pasted-from")).length, 2);
 });
 
 test("the native menu's Find opens the bar in the active pane and Escape closes it", async () => {
@@ -250,13 +269,13 @@ test("after a workspace change the terminal tab runs a fresh shell", async () =>
   await firstLive("back-in-first");
 });
 
-const tabState = (title) =>
-  app.browser.execute((title) => {
+const tabState = (title, { failed = false } = {}) =>
+  app.browser.execute((title, failed) => {
     const element = [...document.querySelectorAll("[data-testid=terminal-tab]")].find((entry) => entry.textContent.includes(title));
-    return element
-      ? { id: element.dataset.sessionId, ended: element.querySelector("[data-testid=session-ended]") !== null, green: element.querySelector(".bg-success") !== null }
-      : null;
-  }, title);
+    if (!element) return null;
+    const state = { id: element.dataset.sessionId, ended: element.querySelector("[data-testid=session-ended]") !== null, green: element.querySelector(".bg-success") !== null };
+    return failed ? { ...state, failed: element.querySelector("[data-testid=session-failed]") !== null } : state;
+  }, title, failed);
 
 // `ssh` that ends at once (an unreachable host) must not pass for a connection: the tab says why,
 // and neither the tab nor the Dashboard shows it connected, also after the moment it would be.
@@ -305,4 +324,52 @@ test("an SSH connection refused after it was shown connected says so and is no l
   assert.deepEqual(await tabState("slow-refusal"), { id, ended: true, green: false });
   await app.go("/");
   await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));
+});
+
+// A cluster whose context kubectl refuses to switch to (the fake kubectl exits 1 for "gone"): its
+// shell still opens, but the pane says the switch failed and how, with no success mark, and the
+// tab is never shown connected. A cluster whose switch works is shown connected as before.
+test("a cluster whose context switch fails says so with kubectl's status and is never marked connected", async () => {
+  const now = new Date().toISOString();
+  const cluster = (id, name, context) => ({
+    id, name, context, namespace: "default", kubeconfigPath: "~/.kube/config", distribution: "k3s", autoDiscovered: false,
+    tags: [], links: [], createdAt: now,
+  });
+  await app.invoke("save_cluster", { cluster: cluster("cl-gone", "gone-cluster", "gone") });
+  await app.invoke("save_cluster", { cluster: cluster("cl-ok", "fine-cluster", "ok") });
+  await app.browser.refresh();
+  await app.unlock();
+  const openFromPalette = async (name) => {
+    // The native menu's key: a terminal with the keyboard takes Ctrl+K for the shell.
+    app.pressKeys(["ctrl+shift+k"]);
+    await app.waitFor("[cmdk-dialog]");
+    await app.fill("[cmdk-input]", name);
+    await until(`${name} in the palette`, async () => (await app.text("[cmdk-item][aria-selected=true] span")) === name);
+    app.pressKeys(["Return"]);
+    await app.waitGone("[cmdk-dialog]");
+    await app.go("/terminal");
+    return (await until(`the ${name} tab`, () => tabState(name, { failed: true }))).id;
+  };
+
+  const gone = await openFromPalette("gone-cluster");
+  await waitForText(app, "failed: kubectl config use-context exited with status 1", { sessionId: gone });
+  const rows = await paneLines(app, gone);
+  const lines = rows.map((line) => line.trimEnd());
+  // A narrow pane wraps the long line over rows: read the rows run together.
+  assert.ok(rows.join("").includes("✗ kubectl context → gone-cluster failed: kubectl config use-context exited with status 1"), lines.join("\n"));
+  const activating = lines.indexOf("Activating cluster context…");
+  assert.ok(activating >= 0 && lines[activating + 1].startsWith("✗ kubectl context → gone-cluster"), lines.join("\n"));
+  assert.ok(lines.includes("KUBECONFIG set automatically · kubectl"), lines.join("\n"));
+  assert.equal(lines.some((line) => line.includes("✓")), false);
+  // The shell is there all the same; the tab says the session is up but not as asked.
+  await waitForText(app, "$ ", { sessionId: gone });
+  await typeLine(app, "echo in-cluster-$((6*7))");
+  await waitForLine(app, "in-cluster-42", { sessionId: gone });
+  assert.deepEqual(await tabState("gone-cluster", { failed: true }), { id: gone, ended: false, green: false, failed: true });
+  await app.screenshot("terminal-kube-context-failed");
+
+  const fine = await openFromPalette("fine-cluster");
+  await waitForText(app, "✓ kubectl context → fine-cluster", { sessionId: fine });
+  assert.deepEqual(await tabState("fine-cluster", { failed: true }), { id: fine, ended: false, green: true, failed: false });
+  assert.deepEqual(await tabState("gone-cluster", { failed: true }), { id: gone, ended: false, green: false, failed: true });
 });

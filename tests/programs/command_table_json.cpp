@@ -29,6 +29,7 @@
 #include "sync/relay_probe.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_status.hpp"
+#include "terminal/terminal_sessions.hpp"
 #include "update/update_check.hpp"
 #include "workspace/manifest.hpp"
 #include "workspace/workspace_info.hpp"
@@ -84,8 +85,8 @@ int main() {
     commands.push_back({{"name", spec.name}, {"args", std::move(args)}, {"result", spec.result}});
   }
   Json records =
-      record_keys<ActivityEntry, Cluster, CrashReport, DeviceApprovalRequest, DocumentSummary, ModelDiscovery,
-                  NewDeviceApprovalRequest, NoteEntry, NoteLink, NoteWriteOutcome, NotebookChange, NotebookIndexResult,
+      record_keys<ActivityEntry, Cluster, CrashReport, DeviceApprovalRequest, DocumentSummary, KubeContextFailure,
+                  ModelDiscovery, NewDeviceApprovalRequest, NoteEntry, NoteLink, NoteWriteOutcome, NotebookChange, NotebookIndexResult,
                   NotebookSnapshotResult, NotebookSyncReport, NotebookSyncStatus, PingResult, ProviderConfig,
                   QualityReport, RecentSession, RedactionPreview, RelatedRunbook, RelayCheck, RunbookCommentThread,
                   RunbookDocument, RunbookEntity, RunbookHit, Secret, Server, TerminalAiRequest, TranscriptInput,

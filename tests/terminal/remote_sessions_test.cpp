@@ -142,17 +142,25 @@ TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
 }
 
 TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
-  const auto command = kube_session_command(cluster("c", "prod's", "default", "~/.kube/config"), "/bin/my shell");
+  const auto c = cluster("c", "prod's", "team's", "~/.kube/config");
+  const auto command = kube_session_command(c, "/bin/my shell", true);
   EXPECT_EQ(command.program, "/bin/my shell");
   ASSERT_EQ(command.arguments.size(), 2u);
   EXPECT_EQ(command.arguments[0], "-c");
   EXPECT_EQ(command.arguments[1],
-            "kubectl config use-context 'prod'\\''s' >/dev/null 2>&1; "
-            "kubectl config set-context --current --namespace='default' >/dev/null 2>&1; "
+            "kubectl config set-context --current --namespace='team'\\''s' >/dev/null 2>&1; "
             "exec '/bin/my shell' -i");
   ASSERT_EQ(command.environment.size(), 1u);
   EXPECT_EQ(command.environment[0].first, "KUBECONFIG");
   EXPECT_EQ(command.environment[0].second, home_.path().string() + "/.kube/config");
+  // After a failed switch the namespace would land on whichever context is current: left out.
+  EXPECT_EQ(kube_session_command(c, "/bin/my shell", false).arguments[1], "exec '/bin/my shell' -i");
+
+  // The switch itself is an argument list, no shell line.
+  const auto context = kube_context_command(c);
+  EXPECT_EQ(context.program, "kubectl");
+  EXPECT_EQ(context.arguments, (std::vector<std::string>{"config", "use-context", "prod's"}));
+  EXPECT_EQ(context.environment, command.environment);
 }
 
 TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAndNothingElse) {
@@ -162,7 +170,9 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
   save(cluster("k", context, namespace_name, "~/kc"));
 
-  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 100, 30));
+  const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 100, 30);
+  ASSERT_TRUE(opened) << opened.error().text();
+  EXPECT_FALSE(opened->has_value());
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
   ASSERT_TRUE(shell_answers("kube"));
   EXPECT_EQ(shell_output("kube", "stty size"), "30 100");
@@ -174,7 +184,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   EXPECT_EQ(calls[0], (std::vector<std::string>{"config", "use-context", context, kubeconfig}));
   EXPECT_EQ(calls[1],
             (std::vector<std::string>{"config", "set-context", "--current", "--namespace=" + namespace_name, kubeconfig}));
-  // kubectl's own output went to /dev/null.
+  // kubectl's own output was dropped.
   EXPECT_EQ(CollectingEventSink::output_of(events_->events(), "kube").find("kubectl-ran"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(pwned));
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "x"));
@@ -187,12 +197,38 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   EXPECT_FALSE((*list_clusters(*state_.db.lock()))[0].last_used_at);
 }
 
-TEST_F(TerminalRemoteSessions, FailingKubectlStillEndsInAnInteractiveShell) {
-  testing::write_script(home_, "bin/kubectl", recording_script(log_, "exit 1\n"));
+// A switch that fails is told with how it ended, and the shell still comes up (without touching
+// the namespace of whatever context is current).
+TEST_F(TerminalRemoteSessions, AFailedContextSwitchIsToldAndStillEndsInAnInteractiveShell) {
   save(cluster("k", "c", "n", "/kc"));
-  ASSERT_TRUE(open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24));
+  const std::pair<const char*, const char*> cases[] = {
+      {"exit 1\n", "kubectl config use-context exited with status 1"},
+      {"echo 'error: no context exists with the name: \"c\"' >&2; exit 3\n",
+       "kubectl config use-context exited with status 3"},
+      {"kill -9 $$\n", "kubectl config use-context was ended by a signal"},
+  };
+  for (const auto& [then, expected] : cases) {
+    std::filesystem::remove(log_);
+    testing::write_script(home_, "bin/kubectl", recording_script(log_, then));
+    const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
+    ASSERT_TRUE(opened) << opened.error().text();
+    ASSERT_TRUE(opened->has_value()) << then;
+    EXPECT_EQ((*opened)->context_error, expected);
+    EXPECT_TRUE(shell_answers("kube")) << then;
+    const auto calls = read_recorded_calls(log_);
+    ASSERT_EQ(calls.size(), 1u) << then;
+    EXPECT_EQ(calls[0][1], "use-context");
+  }
+
+  // No kubectl at all: the switch could not even start.
+  std::filesystem::remove(home_.path() / "bin" / "kubectl");
+  env_.set("PATH", (home_.path() / "bin").string());
+  const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
+  ASSERT_TRUE(opened) << opened.error().text();
+  ASSERT_TRUE(opened->has_value());
+  EXPECT_EQ((*opened)->context_error,
+            "kubectl config use-context could not start: failed to start kubectl: No such file or directory (os error 2)");
   EXPECT_TRUE(shell_answers("kube"));
-  EXPECT_EQ(read_recorded_calls(log_).size(), 2u);
 }
 
 TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {

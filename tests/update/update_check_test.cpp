@@ -49,7 +49,10 @@ class ReleaseListing : public ::testing::Test {
     return check_for_update(source());
   }
 
-  static UpdateInfo fallback() { return {"1.0.0", std::nullopt, false, kReleasesPage}; }
+  // "No update", with the reason when the check could not be made.
+  static UpdateInfo fallback(std::optional<std::string> reason = std::nullopt) {
+    return {"1.0.0", std::nullopt, false, kReleasesPage, std::move(reason)};
+  }
 
   testing::LoopbackServer server_;
   std::mutex mutex_;
@@ -103,22 +106,31 @@ TEST_F(ReleaseListing, NoPublishedReleaseGivesTheFallback) {
   EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","draft":true}])"), fallback());
 }
 
-TEST_F(ReleaseListing, ErrorStatusesGiveTheFallback) {
-  for (int status : {403, 404, 500})
-    EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", status), fallback()) << status;
+// An answer that is no listing is no news of the latest version: the answer says so.
+TEST_F(ReleaseListing, ErrorStatusesGiveTheFallbackWithTheirReason) {
+  for (int status : {403, 404, 500}) {
+    EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", status),
+              fallback("the update service answered with status " + std::to_string(status)))
+        << status;
+  }
   // A success without a body is no listing either.
-  EXPECT_EQ(check("", 204), fallback());
+  EXPECT_EQ(check("", 204), fallback("the update service's answer is not a list of releases"));
 }
 
 TEST_F(ReleaseListing, RedirectToPlainHttpIsNotFollowed) {
   location_ = "http://127.0.0.1:1/elsewhere";
-  EXPECT_EQ(check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302), fallback());
+  auto info = check(R"([{"tag_name":"v2.0.0","html_url":"https://x"}])", 302);
+  // The client refuses the hop itself: the reason is its own.
+  EXPECT_TRUE(info.check_error.value_or("").starts_with("the update service could not be reached: "))
+      << info.check_error.value_or("(no reason)");
+  info.check_error.reset();
+  EXPECT_EQ(info, fallback());
   EXPECT_EQ(requests_, 1);
 }
 
-TEST_F(ReleaseListing, BodiesThatAreNotAListGiveTheFallback) {
-  for (const char* body : {"not json", R"({"tag_name":"v2.0.0"})", "null", "[", "\"v2\""})
-    EXPECT_EQ(check(body), fallback()) << body;
+TEST_F(ReleaseListing, BodiesThatAreNotAListGiveTheFallbackWithTheirReason) {
+  for (const char* body : {"not json", R"({"tag_name":"v2.0.0"})", "null", "[", "\"v2\"", "<html>rate limited</html>"})
+    EXPECT_EQ(check(body), fallback("the update service's answer is not a list of releases")) << body;
 }
 
 TEST_F(ReleaseListing, MissingOrMistypedFieldsGiveNullOrTheReleasesPage) {
@@ -149,7 +161,8 @@ TEST_F(ReleaseListing, AListingBeyondOneMebibyteGivesTheFallback) {
     return "[" + release + padding + "]";
   };
   EXPECT_EQ(check(listing_of_size(1 << 20)), (UpdateInfo{"1.0.0", "v9.0.0", true, "https://example.org/r"}));
-  EXPECT_EQ(check(listing_of_size((1 << 20) + 1)), fallback());
+  EXPECT_EQ(check(listing_of_size((1 << 20) + 1)),
+            fallback("the update service's answer is too large to be a release listing"));
 }
 
 TEST_F(ReleaseListing, SendsTheListingRequest) {
@@ -165,7 +178,11 @@ TEST_F(ReleaseListing, SlowServiceTimesOut) {
   delay_ = 1500ms;
   answer(200, R"([{"tag_name":"v2.0.0","html_url":"https://x"}])");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(check_for_update(source(200ms)), fallback());
+  auto info = check_for_update(source(200ms));
+  EXPECT_EQ(info.check_error.value_or("").rfind("the update service could not be reached: ", 0), 0u)
+      << info.check_error.value_or("(no reason)");
+  info.check_error.reset();
+  EXPECT_EQ(info, fallback());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
 }
 
@@ -189,7 +206,11 @@ TEST(UpdateCheck, AMovedListingStillAnswers) {
 TEST(UpdateCheck, UnreachableServiceGivesTheFallback) {
   // Port 1 on loopback has no listener here.
   const ReleaseSource source{"http://127.0.0.1:1", "owner/repo", kReleasesPage, 2s};
-  EXPECT_EQ(check_for_update(source), (UpdateInfo{"1.0.0", std::nullopt, false, kReleasesPage}));
+  auto info = check_for_update(source);
+  ASSERT_TRUE(info.check_error.has_value());
+  EXPECT_TRUE(info.check_error->starts_with("the update service could not be reached: network error: ")) << *info.check_error;
+  info.check_error.reset();
+  EXPECT_EQ(info, (UpdateInfo{"1.0.0", std::nullopt, false, kReleasesPage}));
 }
 
 TEST(UpdateCheck, JsonKeepsItsKeyOrder) {
@@ -197,6 +218,9 @@ TEST(UpdateCheck, JsonKeepsItsKeyOrder) {
             R"({"currentVersion":"1.0.0","latestVersion":"v1.0.1","updateAvailable":true,"url":"https://x"})");
   EXPECT_EQ(json::write(UpdateInfo{"1.0.0", std::nullopt, false, "https://y"}).dump(),
             R"({"currentVersion":"1.0.0","latestVersion":null,"updateAvailable":false,"url":"https://y"})");
+  // The reason is one more field, last, and only on an answer whose check could not be made.
+  EXPECT_EQ(json::write(UpdateInfo{"1.0.0", std::nullopt, false, "https://y", "no route"}).dump(),
+            R"({"currentVersion":"1.0.0","latestVersion":null,"updateAvailable":false,"url":"https://y","checkError":"no route"})");
 }
 
 }  // namespace

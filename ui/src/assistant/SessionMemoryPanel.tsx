@@ -45,7 +45,8 @@ export function SessionMemoryPanel(props: SessionMemoryPanelProps) {
   if (!open) return null;
   const items = session ? memoryItems(session, steps) : [];
   const stepCount = steps.length + (current ? 1 : 0);
-  const captureEnabled = recordingHere || (session !== null && providerReady && !recordingElsewhere);
+  // An ended session counts as no session: nothing it prints can be captured any more.
+  const captureEnabled = recordingHere || (session !== null && session.status !== "ended" && providerReady && !recordingElsewhere);
 
   const panel = (
     <aside

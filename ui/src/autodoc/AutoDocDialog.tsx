@@ -97,8 +97,10 @@ export function AutoDocDialog(props: AutoDocDialogProps) {
   const profile = profileById(autoDoc, profileId);
   const profileReady = isProfileConfigured(profile);
 
+  // An ended session has nothing left to record: it counts as no session.
+  const recordable = session !== null && session.status !== "ended";
   const startRecording = () => {
-    if (!session) return;
+    if (!session || !recordable) return;
     const title = `${session.title} — ${new Date().toLocaleString()}`;
     if (name.trim() === "") setName(defaultRunbookName(session));
     clearRun();
@@ -205,7 +207,7 @@ export function AutoDocDialog(props: AutoDocDialogProps) {
                   >
                     Select existing commands
                   </Button>
-                  <Button disabled={!session || !profileReady} onClick={startRecording}>
+                  <Button disabled={!recordable || !profileReady} onClick={startRecording}>
                     Start recording
                   </Button>
                 </div>

@@ -2,7 +2,7 @@
 // tests/lib/commandTable.test.ts fails on any difference; `npx vitest run
 // tests/lib/commandTable.test.ts -u` (with TESSAK_COMMAND_TABLE_JSON set) writes it anew.
 import type { AppSettings } from "./settings";
-import type { ActivityEntry, Cluster, CrashReport, DeviceApprovalRequest, DocumentSummary, IncomingNoteResult, ModelDiscovery, NewDeviceApprovalRequest, NoteEntry, NoteLink, NotebookChange, NotebookIndexResult, NotebookSnapshotResult, NotebookSyncReport, NotebookSyncStatus, PingResult, ProviderConfig, QualityReport, RecentSession, RedactionPreview, RelatedRunbook, RelayCheck, RunbookCommentThread, RunbookDocument, RunbookEntity, RunbookHit, Secret, Server, TerminalAiRequest, TranscriptInput, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
+import type { ActivityEntry, Cluster, CrashReport, DeviceApprovalRequest, DocumentSummary, IncomingNoteResult, KubeContextFailure, ModelDiscovery, NewDeviceApprovalRequest, NoteEntry, NoteLink, NotebookChange, NotebookIndexResult, NotebookSnapshotResult, NotebookSyncReport, NotebookSyncStatus, PingResult, ProviderConfig, QualityReport, RecentSession, RedactionPreview, RelatedRunbook, RelayCheck, RunbookCommentThread, RunbookDocument, RunbookEntity, RunbookHit, Secret, Server, TerminalAiRequest, TranscriptInput, UpdateInfo, WorkspaceInfo, WorkspaceMember, WorkspaceOnboardingStatus, WorkspaceSummary } from "./types";
 
 // The arguments of each command, by key; a key marked optional may be left out.
 export interface CommandArgs {
@@ -160,7 +160,7 @@ export interface CommandResults {
   kube_discover: Cluster[];
   open_local: null;
   ssh_connect: null;
-  kube_open: null;
+  kube_open: KubeContextFailure | null;
   pty_write: null;
   pty_resize: null;
   pty_close: null;

@@ -49,3 +49,10 @@ export function clearClipboardLater(digest: string, afterMs: number): Promise<vo
   if (!isDesktopShell) return Promise.reject(new Error("no desktop program"));
   return invokeCommand<null>("plugin:clipboard|clear_later", { digest, afterMs }).then(() => undefined);
 }
+
+// The system clipboard's text, whichever program put it there; null when it holds no text. The
+// desktop program reads it, as the web view refuses the page's own reads outside a paste event.
+export function readClipboardText(): Promise<string | null> {
+  if (!isDesktopShell) return navigator.clipboard.readText();
+  return invokeCommand<string | null>("plugin:clipboard|read_text", {});
+}

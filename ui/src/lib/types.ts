@@ -83,7 +83,9 @@ export interface TerminalSession {
   title: string;
   refId?: string;
   // "ended" once the session's process is gone: such a session is never shown as connected.
-  status: "connecting" | "connected" | "ended";
+  // "failed" when its program runs but its connecting step did not succeed (a cluster whose
+  // context could not be switched).
+  status: "connecting" | "connected" | "failed" | "ended";
   createdAt: string;
   lastActivityAt: string;
 }
@@ -184,6 +186,13 @@ export interface UpdateInfo {
   latestVersion: string;
   updateAvailable: boolean;
   url: string;
+  // Only when the check could not be made (the service unreachable or its answer unreadable): why.
+  checkError?: string;
+}
+
+// The answer of opening a cluster whose shell runs but whose context kubectl could not switch to.
+export interface KubeContextFailure {
+  contextError: string;
 }
 
 export interface CrashReport {

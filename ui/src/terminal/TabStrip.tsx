@@ -33,6 +33,7 @@ const kindIcon = { local: SquareTerminal, ssh: Server, kubernetes: Boxes } as co
 function StatusDot({ session }: { session: TerminalSession }) {
   if (session.status === "connecting") return <span className="h-1.5 w-1.5 animate-pulse rounded-full bg-warning" />;
   if (session.status === "ended") return <span data-testid="session-ended" className="h-1.5 w-1.5 rounded-full bg-muted-foreground/60" />;
+  if (session.status === "failed") return <span data-testid="session-failed" className="h-1.5 w-1.5 rounded-full bg-destructive" />;
   if (session.kind !== "local") return <span className="h-1.5 w-1.5 rounded-full bg-success" />;
   return null;
 }

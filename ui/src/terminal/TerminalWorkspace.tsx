@@ -105,8 +105,10 @@ function Workspace({ shown }: { shown: boolean }) {
   const recordingHere = recording && active !== null && recordingSessionId === active.id;
   const recordingElsewhere = recording && !recordingHere;
 
+  // A session whose process is gone has nothing left to capture: it counts as no session.
+  const activeLive = active !== null && active.status !== "ended";
   const startQuickRecording = () => {
-    if (!active) return;
+    if (!active || !activeLive) return;
     ticks.dropManual();
     useRecordingStore
       .getState()
@@ -133,7 +135,7 @@ function Workspace({ shown }: { shown: boolean }) {
       : !providerReady
         ? "Configure Auto-Documentation provider before recording"
         : `Quick record with default ${autoDoc.defaultMode} mode`;
-  const quickRecordDisabled = !active || (!recordingHere && (recordingElsewhere || !providerReady));
+  const quickRecordDisabled = !active || (!recordingHere && (!activeLive || recordingElsewhere || !providerReady));
 
   const overlayMemory = windowWidth < wideWindow;
   const shownSteps = recordingSessionId !== null && active && recordingSessionId === active.id ? recordedSteps : [];

@@ -47,6 +47,15 @@ export function bannerConnected(kind: SessionKind, title: string): string {
   return connected.length > 0 ? connected.join("\r\n") + "\r\n\r\n" : "";
 }
 
+// Written in place of the connected lines when kubectl could not switch to the cluster's context:
+// the shell runs, but not in that context.
+export function bannerContextFailed(title: string, error: string): string {
+  return [
+    `${red}✗${reset} kubectl context → ${violet}${title}${reset} ${red}failed: ${error}${reset}`,
+    `${dim}KUBECONFIG set automatically · ${kubernetesClient}${reset}`,
+  ].join("\r\n") + "\r\n\r\n";
+}
+
 // Which command opens the session; remote kinds without a saved record fall back to a shell.
 export type OpenRoute = "ssh" | "kubernetes" | "local";
 

@@ -9,10 +9,12 @@ import { useCallback, useEffect, useRef, type MutableRefObject, type RefObject }
 
 import { apiBridge } from "../lib/api";
 import { isDesktopShell, listenEvent } from "../lib/bridge";
-import type { TerminalSession } from "../lib/types";
+import { errorText } from "../lib/describeError";
+import { readClipboardText } from "../lib/native";
+import type { KubeContextFailure, TerminalSession } from "../lib/types";
 import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
-import { bannerConnected, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
+import { bannerConnected, bannerContextFailed, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
 import { decideKey } from "./keys";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
@@ -98,12 +100,16 @@ function attachKeys(term: Terminal, sessionId: string, isClosed: () => boolean) 
     } else if (decision.kind === "paste") {
       event.preventDefault();
       event.stopPropagation();
-      navigator.clipboard
-        ?.readText()
-        .then((text) => {
-          if (!isClosed() && text) term.paste(text);
-        })
-        .catch(() => {});
+      // A paste that brings nothing says why, rather than leaving the key looking dead.
+      const toast = useAppStore.getState().toast;
+      readClipboardText().then(
+        (text) => {
+          if (isClosed()) return;
+          if (text) term.paste(text);
+          else toast({ title: "Nothing to paste", description: "The clipboard holds no text." });
+        },
+        (error: unknown) => toast({ title: "Paste failed", description: errorText(error), variant: "error" }),
+      );
     }
     // "page": the key goes on to the page's own shortcuts
     return false;
@@ -211,22 +217,28 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
           if (payload.sessionId !== session.id) return;
           recording.exited();
           const status = useAppStore.getState().sessions.find((entry) => entry.id === session.id)?.status;
-          ending.exited({ exitCode: payload.exitCode, shownConnected: status === "connected" });
+          // A cluster shell whose context switch failed had come up: its end is a close.
+          ending.exited({ exitCode: payload.exitCode, shownConnected: status === "connected" || status === "failed" });
         }),
       );
       void lease.ready.then(() => {
         if (closed) return;
         const cols = term.cols;
         const rows = term.rows;
-        const opening =
+        const opening: Promise<KubeContextFailure | null> =
           route === "ssh"
             ? apiBridge.sshConnect(session.refId!, session.id, cols, rows)
             : route === "kubernetes"
               ? apiBridge.kubeOpen(session.refId!, session.id, cols, rows)
               : apiBridge.openLocal(session.id, cols, rows);
         opening.then(
-          () => {
-            if (!closed) useAppStore.getState().sessionStarted(session.id);
+          (answer) => {
+            const contextError = answer?.contextError;
+            if (!closed && contextError) {
+              // Written before the status changes, which would let the output go without it.
+              output.release(bannerContextFailed(session.title, contextError));
+              useAppStore.getState().sessionFailed(session.id);
+            } else if (!closed) useAppStore.getState().sessionStarted(session.id);
             ending.opened();
             if (route !== "local") void useAppStore.getState().reloadConnectionRecords();
           },

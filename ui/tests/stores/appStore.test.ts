@@ -306,6 +306,23 @@ describe("sessions", () => {
     expect(store.getState().sessions).toBe(before);
   });
 
+  it("a session that came up but failed its connecting step is never connected, and still ends", async () => {
+    vi.useFakeTimers();
+    const { api } = fakeApi();
+    const store = makeAppStore({ api, inShell: true });
+    const failed = store.getState().openSession("kubernetes", "gone", "c1");
+    const ended = store.getState().openSession("kubernetes", "short", "c2");
+    store.getState().endSession(ended);
+    store.getState().sessionFailed(failed);
+    store.getState().sessionFailed(ended);
+    vi.advanceTimersByTime(5000);
+    const status = (id: string) => store.getState().sessions.find((s) => s.id === id)?.status;
+    expect(status(failed)).toBe("failed");
+    expect(status(ended)).toBe("ended");
+    store.getState().endSession(failed);
+    expect(status(failed)).toBe("ended");
+  });
+
   it("a connection reloads the servers' last use and the activity the back end wrote", async () => {
     const stamped = { ...server("s1"), lastUsedAt: "2026-03-01T10:00:00Z" };
     const { api, names } = fakeApi({

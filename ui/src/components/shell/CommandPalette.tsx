@@ -78,6 +78,8 @@ export default function CommandPalette() {
     try {
       const info = await apiBridge.checkForUpdate();
       if (!info) store().toast({ title: "Update check is available in the desktop app" });
+      // A check that could not be made knows nothing of the latest version.
+      else if (info.checkError) store().toast({ title: "Couldn't check for updates", description: info.checkError, variant: "error" });
       else if (info.updateAvailable)
         store().toast({ title: `Tessak ${info.latestVersion} is available`, description: "Open Settings for the download link." });
       else store().toast({ title: `You're on the latest version (${info.currentVersion})`, variant: "success" });

@@ -113,6 +113,7 @@ export interface SessionActions {
   closeSession(id: string): void;
   // The session's process has started: it is shown connected once it has stayed up a moment.
   sessionStarted(id: string): void;
+  sessionFailed(id: string): void;
   endSession(id: string): void;
   reloadConnectionRecords(): Promise<void>;
   setActiveSession(id: string): void;

@@ -84,6 +84,14 @@ export function sessionSlice({ set, get, api, inShell }: SliceContext): SessionA
 
     sessionStarted: (id) => markConnectedAfter(id, connectedAfterMs),
 
+    // The session runs, but not as asked: it is never shown connected. An ended one stays ended.
+    sessionFailed: (id) =>
+      set({
+        sessions: get().sessions.map((entry) =>
+          entry.id === id && entry.status === "connecting" ? { ...entry, status: "failed" } : entry,
+        ),
+      }),
+
     endSession: (id) => {
       if (!get().sessions.some((session) => session.id === id && session.status !== "ended")) return;
       set({ sessions: get().sessions.map((session) => (session.id === id ? { ...session, status: "ended" } : session)) });

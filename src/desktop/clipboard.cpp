@@ -1,4 +1,4 @@
-#include "desktop/clipboard_guard.hpp"
+#include "desktop/clipboard.hpp"
 
 #include <gtk/gtk.h>
 
@@ -51,6 +51,17 @@ void clear_clipboard_later(ClipboardClear request) {
         return G_SOURCE_REMOVE;
       },
       pending, nullptr);
+}
+
+void read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
+  using Done = std::function<void(std::optional<std::string>)>;
+  gtk_clipboard_request_text(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+      [](GtkClipboard*, const gchar* text, gpointer data) {
+        const std::unique_ptr<Done> reply(static_cast<Done*>(data));
+        (*reply)(text == nullptr ? std::nullopt : std::optional<std::string>(text));
+      },
+      new Done(std::move(done)));
 }
 
 }  // namespace tessak::desktop
