@@ -46,14 +46,15 @@ class TwoInstallationsOnOneFolder : public ::testing::Test {
   }
   // The approval that B asks for its own device as the member, with the keys its identity file
   // in the folder gives; the request's id.
-  std::string request_for_b(const std::string& member, const std::string& device, const std::string& device_name) {
+  std::string request_for_b(const std::string& member, const std::string& device, const std::string& device_name,
+                            const std::string& role = "operator") {
     const auto identity = Json::parse(read_file_text(identity_file(device)).value());
     const Json request = {{"memberId", member},
                           {"deviceId", device},
                           {"deviceName", device_name},
                           {"signingPublicKey", identity["signingPublicKey"]},
                           {"encryptionPublicKey", identity["encryptionPublicKey"]},
-                          {"requestedRole", "operator"},
+                          {"requestedRole", role},
                           {"inviteSource", "chat"}};
     return call(b_, "workspace_request_device_approval", {{"request", request}})["id"];
   }
