@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/crypto/ed25519.hpp"
+#include "common/crypto/random.hpp"
+#include "common/crypto/x25519.hpp"
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
+#include "workspace/local_device.hpp"
 
 namespace tessak::testing {
 
@@ -40,6 +44,15 @@ class TwoInstallationsOnOneFolder : public ::testing::Test {
     const auto notes = notes_path(host);
     const auto reply = host.call("notes_read", Json{{"root", notes}, {"path", notes + "/" + name}}.dump());
     return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
+  }
+  // A member added by A, the owner; its id.
+  std::string add_member(const std::string& name, const std::string& role) {
+    return call(a_, "workspace_add_member", {{"displayName", name}, {"email", nullptr}, {"role", role}}).back()["id"];
+  }
+  // The identity of a device whose keys are made here: a device that no installation runs.
+  static DeviceIdentity new_identity() {
+    const DeviceKeys keys{Ed25519SigningKey::from_seed(os_random_secret(32)).value(), X25519SecretKey::os_random()};
+    return new_device_identity(keys, "phone", "t").value();
   }
   std::filesystem::path identity_file(const std::string& device) {
     return root_ / ".tessak/devices" / (device + ".json");

@@ -7,13 +7,10 @@
 
 #include <map>
 
-#include "common/crypto/ed25519.hpp"
-#include "common/crypto/random.hpp"
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/files.hpp"
 #include "support/two_installations.hpp"
-#include "workspace/local_device.hpp"
 
 namespace tessak {
 namespace {
@@ -26,9 +23,6 @@ class DeviceReapprovalTesthost : public testing::TwoInstallationsOnOneFolder {
  protected:
   DeviceReapprovalTesthost() : TwoInstallationsOnOneFolder("bo") {}
 
-  std::string add_member(const std::string& name, const std::string& role) {
-    return call(a_, "workspace_add_member", {{"displayName", name}, {"email", nullptr}, {"role", role}}).back()["id"];
-  }
   // The request of B's own device.
   std::string request_for_b(const std::string& member, const std::string& device, const std::string& role = "operator") {
     return TwoInstallationsOnOneFolder::request_for_b(member, device, "Bo's laptop", role);
@@ -41,11 +35,6 @@ class DeviceReapprovalTesthost : public testing::TwoInstallationsOnOneFolder {
                                   {"encryptionPublicKey", encryption}, {"requestedRole", "operator"},
                                   {"inviteSource", "chat"}};
     return call(a_, "workspace_request_device_approval", {{"request", request}})["id"];
-  }
-  // Keys made here, for a device no installation runs.
-  static DeviceIdentity new_identity() {
-    const DeviceKeys keys{Ed25519SigningKey::from_seed(os_random_secret(32)).value(), X25519SecretKey::os_random()};
-    return new_device_identity(keys, "phone", "t").value();
   }
   std::string pending_ids(TesthostProcess& host) {
     std::string ids;

@@ -10,12 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "common/crypto/ed25519.hpp"
-#include "common/crypto/random.hpp"
-#include "common/crypto/x25519.hpp"
 #include "common/files.hpp"
 #include "support/two_installations.hpp"
-#include "workspace/local_device.hpp"
 
 namespace tessak {
 namespace {
@@ -28,17 +24,14 @@ class RosterEditsTesthost : public testing::TwoInstallationsOnOneFolder {
  protected:
   RosterEditsTesthost() : TwoInstallationsOnOneFolder("bo") {}
 
-  static ordered_json add_args(const std::string& name, const std::string& role = "reader") {
-    return {{"displayName", name}, {"email", nullptr}, {"role", role}};
-  }
-  std::string add_member(TesthostProcess& host, const std::string& name, const std::string& role = "reader") {
-    return call(host, "workspace_add_member", add_args(name, role)).back()["id"];
+  static ordered_json add_args(const std::string& name) {
+    return {{"displayName", name}, {"email", nullptr}, {"role", "reader"}};
   }
 
   // A makes the workspace; B is approved as the admin "Bea".
   void SetUp() override {
     call(a_, "workspace_create", {{"name", "Team"}, {"rootPath", root_.string()}});
-    bea_ = add_member(a_, "Bea", "admin");
+    bea_ = add_member("Bea", "admin");
     const std::string device_b = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
     call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea_, device_b, "Bea's laptop", "admin")}});
     ASSERT_EQ(info(b_)["currentUserRole"], "admin");
@@ -55,8 +48,7 @@ class RosterEditsTesthost : public testing::TwoInstallationsOnOneFolder {
 
   // Binds a device of its own (its keys made here) to the member through an approval by A.
   void bind_new_device(const std::string& member) {
-    const DeviceKeys keys{Ed25519SigningKey::from_seed(os_random_secret(32)).value(), X25519SecretKey::os_random()};
-    const auto identity = new_device_identity(keys, "phone", "t").value();
+    const auto identity = new_identity();
     const ordered_json request = {{"memberId", member},
                                   {"deviceId", identity.device_id},
                                   {"deviceName", "phone"},
@@ -105,7 +97,7 @@ TEST_F(RosterEditsTesthost, MembersAddedOnOneSideSurviveTheOtherSideReadingAllTh
     }
   });
   constexpr int kAdded = 30;
-  for (int i = 0; i < kAdded; ++i) add_member(a_, "m" + std::to_string(i));
+  for (int i = 0; i < kAdded; ++i) add_member("m" + std::to_string(i), "reader");
   adding = false;
   reader.join();
 
@@ -124,7 +116,7 @@ TEST_F(RosterEditsTesthost, RemovalsByBothInstallationsAtOnceAreNeitherUndoneNor
   constexpr int kPairs = 4;
   std::vector<std::string> removed;
   for (int i = 0; i < 2 * kPairs; ++i) {
-    removed.push_back(add_member(a_, "gone" + std::to_string(i)));
+    removed.push_back(add_member("gone" + std::to_string(i), "reader"));
     bind_new_device(removed.back());
   }
   for (int i = 0; i < kPairs; ++i) {
