@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,25 @@ Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem
     case Locking::Failed: break;
   }
   return fail(lock_error(path, os_error_text(error)));
+}
+
+Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
+                                              std::chrono::milliseconds wait) {
+  // Read-only is enough to lock, and lets another user's installation lock the file it did not
+  // make; without waiting, so that a pipe planted there cannot hold the opening.
+  UniqueFd file(::openat(folder_fd, name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (!file) return fail(lock_error(shown, os_error_text(errno)));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return fail(lock_error(shown, os_error_text(errno)));
+  if (!S_ISREG(info.st_mode)) return fail(lock_error(shown, "not a regular file"));
+  int error = 0;
+  switch (lock_within(file.get(), wait, error)) {
+    case Locking::Held: return BoundedFileLock{LockWait::Held, std::move(file)};
+    case Locking::Busy: return BoundedFileLock{LockWait::Busy, std::move(file)};
+    case Locking::Unsupported: return BoundedFileLock{LockWait::Unsupported, std::move(file)};
+    case Locking::Failed: break;
+  }
+  return fail(lock_error(shown, os_error_text(error)));
 }
 
 Result<UniqueFd> hold_file_lock(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/error.hpp"
 #include "common/unique_fd.hpp"
@@ -23,5 +24,25 @@ Result<UniqueFd> hold_file_lock(const std::filesystem::path& path);
 // an Io error that names the path.
 Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
                                                            std::optional<std::chrono::milliseconds> most);
+
+// How a bounded wait for a lock ended.
+enum class LockWait {
+  Held,         // the file holds the lock
+  Busy,         // another holder kept it for the whole wait
+  Unsupported,  // the file system takes no lock (some network shares): the caller goes on without
+};
+
+struct BoundedFileLock {
+  LockWait outcome = LockWait::Unsupported;
+  UniqueFd file;  // open in every outcome; holds the lock when Held
+};
+
+// The bounded wait for a lock shared through a folder that other installations may write: the
+// entry `name` of the open folder, made when missing and readable by others, so that every
+// installation sharing the folder takes the same lock; a link, a pipe or anything else that is
+// not a plain file there is refused as an Io error naming `shown`, as is a file that cannot be
+// opened.
+Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
+                                              std::chrono::milliseconds wait);
 
 }  // namespace tessak

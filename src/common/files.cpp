@@ -152,14 +152,21 @@ Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::
   return temp_name;
 }
 
-Status replace_with_temp_file(int dir_fd, const std::string& target, std::string_view content,
-                              std::optional<mode_t> forced_mode, FlushBatch* batch) {
-  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, forced_mode, batch == nullptr));
+// Renames the temporary file over the target; a temporary file that cannot take its place is
+// removed.
+Status put_temp_in_place(int dir_fd, const std::string& temp_name, const std::string& target) {
   if (::renameat(dir_fd, temp_name.c_str(), dir_fd, target.c_str()) != 0) {
     const int error = errno;
     ::unlinkat(dir_fd, temp_name.c_str(), 0);
     return fail(app_error_from_errno(error));
   }
+  return {};
+}
+
+Status replace_with_temp_file(int dir_fd, const std::string& target, std::string_view content,
+                              std::optional<mode_t> forced_mode, FlushBatch* batch) {
+  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, forced_mode, batch == nullptr));
+  TRY_STATUS(put_temp_in_place(dir_fd, temp_name, target));
   if (batch) batch->add_written(dir_fd, content.size());
   return {};
 }
@@ -170,6 +177,19 @@ Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view 
                             FlushBatch* batch) {
   const std::string target(name);
   return replace_with_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, mode), batch);
+}
+
+Result<bool> write_file_atomic_at_if(int dir_fd, std::string_view name, std::string_view content,
+                                     const std::function<bool()>& unchanged) {
+  const std::string target(name);
+  const auto temp_name =
+      TRY(write_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, std::nullopt), true));
+  if (!unchanged()) {
+    ::unlinkat(dir_fd, temp_name.c_str(), 0);
+    return false;
+  }
+  TRY_STATUS(put_temp_in_place(dir_fd, temp_name, target));
+  return true;
 }
 
 Status write_file_atomic_over(int dir_fd, std::string_view name, const std::optional<struct stat>& seen,

@@ -56,6 +56,11 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
 // file is not flushed here but by the batch's flush().
 Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content,
                             std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+// The same for a read-modify-write that another process may race: once the new content is on
+// disk, `unchanged()` is asked just before the rename whether the entry still holds what the
+// caller read; when it does not, the entry is left as it is and the answer is false.
+Result<bool> write_file_atomic_at_if(int dir_fd, std::string_view name, std::string_view content,
+                                     const std::function<bool()>& unchanged);
 // The same for a caller that has just looked at the entry itself: `seen` is its status (links
 // not followed), none when nothing was there, so that the entry is not looked at twice.
 Status write_file_atomic_over(int dir_fd, std::string_view name, const std::optional<struct stat>& seen,

@@ -32,6 +32,13 @@ Result<std::optional<T>> read_record_file(const std::filesystem::path& path) {
   return std::optional<T>(TRY(json::read_text<T>(text)));
 }
 
+// A record from the bytes of its file, which must be UTF-8 text (an Io error otherwise).
+template <class T>
+Result<T> read_record_text(std::string_view text) {
+  if (!is_valid_utf8(text)) return fail(AppError::io("stream did not contain valid UTF-8"));
+  return json::read_text<T>(text);
+}
+
 // A record file below a workspace root, reached without following a link (a folder shared
 // with others may hold one): none when missing, otherwise as read_record_file.
 template <class T>
@@ -39,8 +46,7 @@ Result<std::optional<T>> read_record_below(const std::filesystem::path& root, co
                                            std::size_t max_bytes = kMaxRecordFileBytes) {
   const auto text = TRY(read_file_below(root, relative, max_bytes));
   if (!text) return std::optional<T>{};
-  if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
-  return std::optional<T>(TRY(json::read_text<T>(*text)));
+  return std::optional<T>(TRY(read_record_text<T>(*text)));
 }
 
 // Writes a record file below a workspace root: pretty, atomically, never through a link.

@@ -32,15 +32,17 @@ std::optional<std::optional<std::string>> read_if_present(const std::filesystem:
 
 bool is_secret_file_name(const std::string& name) { return name.starts_with("local-") && name.ends_with(".json"); }
 
-// Whether the inputs name `root` as the active workspace and hold, as its manifest, exactly
-// what the opening left there: only then is the opening the opening of these bytes.
+// Whether the inputs name `root` as the active workspace and hold, as its manifest, what the
+// opening found or left there: only then is the opening the opening of these bytes. An opening
+// that changes nothing writes nothing, so the file may keep a layout of its own.
 bool describes_opening(const OpeningInputs& inputs, const WorkspaceContext& opened) {
   if (!inputs.registry || !inputs.manifest) return false;
   const auto registry = json::read_text<WorkspaceRegistry>(*inputs.registry);
   if (!registry) return false;
   const auto root = active_root(*registry);
   if (!root || *root != opened.root) return false;
-  return *inputs.manifest == json::to_pretty(json::write(opened.manifest));
+  const auto manifest = parse_manifest(*inputs.manifest);
+  return manifest && json::write(*manifest) == json::write(opened.manifest);
 }
 
 }  // namespace

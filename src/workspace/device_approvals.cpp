@@ -9,6 +9,7 @@
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
+#include "workspace/manifest_update.hpp"
 #include "workspace/team.hpp"
 
 namespace tessak {
@@ -95,66 +96,119 @@ Result<DeviceApprovalRequest> request_device_approval(const WorkspaceContext& co
   return record;
 }
 
-Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
-                                                          std::string_view request_id) {
-  auto context = workspace;
-  {
-    const auto lock = lock_workspace_files();
-    auto& manifest = context.manifest;
-    TRY_STATUS(require_member_manager(context));
-    auto record = TRY(load_device_approval(context.root, request_id));
-    if (record.format != kApprovalFormat || record.status != "pending") {
-      return fail(AppError::other("device request is not pending"));
-    }
-    const WorkspaceKey workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
-    if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch"));
-    const auto identity = identity_of(record.device_id, record.device_name, record.signing_public_key,
-                                      record.encryption_public_key, record.requested_at);
-    TRY_STATUS(verify_device_identity(identity));
-    if (TRY(device_fingerprint(record.signing_public_key)) != record.fingerprint) {
-      return fail(AppError::crypto("device fingerprint changed since the request"));
-    }
-    auto member = std::find_if(manifest.team.members.begin(), manifest.team.members.end(),
-                               [&](const WorkspaceMember& m) { return m.id == record.member_id; });
-    if (member == manifest.team.members.end()) return fail(AppError::not_found("member " + record.member_id));
-    if (member->role == WorkspaceRole::Owner) {
-      return fail(AppError::other("the owner device cannot be replaced through approval"));
-    }
-    // The device already bound to the member, asking again (a key rotation passed it over), is
-    // no second device: it keeps its binding and its grant is issued anew for the current epoch.
-    const bool bound_to_this_device =
-        member->device_id == record.device_id && member->signing_public_key == record.signing_public_key;
-    if (member->device_id && !bound_to_this_device) {
-      return fail(AppError::other("member already has a bound device; revoke it before approving another"));
-    }
-    member->role = record.requested_role;
-    member->device_id = record.device_id;
-    member->signing_public_key = record.signing_public_key;
-    member->status = "active";
+namespace {
 
-    TRY_STATUS(import_device_identity(context.root, identity));
-    const std::string now = now_rfc3339();
-    const LocalDevice device = TRY(load_or_create_device(context.root, device_label(), now));
-    const auto grant = TRY(issue_key_grant(manifest.id, *manifest.crypto.current_epoch, workspace_key,
-                                           record.member_id, identity, role_json_name(record.requested_role),
-                                           device.keys.signing, now));
-    TRY_STATUS(write_key_grant(context.root, grant));
-    TRY(write_manifest(context.root, manifest));
-    record.status = "approved";
-    TRY_STATUS(write_device_approval(context.root, record));
-  }
-  // Listed as the manifest now stands: the approval may have changed the local member's role.
-  return list_device_approvals(context);
+// Whether a request names the very device that a member is bound to: the same id and signing
+// key as the binding, and the same keys as the identity on record. A request is a file anyone
+// who can write into the folder may place; one with the bound device's id and signing key but
+// another encryption key would have the current key sealed to whoever holds that other key.
+bool names_the_very_device(const WorkspaceMember& member, const DeviceApprovalRequest& record,
+                           const std::optional<DeviceIdentity>& on_record) {
+  return member.device_id == record.device_id && member.signing_public_key == record.signing_public_key &&
+         on_record && on_record->signing_public_key == record.signing_public_key &&
+         on_record->encryption_public_key == record.encryption_public_key;
 }
 
-Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext& context,
+// A device already bound (to this member or another) keeps the identity on record: the request
+// must carry exactly its keys.
+Status check_bound_device(const WorkspaceMember& member,
+                          const DeviceApprovalRequest& record, const std::optional<DeviceIdentity>& on_record) {
+  if (member.device_id) {
+    if (names_the_very_device(member, record, on_record)) return {};
+    return fail(AppError::other("member already has a bound device; revoke it before approving another"));
+  }
+  const bool matches = on_record && on_record->signing_public_key == record.signing_public_key &&
+                       on_record->encryption_public_key == record.encryption_public_key;
+  if (matches) return {};
+  return fail(AppError::crypto("the request does not match the identity on record of device " + record.device_id));
+}
+
+bool bound_to_any_member(const WorkspaceManifest& manifest, const std::string& device_id) {
+  return std::any_of(manifest.team.members.begin(), manifest.team.members.end(),
+                     [&](const WorkspaceMember& member) { return member.device_id == device_id; });
+}
+
+}  // namespace
+
+Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
+                                                          std::string_view request_id) {
+  const auto& root = workspace.root;
+  WorkspaceContext approved{root, {}, workspace.manifest_path, workspace.local_device_id};
+  {
+    // Everything is checked against the manifest as it is on disk under the lock, and the grant
+    // is written there too: a rotation landing meanwhile would otherwise leave the new device
+    // with a key of the past epoch.
+    const auto lock = TRY(ManifestLock::hold(root));
+    DeviceApprovalRequest record;
+    const auto approve = [&](WorkspaceManifest& manifest) -> Result<bool> {
+      TRY_STATUS(require_member_manager(manifest, workspace.local_device_id));
+      record = TRY(load_device_approval(root, request_id));
+      if (record.format != kApprovalFormat || record.status != "pending") {
+        return fail(AppError::other("device request is not pending"));
+      }
+      const auto* local = current_member(manifest, workspace.local_device_id);
+      const auto held = TRY(load_granted_workspace_key(root, local ? local->id : manifest.team.created_by));
+      if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch"));
+      const std::uint32_t epoch = *manifest.crypto.current_epoch;
+      TRY_STATUS(require_current_key(held, epoch, "approve devices"));
+      const auto identity = identity_of(record.device_id, record.device_name, record.signing_public_key,
+                                        record.encryption_public_key, record.requested_at);
+      TRY_STATUS(verify_device_identity(identity));
+      if (TRY(device_fingerprint(record.signing_public_key)) != record.fingerprint) {
+        return fail(AppError::crypto("device fingerprint changed since the request"));
+      }
+      auto member = std::find_if(manifest.team.members.begin(), manifest.team.members.end(),
+                                 [&](const WorkspaceMember& m) { return m.id == record.member_id; });
+      if (member == manifest.team.members.end()) return fail(AppError::not_found("member " + record.member_id));
+      if (member->role == WorkspaceRole::Owner) {
+        return fail(AppError::other("the owner device cannot be replaced through approval"));
+      }
+      // The device bound to the member, asking again (a key rotation passed it over), is no
+      // second device: it keeps its binding, its identity stays as it is on record, and its grant
+      // is issued anew for the current epoch.
+      const bool device_bound = bound_to_any_member(manifest, record.device_id);
+      if (member->device_id || device_bound) {
+        TRY_STATUS(check_bound_device(*member, record, TRY(read_device_identity(root, record.device_id))));
+      }
+      member->role = record.requested_role;
+      member->device_id = record.device_id;
+      member->signing_public_key = record.signing_public_key;
+      member->status = "active";
+
+      if (!device_bound) TRY_STATUS(import_device_identity(root, identity));
+      const std::string now = now_rfc3339();
+      const LocalDevice device = TRY(load_or_create_device(root, device_label(), now));
+      const auto grant = TRY(issue_key_grant(manifest.id, epoch, held.key, record.member_id, identity,
+                                             role_json_name(record.requested_role), device.keys.signing, now));
+      TRY_STATUS(write_key_grant(root, grant));
+      return true;
+    };
+    approved.manifest = TRY(lock.update(approve));
+    record.status = "approved";
+    TRY_STATUS(write_device_approval(root, record));
+  }
+  // Listed as the manifest now stands: the approval may have changed the local member's role.
+  return list_device_approvals(approved);
+}
+
+Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext& workspace,
                                                          std::string_view request_id) {
-  TRY_STATUS(require_member_manager(context));
-  auto record = TRY(load_device_approval(context.root, request_id));
-  if (record.status != "pending") return fail(AppError::other("device request is not pending"));
-  record.status = "rejected";
-  TRY_STATUS(write_device_approval(context.root, record));
-  return list_device_approvals(context);
+  WorkspaceContext rejected{workspace.root, {}, workspace.manifest_path, workspace.local_device_id};
+  {
+    // Under the manifest's lock, like an approval: the role checked is the one on disk, and an
+    // approval of the same request by another installation is settled before or after, never both.
+    const auto lock = TRY(ManifestLock::hold(workspace.root));
+    const auto check = [&](const WorkspaceManifest& manifest) -> Result<bool> {
+      TRY_STATUS(require_member_manager(manifest, workspace.local_device_id));
+      return false;
+    };
+    rejected.manifest = TRY(lock.update(check));
+    auto record = TRY(load_device_approval(workspace.root, request_id));
+    if (record.status != "pending") return fail(AppError::other("device request is not pending"));
+    record.status = "rejected";
+    TRY_STATUS(write_device_approval(workspace.root, record));
+  }
+  return list_device_approvals(rejected);
 }
 
 }  // namespace tessak

@@ -1,5 +1,7 @@
 #include "workspace/key_grant.hpp"
 
+#include <fmt/format.h>
+
 #include "common/crypto/aes_gcm.hpp"
 #include "common/crypto/hkdf.hpp"
 #include "common/crypto/random.hpp"
@@ -169,6 +171,14 @@ Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::pa
   if (!opened) return fail(open_failed());
   if (opened->size() != WorkspaceKey::kSize) return fail(AppError::crypto("granted key must be 32 bytes"));
   return GrantedWorkspaceKey{TRY(WorkspaceKey::from_bytes(opened->view())), grant->epoch};
+}
+
+Status require_current_key(const GrantedWorkspaceKey& held, std::uint32_t current_epoch, std::string_view action) {
+  if (held.epoch == current_epoch) return {};
+  return fail(AppError::other(fmt::format(
+      "this device holds the workspace key of epoch {}, but the workspace is at epoch {}: an owner or admin must "
+      "re-approve this device before it can {}",
+      held.epoch, current_epoch, action)));
 }
 
 }  // namespace tessak

@@ -108,5 +108,10 @@ struct GrantedWorkspaceKey {
   std::uint32_t epoch = 0;
 };
 Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id);
+// A key that this device hands on (sealed to another device, wrapped with a password) is
+// labelled with the workspace's current epoch, so it must be that epoch's key: Other "this
+// device holds the workspace key of epoch {held}, but the workspace is at epoch {current}: an
+// owner or admin must re-approve this device before it can {action}" otherwise.
+Status require_current_key(const GrantedWorkspaceKey& held, std::uint32_t current_epoch, std::string_view action);
 
 }  // namespace tessak

@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
+#include "workspace/manifest_update.hpp"
 #include "workspace/team.hpp"
 
 namespace tessak {
@@ -53,21 +54,32 @@ Status check_protection_password(std::string_view password) {
 
 Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& context, std::string_view password) {
   TRY_STATUS(check_protection_password(password));
-  const auto epoch = context.manifest.crypto.current_epoch;
-  if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
-  const WorkspaceKey workspace_key = TRY(load_workspace_key(context.root, current_member_id(context)));
-  const PasswordSealed sealed = TRY(password_seal(bytes_of(password), workspace_key.view()));
+  // The file is labelled with the epoch current on disk and written under the manifest's lock,
+  // so that a rotation cannot land between the look at the epoch and the write.
+  const auto lock = TRY(ManifestLock::hold(context.root));
+  std::uint32_t protected_epoch = 0;
+  const auto protect = [&](const WorkspaceManifest& manifest) -> Result<bool> {
+    const auto epoch = manifest.crypto.current_epoch;
+    if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
+    const auto* member = current_member(manifest, context.local_device_id);
+    const auto held = TRY(load_granted_workspace_key(context.root, member ? member->id : manifest.team.created_by));
+    TRY_STATUS(require_current_key(held, *epoch, "protect the workspace key"));
+    const PasswordSealed sealed = TRY(password_seal(bytes_of(password), held.key.view()));
 
-  KeyProtectionFile file;
-  file.format = "tessak.key-protection.v1";
-  file.salt = encode_base64(sealed.salt);
-  file.mem_kib = sealed.params.mem_kib;
-  file.iterations = sealed.params.iterations;
-  file.parallelism = sealed.params.parallelism;
-  file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.box.nonce),
-                  encode_base64(sealed.box.ciphertext)};
-  TRY_STATUS(write_key_protection(context.root, file));
-  return *epoch;
+    KeyProtectionFile file;
+    file.format = "tessak.key-protection.v1";
+    file.salt = encode_base64(sealed.salt);
+    file.mem_kib = sealed.params.mem_kib;
+    file.iterations = sealed.params.iterations;
+    file.parallelism = sealed.params.parallelism;
+    file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.box.nonce),
+                    encode_base64(sealed.box.ciphertext)};
+    TRY_STATUS(write_key_protection(context.root, file));
+    protected_epoch = *epoch;
+    return false;
+  };
+  TRY(lock.update(protect));
+  return protected_epoch;
 }
 
 Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& context, std::string_view password) {

@@ -63,6 +63,12 @@ void normalize_team(WorkspaceManifest& manifest) {
 
 std::filesystem::path manifest_path(const std::filesystem::path& root) { return root / kManifestFileName; }
 
+Result<WorkspaceManifest> parse_manifest(std::string_view text) {
+  auto manifest = TRY(read_record_text<WorkspaceManifest>(text));
+  normalize_team(manifest);
+  return manifest;
+}
+
 Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root) {
   // Never through a link: in a folder shared with others, the manifest could be made to lead
   // to any file of the reader's.

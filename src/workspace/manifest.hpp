@@ -123,9 +123,13 @@ WorkspaceManifest new_manifest(std::string name);
 void normalize_team(WorkspaceManifest& manifest);
 
 std::filesystem::path manifest_path(const std::filesystem::path& root);
+// A manifest from the bytes of its file, its team normalised as load_manifest gives it.
+Result<WorkspaceManifest> parse_manifest(std::string_view text);
 // None when the root holds no manifest file.
 Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root);
-// Creates the root when missing and replaces the manifest atomically; answers its path.
+// Creates the root when missing and replaces the manifest atomically; answers its path. For a
+// manifest nobody else can be changing (a test's fixture); an edit of a workspace's manifest
+// goes through update_manifest (manifest_update.hpp).
 Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, const WorkspaceManifest& manifest);
 
 }  // namespace tessak

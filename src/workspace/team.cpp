@@ -62,7 +62,11 @@ Status require_role_of(WorkspaceRole role, std::string_view action, const std::f
 }
 
 Status require_member_manager(const WorkspaceContext& context) {
-  if (role_may_manage_members(current_role(context))) return {};
+  return require_member_manager(context.manifest, context.local_device_id);
+}
+
+Status require_member_manager(const WorkspaceManifest& manifest, std::string_view local_device_id) {
+  if (role_may_manage_members(local_role(manifest, local_device_id))) return {};
   return fail(AppError::other("only workspace owners and admins can manage members"));
 }
 

@@ -35,5 +35,7 @@ Status require_role_of(WorkspaceRole role, std::string_view action, const std::f
 // Owners and admins (or a roster without a local member, unless awaiting approval) may manage members and device
 // approvals: else Other "only workspace owners and admins can manage members".
 Status require_member_manager(const WorkspaceContext& context);
+// The same for the manifest as an edit finds it on disk.
+Status require_member_manager(const WorkspaceManifest& manifest, std::string_view local_device_id);
 
 }  // namespace tessak

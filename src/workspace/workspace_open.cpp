@@ -1,5 +1,6 @@
 #include "workspace/workspace_open.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/app_data_dir.hpp"
@@ -13,6 +14,7 @@
 #include "workspace/file_updates.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/local_device.hpp"
+#include "workspace/manifest_update.hpp"
 #include "workspace/registry.hpp"
 #include "workspace/team.hpp"
 
@@ -65,6 +67,66 @@ WorkspaceManifest default_app_data_manifest() {
   return manifest;
 }
 
+// This installation's device, made when it has none, after the temporary files that writes cut
+// short left at the root (young ones may be a write in progress) are gone.
+Result<LocalDevice> local_device_for_opening(const std::filesystem::path& root, const std::string& now) {
+  remove_stale_write_temps_below(root, {});
+  return load_or_create_device(root, device_label(), now);
+}
+
+// The creator's entry in the roster, const or not as the manifest is.
+template <class Manifest>
+auto* creator_of(Manifest& manifest) {
+  const auto found = std::find_if(manifest.team.members.begin(), manifest.team.members.end(),
+                                  [&](const WorkspaceMember& member) { return member.id == manifest.team.created_by; });
+  return found == manifest.team.members.end() ? nullptr : &*found;
+}
+
+// Whether an opening has anything to bring into place (see bring_into_place).
+bool needs_preparation(const WorkspaceManifest& manifest) {
+  const auto* creator = creator_of(manifest);
+  return (creator && !creator->device_id) || manifest.crypto.epochs.empty();
+}
+
+// The creator bound to this device when it is bound to none, and key epoch 1 with its
+// self-grant when the workspace has no epoch; answers whether the manifest changed.
+Result<bool> bring_into_place(const std::filesystem::path& root, WorkspaceManifest& manifest, const LocalDevice& device,
+                              const std::string& now) {
+  bool changed = false;
+  auto* creator = creator_of(manifest);
+  if (creator && !creator->device_id) {
+    creator->device_id = device.identity.device_id;
+    creator->signing_public_key = device.identity.signing_public_key;
+    changed = true;
+  }
+  if (manifest.crypto.epochs.empty()) {
+    const std::string role(role_json_name(creator ? creator->role : WorkspaceRole::Owner));
+    auto first = new_key_epoch(1, manifest.team.created_by, now, "workspace_created");
+    const auto grant = TRY(issue_key_grant(manifest.id, 1, first.workspace_key, manifest.team.created_by,
+                                           device.identity, role, device.keys.signing, now));
+    TRY_STATUS(write_key_grant(root, grant));
+    manifest.crypto.current_epoch = 1;
+    manifest.crypto.epochs = {std::move(first.epoch)};
+    changed = true;
+  }
+  return changed;
+}
+
+// Loads the manifest (or makes it) and prepares it. The manifest is written only when the
+// opening changes it, and then as an edit of the file as it is by then: an opening that wrote
+// back what it had read would undo what another installation sharing the folder wrote since.
+Result<OpenedWorkspace> open_prepared(const std::filesystem::path& root, const MissingManifest& missing) {
+  const auto lock = lock_workspace_files();
+  auto manifest = TRY(load_manifest(root));
+  const std::string now = now_rfc3339();
+  const LocalDevice device = TRY(local_device_for_opening(root, now));
+  if (!manifest || needs_preparation(*manifest)) {
+    const auto prepare = [&](WorkspaceManifest& fresh) { return bring_into_place(root, fresh, device, now); };
+    manifest = TRY(update_manifest(root, prepare, missing));
+  }
+  return OpenedWorkspace{std::move(*manifest), manifest_path(root), device.identity.device_id};
+}
+
 // Opens the workspace at a root the way its kind asks: the application-data folder holds the
 // "local_app_data" workspace, any other folder a folder workspace.
 Result<OpenedWorkspace> open_by_root(const std::filesystem::path& root) {
@@ -89,49 +151,24 @@ Result<WorkspaceContext> open_active_workspace() {
 }
 
 Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root) {
-  const auto lock = lock_workspace_files();
-  auto manifest = TRY(load_manifest(root));
-  return prepare_workspace(root, manifest ? std::move(*manifest) : new_manifest("Workspace"));
+  return open_prepared(root, [] { return new_manifest("Workspace"); });
 }
 
 Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& root) {
-  const auto lock = lock_workspace_files();
-  auto manifest = TRY(load_manifest(root));
-  return prepare_workspace(root, manifest ? std::move(*manifest) : default_app_data_manifest());
+  return open_prepared(root, default_app_data_manifest);
 }
 
 Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest) {
   const auto lock = lock_workspace_files();
-  // Temporary files of writes cut short at the root; young ones may be a write in progress.
-  remove_stale_write_temps_below(root, {});
   const std::string now = now_rfc3339();
-  const LocalDevice device = TRY(load_or_create_device(root, device_label(), now));
-
-  auto& team = manifest.team;
-  WorkspaceMember* creator = nullptr;
-  for (auto& member : team.members) {
-    if (member.id == team.created_by) {
-      creator = &member;
-      break;
-    }
-  }
-  if (creator && !creator->device_id) {
-    creator->device_id = device.identity.device_id;
-    creator->signing_public_key = device.identity.signing_public_key;
-  }
-
-  if (manifest.crypto.epochs.empty()) {
-    const std::string role(role_json_name(creator ? creator->role : WorkspaceRole::Owner));
-    auto first = new_key_epoch(1, team.created_by, now, "workspace_created");
-    const auto grant = TRY(issue_key_grant(manifest.id, 1, first.workspace_key, team.created_by,
-                                           device.identity, role, device.keys.signing, now));
-    TRY_STATUS(write_key_grant(root, grant));
-    manifest.crypto.current_epoch = 1;
-    manifest.crypto.epochs = {std::move(first.epoch)};
-  }
-
-  auto path = TRY(write_manifest(root, manifest));
-  return OpenedWorkspace{std::move(manifest), std::move(path), device.identity.device_id};
+  const LocalDevice device = TRY(local_device_for_opening(root, now));
+  const auto replace = [&](WorkspaceManifest& on_disk) -> Result<bool> {
+    on_disk = manifest;
+    TRY(bring_into_place(root, on_disk, device, now));
+    return true;
+  };
+  auto prepared = TRY(update_manifest(root, replace, [&] { return manifest; }));
+  return OpenedWorkspace{std::move(prepared), manifest_path(root), device.identity.device_id};
 }
 
 void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_root) {

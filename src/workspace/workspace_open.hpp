@@ -30,8 +30,10 @@ Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root)
 // then prepare.
 Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& root);
 
-// Runs on every opening: the local device, the creator bound to it, key epoch 1 with its
-// self-grant when the workspace has none, and the manifest rewritten.
+// Makes `manifest` the workspace's manifest (a restored or a new workspace) with what every
+// opening brings into place: the local device, the creator bound to it, key epoch 1 with its
+// self-grant when the workspace has none. An opening of an existing manifest brings these into
+// place by an edit of the file, and writes nothing when they are there.
 Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest);
 
 // The canonical form of an existing path; for a path that does not exist yet, its parent

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/crypto/ed25519.hpp"
+#include "common/crypto/random.hpp"
+#include "common/crypto/x25519.hpp"
 #include "common/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
 #include "sync/test_relay.hpp"
+#include "workspace/local_device.hpp"
 
 namespace tessak::testing {
 
@@ -41,19 +45,29 @@ class TwoInstallationsOnOneFolder : public ::testing::Test {
     const auto reply = host.call("notes_read", Json{{"root", notes}, {"path", notes + "/" + name}}.dump());
     return reply.ok ? reply.value.get<std::string>() : "<" + reply.error() + ">";
   }
+  // A member added by A, the owner; its id.
+  std::string add_member(const std::string& name, const std::string& role) {
+    return call(a_, "workspace_add_member", {{"displayName", name}, {"email", nullptr}, {"role", role}}).back()["id"];
+  }
+  // The identity of a device whose keys are made here: a device that no installation runs.
+  static DeviceIdentity new_identity() {
+    const DeviceKeys keys{Ed25519SigningKey::from_seed(os_random_secret(32)).value(), X25519SecretKey::os_random()};
+    return new_device_identity(keys, "phone", "t").value();
+  }
   std::filesystem::path identity_file(const std::string& device) {
     return root_ / ".tessak/devices" / (device + ".json");
   }
   // The approval that B asks for its own device as the member, with the keys its identity file
   // in the folder gives; the request's id.
-  std::string request_for_b(const std::string& member, const std::string& device, const std::string& device_name) {
+  std::string request_for_b(const std::string& member, const std::string& device, const std::string& device_name,
+                            const std::string& role = "operator") {
     const auto identity = Json::parse(read_file_text(identity_file(device)).value());
     const Json request = {{"memberId", member},
                           {"deviceId", device},
                           {"deviceName", device_name},
                           {"signingPublicKey", identity["signingPublicKey"]},
                           {"encryptionPublicKey", identity["encryptionPublicKey"]},
-                          {"requestedRole", "operator"},
+                          {"requestedRole", role},
                           {"inviteSource", "chat"}};
     return call(b_, "workspace_request_device_approval", {{"request", request}})["id"];
   }

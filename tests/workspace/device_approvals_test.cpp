@@ -136,7 +136,9 @@ TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
 TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
   const auto request = new_request();
   ASSERT_TRUE(approve_device(workspace(), request_device_approval(workspace(), request).value().id));
-  std::filesystem::remove(device_identity_path(root, request.device_id).value());
+  const auto identity_file = device_identity_path(root, request.device_id).value();
+  const auto identity_text = read_file_text(identity_file).value();
+  std::filesystem::remove(identity_file);
   const auto passing = workspace_add_member(workspace(), "Cy", std::nullopt, WorkspaceRole::Reader).value().back().id;
   ASSERT_TRUE(workspace_remove_member(workspace(), passing));
   const auto grant_epoch = [&] {
@@ -144,6 +146,9 @@ TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
         .get<int>();
   };
   ASSERT_EQ(grant_epoch(), 1);
+  // The device's own installation puts its identity back at its next opening; a bound device is
+  // approved again only against the identity on record.
+  std::ofstream(identity_file) << identity_text;
 
   auto again = request;
   again.requested_role = WorkspaceRole::Operator;

@@ -81,7 +81,7 @@ TEST_F(WorkspaceFolderTesthost, LinksInsideTheTessakFolderAreNeverFollowed) {
   fs::create_directory_symlink("../../..", root / ".tessak" / "team" / "grants");
   fs::create_directory_symlink(home() / "elsewhere", root / ".tessak" / "team" / "device-approvals");
   add_member_to_manifest(root, "Documents");
-  // Every opening rewrites the manifest in its own layout: compare from there on.
+  // The manifest as the collaborator left it: an opening that changes nothing writes nothing.
   ASSERT_TRUE(host.call("workspace_members").ok);
   const auto manifest_before = read_file_text(root / "tessak.workspace.json").value();
   const auto home_before = snapshot(home());

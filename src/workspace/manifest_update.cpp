@@ -1,0 +1,72 @@
+#include "workspace/manifest_update.hpp"
+
+#include <fmt/format.h>
+
+#include "common/file_lock.hpp"
+#include "common/files.hpp"
+#include "common/json/write.hpp"
+#include "common/rooted_files.hpp"
+#include "workspace/file_updates.hpp"
+
+namespace tessak {
+namespace {
+
+// A writer that takes no lock would have to change the file between every read and rename to
+// keep an edit from landing; past this many tries the edit gives up rather than spin.
+constexpr int kAttempts = 8;
+
+std::filesystem::path locks_relative_dir() { return std::filesystem::path(".tessak") / "locks"; }
+
+}  // namespace
+
+Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root) {
+  auto in_process = lock_workspace_files();
+  // The folders below the root are made without following a link; the root is the caller's.
+  const auto locks = TRY(make_folders_below(root, locks_relative_dir()));
+  auto root_fd = TRY(open_root_folder(root));
+  const auto shown = root / locks_relative_dir() / "manifest.lock";
+  auto lock = TRY(hold_file_lock_within(locks.get(), "manifest.lock", shown, kManifestLockWait));
+  if (lock.outcome == LockWait::Busy) {
+    return fail(AppError::other(fmt::format(
+        "the workspace manifest is being changed by another process: {} is still held after {} s; try again",
+        shown.string(), kManifestLockWait.count() / 1000)));
+  }
+  return ManifestLock(root, std::move(in_process), std::move(root_fd), std::move(lock.file));
+}
+
+Result<std::optional<std::string>> ManifestLock::read_bytes() const {
+  return read_file_in(root_fd_.get(), std::string(kManifestFileName), manifest_path(root_));
+}
+
+Result<std::optional<WorkspaceManifest>> ManifestLock::read() const {
+  const auto bytes = TRY(read_bytes());
+  if (!bytes) return std::optional<WorkspaceManifest>{};
+  return std::optional<WorkspaceManifest>(TRY(parse_manifest(*bytes)));
+}
+
+Result<WorkspaceManifest> ManifestLock::update(const ManifestEdit& edit, const MissingManifest& missing) const {
+  const auto path = manifest_path(root_);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const auto read = TRY(read_bytes());
+    if (!read && !missing) return fail(AppError::not_found("workspace manifest " + path.string()));
+    WorkspaceManifest manifest = read ? TRY(parse_manifest(*read)) : missing();
+    const bool changed = TRY(edit(manifest));
+    if (read && !changed) return manifest;
+    const std::string text = json::to_pretty(json::write(manifest));
+    if (read && *read == text) return manifest;
+    const auto unchanged = [&] {
+      const auto now = read_bytes();
+      return now && *now == read;
+    };
+    if (TRY(write_file_atomic_at_if(root_fd_.get(), std::string(kManifestFileName), text, unchanged))) return manifest;
+  }
+  return fail(AppError::other("the workspace manifest kept changing while it was edited: " + path.string()));
+}
+
+Result<WorkspaceManifest> update_manifest(const std::filesystem::path& root, const ManifestEdit& edit,
+                                          const MissingManifest& missing) {
+  const auto lock = TRY(ManifestLock::hold(root));
+  return lock.update(edit, missing);
+}
+
+}  // namespace tessak
