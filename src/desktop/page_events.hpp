@@ -24,11 +24,11 @@ namespace tessak::desktop {
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
  public:
-  // Large batches are what make a flood fast (every page call has a fixed cost), and the pane
-  // needs output at hand while the deliveries it finished are answered and refilled: it writes
-  // at most half of this at a time, so the other half is on its way meanwhile. What is on its
-  // way when the user presses Ctrl+C is still shown before the rows stand still; measured, half
-  // a mebibyte did not stop a flood any sooner, and it left the pane waiting for output.
+  // Large batches are what make a flood fast (every page call has a fixed cost), and the pane's
+  // writes into its emulator are as large as what it has at hand (Ctrl+C waits behind one of
+  // them, which the pane bounds in time). What is on its way when the user presses Ctrl+C is
+  // still shown before the rows stand still; measured, half a mebibyte did not stop a flood any
+  // sooner, and it left the pane writing smaller parts, with more paints per byte.
   static constexpr std::size_t kWindowBytes = 1u << 20;
   // Page calls under way at once: the page has the next batch at hand when it finishes one,
   // and what arrives meanwhile waits here, so calls are few and large.

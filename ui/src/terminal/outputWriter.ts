@@ -5,9 +5,8 @@
 // faster), a small one keeps a Ctrl+C from waiting long. A write holds about `WRITE_BUDGET_MS`
 // of parsing at the rate the emulator has lately shown, within `MIN_WRITE_LENGTH` and
 // `MAX_WRITE_LENGTH` (a piece longer than that is cut, never between the halves of a character).
-// The bound is half of what the back end lets be on its way to the page: the deliveries whose
-// output a write finished are answered while the next write is parsed, so the back end reads on
-// and the emulator never waits for output.
+// Where the emulator is quick, a write takes what waited, up to all the back end lets be on its
+// way; the budget bounds it where parsing is slow (a busy or small machine).
 //
 // The next write is made from a task of its own (`nextTask`), where a key pressed meanwhile goes
 // first, rather than from inside the emulator's "parsed" callback, where it would be parsed at
@@ -20,7 +19,7 @@
 export const WRITE_BUDGET_MS = 32;
 // Below this a flood on a busy machine pays a paint for too little output.
 export const MIN_WRITE_LENGTH = 256 * 1024;
-export const MAX_WRITE_LENGTH = 512 * 1024;
+export const MAX_WRITE_LENGTH = 1024 * 1024;
 // Writes shorter than this say more about the page's turn-around than about parsing.
 const RATE_SAMPLE_MIN_LENGTH = MIN_WRITE_LENGTH / 2;
 // The rate is the best of the last few writes: a paint or a delivery that ran between a write and

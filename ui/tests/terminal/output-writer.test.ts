@@ -79,7 +79,7 @@ describe("createOutputWriter", () => {
     const clock = fakeClock();
     const writer = createOutputWriter(emulator.write, { clock });
     const taken: string[] = [];
-    const flood = ["a", "b", "c", "d"].map((mark) => mark.repeat(2 * MAX_WRITE_LENGTH));
+    const flood = ["a", "b", "c", "d"].map((mark) => mark.repeat(1.5 * MAX_WRITE_LENGTH));
     for (const data of flood) writer.push(data).then(() => taken.push(data[0]));
     await settled();
 
