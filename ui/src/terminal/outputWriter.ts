@@ -8,9 +8,9 @@
 // Where the emulator is quick, a write takes what waited, up to all the back end lets be on its
 // way; the budget bounds it where parsing is slow (a busy or small machine).
 //
-// The next write is made from a task of its own (`nextTask`), where a key pressed meanwhile goes
-// first, rather than from inside the emulator's "parsed" callback, where it would be parsed at
-// once in the same turn.
+// The next write is made from the emulator's "parsed" callback, so it follows in the same turn
+// while the emulator's own time slice lasts; past that the emulator yields, and a key pressed
+// meanwhile is handled before it goes on.
 //
 // A piece counts as taken in (the back end reads more of a flooding program only then) once the
 // write that carried its end has been parsed. A writer made held keeps everything until it is
@@ -28,15 +28,6 @@ const RATE_SAMPLES = 8;
 
 export type EmulatorWrite = (data: string, parsed: () => void) => void;
 
-export interface WriterClock {
-  // Milliseconds, from any fixed origin.
-  now(): number;
-  // Runs `run` in a later task of the page's event loop.
-  nextTask(run: () => void): void;
-  // Lets go of what `nextTask` holds.
-  dispose(): void;
-}
-
 export interface OutputWriter {
   // Answers once `data` has been parsed, or once the writer is closed.
   push(data: string): Promise<void>;
@@ -44,30 +35,6 @@ export interface OutputWriter {
   close(): void;
   // Lets a held writer write: `lead` first, then what waited. Later calls do nothing.
   release(lead?: string): void;
-}
-
-// A message to a channel of its own is a task the engine runs as soon as it gets to it, without
-// the delay it may put on a timer.
-export function pageClock(): WriterClock {
-  let channel: MessageChannel | null = null;
-  const runs: (() => void)[] = [];
-  return {
-    now: () => performance.now(),
-    nextTask(run) {
-      if (!channel) {
-        channel = new MessageChannel();
-        channel.port1.onmessage = () => runs.shift()?.();
-      }
-      runs.push(run);
-      channel.port2.postMessage(null);
-    },
-    dispose() {
-      runs.length = 0;
-      channel?.port1.close();
-      channel?.port2.close();
-      channel = null;
-    },
-  };
 }
 
 interface Piece {
@@ -90,9 +57,10 @@ function cutAt(data: string, from: number, length: number) {
 
 export function createOutputWriter(
   write: EmulatorWrite,
-  options: { held?: boolean; clock?: WriterClock } = {},
+  // `now`: milliseconds from any fixed origin.
+  options: { held?: boolean; now?: () => number } = {},
 ): OutputWriter {
-  const clock = options.clock ?? pageClock();
+  const now = options.now ?? (() => performance.now());
   let held = options.held ?? false;
   let waiting: Piece[] = [];
   let writtenTaken: (() => void)[] = [];
@@ -129,20 +97,17 @@ export function createOutputWriter(
     const data = parts.length === 1 ? parts[0] : parts.join("");
     writtenTaken = taken;
     writing = true;
-    const started = clock.now();
+    const started = now();
     write(data, () => {
       writing = false;
       if (data.length >= RATE_SAMPLE_MIN_LENGTH) {
-        rates.push(data.length / Math.max(clock.now() - started, 1));
+        rates.push(data.length / Math.max(now() - started, 1));
         if (rates.length > RATE_SAMPLES) rates = rates.slice(-RATE_SAMPLES);
       }
       const done = writtenTaken;
       writtenTaken = [];
       done.forEach((settle) => settle());
-      if (waiting.length > 0 && !closed && !held) {
-        flushQueued = true;
-        clock.nextTask(flush);
-      }
+      flush();
     });
   };
 
@@ -163,7 +128,6 @@ export function createOutputWriter(
       const taken = [...writtenTaken, ...waiting.map((piece) => piece.taken)];
       writtenTaken = [];
       waiting = [];
-      clock.dispose();
       taken.forEach((settle) => settle());
     },
     release(lead) {

@@ -5,7 +5,6 @@ import {
   MIN_WRITE_LENGTH,
   WRITE_BUDGET_MS,
   createOutputWriter,
-  type WriterClock,
 } from "../../src/terminal/outputWriter";
 
 // An emulator whose parsing finishes only when the test says so, at a time the test sets.
@@ -14,22 +13,10 @@ function fakeEmulator() {
   return { writes, write: (data: string, parsed: () => void) => writes.push({ data, parsed }) };
 }
 
-// A clock whose time and later tasks move only when the test says so.
+// A clock that moves only when the test says so.
 function fakeClock() {
-  const tasks: (() => void)[] = [];
-  const clock = {
-    time: 0,
-    disposed: false,
-    tasks,
-    now: () => clock.time,
-    nextTask: (run: () => void) => tasks.push(run),
-    dispose: () => {
-      clock.disposed = true;
-      tasks.length = 0;
-    },
-    runTasks: () => tasks.splice(0).forEach((run) => run()),
-  };
-  return clock satisfies WriterClock & { runTasks(): void };
+  const clock = { time: 0, now: () => clock.time };
+  return clock;
 }
 
 const settled = async () => {
@@ -37,10 +24,10 @@ const settled = async () => {
 };
 
 describe("createOutputWriter", () => {
-  it("writes one delivery as one write, and the next only once the previous is parsed, in a task of its own", async () => {
+  it("writes one delivery as one write, and the next only once the previous is parsed", async () => {
     const emulator = fakeEmulator();
     const clock = fakeClock();
-    const writer = createOutputWriter(emulator.write, { clock });
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
     const push = (data: string) => writer.push(data).then(() => taken.push(data));
 
@@ -59,16 +46,11 @@ describe("createOutputWriter", () => {
     emulator.writes[0].parsed();
     await settled();
     expect(taken).toEqual(["a", "b"]);
-    // Not from inside the emulator's callback: keys and paints pending by then go first.
-    expect(emulator.writes).toHaveLength(1);
-    clock.runTasks();
     expect(emulator.writes.map((write) => write.data)).toEqual(["ab", "cd"]);
 
     emulator.writes[1].parsed();
     await settled();
     expect(taken).toEqual(["a", "b", "c", "d"]);
-    // Nothing waited: no task, and the next push writes at once.
-    expect(clock.tasks).toHaveLength(0);
     push("e");
     await settled();
     expect(emulator.writes.map((write) => write.data)).toEqual(["ab", "cd", "e"]);
@@ -77,7 +59,7 @@ describe("createOutputWriter", () => {
   it("sizes a write to the budget at the emulator's best recent rate, cutting pieces and taking each in with its end", async () => {
     const emulator = fakeEmulator();
     const clock = fakeClock();
-    const writer = createOutputWriter(emulator.write, { clock });
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
     const flood = ["a", "b", "c", "d"].map((mark) => mark.repeat(1.5 * MAX_WRITE_LENGTH));
     for (const data of flood) writer.push(data).then(() => taken.push(data[0]));
@@ -88,7 +70,6 @@ describe("createOutputWriter", () => {
       clock.time += milliseconds;
       emulator.writes.at(-1)!.parsed();
       await settled();
-      clock.runTasks();
     };
     const lengths = () => emulator.writes.map((write) => write.data.length);
     expect(lengths()).toEqual([MIN_WRITE_LENGTH]);
@@ -123,7 +104,7 @@ describe("createOutputWriter", () => {
   it("slow parsing keeps writes at the smallest size, and a cut never splits a character", async () => {
     const emulator = fakeEmulator();
     const clock = fakeClock();
-    const writer = createOutputWriter(emulator.write, { clock });
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     // A character of two UTF-16 units straddles the smallest write's end.
     const text = "x".repeat(MIN_WRITE_LENGTH - 1) + "😀" + "y".repeat(MIN_WRITE_LENGTH * 2);
     void writer.push(text);
@@ -133,7 +114,6 @@ describe("createOutputWriter", () => {
       clock.time += 10_000;
       emulator.writes.at(-1)!.parsed();
       await settled();
-      clock.runTasks();
     }
     expect(emulator.writes.map((write) => write.data.length)).toEqual([
       MIN_WRITE_LENGTH + 1,
@@ -146,7 +126,7 @@ describe("createOutputWriter", () => {
   it("lets go of written and waiting output when closed, and writes nothing more", async () => {
     const emulator = fakeEmulator();
     const clock = fakeClock();
-    const writer = createOutputWriter(emulator.write, { clock });
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
     writer.push("x".repeat(MIN_WRITE_LENGTH * 2)).then(() => taken.push("long"));
     await settled();
@@ -154,18 +134,16 @@ describe("createOutputWriter", () => {
     writer.close();
     await settled();
     expect(taken).toEqual(["long", "waiting"]);
-    expect(clock.disposed).toBe(true);
 
     await writer.push("late");
     emulator.writes[0].parsed();
     await settled();
-    clock.runTasks();
     expect(emulator.writes).toHaveLength(1);
   });
 
   it("a held writer writes nothing until released, then the lead line before what waited", async () => {
     const emulator = fakeEmulator();
-    const writer = createOutputWriter(emulator.write, { held: true, clock: fakeClock() });
+    const writer = createOutputWriter(emulator.write, { held: true });
     const taken: string[] = [];
     writer.push("motd").then(() => taken.push("motd"));
     writer.push("prompt").then(() => taken.push("prompt"));
@@ -186,14 +164,14 @@ describe("createOutputWriter", () => {
 
   it("a held writer released without a lead writes only what waited, and a closed one nothing", async () => {
     const emulator = fakeEmulator();
-    const writer = createOutputWriter(emulator.write, { held: true, clock: fakeClock() });
+    const writer = createOutputWriter(emulator.write, { held: true });
     writer.push("Connection refused");
     writer.release();
     writer.push("failed");
     await settled();
     expect(emulator.writes.map((write) => write.data)).toEqual(["Connection refused"]);
 
-    const closedOne = createOutputWriter(emulator.write, { held: true, clock: fakeClock() });
+    const closedOne = createOutputWriter(emulator.write, { held: true });
     const waited = closedOne.push("never");
     closedOne.close();
     await waited;
