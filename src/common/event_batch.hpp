@@ -14,14 +14,13 @@ namespace tessak {
 //
 // Consecutive pieces of one stream (stream events with the same head) join into one event, so a
 // flood reaches the page as a few large texts rather than a string per read. A joined text grows
-// to at most `max_joined_bytes`; the piece that would take it beyond starts the next event. The
-// terminal pane parses an event's text in one go before it looks at the keyboard again, so the
-// bound is what a Ctrl+C can wait behind. Pieces are never cut: a terminal reader hands on whole
-// characters, and its pieces (a read of at most 8192 bytes) are far below the bound.
+// to at most `max_joined_bytes`; the piece that would take it beyond starts the next event.
+// (What a Ctrl+C waits behind is the terminal pane's own write into its emulator, which the pane
+// sizes itself, cutting or joining events.) Pieces are never cut: a terminal reader hands on
+// whole characters, and its pieces (a read of at most 8192 bytes) are far below the bound.
 class EventBatch {
  public:
-  // The emulator parses 128 Ki characters at a time as it is; a text of that size takes it a few
-  // milliseconds, where a joined megabyte kept a key waiting for a tenth of a second.
+  // A flood's events stay a few per delivery; the pane joins them again as it writes.
   static constexpr std::size_t kMaxJoinedBytes = 128 * 1024;
 
   explicit EventBatch(std::size_t max_joined_bytes = kMaxJoinedBytes) : max_joined_bytes_(max_joined_bytes) {}

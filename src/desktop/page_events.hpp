@@ -24,12 +24,12 @@ namespace tessak::desktop {
 // down instead of filling memory. Events emitted while no page is attached are dropped.
 class PageEventSink final : public EventSink {
  public:
-  // Large batches are what make a flood fast (every page call has a fixed cost); but what is
-  // already on its way when the user presses Ctrl+C must still be parsed and painted before the
-  // rows stand still, which should take well under a quarter of a second at the rate the page
-  // manages under Xvfb on two cores. Half a mebibyte keeps delivery as fast, relative to a bare
-  // terminal, as a whole one did.
-  static constexpr std::size_t kWindowBytes = 1u << 19;
+  // Large batches are what make a flood fast (every page call has a fixed cost), and the pane's
+  // writes into its emulator are as large as what it has at hand (Ctrl+C waits behind one of
+  // them, which the pane bounds in time). What is on its way when the user presses Ctrl+C is
+  // still shown before the rows stand still; measured, half a mebibyte did not stop a flood any
+  // sooner, and it left the pane writing smaller parts, with more paints per byte.
+  static constexpr std::size_t kWindowBytes = 1u << 20;
   // Page calls under way at once: the page has the next batch at hand when it finishes one,
   // and what arrives meanwhile waits here, so calls are few and large.
   static constexpr int kCallsUnderWay = 2;

@@ -1,11 +1,22 @@
 import { describe, expect, it } from "vitest";
 
-import { MAX_WRITE_LENGTH, createOutputWriter } from "../../src/terminal/outputWriter";
+import {
+  MAX_WRITE_LENGTH,
+  MIN_WRITE_LENGTH,
+  WRITE_BUDGET_MS,
+  createOutputWriter,
+} from "../../src/terminal/outputWriter";
 
-// An emulator whose parsing finishes only when the test says so.
+// An emulator whose parsing finishes only when the test says so, at a time the test sets.
 function fakeEmulator() {
   const writes: { data: string; parsed: () => void }[] = [];
   return { writes, write: (data: string, parsed: () => void) => writes.push({ data, parsed }) };
+}
+
+// A clock that moves only when the test says so.
+function fakeClock() {
+  const clock = { time: 0, now: () => clock.time };
+  return clock;
 }
 
 const settled = async () => {
@@ -13,9 +24,10 @@ const settled = async () => {
 };
 
 describe("createOutputWriter", () => {
-  it("writes one delivery as one write and the next only once the previous is parsed", async () => {
+  it("writes one delivery as one write, and the next only once the previous is parsed", async () => {
     const emulator = fakeEmulator();
-    const writer = createOutputWriter(emulator.write);
+    const clock = fakeClock();
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
     const push = (data: string) => writer.push(data).then(() => taken.push(data));
 
@@ -44,53 +56,89 @@ describe("createOutputWriter", () => {
     expect(emulator.writes.map((write) => write.data)).toEqual(["ab", "cd", "e"]);
   });
 
-  it("never joins more than the bound into one write, and takes each piece in with its own write", async () => {
+  it("sizes a write to the budget at the emulator's best recent rate, cutting pieces and taking each in with its end", async () => {
     const emulator = fakeEmulator();
-    const writer = createOutputWriter(emulator.write);
+    const clock = fakeClock();
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
-    const piece = (mark: string, length: number) => mark.repeat(length);
-    const pieces = [
-      piece("a", MAX_WRITE_LENGTH / 2),
-      piece("b", MAX_WRITE_LENGTH / 2), // exactly at the bound with "a"
-      piece("c", 1),
-      piece("d", MAX_WRITE_LENGTH + 5), // longer than the bound: alone, and whole
-      piece("e", 3),
-      piece("f", 4),
-    ];
-    for (const data of pieces) writer.push(data).then(() => taken.push(data[0]));
+    const flood = ["a", "b", "c", "d"].map((mark) => mark.repeat(1.5 * MAX_WRITE_LENGTH));
+    for (const data of flood) writer.push(data).then(() => taken.push(data[0]));
     await settled();
-    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1]]);
 
-    emulator.writes[0].parsed();
+    // No rate known yet: the smallest write.
+    const parse = async (milliseconds: number) => {
+      clock.time += milliseconds;
+      emulator.writes.at(-1)!.parsed();
+      await settled();
+    };
+    const lengths = () => emulator.writes.map((write) => write.data.length);
+    expect(lengths()).toEqual([MIN_WRITE_LENGTH]);
+
+    // The smallest write parsed in 24 ms: the next one holds what the budget takes at that rate.
+    await parse(24);
+    const atRate = (perMs: number) => Math.round(perMs * WRITE_BUDGET_MS);
+    const measured = atRate(MIN_WRITE_LENGTH / 24);
+    expect(measured).toBeGreaterThan(MIN_WRITE_LENGTH);
+    expect(measured).toBeLessThan(MAX_WRITE_LENGTH);
+    expect(lengths()).toEqual([MIN_WRITE_LENGTH, measured]);
+
+    // A write that something else held up does not make the next one smaller: the best rate counts.
+    await parse(1000);
+    expect(lengths().at(-1)).toBe(measured);
+
+    // Fast parsing: never more than the bound.
+    await parse(1);
+    expect(lengths().at(-1)).toBe(MAX_WRITE_LENGTH);
+    expect(emulator.writes.every((write) => write.data.length <= MAX_WRITE_LENGTH)).toBe(true);
+
+    // Only pieces whose end was parsed are taken in, in order; the output reads as it was pushed.
+    expect(taken).toEqual([]);
+    await parse(1);
+    expect(taken).toEqual(["a"]);
+    while (emulator.writes.map((write) => write.data).join("").length < flood.join("").length) await parse(1);
+    await parse(1);
+    expect(taken).toEqual(["a", "b", "c", "d"]);
+    expect(emulator.writes.map((write) => write.data).join("")).toBe(flood.join(""));
+  });
+
+  it("slow parsing keeps writes at the smallest size, and a cut never splits a character", async () => {
+    const emulator = fakeEmulator();
+    const clock = fakeClock();
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
+    // A character of two UTF-16 units straddles the smallest write's end.
+    const text = "x".repeat(MIN_WRITE_LENGTH - 1) + "😀" + "y".repeat(MIN_WRITE_LENGTH * 2);
+    void writer.push(text);
     await settled();
-    // Only what the parsed write held is taken in; the next write is under way.
-    expect(taken).toEqual(["a", "b"]);
-    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1], pieces[2]]);
-
-    for (let index = 1; index < emulator.writes.length; index += 1) {
-      emulator.writes[index].parsed();
+    expect(emulator.writes[0].data).toBe(text.slice(0, MIN_WRITE_LENGTH + 1));
+    for (let turn = 0; turn < 3; turn += 1) {
+      clock.time += 10_000;
+      emulator.writes.at(-1)!.parsed();
       await settled();
     }
-    expect(emulator.writes.map((write) => write.data)).toEqual([pieces[0] + pieces[1], pieces[2], pieces[3], pieces[4] + pieces[5]]);
-    expect(emulator.writes.every((write) => write.data.length <= MAX_WRITE_LENGTH || write.data === pieces[3])).toBe(true);
-    expect(taken).toEqual(["a", "b", "c", "d", "e", "f"]);
+    expect(emulator.writes.map((write) => write.data.length)).toEqual([
+      MIN_WRITE_LENGTH + 1,
+      MIN_WRITE_LENGTH,
+      MIN_WRITE_LENGTH,
+    ]);
+    expect(emulator.writes.map((write) => write.data).join("")).toBe(text);
   });
 
   it("lets go of written and waiting output when closed, and writes nothing more", async () => {
     const emulator = fakeEmulator();
-    const writer = createOutputWriter(emulator.write);
+    const clock = fakeClock();
+    const writer = createOutputWriter(emulator.write, { now: clock.now });
     const taken: string[] = [];
-    writer.push("written").then(() => taken.push("written"));
+    writer.push("x".repeat(MIN_WRITE_LENGTH * 2)).then(() => taken.push("long"));
     await settled();
     writer.push("waiting").then(() => taken.push("waiting"));
     writer.close();
     await settled();
-    expect(taken).toEqual(["written", "waiting"]);
+    expect(taken).toEqual(["long", "waiting"]);
 
     await writer.push("late");
     emulator.writes[0].parsed();
     await settled();
-    expect(emulator.writes.map((write) => write.data)).toEqual(["written"]);
+    expect(emulator.writes).toHaveLength(1);
   });
 
   it("a held writer writes nothing until released, then the lead line before what waited", async () => {
