@@ -1,6 +1,10 @@
 #include "ai/redaction/value_forms.hpp"
 
 #include <algorithm>
+#include <array>
+
+#include "common/ascii.hpp"
+#include "common/unicode_text.hpp"
 
 namespace tessak {
 namespace {
@@ -57,6 +61,18 @@ bool is_sentence_word(std::string_view word) {
          std::all_of(word.begin(), word.end(), [](char c) { return is_letter(c) || c == '\'' || c == '-'; });
 }
 
+// The words that programs' status and error messages are built of, lower case.
+bool is_message_word(std::string_view word) {
+  while (!word.empty() && !is_letter(word.back())) word.remove_suffix(1);
+  while (!word.empty() && !is_letter(word.front())) word.remove_prefix(1);
+  static constexpr std::array<std::string_view, 26> kWords = {
+      "successfully", "updated", "changed", "failed", "failure", "error", "invalid", "denied", "expired",
+      "required",     "requires", "incorrect", "missing", "not", "is", "are", "was", "were", "has", "have",
+      "been", "the", "for", "of", "to", "no"};
+  return std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view known) { return equals_ignoring_ascii_case(word, known); });
+}
+
 }  // namespace
 
 bool points_to_secret(std::string_view value) {
@@ -76,16 +92,22 @@ bool points_to_secret(std::string_view value) {
 
 bool reads_as_sentence(std::string_view value) {
   std::size_t words = 0;
+  bool message_word = false;
   std::size_t pos = 0;
   while (pos < value.size()) {
     while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
     if (pos == value.size()) break;
     const std::size_t end = std::min(value.find_first_of(" \t", pos), value.size());
-    if (!is_sentence_word(value.substr(pos, end - pos))) return false;
+    const std::string_view word = value.substr(pos, end - pos);
+    if (!is_sentence_word(word)) return false;
+    message_word = message_word || is_message_word(word);
     ++words;
     pos = end;
   }
-  return words >= 3;
+  // Plain words alone are also what a passphrase is made of ("correct horse battery staple"): a
+  // message shows itself by its closing stop or by a word that programs' messages are made of.
+  const std::string_view last = trim_unicode_white_space(value);
+  return words >= 3 && (message_word || last.ends_with('.') || last.ends_with('!'));
 }
 
 bool starts_sentence(std::string_view word) {

@@ -19,7 +19,8 @@ inline bool is_secret_reference(std::string_view value) {
 
 // A value that reads as a sentence of a program's message ("all authentication tokens updated
 // successfully."): three or more words, each of letters (or a number), as a setting's value
-// never is unless quoted.
+// never is unless quoted, with a closing stop or a word that messages are made of ("updated",
+// "error", "is"), which a passphrase of plain words has not.
 bool reads_as_sentence(std::string_view value);
 
 // A word that only starts a sentence, never a command: a capitalised word ("Using", "Note,")

@@ -170,6 +170,9 @@ std::vector<Case> more_credential_cases() {
        "psql postgres://admin:[REDACTED]@db/x\nDATABASE_URL=mysql://u:[REDACTED]@h/db\n"
        "git clone https://u:[REDACTED]@git.example/r.git",
        {{"assignment", 3}}},
+      {"a passphrase of plain words after a colon",
+       "password: correct horse battery staple\ndb_pass: Purple Monkey Dishwasher Rain",
+       "password: [REDACTED]\ndb_pass: [REDACTED]", {{"assignment", 2}}},
       {"curl's -u after options without a value", "curl -su user:pw https://x; curl -sSu user:pw2 x; curl -fsSLuadm:pw3 x",
        "curl -su user:[REDACTED] https://x; curl -sSu user:[REDACTED] x; curl -fsSLuadm:[REDACTED] x",
        {{"assignment", 3}}},
