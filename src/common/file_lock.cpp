@@ -99,11 +99,4 @@ Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& 
   return fail(lock_error(shown, os_error_text(error)));
 }
 
-Result<UniqueFd> hold_file_lock(const std::filesystem::path& path) {
-  auto file = TRY(open_lock_file_made(path));
-  int error = 0;
-  if (lock(file.get(), LOCK_EX, error) != Locking::Held) return fail(lock_error(path, os_error_text(error)));
-  return file;
-}
-
 }  // namespace tessak

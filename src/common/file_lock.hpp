@@ -10,18 +10,15 @@
 
 namespace tessak {
 
-// Waits for an exclusive advisory lock (flock) on the file at `path`, made with its folders when
-// missing, and answers the open file that holds it: closing it releases the lock, and the system
-// drops it with a process that dies. The lock belongs to this open file, so two threads of one
-// process that each hold it exclude each other too, and closing another descriptor of the file
-// elsewhere never drops it. Failures are Io errors that name the path.
-Result<UniqueFd> hold_file_lock(const std::filesystem::path& path);
-
-// The same lock for a holder that can go on without it: waits no longer than `most` (none: as
-// long as it takes), and answers none when another holder kept the lock all that time, or when
-// the file system takes no advisory lock on the file (as some network and FUSE file systems
-// refuse it), where nothing could be excluded anyway. A file that cannot be made or opened is
-// an Io error that names the path.
+// An exclusive advisory lock (flock) on the file at `path`, made with its folders when missing,
+// for a holder that can go on without it: waits no longer than `most` (none: as long as it
+// takes), and answers none when another holder kept the lock all that time, or when the file
+// system takes no advisory lock on the file (as some network and FUSE file systems refuse it),
+// where nothing could be excluded anyway. The open file answered holds the lock: closing it
+// releases the lock, and the system drops it with a process that dies. The lock belongs to this
+// open file, so two threads of one process that each hold it exclude each other too, and
+// closing another descriptor of the file elsewhere never drops it. A file that cannot be made or
+// opened is an Io error that names the path.
 Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
                                                            std::optional<std::chrono::milliseconds> most);
 
