@@ -20,8 +20,9 @@ namespace tessak {
 // whole characters, and its pieces (a read of at most 8192 bytes) are far below the bound.
 class EventBatch {
  public:
-  // A flood's events stay a few per delivery; the pane joins them again as it writes.
-  static constexpr std::size_t kMaxJoinedBytes = 128 * 1024;
+  // Half the page's window of output on its way: a large event still leaves room for the next
+  // one to be delivered while the pane parses it, and the pane cuts and joins fewer pieces.
+  static constexpr std::size_t kMaxJoinedBytes = 512 * 1024;
 
   explicit EventBatch(std::size_t max_joined_bytes = kMaxJoinedBytes) : max_joined_bytes_(max_joined_bytes) {}
 

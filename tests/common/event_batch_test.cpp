@@ -74,7 +74,8 @@ std::vector<std::string> flood_pieces(std::size_t total) {
 }
 
 TEST(EventBatch, AFloodJoinsIntoAsFewEventsAsTheBoundAllowsWithNothingLostOrReordered) {
-  const auto pieces = flood_pieces(3 << 20);
+  // Several bounds' worth, so that events end at the bound more than once.
+  const auto pieces = flood_pieces(6 * EventBatch::kMaxJoinedBytes);
   EventBatch batch;
   std::string sent;
   for (const auto& piece : pieces) {
