@@ -72,9 +72,9 @@ Result<WorkspaceManifest> parse_manifest(std::string_view text) {
 Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root) {
   // Never through a link: in a folder shared with others, the manifest could be made to lead
   // to any file of the reader's.
-  auto manifest = TRY(read_record_below<WorkspaceManifest>(root, std::string(kManifestFileName)));
-  if (manifest) normalize_team(*manifest);
-  return manifest;
+  const auto text = TRY(read_file_below(root, std::string(kManifestFileName)));
+  if (!text) return std::optional<WorkspaceManifest>{};
+  return std::optional<WorkspaceManifest>(TRY(parse_manifest(*text)));
 }
 
 Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, const WorkspaceManifest& manifest) {
