@@ -51,6 +51,13 @@ add_executable(tessak-crash-child ${CMAKE_SOURCE_DIR}/tests/programs/crash_child
 target_link_libraries(tessak-crash-child PRIVATE tessak_core)
 target_compile_definitions(tessak_tests PRIVATE TESSAK_CRASH_CHILD_PATH="$<TARGET_FILE:tessak-crash-child>")
 add_dependencies(tessak_tests tessak-crash-child)
+# A flock preloaded into the test host that answers as network file systems do.
+add_library(tessak-flock-rules MODULE ${CMAKE_SOURCE_DIR}/tests/programs/flock_rules.cpp)
+# Preloaded before a sanitizer's runtime, it must not need one itself.
+target_compile_options(tessak-flock-rules PRIVATE -fno-sanitize=all)
+target_link_options(tessak-flock-rules PRIVATE -fno-sanitize=all)
+target_compile_definitions(tessak_tests PRIVATE TESSAK_FLOCK_RULES_PATH="$<TARGET_FILE:tessak-flock-rules>")
+add_dependencies(tessak_tests tessak-flock-rules)
 # The command table as JSON, which the interface's tests hold the page's calls against.
 add_executable(tessak-command-table ${CMAKE_SOURCE_DIR}/tests/programs/command_table_json.cpp)
 target_link_libraries(tessak-command-table PRIVATE tessak_core)

@@ -82,15 +82,27 @@ Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem
 
 Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
                                               std::chrono::milliseconds wait) {
-  // Read-only is enough to lock, and lets another user's installation lock the file it did not
-  // make; without waiting, so that a pipe planted there cannot hold the opening.
-  UniqueFd file(::openat(folder_fd, name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
-  if (!file) return fail(lock_error(shown, os_error_text(errno)));
+  // Opened for writing: NFS carries an exclusive flock as a byte-range lock across machines, and
+  // that needs a file open for writing (EBADF otherwise). Without waiting, so that a pipe
+  // planted there cannot hold the opening.
+  constexpr int kFlags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  UniqueFd file(::openat(folder_fd, name.c_str(), O_RDWR | kFlags, 0666));
+  bool read_only = false;
+  if (!file && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // Another user's installation made the file, or the share is mounted read-only: read-only
+    // still locks on a local file system.
+    file = UniqueFd(::openat(folder_fd, name.c_str(), O_RDONLY | kFlags, 0666));
+    read_only = true;
+  }
+  if (!file) return fail(lock_error(shown, errno == EISDIR ? "not a regular file" : os_error_text(errno)));
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return fail(lock_error(shown, os_error_text(errno)));
   if (!S_ISREG(info.st_mode)) return fail(lock_error(shown, "not a regular file"));
   int error = 0;
-  switch (lock_within(file.get(), wait, error)) {
+  auto outcome = lock_within(file.get(), wait, error);
+  // NFS refuses an exclusive lock on a file open only for reading: there is no lock to be had.
+  if (outcome == Locking::Failed && read_only && error == EBADF) outcome = Locking::Unsupported;
+  switch (outcome) {
     case Locking::Held: return BoundedFileLock{LockWait::Held, std::move(file)};
     case Locking::Busy: return BoundedFileLock{LockWait::Busy, std::move(file)};
     case Locking::Unsupported: return BoundedFileLock{LockWait::Unsupported, std::move(file)};

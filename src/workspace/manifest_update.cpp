@@ -19,19 +19,23 @@ std::filesystem::path locks_relative_dir() { return std::filesystem::path(".tess
 
 }  // namespace
 
-Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root) {
+Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root, WithoutLock without) {
   auto in_process = lock_workspace_files();
-  // The folders below the root are made without following a link; the root is the caller's.
-  const auto locks = TRY(make_folders_below(root, locks_relative_dir()));
   auto root_fd = TRY(open_root_folder(root));
   const auto shown = root / locks_relative_dir() / "manifest.lock";
-  auto lock = TRY(hold_file_lock_within(locks.get(), "manifest.lock", shown, kManifestLockWait));
-  if (lock.outcome == LockWait::Busy) {
-    return fail(AppError::other(fmt::format(
-        "the workspace manifest is being changed by another process: {} is still held after {} s; try again",
-        shown.string(), kManifestLockWait.count() / 1000)));
+  // The folders below the root are made without following a link; the root is the caller's.
+  auto lock = [&]() -> Result<BoundedFileLock> {
+    const auto locks = TRY(make_folders_below(root, locks_relative_dir()));
+    return hold_file_lock_within(locks.get(), "manifest.lock", shown, kManifestLockWait);
+  }();
+  if (lock && lock->outcome != LockWait::Busy) {
+    return ManifestLock(root, std::move(in_process), std::move(root_fd), std::move(lock->file));
   }
-  return ManifestLock(root, std::move(in_process), std::move(root_fd), std::move(lock.file));
+  if (without == WithoutLock::GoOn) return ManifestLock(root, std::move(in_process), std::move(root_fd), UniqueFd());
+  if (!lock) return fail(std::move(lock).error());
+  return fail(AppError::other(
+      fmt::format("the workspace manifest is being changed by another process: {} is still held after {} s; try again",
+                  shown.string(), kManifestLockWait.count() / 1000)));
 }
 
 Result<std::optional<std::string>> ManifestLock::read_bytes() const {
@@ -64,8 +68,8 @@ Result<WorkspaceManifest> ManifestLock::update(const ManifestEdit& edit, const M
 }
 
 Result<WorkspaceManifest> update_manifest(const std::filesystem::path& root, const ManifestEdit& edit,
-                                          const MissingManifest& missing) {
-  const auto lock = TRY(ManifestLock::hold(root));
+                                          const MissingManifest& missing, WithoutLock without) {
+  const auto lock = TRY(ManifestLock::hold(root, without));
   return lock.update(edit, missing);
 }
 

@@ -18,6 +18,12 @@ namespace tessak {
 // answers commands must not wait on it for ever.
 inline constexpr std::chrono::milliseconds kManifestLockWait{2000};
 
+// What an edit does when the lock cannot be had: refuse (a command, whose user can try again),
+// or go on without it (an opening: no lock may end start-up, whether its holder hangs on
+// another machine or the lock file cannot be made or locked at all), with update()'s check
+// just before its rename guarding the edit as where the file system takes no lock.
+enum class WithoutLock { Refuse, GoOn };
+
 // Changes the manifest in place and answers whether it changed anything; an error ends the
 // update with the manifest file left as it is.
 using ManifestEdit = std::function<Result<bool>(WorkspaceManifest&)>;
@@ -34,9 +40,9 @@ using MissingManifest = std::function<WorkspaceManifest()>;
 class ManifestLock {
  public:
   // Other "the workspace manifest is being changed by another process ..." when the lock is
-  // held past kManifestLockWait. Where the file system takes no lock, the edit goes on without:
-  // what remains then is update()'s check just before its rename.
-  static Result<ManifestLock> hold(const std::filesystem::path& root);
+  // held past kManifestLockWait, unless `without` says to go on. Where the file system takes no
+  // lock, the edit goes on without: what remains then is update()'s check just before its rename.
+  static Result<ManifestLock> hold(const std::filesystem::path& root, WithoutLock without = WithoutLock::Refuse);
 
   // The manifest as it is on disk now, as load_manifest gives it.
   Result<std::optional<WorkspaceManifest>> read() const;
@@ -66,6 +72,7 @@ class ManifestLock {
 
 // One edit under a hold of its own: the way every command changes a manifest.
 Result<WorkspaceManifest> update_manifest(const std::filesystem::path& root, const ManifestEdit& edit,
-                                          const MissingManifest& missing = {});
+                                          const MissingManifest& missing = {},
+                                          WithoutLock without = WithoutLock::Refuse);
 
 }  // namespace tessak

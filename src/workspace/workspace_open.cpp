@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "common/app_data_dir.hpp"
 #include "common/files.hpp"
@@ -122,7 +123,7 @@ Result<OpenedWorkspace> open_prepared(const std::filesystem::path& root, const M
   const LocalDevice device = TRY(local_device_for_opening(root, now));
   if (!manifest || needs_preparation(*manifest)) {
     const auto prepare = [&](WorkspaceManifest& fresh) { return bring_into_place(root, fresh, device, now); };
-    manifest = TRY(update_manifest(root, prepare, missing));
+    manifest = TRY(update_manifest(root, prepare, missing, WithoutLock::GoOn));
   }
   return OpenedWorkspace{std::move(*manifest), manifest_path(root), device.identity.device_id};
 }
@@ -158,16 +159,25 @@ Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& roo
   return open_prepared(root, default_app_data_manifest);
 }
 
-Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest) {
+Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest,
+                                          ManifestOnDisk on_disk) {
   const auto lock = lock_workspace_files();
   const std::string now = now_rfc3339();
   const LocalDevice device = TRY(local_device_for_opening(root, now));
-  const auto replace = [&](WorkspaceManifest& on_disk) -> Result<bool> {
-    on_disk = manifest;
-    TRY(bring_into_place(root, on_disk, device, now));
+  bool missing = false;
+  const auto replace = [&](WorkspaceManifest& current) -> Result<bool> {
+    if (on_disk == ManifestOnDisk::Refuse && !std::exchange(missing, false)) {
+      return fail(AppError::other("workspace manifest already exists in this folder"));
+    }
+    current = manifest;
+    TRY(bring_into_place(root, current, device, now));
     return true;
   };
-  auto prepared = TRY(update_manifest(root, replace, [&] { return manifest; }));
+  const auto none_on_disk = [&] {
+    missing = true;
+    return manifest;
+  };
+  auto prepared = TRY(update_manifest(root, replace, none_on_disk));
   return OpenedWorkspace{std::move(prepared), manifest_path(root), device.identity.device_id};
 }
 
@@ -273,7 +283,8 @@ Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string
   const auto lock = lock_workspace_files();
   if (TRY(load_manifest(root))) return fail(AppError::other("workspace manifest already exists in this folder"));
   const std::string_view trimmed = trim_unicode_white_space(name);
-  const auto opened = TRY(prepare_workspace(root, new_manifest(trimmed.empty() ? "Workspace" : std::string(trimmed))));
+  const auto opened = TRY(prepare_workspace(root, new_manifest(trimmed.empty() ? "Workspace" : std::string(trimmed)),
+                                            ManifestOnDisk::Refuse));
   return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
 }
 

@@ -34,7 +34,11 @@ Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& roo
 // opening brings into place: the local device, the creator bound to it, key epoch 1 with its
 // self-grant when the workspace has none. An opening of an existing manifest brings these into
 // place by an edit of the file, and writes nothing when they are there.
-Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest);
+// A new workspace is made only where, under the manifest's lock, the folder holds no manifest:
+// another installation may be making one in the same folder at the same moment.
+enum class ManifestOnDisk { Replace, Refuse };
+Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest,
+                                          ManifestOnDisk on_disk = ManifestOnDisk::Replace);
 
 // The canonical form of an existing path; for a path that does not exist yet, its parent
 // (created) in canonical form with the last component appended.
