@@ -388,10 +388,11 @@ class Redactor {
       if (!names_line && is_plain_setting_value(trimmed)) continue;
       if (trimmed.empty() || trimmed == kRedactedText) return false;
       const std::string_view first_word = trimmed.substr(0, first_white_space(trimmed));
-      // A value that only points to the secret, and a program's message ("passwd: all
-      // authentication tokens updated successfully."), stay.
+      // A value that only points to the secret, and a password program's message after its
+      // name ("passwd: all authentication tokens updated successfully."), stay. After a
+      // setting's name a sentence is a passphrase ("secret: the cake is a lie").
       if (is_secret_reference(trimmed) || is_secret_reference(first_word)) return false;
-      if (separator == ':' && reads_as_sentence(trimmed)) return false;
+      if (separator == ':' && is_password_program(raw_key) && reads_as_sentence(trimmed)) return false;
       const std::size_t value_start = start + static_cast<std::size_t>(trimmed.data() - line.data());
       copy_to(value_start);
       if (is_auth_scheme(first_word)) {
@@ -418,15 +419,13 @@ class Redactor {
     while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
     line_.first_word = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
-    // A command shown after a prompt ("$ echo …") starts after it.
-    line_.command_start =
-        first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
+    line_.command_start = command_after_prompt(line, pos);
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
     }
     // "WARNING! Using --password via the CLI is insecure.": options named in a sentence hold
-    // no value.
+    // no value, where the sentence goes on after them.
     line_.prose = starts_sentence(first_word);
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
@@ -458,6 +457,42 @@ class Redactor {
     }
     write_found();
   }
+
+  // Where the line's command starts: after the prompt or the mark that a transcript, a trace or
+  // a Dockerfile shows before it ("$ ", "alice@host:~$ ", "[alice@host ~]$ ", "(venv) …$ ",
+  // "root@web-01:/srv# ", "+ ", "RUN "), else at its first word (`pos`).
+  static std::size_t command_after_prompt(std::string_view line, std::size_t pos) {
+    const auto word_end = [&](std::size_t at) {
+      while (at < line.size() && !is_ascii_white_space(line[at])) ++at;
+      return at;
+    };
+    const auto next_word = [&](std::size_t at) {
+      while (at < line.size() && is_ascii_white_space(line[at])) ++at;
+      return at;
+    };
+    std::size_t at = pos;
+    std::size_t end = word_end(at);
+    // A virtual environment's name before the prompt: "(venv)".
+    if (end - at > 2 && line[at] == '(' && line[end - 1] == ')') {
+      at = next_word(end);
+      end = word_end(at);
+    }
+    if (end == at) return pos;
+    const std::string_view word = line.substr(at, end - at);
+    const bool marks = word == "RUN" || std::all_of(word.begin(), word.end(), [](char c) { return c == '+'; });
+    if (marks || is_prompt_end(word.back())) return next_word(end);
+    // "[alice@host ~]$": the prompt runs over a few words.
+    if (word.front() == '[') {
+      for (int words = 0; words < 3 && end < line.size(); ++words) {
+        at = next_word(end);
+        end = word_end(at);
+        if (end - at >= 2 && line[end - 2] == ']' && is_prompt_end(line[end - 1])) return next_word(end);
+      }
+    }
+    return pos;
+  }
+
+  static bool is_prompt_end(char c) { return c == '$' || c == '#' || c == '%' || c == '>'; }
 
   // Without JSON members on the line, what the words find comes in order of place and is
   // written at once; else it waits to be merged with them.
@@ -501,29 +536,43 @@ class Redactor {
     return to;
   }
 
-  // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
-  // writes into a command that reads a password on its standard input is the password.
-  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
-    const std::string_view word = line.substr(from, to - from);
-    const bool printf = word == "printf";
-    if (word != "echo" && !printf) return;
+  // Where the shell command that goes on at `pos` ends: at the first ";", "&" or "|" outside
+  // quotes, or at the quote that closes the argument holding it (`outer`, "bash -c \"…\"").
+  static std::size_t command_end(std::string_view line, std::size_t pos, char outer) {
     char quote = '\0';
-    for (std::size_t pos = to; pos < line.size(); ++pos) {
+    for (; pos < line.size(); ++pos) {
       const char c = line[pos];
-      if (quote != '\0') {
+      if (outer != '\0' && c == outer) {
+        return pos;
+      } else if (c == '\\' && outer == '"') {
+        ++pos;
+      } else if (quote != '\0') {
         if (c == quote) quote = '\0';
       } else if (is_quote(c)) {
         quote = c;
-      } else if (c == ';' || c == '&' || c == '\n') {
-        return;
-      } else if (c == '|') {
-        if (pos + 1 < line.size() && line[pos + 1] == '|') return;
-        line_.command.stdin_form = stdin_password_form(line.substr(pos + 1));
-        line_.command.printf = printf;
-        line_.command.reads_arguments = line_.command.stdin_form.has_value();
-        return;
+      } else if (c == ';' || c == '&' || c == '|') {
+        return pos;
       }
     }
+    return line.size();
+  }
+
+  // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
+  // writes into a command that reads a password on its standard input is the password. A
+  // command given as one quoted argument ("bash -c \"echo …\"", "ssh host 'echo …'") counts too.
+  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
+    std::string_view word = line.substr(from, to - from);
+    const char outer = is_quote(word.front()) ? word.front() : '\0';
+    if (outer != '\0') word.remove_prefix(1);
+    const bool printf = word == "printf";
+    if (word != "echo" && !printf) return;
+    const std::size_t pipe = command_end(line, to, outer);
+    if (pipe == line.size() || line[pipe] != '|' || (pipe + 1 < line.size() && line[pipe + 1] == '|')) return;
+    // Only the command after the pipe: a line of many commands is looked at once.
+    const std::size_t reader_end = command_end(line, pipe + 1, outer);
+    line_.command.stdin_form = stdin_password_form(line.substr(pipe + 1, reader_end - pipe - 1));
+    line_.command.printf = printf;
+    line_.command.reads_arguments = line_.command.stdin_form.has_value();
   }
 
   // An operand of the echo or printf of such a pipe: its options and a printf format that only
@@ -548,7 +597,12 @@ class Redactor {
   // word was such a here-string.
   [[gnu::noinline]] std::optional<std::size_t> here_string(std::size_t start, std::string_view line, std::size_t from,
                                                           std::size_t to) {
-    const auto form = stdin_password_form(line.substr(line_.command_start, from - line_.command_start));
+    // The command's words are read up to this one, each once however many here-strings follow.
+    CommandState& command = line_.command;
+    const std::size_t read_from = std::max(command.stdin_read_to, line_.command_start);
+    if (from > read_from) command.stdin_reader.read(line.substr(read_from, from - read_from));
+    command.stdin_read_to = std::max(read_from, from);
+    const auto form = command.stdin_reader.form();
     if (!form) return std::nullopt;
     if (to == from + 3) {
       line_.next = next_word_holding(*form);
@@ -579,8 +633,11 @@ class Redactor {
     if (line_.next != NextWord::Plain || command.reads_arguments) {
       if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
     }
-    // The command's first word, also after a prompt ("$ echo …").
-    if ((line[from] == 'e' || line[from] == 'p') && from == line_.command_start) piped_to(line, from, to);
+    // The command's first word, also after a prompt ("$ echo …"), or a quoted command ("sh -c 'echo …").
+    if (const char c = line[from];
+        ((c == 'e' || c == 'p') && from == line_.command_start) ||
+        (is_quote(c) && to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p')))
+      piped_to(line, from, to);
     if (line[from] == '<' && line.substr(from, to - from).starts_with("<<<")) {
       if (const auto end = here_string(start, line, from, to)) return *end;
     }
@@ -608,10 +665,11 @@ class Redactor {
         if (is_shell_operator(token)) break;
         return secret_word(start, line, from, to);
       case NextWord::OptionSecret:
-        if (token.starts_with('-') || is_shell_operator(token)) break;
+        if (token.starts_with('-') || is_shell_operator(token) || names_option_in_sentence(token)) break;
         return secret_word(start, line, from, to);
       case NextWord::OptionSecretUnlessNumber:
-        if (token.starts_with('-') || is_shell_operator(token) || is_port(token)) break;
+        if (token.starts_with('-') || is_shell_operator(token) || is_port(token) || names_option_in_sentence(token))
+          break;
         return secret_word(start, line, from, to);
       case NextWord::UserPassword: user_separator = ':'; break;
       case NextWord::UserPercentPassword: user_separator = '%'; break;
@@ -968,9 +1026,15 @@ class Redactor {
       line_.configuration_key = is_configuration_key(name);
       return;
     }
-    // "--password x", "-token x"; not an option that a sentence names.
-    if (line_.prose) return;
+    // "--password x", "-token x"; in a sentence, unless the sentence goes on after it.
     line_.next = is_ambiguous_alone(name) ? NextWord::OptionSecretUnlessNumber : NextWord::OptionSecret;
+  }
+
+  // "Using --password via the CLI is insecure", "Set the --token flag": a line that reads as a
+  // sentence names the option, and the word after it carries the sentence on. Any other word
+  // there is the value, as in "Retrying mysql --password VALUE".
+  bool names_option_in_sentence(std::string_view next_word) const {
+    return line_.prose && continues_sentence(next_word);
   }
 
   // The options and arguments by which the program of the command takes a password; true when
@@ -1145,6 +1209,9 @@ class Redactor {
     bool config_set = false;  // a command that sets configuration
     // Set when the command is an echo or printf piped into a command that reads a password.
     std::optional<PasswordForm> stdin_form;
+    // The command's words read so far for a here-string, and where they end.
+    StdinPasswordCommand stdin_reader;
+    std::size_t stdin_read_to = 0;
     bool printf = false;
     std::size_t operands = 0;
   };
@@ -1159,7 +1226,7 @@ class Redactor {
     char header_quote = '\0';     // the quote that a header's name opened
     std::size_t resumed_at = 0;
     std::size_t command_start = 0;  // where the current command's first word starts
-    bool prose = false;             // the line is a sentence, not a command
+    bool prose = false;             // the line opens as a sentence ("Using", "WARNING!")
     bool xml_tag = false;           // a word opened an XML element ("<add")
     bool xml_secret_key = false;    // its key="…" named a secret
     bool configuration_key = false; // the name before the word is one as configuration commands write
