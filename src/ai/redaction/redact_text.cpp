@@ -15,6 +15,7 @@
 #include "ai/redaction/secret_names.hpp"
 #include "ai/redaction/value_forms.hpp"
 #include "ai/redaction/word_filter.hpp"
+#include "ai/redaction/word_values.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_text.hpp"
@@ -118,11 +119,6 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   classes[';'] = kListByte;
   return classes;
 }();
-
-// Quotes, parentheses, commas, semicolons and backquotes around a value.
-bool is_value_wrapping(char c) {
-  return c == '"' || c == '\'' || c == '(' || c == ')' || c == ',' || c == ';' || c == '`';
-}
 
 // The core of a value token: the quotes and punctuation around it set aside, as offsets.
 std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
@@ -735,16 +731,16 @@ class Redactor {
     // "--from-literal=password=x", "AccountName=a;AccountKey=b": the key that names the secret
     // may follow another key or value.
     const std::string_view through_word = line.substr(0, to);
+    WordValues values(line, from, to);
     std::size_t key_from = from;
     for (std::size_t eq = through_word.find('=', key_from); eq != std::string_view::npos;
          eq = through_word.find('=', key_from)) {
       const std::string_view before = line.substr(key_from, eq - key_from);
       const std::size_t value_at = eq + 1;
       const std::size_t list_key = list ? after_list_separator(before) : 0;
-      const std::size_t value_to =
-          list ? value_end(line, list_key > 0 && before[list_key - 1] == ',', value_at, to) : to;
+      const std::size_t value_to = list ? values.end(value_at, list_key > 0 && before[list_key - 1] == ',') : to;
       const std::string_view raw_value = line.substr(value_at, value_to - value_at);
-      const std::string_view value = trim_value_wrapping(raw_value);
+      const std::string_view value = values.value(value_at, value_to);
       if (value.empty()) break;
       const std::string_view key = strip_option_dashes(before.substr(list_key));
       std::optional<SecretKind> kind;
@@ -772,7 +768,7 @@ class Redactor {
         decided = true;
       } else {
         if (line_.xml_tag && (key == "key" || key == "name") && names_secret(value)) line_.xml_secret_key = true;
-        kind = classify_token(value);
+        kind = classify_token(values.token(value, value_to));
       }
       if (kind) {
         std::size_t end = value_to;
@@ -793,16 +789,6 @@ class Redactor {
       }
     }
     return decided;
-  }
-
-  // In a list of settings ("a=1;b=2", "user=x,password=y") a value ends at the next separator: a
-  // semicolon, or a comma where the key came after one. A quoted value runs on.
-  static std::size_t value_end(std::string_view line, bool in_comma_list, std::size_t value_at, std::size_t to) {
-    if (value_at == to || is_quote(line[value_at])) return to;
-    for (std::size_t pos = value_at; pos < to; ++pos) {
-      if (line[pos] == ';' || (in_comma_list && line[pos] == ',')) return pos;
-    }
-    return to;
   }
 
   // Where the key after the last "," or ";" of a list starts in `before`.
@@ -892,6 +878,7 @@ class Redactor {
   // "scheme://user:password@host" anywhere in the token: the password goes; a user name goes
   // only when it is itself a credential ("https://TOKEN@host").
   void url_credentials(std::size_t at, std::string_view token) {
+    UrlWordEnds ends;
     for (std::size_t mark = token.find("://"); mark != std::string_view::npos; mark = token.find("://", mark + 3)) {
       if (mark == 0 || !std::isalpha(static_cast<unsigned char>(token[mark - 1]))) continue;
       const std::size_t authority = mark + 3;
@@ -899,7 +886,7 @@ class Redactor {
       const std::string_view host_part = token.substr(authority, authority_end - authority);
       const std::size_t at_sign = host_part.rfind('@');
       if (at_sign == std::string_view::npos) {
-        unencoded_url_password(at, token, authority, host_part);
+        unencoded_url_password(at, token, authority, host_part, ends);
         continue;
       }
       const std::string_view user_info = host_part.substr(0, at_sign);
@@ -912,15 +899,29 @@ class Redactor {
     }
   }
 
+  // Where the address that a word holds ends, and its next "@", as the addresses of one word
+  // ("a://h:p" many times over) ask in turn. An address starts past "://", never at 0, so a
+  // place at 0 has not been looked for yet; each look starts past the last one found, so the word
+  // is read once for all of them.
+  struct UrlWordEnds {
+    std::size_t word_end = 0;
+    std::size_t at_sign = 0;
+
+    static std::size_t next(std::size_t& found, std::size_t from, std::string_view token, std::string_view any_of) {
+      if (found < from) found = std::min(token.find_first_of(any_of, from), token.size());
+      return found;
+    }
+  };
+
   // A password typed with "/", "?" or "#" in it rather than percent-encoded
   // ("postgres://admin:abc#def@db/x") ends the address's host part early. When what follows
   // the first colon is no port and an "@" comes later in the word, it is such a password.
   void unencoded_url_password(std::size_t at, std::string_view token, std::size_t authority,
-                              std::string_view host_part) {
+                              std::string_view host_part, UrlWordEnds& ends) {
     const std::size_t colon = host_part.find(':');
     if (colon == std::string_view::npos || host_part.starts_with('[') || is_port(host_part.substr(colon + 1))) return;
-    const std::size_t word_end = std::min(token.find_first_of("\"'`<>()", authority), token.size());
-    const std::size_t at_sign = token.find('@', authority + colon + 1);
+    const std::size_t word_end = UrlWordEnds::next(ends.word_end, authority, token, "\"'`<>()");
+    const std::size_t at_sign = UrlWordEnds::next(ends.at_sign, authority + colon + 1, token, "@");
     if (at_sign >= word_end) return;
     found(at + authority + colon + 1, at + at_sign, SecretKind::Assignment);
   }
@@ -1096,17 +1097,22 @@ class Redactor {
   // Docker configuration's "auth" holds "user:password" in base64.
   void json_members(std::size_t start, std::string_view line) {
     std::size_t pos = line.find('"');
-    // Where the "data" or "stringData" object that the members are in opened, and which.
+    // Where the "data" or "stringData" object that the members are in opened, and which; and the
+    // first brace after that, looked for once for all the members before it.
     std::optional<std::size_t> data_object;
+    std::size_t data_brace = 0;
+    const auto open_data_object = [&](std::size_t at) {
+      data_object = at;
+      data_brace = line.find_first_of("{}", at);
+    };
     bool string_data = false;
     std::optional<DocumentKind> document;
     while (pos != std::string_view::npos) {
       const std::size_t key_end = string_end(line, pos);
       if (key_end == std::string_view::npos) return;
-      if (data_object) {
-        const std::size_t brace = line.find_first_of("{}", *data_object);
-        if (brace < pos && line[brace] == '}') data_object.reset();
-        else if (brace < pos) data_object = brace + 1;  // a nested object: skipped as a value
+      if (data_object && data_brace < pos) {
+        if (line[data_brace] == '}') data_object.reset();
+        else open_data_object(data_brace + 1);  // a nested object: skipped as a value
       }
       std::size_t next = key_end + 1;
       while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
@@ -1130,7 +1136,7 @@ class Redactor {
           continue;
         }
         if (next < line.size() && line[next] == '{' && (key == "data" || key == "stringData")) {
-          data_object = next + 1;
+          open_data_object(next + 1);
           string_data = key == "stringData";
         }
       }

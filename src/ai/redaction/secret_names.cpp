@@ -101,11 +101,14 @@ bool names_existing_secret(std::string_view lowered) {
 }
 
 // Where a key too long to be a secret name as a whole ("//npm.example.com/api/v4/:_authToken")
-// ends with its last part, that part.
+// ends with its last part, that part. Only the key's end is looked at: a longer last part can be
+// no secret name either.
 std::string_view last_key_part(std::string_view key) {
   if (key.size() <= kMaxKeyBytes) return key;
-  const std::size_t mark = key.find_last_of(":/");
-  return mark == std::string_view::npos ? key : key.substr(mark + 1);
+  constexpr std::size_t kLooked = kMaxKeyBytesBeforeLowering + 1;
+  const std::string_view end = key.size() > kLooked ? key.substr(key.size() - kLooked) : key;
+  const std::size_t mark = end.find_last_of(":/");
+  return mark == std::string_view::npos ? key : end.substr(mark + 1);
 }
 
 bool ends_with_secret_name(std::string_view raw, std::string_view lowered) {

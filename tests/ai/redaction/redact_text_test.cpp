@@ -452,5 +452,52 @@ TEST(RedactText, OneLongLineIsScannedWithoutRecursion) {
   EXPECT_EQ(r.text.find(kAws), std::string::npos);
 }
 
+// A line of one form repeated to about 400 KB, as a terminal that never wraps records it: every
+// rule that looks back along the line or ahead of a word meets it once per repetition. Each line
+// is read a bounded number of times; read once per repetition, the table takes minutes.
+struct LongLine {
+  std::string_view name;
+  std::string head;
+  std::string unit;
+  std::string tail;
+  // How many secrets each repetition holds, and the line besides.
+  std::size_t secrets_per_unit;
+  std::size_t secrets_besides = 0;
+};
+
+TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
+  constexpr std::size_t kLineBytes = 400'000;
+  const std::vector<LongLine> lines = {
+      {"here-strings fed to one command", "cat", " <<<b", "", 0},
+      {"here-strings fed to a password reader", "read -s PW", " <<<pw", "", 1},
+      {"echo piped to a command that reads no password", "", "echo a |cat x; ", "", 0},
+      {"echo piped to sudo -S", "", "echo pw | sudo -S true; ", "", 1},
+      {"a quoted command given to a shell", "", "bash -c \"echo pw | sudo -S true\" ", "", 1},
+      {"commands after a prompt", "alice@host:~$ ", "echo a | tee x; ", "", 0},
+      {"a word of many = with its closing brackets after them", "x", "=a", std::string(100'000, ')'), 0},
+      {"a list of settings of many =", "x", "=b", ",", 0},
+      {"a word of many = before token forms", "x", "=sntrys_" + std::string(36, 'a'), "!", 0},
+      {"a word of many = before JSON Web Token forms", "x", "=eyJa", "!", 0},
+      {"addresses run together in one word", "", "a://h:p", "", 0},
+      {"members of a data object that never closes", "{\"data\":{\"x\":\"y\"", ",\"a\":\"b\"", "", 0},
+      {"many password options", "mysql", " --password x", "", 1},
+      {"a sentence that names options", "Retrying", " --password via", "", 0},
+      {"option values on a line that opens with a capital", "Retrying", " --password V4lue", "", 1},
+      {"many quoted header arguments", "curl", " -H 'Cookie: a=1'", "", 1},
+      {"quoted words that open commands", "", " \"echo x", "", 0},
+      {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
+  };
+  for (const LongLine& l : lines) {
+    std::string line = l.head;
+    std::size_t units = 0;
+    for (; line.size() + l.tail.size() < kLineBytes; ++units) line += l.unit;
+    line += l.tail;
+    const Redaction r = redact_text(line);
+    const std::size_t expected = units * l.secrets_per_unit + l.secrets_besides;
+    const std::size_t counted = r.tally.empty() ? 0 : r.tally.counts().front().count;
+    EXPECT_EQ(counted, expected) << l.name;
+  }
+}
+
 }  // namespace
 }  // namespace tessak
