@@ -415,7 +415,7 @@ class Redactor {
     while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
     line_.first_word = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
-    line_.command_start = command_after_prompt(line, pos);
+    line_.command_start = command_after_prompt(line, pos, first_word_end);
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
@@ -457,7 +457,12 @@ class Redactor {
   // Where the line's command starts: after the prompt or the mark that a transcript, a trace or
   // a Dockerfile shows before it ("$ ", "alice@host:~$ ", "[alice@host ~]$ ", "(venv) …$ ",
   // "root@web-01:/srv# ", "+ ", "RUN "), else at its first word (`pos`).
-  static std::size_t command_after_prompt(std::string_view line, std::size_t pos) {
+  static std::size_t command_after_prompt(std::string_view line, std::size_t pos, std::size_t first_word_end) {
+    // Most lines open with none of these.
+    if (first_word_end == pos) return pos;
+    if (const char first = line[pos];
+        !is_prompt_end(line[first_word_end - 1]) && first != '(' && first != '[' && first != '+' && first != 'R')
+      return pos;
     const auto word_end = [&](std::size_t at) {
       while (at < line.size() && !is_ascii_white_space(line[at])) ++at;
       return at;
@@ -629,19 +634,34 @@ class Redactor {
     if (line_.next != NextWord::Plain || command.reads_arguments) {
       if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
     }
-    // The command's first word, also after a prompt ("$ echo …"), or a quoted command ("sh -c 'echo …").
-    if (const char c = line[from];
-        ((c == 'e' || c == 'p') && from == line_.command_start) ||
-        (is_quote(c) && to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p')))
-      piped_to(line, from, to);
-    if (line[from] == '<' && line.substr(from, to - from).starts_with("<<<")) {
-      if (const auto end = here_string(start, line, from, to)) return *end;
+    if (kMayFeedStandardInput[static_cast<unsigned char>(line[from])]) {
+      if (const auto end = feeds_standard_input(start, line, from, to)) return *end;
     }
     const std::size_t finds = finds_;
     const std::size_t end = plain_word(start, line, from, to, shape, after_header_option);
     // A user that is itself a token went whole; else only the password after the separator goes.
     if (user_separator != '\0' && finds_ == finds) user_password(start + from, line.substr(from, to - from), user_separator);
     return end;
+  }
+
+  // The first bytes of the words that may feed a command's standard input: "echo", "printf", a
+  // quoted command that starts with one, a here-string.
+  static constexpr std::array<bool, 256> kMayFeedStandardInput = [] {
+    std::array<bool, 256> first{};
+    for (const char c : {'e', 'p', '"', '\'', '<'}) first[static_cast<unsigned char>(c)] = true;
+    return first;
+  }();
+
+  // An echo or printf that starts the command (also after a prompt, "$ echo …") or a quoted
+  // command ("sh -c 'echo …"), and a here-string: where the next word starts when the word was
+  // a here-string's secret.
+  [[gnu::noinline]] std::optional<std::size_t> feeds_standard_input(std::size_t start, std::string_view line,
+                                                                   std::size_t from, std::size_t to) {
+    const char c = line[from];
+    if (c == '<') return line.substr(from, to - from).starts_with("<<<") ? here_string(start, line, from, to) : std::nullopt;
+    if (is_quote(c) ? to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p') : from == line_.command_start)
+      piped_to(line, from, to);
+    return std::nullopt;
   }
 
   // A word that the words before it may have announced as a secret: where the next word starts
