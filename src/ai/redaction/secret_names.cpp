@@ -152,8 +152,7 @@ bool is_ambiguous_alone(std::string_view key) {
 }
 
 bool is_password_program(std::string_view key) {
-  return key.ends_with("passwd") &&
-         std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+  return key.ends_with("passwd") && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool is_working_directory_variable(std::string_view key, std::string_view value) {
