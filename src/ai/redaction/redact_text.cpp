@@ -658,7 +658,8 @@ class Redactor {
   [[gnu::noinline]] std::optional<std::size_t> feeds_standard_input(std::size_t start, std::string_view line,
                                                                    std::size_t from, std::size_t to) {
     const char c = line[from];
-    if (c == '<') return line.substr(from, to - from).starts_with("<<<") ? here_string(start, line, from, to) : std::nullopt;
+    if (c == '<')
+      return line.substr(from, to - from).starts_with("<<<") ? here_string(start, line, from, to) : std::nullopt;
     if (is_quote(c) ? to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p') : from == line_.command_start)
       piped_to(line, from, to);
     return std::nullopt;
