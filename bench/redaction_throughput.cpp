@@ -1,7 +1,7 @@
 // Redaction speed: a 50 MB generated transcript (commands, outputs, assignments, credential
 // tokens of every kind, private keys, non-ASCII text and a few very long lines) redacted step
-// by step as a generation does it, the same transcript as one text, and single lines of 1 MB
-// and 10 MB to show that the cost grows linearly with the input.
+// by step as a generation does it, the same transcript as one text, single lines of 1 MB and
+// 10 MB to show that the cost grows linearly with the input, and a 400 KB line of here-strings.
 
 #include <string>
 #include <vector>
@@ -103,5 +103,16 @@ void BM_RedactSingleLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_RedactSingleLine)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line of here-strings fed to one command ("cat <<<b <<<b …"): each asks what the command
+// reads on its standard input, which the command's words before it tell.
+void BM_RedactHereStringLine(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::string line = "cat";
+  while (line.size() < size) line += " <<<b";
+  for (auto _ : state) benchmark::DoNotOptimize(redact_text(line));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_RedactHereStringLine)->Arg(400'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

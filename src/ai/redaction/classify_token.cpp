@@ -42,20 +42,23 @@ bool is_aws_access_key(std::string_view t) {
 }
 
 // Every JSON Web Token starts with a base64url-encoded object whose first member name is
-// quoted: `{"` encodes as "eyJ".
+// quoted: `{"` encodes as "eyJ". Three non-empty parts joined by dots; the look stops at the
+// first byte that cannot belong, as the other forms' looks do.
 bool is_jwt(std::string_view t) {
   if (!t.starts_with("eyJ")) return false;
-  int parts = 0;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = t.find('.', start);
-    const std::string_view part = t.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return is_base64url_char(c); })) return false;
-    if (++parts > 3) return false;
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
+  int dots = 0;
+  std::size_t part_size = 0;
+  for (const char c : t) {
+    if (c == '.') {
+      if (part_size == 0 || ++dots > 2) return false;
+      part_size = 0;
+    } else if (!is_base64url_char(c)) {
+      return false;
+    } else {
+      ++part_size;
+    }
   }
-  return parts == 3;
+  return dots == 2 && part_size > 0;
 }
 
 bool is_github_token(std::string_view t) {
@@ -94,8 +97,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A Telegram bot token on its own: the bot's number, ":" and some 35 characters of base64url.
 bool is_telegram_bot_token(std::string_view t) {
-  const std::size_t colon = t.find(':');
-  if (colon < 6 || colon > 12 || t.size() - colon - 1 < 30) return false;
+  const std::size_t colon = t.substr(0, 13).find(':');
+  if (colon == std::string_view::npos || colon < 6 || t.size() - colon - 1 < 30) return false;
   return std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(colon), is_digit) &&
          std::all_of(t.begin() + static_cast<std::ptrdiff_t>(colon) + 1, t.end(),
                      [](char c) { return is_base64url_char(c); });
@@ -138,9 +141,20 @@ bool is_google_oauth_token(std::string_view t) { return has_prefix_and_body(t, "
 // npm's access tokens, Sentry's organisation and user tokens, and age's secret keys (Bech32 in
 // capitals after "AGE-SECRET-KEY-1").
 bool is_npm_token(std::string_view t) { return has_prefix_and_body(t, "npm_", 36, is_alphanumeric); }
-bool is_base64_or_url_char(char c) { return is_base64url_char(c) || c == '+' || c == '/' || c == '='; }
+bool is_base64_or_url_char(char c) { return is_base64url_char(c) || c == '+' || c == '/'; }
+// The organisation token's body: base64 of its claims, then "_" and the secret. Its "=" is the
+// claims' padding, so it stands only before another "=", the "_" or the end: the look stops at
+// the first that does not, as in "x=sntrys_…=sntrys_…".
+bool is_sentry_org_body(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '=' ? i + 1 < body.size() && body[i + 1] != '=' && body[i + 1] != '_' : !is_base64_or_url_char(c))
+      return false;
+  }
+  return true;
+}
 bool is_sentry_token(std::string_view t) {
-  return has_prefix_and_body(t, "sntrys_", 32, is_base64_or_url_char) ||
+  return (t.size() >= 7 + 32 && t.starts_with("sntrys_") && is_sentry_org_body(t.substr(7))) ||
          has_prefix_and_body(t, "sntryu_", 32, is_alphanumeric);
 }
 bool is_bech32_capital(char c) {

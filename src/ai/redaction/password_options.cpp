@@ -179,39 +179,40 @@ bool SubcommandArguments::is_password(PasswordProgram program, std::string_view 
   return true;
 }
 
-std::optional<PasswordForm> stdin_password_form(std::string_view command) {
-  std::string_view program;
-  bool sudo = false;
+void StdinPasswordCommand::read(std::string_view text) {
   std::size_t pos = 0;
-  while (pos < command.size()) {
-    while (pos < command.size() && (command[pos] == ' ' || command[pos] == '\t')) ++pos;
-    const std::size_t end = std::min(command.find_first_of(" \t", pos), command.size());
+  while (!settled_ && pos < text.size()) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    const std::size_t end = std::min(text.find_first_of(" \t", pos), text.size());
     if (end == pos) break;
-    const std::string_view word = command.substr(pos, end - pos);
+    settled_ = !take(text.substr(pos, end - pos));
     pos = end;
-    if (is_shell_operator_word(word)) break;
-    if (program.empty()) {
-      if (word.starts_with('-')) {
-        // sudo's own options come before the command it runs.
-        if (sudo && (has_short_option(word, 'S') || word == "--stdin")) return PasswordForm::Password;
-        continue;
-      }
-      if (word.find('=') != std::string_view::npos) continue;  // VAR=value before the program
-      const std::string_view name = last_path_part(word);
-      if (name == "sudo") {
-        sudo = true;
-        continue;
-      }
-      program = name;
-      if (program == "chpasswd") return PasswordForm::UserColonPassword;
-      if (program == "base64") return PasswordForm::Password;
-      continue;
-    }
-    if (is_stdin_password_option(word)) return PasswordForm::Password;
-    if (program == "passwd" && word == "--stdin") return PasswordForm::Password;
-    if (program == "read" && has_short_option(word, 's')) return PasswordForm::Password;
   }
-  return std::nullopt;
+}
+
+bool StdinPasswordCommand::take(std::string_view word) {
+  if (is_shell_operator_word(word)) return false;
+  if (program_.empty()) {
+    if (word.starts_with('-')) {
+      // sudo's own options come before the command it runs.
+      if (sudo_ && (has_short_option(word, 'S') || word == "--stdin")) form_ = PasswordForm::Password;
+      return !form_;
+    }
+    if (word.find('=') != std::string_view::npos) return true;  // VAR=value before the program
+    const std::string_view name = last_path_part(word);
+    if (name == "sudo") {
+      sudo_ = true;
+      return true;
+    }
+    program_ = name;
+    if (program_ == "chpasswd") form_ = PasswordForm::UserColonPassword;
+    if (program_ == "base64") form_ = PasswordForm::Password;
+    return !form_;
+  }
+  if (is_stdin_password_option(word) || (program_ == "passwd" && word == "--stdin") ||
+      (program_ == "read" && has_short_option(word, 's')))
+    form_ = PasswordForm::Password;
+  return !form_;
 }
 
 bool HtpasswdArguments::is_password(std::string_view word) {

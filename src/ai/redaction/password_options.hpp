@@ -112,10 +112,34 @@ class SubcommandArguments {
   bool value_next_ = false;
 };
 
-// The form in which the command (its words up to the next shell operator) reads a password on
+// The form in which a command (its words up to the next shell operator) reads a password on
 // its standard input, when it does: "sudo -S", "chpasswd" ("user:password" lines), "passwd
 // --stdin", "read -s", an option such as "--password-stdin", gh's "--with-token", and base64,
 // through which values are made for a Secret. What is piped or fed to it is the secret.
-std::optional<PasswordForm> stdin_password_form(std::string_view command);
+//
+// The command is read in pieces as they come, each word once: a line that feeds many
+// here-strings to one command asks after every one of them.
+class StdinPasswordCommand {
+ public:
+  // Reads the next piece of the command's text, which starts at a word's start.
+  void read(std::string_view text);
+  // The form, once a word read so far has shown it.
+  std::optional<PasswordForm> form() const { return form_; }
+
+ private:
+  // Takes one word; false once the command is settled (a form found, or its end reached).
+  bool take(std::string_view word);
+
+  std::string_view program_;
+  bool sudo_ = false;
+  bool settled_ = false;
+  std::optional<PasswordForm> form_;
+};
+
+inline std::optional<PasswordForm> stdin_password_form(std::string_view command) {
+  StdinPasswordCommand reader;
+  reader.read(command);
+  return reader.form();
+}
 
 }  // namespace tessak

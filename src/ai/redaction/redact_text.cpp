@@ -15,6 +15,7 @@
 #include "ai/redaction/secret_names.hpp"
 #include "ai/redaction/value_forms.hpp"
 #include "ai/redaction/word_filter.hpp"
+#include "ai/redaction/word_values.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_text.hpp"
@@ -118,11 +119,6 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   classes[';'] = kListByte;
   return classes;
 }();
-
-// Quotes, parentheses, commas, semicolons and backquotes around a value.
-bool is_value_wrapping(char c) {
-  return c == '"' || c == '\'' || c == '(' || c == ')' || c == ',' || c == ';' || c == '`';
-}
 
 // The core of a value token: the quotes and punctuation around it set aside, as offsets.
 std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
@@ -388,10 +384,11 @@ class Redactor {
       if (!names_line && is_plain_setting_value(trimmed)) continue;
       if (trimmed.empty() || trimmed == kRedactedText) return false;
       const std::string_view first_word = trimmed.substr(0, first_white_space(trimmed));
-      // A value that only points to the secret, and a program's message ("passwd: all
-      // authentication tokens updated successfully."), stay.
+      // A value that only points to the secret, and a password program's message after its
+      // name ("passwd: all authentication tokens updated successfully."), stay. After a
+      // setting's name a sentence is a passphrase ("secret: the cake is a lie").
       if (is_secret_reference(trimmed) || is_secret_reference(first_word)) return false;
-      if (separator == ':' && reads_as_sentence(trimmed)) return false;
+      if (separator == ':' && is_password_program(raw_key) && reads_as_sentence(trimmed)) return false;
       const std::size_t value_start = start + static_cast<std::size_t>(trimmed.data() - line.data());
       copy_to(value_start);
       if (is_auth_scheme(first_word)) {
@@ -418,15 +415,13 @@ class Redactor {
     while (first_word_end < line.size() && !is_ascii_white_space(line[first_word_end])) ++first_word_end;
     line_.first_word = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
-    // A command shown after a prompt ("$ echo …") starts after it.
-    line_.command_start =
-        first_word == "$" ? std::min(line.find_first_not_of(" \t", first_word_end), line.size()) : pos;
+    line_.command_start = command_after_prompt(line, pos, first_word_end);
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
     }
     // "WARNING! Using --password via the CLI is insecure.": options named in a sentence hold
-    // no value.
+    // no value, where the sentence goes on after them.
     line_.prose = starts_sentence(first_word);
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
@@ -458,6 +453,47 @@ class Redactor {
     }
     write_found();
   }
+
+  // Where the line's command starts: after the prompt or the mark that a transcript, a trace or
+  // a Dockerfile shows before it ("$ ", "alice@host:~$ ", "[alice@host ~]$ ", "(venv) …$ ",
+  // "root@web-01:/srv# ", "+ ", "RUN "), else at its first word (`pos`).
+  static std::size_t command_after_prompt(std::string_view line, std::size_t pos, std::size_t first_word_end) {
+    // Most lines open with none of these.
+    if (first_word_end == pos) return pos;
+    if (const char first = line[pos];
+        !is_prompt_end(line[first_word_end - 1]) && first != '(' && first != '[' && first != '+' && first != 'R')
+      return pos;
+    const auto word_end = [&](std::size_t at) {
+      while (at < line.size() && !is_ascii_white_space(line[at])) ++at;
+      return at;
+    };
+    const auto next_word = [&](std::size_t at) {
+      while (at < line.size() && is_ascii_white_space(line[at])) ++at;
+      return at;
+    };
+    std::size_t at = pos;
+    std::size_t end = word_end(at);
+    // A virtual environment's name before the prompt: "(venv)".
+    if (end - at > 2 && line[at] == '(' && line[end - 1] == ')') {
+      at = next_word(end);
+      end = word_end(at);
+    }
+    if (end == at) return pos;
+    const std::string_view word = line.substr(at, end - at);
+    const bool marks = word == "RUN" || std::all_of(word.begin(), word.end(), [](char c) { return c == '+'; });
+    if (marks || is_prompt_end(word.back())) return next_word(end);
+    // "[alice@host ~]$": the prompt runs over a few words.
+    if (word.front() == '[') {
+      for (int words = 0; words < 3 && end < line.size(); ++words) {
+        at = next_word(end);
+        end = word_end(at);
+        if (end - at >= 2 && line[end - 2] == ']' && is_prompt_end(line[end - 1])) return next_word(end);
+      }
+    }
+    return pos;
+  }
+
+  static bool is_prompt_end(char c) { return c == '$' || c == '#' || c == '%' || c == '>'; }
 
   // Without JSON members on the line, what the words find comes in order of place and is
   // written at once; else it waits to be merged with them.
@@ -501,29 +537,43 @@ class Redactor {
     return to;
   }
 
-  // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
-  // writes into a command that reads a password on its standard input is the password.
-  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
-    const std::string_view word = line.substr(from, to - from);
-    const bool printf = word == "printf";
-    if (word != "echo" && !printf) return;
+  // Where the shell command that goes on at `pos` ends: at the first ";", "&" or "|" outside
+  // quotes, or at the quote that closes the argument holding it (`outer`, "bash -c \"…\"").
+  static std::size_t command_end(std::string_view line, std::size_t pos, char outer) {
     char quote = '\0';
-    for (std::size_t pos = to; pos < line.size(); ++pos) {
+    for (; pos < line.size(); ++pos) {
       const char c = line[pos];
-      if (quote != '\0') {
+      if (outer != '\0' && c == outer) {
+        return pos;
+      } else if (c == '\\' && outer == '"') {
+        ++pos;
+      } else if (quote != '\0') {
         if (c == quote) quote = '\0';
       } else if (is_quote(c)) {
         quote = c;
-      } else if (c == ';' || c == '&' || c == '\n') {
-        return;
-      } else if (c == '|') {
-        if (pos + 1 < line.size() && line[pos + 1] == '|') return;
-        line_.command.stdin_form = stdin_password_form(line.substr(pos + 1));
-        line_.command.printf = printf;
-        line_.command.reads_arguments = line_.command.stdin_form.has_value();
-        return;
+      } else if (c == ';' || c == '&' || c == '|') {
+        return pos;
       }
     }
+    return line.size();
+  }
+
+  // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
+  // writes into a command that reads a password on its standard input is the password. A
+  // command given as one quoted argument ("bash -c \"echo …\"", "ssh host 'echo …'") counts too.
+  [[gnu::noinline]] void piped_to(std::string_view line, std::size_t from, std::size_t to) {
+    std::string_view word = line.substr(from, to - from);
+    const char outer = is_quote(word.front()) ? word.front() : '\0';
+    if (outer != '\0') word.remove_prefix(1);
+    const bool printf = word == "printf";
+    if (word != "echo" && !printf) return;
+    const std::size_t pipe = command_end(line, to, outer);
+    if (pipe == line.size() || line[pipe] != '|' || (pipe + 1 < line.size() && line[pipe + 1] == '|')) return;
+    // Only the command after the pipe: a line of many commands is looked at once.
+    const std::size_t reader_end = command_end(line, pipe + 1, outer);
+    line_.command.stdin_form = stdin_password_form(line.substr(pipe + 1, reader_end - pipe - 1));
+    line_.command.printf = printf;
+    line_.command.reads_arguments = line_.command.stdin_form.has_value();
   }
 
   // An operand of the echo or printf of such a pipe: its options and a printf format that only
@@ -548,7 +598,12 @@ class Redactor {
   // word was such a here-string.
   [[gnu::noinline]] std::optional<std::size_t> here_string(std::size_t start, std::string_view line, std::size_t from,
                                                           std::size_t to) {
-    const auto form = stdin_password_form(line.substr(line_.command_start, from - line_.command_start));
+    // The command's words are read up to this one, each once however many here-strings follow.
+    CommandState& command = line_.command;
+    const std::size_t read_from = std::max(command.stdin_read_to, line_.command_start);
+    if (from > read_from) command.stdin_reader.read(line.substr(read_from, from - read_from));
+    command.stdin_read_to = std::max(read_from, from);
+    const auto form = command.stdin_reader.form();
     if (!form) return std::nullopt;
     if (to == from + 3) {
       line_.next = next_word_holding(*form);
@@ -579,16 +634,35 @@ class Redactor {
     if (line_.next != NextWord::Plain || command.reads_arguments) {
       if (const auto end = announced_word(start, line, from, to, user_separator)) return *end;
     }
-    // The command's first word, also after a prompt ("$ echo …").
-    if ((line[from] == 'e' || line[from] == 'p') && from == line_.command_start) piped_to(line, from, to);
-    if (line[from] == '<' && line.substr(from, to - from).starts_with("<<<")) {
-      if (const auto end = here_string(start, line, from, to)) return *end;
+    if (kMayFeedStandardInput[static_cast<unsigned char>(line[from])]) {
+      if (const auto end = feeds_standard_input(start, line, from, to)) return *end;
     }
     const std::size_t finds = finds_;
     const std::size_t end = plain_word(start, line, from, to, shape, after_header_option);
     // A user that is itself a token went whole; else only the password after the separator goes.
     if (user_separator != '\0' && finds_ == finds) user_password(start + from, line.substr(from, to - from), user_separator);
     return end;
+  }
+
+  // The first bytes of the words that may feed a command's standard input: "echo", "printf", a
+  // quoted command that starts with one, a here-string.
+  static constexpr std::array<bool, 256> kMayFeedStandardInput = [] {
+    std::array<bool, 256> first{};
+    for (const char c : {'e', 'p', '"', '\'', '<'}) first[static_cast<unsigned char>(c)] = true;
+    return first;
+  }();
+
+  // An echo or printf that starts the command (also after a prompt, "$ echo …") or a quoted
+  // command ("sh -c 'echo …"), and a here-string: where the next word starts when the word was
+  // a here-string's secret.
+  [[gnu::noinline]] std::optional<std::size_t> feeds_standard_input(std::size_t start, std::string_view line,
+                                                                   std::size_t from, std::size_t to) {
+    const char c = line[from];
+    if (c == '<')
+      return line.substr(from, to - from).starts_with("<<<") ? here_string(start, line, from, to) : std::nullopt;
+    if (is_quote(c) ? to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p') : from == line_.command_start)
+      piped_to(line, from, to);
+    return std::nullopt;
   }
 
   // A word that the words before it may have announced as a secret: where the next word starts
@@ -608,10 +682,11 @@ class Redactor {
         if (is_shell_operator(token)) break;
         return secret_word(start, line, from, to);
       case NextWord::OptionSecret:
-        if (token.starts_with('-') || is_shell_operator(token)) break;
+        if (token.starts_with('-') || is_shell_operator(token) || names_option_in_sentence(token)) break;
         return secret_word(start, line, from, to);
       case NextWord::OptionSecretUnlessNumber:
-        if (token.starts_with('-') || is_shell_operator(token) || is_port(token)) break;
+        if (token.starts_with('-') || is_shell_operator(token) || is_port(token) || names_option_in_sentence(token))
+          break;
         return secret_word(start, line, from, to);
       case NextWord::UserPassword: user_separator = ':'; break;
       case NextWord::UserPercentPassword: user_separator = '%'; break;
@@ -677,16 +752,16 @@ class Redactor {
     // "--from-literal=password=x", "AccountName=a;AccountKey=b": the key that names the secret
     // may follow another key or value.
     const std::string_view through_word = line.substr(0, to);
+    WordValues values(line, from, to);
     std::size_t key_from = from;
     for (std::size_t eq = through_word.find('=', key_from); eq != std::string_view::npos;
          eq = through_word.find('=', key_from)) {
       const std::string_view before = line.substr(key_from, eq - key_from);
       const std::size_t value_at = eq + 1;
       const std::size_t list_key = list ? after_list_separator(before) : 0;
-      const std::size_t value_to =
-          list ? value_end(line, list_key > 0 && before[list_key - 1] == ',', value_at, to) : to;
+      const std::size_t value_to = list ? values.end(value_at, list_key > 0 && before[list_key - 1] == ',') : to;
       const std::string_view raw_value = line.substr(value_at, value_to - value_at);
-      const std::string_view value = trim_value_wrapping(raw_value);
+      const std::string_view value = values.value(value_at, value_to);
       if (value.empty()) break;
       const std::string_view key = strip_option_dashes(before.substr(list_key));
       std::optional<SecretKind> kind;
@@ -714,7 +789,7 @@ class Redactor {
         decided = true;
       } else {
         if (line_.xml_tag && (key == "key" || key == "name") && names_secret(value)) line_.xml_secret_key = true;
-        kind = classify_token(value);
+        kind = classify_token(values.token(value, value_to));
       }
       if (kind) {
         std::size_t end = value_to;
@@ -735,16 +810,6 @@ class Redactor {
       }
     }
     return decided;
-  }
-
-  // In a list of settings ("a=1;b=2", "user=x,password=y") a value ends at the next separator: a
-  // semicolon, or a comma where the key came after one. A quoted value runs on.
-  static std::size_t value_end(std::string_view line, bool in_comma_list, std::size_t value_at, std::size_t to) {
-    if (value_at == to || is_quote(line[value_at])) return to;
-    for (std::size_t pos = value_at; pos < to; ++pos) {
-      if (line[pos] == ';' || (in_comma_list && line[pos] == ',')) return pos;
-    }
-    return to;
   }
 
   // Where the key after the last "," or ";" of a list starts in `before`.
@@ -834,6 +899,7 @@ class Redactor {
   // "scheme://user:password@host" anywhere in the token: the password goes; a user name goes
   // only when it is itself a credential ("https://TOKEN@host").
   void url_credentials(std::size_t at, std::string_view token) {
+    UrlWordEnds ends;
     for (std::size_t mark = token.find("://"); mark != std::string_view::npos; mark = token.find("://", mark + 3)) {
       if (mark == 0 || !std::isalpha(static_cast<unsigned char>(token[mark - 1]))) continue;
       const std::size_t authority = mark + 3;
@@ -841,7 +907,7 @@ class Redactor {
       const std::string_view host_part = token.substr(authority, authority_end - authority);
       const std::size_t at_sign = host_part.rfind('@');
       if (at_sign == std::string_view::npos) {
-        unencoded_url_password(at, token, authority, host_part);
+        unencoded_url_password(at, token, authority, host_part, ends);
         continue;
       }
       const std::string_view user_info = host_part.substr(0, at_sign);
@@ -854,15 +920,29 @@ class Redactor {
     }
   }
 
+  // Where the address that a word holds ends, and its next "@", as the addresses of one word
+  // ("a://h:p" many times over) ask in turn. An address starts past "://", never at 0, so a
+  // place at 0 has not been looked for yet; each look starts past the last one found, so the word
+  // is read once for all of them.
+  struct UrlWordEnds {
+    std::size_t word_end = 0;
+    std::size_t at_sign = 0;
+
+    static std::size_t next(std::size_t& found, std::size_t from, std::string_view token, std::string_view any_of) {
+      if (found < from) found = std::min(token.find_first_of(any_of, from), token.size());
+      return found;
+    }
+  };
+
   // A password typed with "/", "?" or "#" in it rather than percent-encoded
   // ("postgres://admin:abc#def@db/x") ends the address's host part early. When what follows
   // the first colon is no port and an "@" comes later in the word, it is such a password.
   void unencoded_url_password(std::size_t at, std::string_view token, std::size_t authority,
-                              std::string_view host_part) {
+                              std::string_view host_part, UrlWordEnds& ends) {
     const std::size_t colon = host_part.find(':');
     if (colon == std::string_view::npos || host_part.starts_with('[') || is_port(host_part.substr(colon + 1))) return;
-    const std::size_t word_end = std::min(token.find_first_of("\"'`<>()", authority), token.size());
-    const std::size_t at_sign = token.find('@', authority + colon + 1);
+    const std::size_t word_end = UrlWordEnds::next(ends.word_end, authority, token, "\"'`<>()");
+    const std::size_t at_sign = UrlWordEnds::next(ends.at_sign, authority + colon + 1, token, "@");
     if (at_sign >= word_end) return;
     found(at + authority + colon + 1, at + at_sign, SecretKind::Assignment);
   }
@@ -968,9 +1048,15 @@ class Redactor {
       line_.configuration_key = is_configuration_key(name);
       return;
     }
-    // "--password x", "-token x"; not an option that a sentence names.
-    if (line_.prose) return;
+    // "--password x", "-token x"; in a sentence, unless the sentence goes on after it.
     line_.next = is_ambiguous_alone(name) ? NextWord::OptionSecretUnlessNumber : NextWord::OptionSecret;
+  }
+
+  // "Using --password via the CLI is insecure", "Set the --token flag": a line that reads as a
+  // sentence names the option, and the word after it carries the sentence on. Any other word
+  // there is the value, as in "Retrying mysql --password VALUE".
+  bool names_option_in_sentence(std::string_view next_word) const {
+    return line_.prose && continues_sentence(next_word);
   }
 
   // The options and arguments by which the program of the command takes a password; true when
@@ -1032,17 +1118,22 @@ class Redactor {
   // Docker configuration's "auth" holds "user:password" in base64.
   void json_members(std::size_t start, std::string_view line) {
     std::size_t pos = line.find('"');
-    // Where the "data" or "stringData" object that the members are in opened, and which.
+    // Where the "data" or "stringData" object that the members are in opened, and which; and the
+    // first brace after that, looked for once for all the members before it.
     std::optional<std::size_t> data_object;
+    std::size_t data_brace = 0;
+    const auto open_data_object = [&](std::size_t at) {
+      data_object = at;
+      data_brace = line.find_first_of("{}", at);
+    };
     bool string_data = false;
     std::optional<DocumentKind> document;
     while (pos != std::string_view::npos) {
       const std::size_t key_end = string_end(line, pos);
       if (key_end == std::string_view::npos) return;
-      if (data_object) {
-        const std::size_t brace = line.find_first_of("{}", *data_object);
-        if (brace < pos && line[brace] == '}') data_object.reset();
-        else if (brace < pos) data_object = brace + 1;  // a nested object: skipped as a value
+      if (data_object && data_brace < pos) {
+        if (line[data_brace] == '}') data_object.reset();
+        else open_data_object(data_brace + 1);  // a nested object: skipped as a value
       }
       std::size_t next = key_end + 1;
       while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
@@ -1066,7 +1157,7 @@ class Redactor {
           continue;
         }
         if (next < line.size() && line[next] == '{' && (key == "data" || key == "stringData")) {
-          data_object = next + 1;
+          open_data_object(next + 1);
           string_data = key == "stringData";
         }
       }
@@ -1145,6 +1236,9 @@ class Redactor {
     bool config_set = false;  // a command that sets configuration
     // Set when the command is an echo or printf piped into a command that reads a password.
     std::optional<PasswordForm> stdin_form;
+    // The command's words read so far for a here-string, and where they end.
+    StdinPasswordCommand stdin_reader;
+    std::size_t stdin_read_to = 0;
     bool printf = false;
     std::size_t operands = 0;
   };
@@ -1159,7 +1253,7 @@ class Redactor {
     char header_quote = '\0';     // the quote that a header's name opened
     std::size_t resumed_at = 0;
     std::size_t command_start = 0;  // where the current command's first word starts
-    bool prose = false;             // the line is a sentence, not a command
+    bool prose = false;             // the line opens as a sentence ("Using", "WARNING!")
     bool xml_tag = false;           // a word opened an XML element ("<add")
     bool xml_secret_key = false;    // its key="…" named a secret
     bool configuration_key = false; // the name before the word is one as configuration commands write

@@ -101,11 +101,14 @@ bool names_existing_secret(std::string_view lowered) {
 }
 
 // Where a key too long to be a secret name as a whole ("//npm.example.com/api/v4/:_authToken")
-// ends with its last part, that part.
+// ends with its last part, that part. Only the key's end is looked at: a longer last part can be
+// no secret name either.
 std::string_view last_key_part(std::string_view key) {
   if (key.size() <= kMaxKeyBytes) return key;
-  const std::size_t mark = key.find_last_of(":/");
-  return mark == std::string_view::npos ? key : key.substr(mark + 1);
+  constexpr std::size_t kLooked = kMaxKeyBytesBeforeLowering + 1;
+  const std::string_view end = key.size() > kLooked ? key.substr(key.size() - kLooked) : key;
+  const std::size_t mark = end.find_last_of(":/");
+  return mark == std::string_view::npos ? key : end.substr(mark + 1);
 }
 
 bool ends_with_secret_name(std::string_view raw, std::string_view lowered) {
@@ -146,6 +149,10 @@ bool is_ambiguous_alone(std::string_view key) {
   return lowered && std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](const SecretName& n) {
            return n.whole_word && n.name == lowered->view();
          });
+}
+
+bool is_password_program(std::string_view key) {
+  return key.ends_with("passwd") && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool is_working_directory_variable(std::string_view key, std::string_view value) {

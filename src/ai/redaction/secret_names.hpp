@@ -107,6 +107,11 @@ bool names_secret(std::string_view key);
 // is a test's result and "-pass 1" an encoder's pass, where "DB_PASS" holds a password.
 bool is_ambiguous_alone(std::string_view key);
 
+// The programs that set passwords print their messages after their own name and a colon
+// ("passwd: password updated successfully", "gpasswd: …", "chpasswd: …"): a lower-case name
+// of that family is such a program's, where other secret names before a colon are settings'.
+bool is_password_program(std::string_view key);
+
 // The shell's own variables that hold the working directory, as `env` prints them: they end
 // with a secret name and hold a path.
 bool is_working_directory_variable(std::string_view key, std::string_view value);

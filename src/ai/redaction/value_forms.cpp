@@ -110,6 +110,21 @@ bool reads_as_sentence(std::string_view value) {
   return words >= 3 && (message_word || last.ends_with('.') || last.ends_with('!'));
 }
 
+bool continues_sentence(std::string_view word) {
+  while (!word.empty() && (word.back() == ',' || word.back() == '.' || word.back() == ':' || word.back() == ';'))
+    word.remove_suffix(1);
+  if (word.empty() || word.size() > 9 || !is_lower(word.front())) return false;
+  static constexpr std::array<std::string_view, 56> kWords = {
+      "via",      "or",     "and",    "nor",      "but",       "to",      "with",     "without", "in",
+      "on",       "at",     "by",     "for",      "from",      "of",      "into",     "instead", "than",
+      "as",       "if",     "when",   "is",       "are",       "was",     "were",     "be",      "been",
+      "has",      "have",   "had",    "must",     "should",    "can",     "cannot",   "may",     "will",
+      "would",    "does",   "requires", "required", "expects", "takes",   "needs",    "accepts", "flag",
+      "flags",    "option", "options", "argument", "parameter", "switch", "the",      "a",       "an",
+      "not",      "only"};
+  return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
+}
+
 bool starts_sentence(std::string_view word) {
   if (word.size() < 2 || !is_upper(word.front())) return false;
   std::string_view letters = word;

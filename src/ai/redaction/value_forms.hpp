@@ -23,6 +23,11 @@ inline bool is_secret_reference(std::string_view value) {
 // "error", "is"), which a passphrase of plain words has not.
 bool reads_as_sentence(std::string_view value);
 
+// A word that carries a sentence on after the name of an option it mentions ("via" in "Using
+// --password via the CLI", "flag", "or", "is"): a lower-case preposition, conjunction, article or
+// common verb, or a word for an option. A value that an option is given is hardly ever one.
+bool continues_sentence(std::string_view word);
+
 // A word that only starts a sentence, never a command: a capitalised word ("Using", "Note,")
 // or a shout ("WARNING!"). Commands are lower-case, or a path, a variable or a prompt.
 bool starts_sentence(std::string_view word);

@@ -71,6 +71,8 @@ TEST(ClassifyToken, RecognisesPublishedCredentialForms) {
       {"sntrys_eyJpYXQiOjE3MDAwMDAwMDB9_" + std::string(32, 'a'), SecretKind::Assignment},
       {"sntryu_" + std::string(64, 'f'), SecretKind::Assignment},
       {"sntrys_" + std::string(31, 'a'), std::nullopt},
+      {"sntrys_eyJpYXQiOjE3MDAwMDAwMDAsInVybCI6Imh0dHBzOi8vc2VudHJ5LmlvIn0=_" + std::string(43, 'a'),
+       SecretKind::Assignment},  // the claims' padding before the secret
       {"AGE-SECRET-KEY-1" + std::string(58, 'Q'), SecretKind::Assignment},
       {"AGE-SECRET-KEY-1" + std::string(58, 'B'), std::nullopt},  // not Bech32
       {"age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p", std::nullopt},  // a recipient

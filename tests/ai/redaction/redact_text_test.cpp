@@ -170,9 +170,21 @@ std::vector<Case> more_credential_cases() {
        "psql postgres://admin:[REDACTED]@db/x\nDATABASE_URL=mysql://u:[REDACTED]@h/db\n"
        "git clone https://u:[REDACTED]@git.example/r.git",
        {{"assignment", 3}}},
-      {"a passphrase of plain words after a colon",
-       "password: correct horse battery staple\ndb_pass: Purple Monkey Dishwasher Rain",
-       "password: [REDACTED]\ndb_pass: [REDACTED]", {{"assignment", 2}}},
+      {"a passphrase of plain words after a colon, also when it reads as a sentence",
+       "password: correct horse battery staple\ndb_pass: Purple Monkey Dishwasher Rain\n"
+       "password: correct horse battery staple.\nDB_PASSWORD: blue whale sings loudly.\nsecret: the cake is a lie\n"
+       "api_key: this is not the key!",
+       "password: [REDACTED]\ndb_pass: [REDACTED]\npassword: [REDACTED]\nDB_PASSWORD: [REDACTED]\nsecret: [REDACTED]\n"
+       "api_key: [REDACTED]",
+       {{"assignment", 6}}},
+      {"option values on lines that open with a capitalised word",
+       "Retrying mysql --password VALUE\nRunning command: mysql --password VALUE\n"
+       "Connecting to db with --password VALUE and --user root\nVBoxManage controlvm vm1 --password VALUE\n"
+       "Connecting with --password hunter2 to db\nRetrying mysql --password s3cret --user root",
+       "Retrying mysql --password [REDACTED]\nRunning command: mysql --password [REDACTED]\n"
+       "Connecting to db with --password [REDACTED] and --user root\nVBoxManage controlvm vm1 --password [REDACTED]\n"
+       "Connecting with --password [REDACTED] to db\nRetrying mysql --password [REDACTED] --user root",
+       {{"assignment", 6}}},
       {"curl's -u after options without a value", "curl -su user:pw https://x; curl -sSu user:pw2 x; curl -fsSLuadm:pw3 x",
        "curl -su user:[REDACTED] https://x; curl -sSu user:[REDACTED] x; curl -fsSLuadm:[REDACTED] x",
        {{"assignment", 3}}},
@@ -269,6 +281,22 @@ std::vector<Case> more_credential_cases() {
        "echo [REDACTED] | passwd --stdin root\nprintf '[REDACTED]' | sudo -S -v\necho [REDACTED]|sudo -S true\n"
        "printf '%s\\n' \"$PW\" | sudo -S -v",
        {{"assignment", 12}}},
+      {"passwords fed on standard input after a prompt, in a trace, a Dockerfile or a quoted command",
+       "alice@host:~$ echo 'PW1' | sudo -S ls\nroot@web-01:/srv# echo pw2 | sudo -S systemctl restart api\n"
+       "[alice@host ~]$ echo pw3 | sudo -S ls\n+ echo pw4 | sudo -S ls\nRUN echo 'root:pw5' | chpasswd\n"
+       "bash -c \"echo 'root:pw6' | chpasswd\"\nssh host \"echo pw7 | sudo -S reboot\"\n"
+       "(venv) bob@build:~/src$ printf '%s\\n' pw8 | docker login -u bob --password-stdin reg\n"
+       "[root@web-01 srv]# echo pw9 | passwd --stdin root\n++ echo pw10 | sudo -S id\n"
+       "alice@host:~$ chpasswd <<< 'bob:pw11'\nsudo sh -c 'echo pw12 | sudo -S true'\n"
+       "docker exec -it web bash -c \"echo 'root:pw13' | chpasswd && echo ok\"",
+       "alice@host:~$ echo '[REDACTED]' | sudo -S ls\nroot@web-01:/srv# echo [REDACTED] | sudo -S systemctl restart api\n"
+       "[alice@host ~]$ echo [REDACTED] | sudo -S ls\n+ echo [REDACTED] | sudo -S ls\nRUN echo 'root:[REDACTED]' | chpasswd\n"
+       "bash -c \"echo 'root:[REDACTED]' | chpasswd\"\nssh host \"echo [REDACTED] | sudo -S reboot\"\n"
+       "(venv) bob@build:~/src$ printf '%s\\n' [REDACTED] | docker login -u bob --password-stdin reg\n"
+       "[root@web-01 srv]# echo [REDACTED] | passwd --stdin root\n++ echo [REDACTED] | sudo -S id\n"
+       "alice@host:~$ chpasswd <<< 'bob:[REDACTED]'\nsudo sh -c 'echo [REDACTED] | sudo -S true'\n"
+       "docker exec -it web bash -c \"echo 'root:[REDACTED]' | chpasswd && echo ok\"",
+       {{"assignment", 13}}},
       {"passwords given to a subcommand by their place",
        "rabbitmqctl add_user admin Adm1nPw\nrabbitmqctl change_password guest n3w-guest\n"
        "mc alias set minio http://127.0.0.1:9000 minioadmin M1n10secret\nmc config host add s3 https://s3.example AKID SKEY\n"
@@ -375,8 +403,12 @@ const std::vector<std::string> kOrdinaryLines = {
     "<add key=\"LogLevel\" value=\"Debug\"/>", "<username>bob</username>", "\"auth\": \"none\"",
     "{\"data\":{\"LOG_LEVEL\":\"info\"},\"kind\":\"ConfigMap\"}", "sntrys_short npm_short AGE-SECRET-KEY-1",
     "https://discord.com/channels/1/2", "https://api.telegram.org/", "ssh -p 2222 deploy@10.0.0.5",
+    "alice@host:~$ echo hello | grep h", "+ echo done | tee -a deploy.log", "RUN echo hi | tee /etc/motd",
+    "ssh host \"echo hello | grep h\"", "bash -c 'echo done | tee -a log'", "[alice@host ~]$ echo $PATH | tr : '\\n'",
     // Prose.
     "Rotate the token and restart the pods.", "Set the --token flag to the value from the vault",
+    "Use --password to give it on the command line", "The --password option is deprecated, use --password-file",
+    "Passing --token on the command line is insecure", "Either --password or --password-file must be given",
     "The password: policy requires twelve characters",
 };
 
@@ -418,6 +450,53 @@ TEST(RedactText, OneLongLineIsScannedWithoutRecursion) {
   const Redaction r = redact_text(line);
   EXPECT_EQ(r.tally.counts(), (Counts{{"aws_access_key", 100'000}}));
   EXPECT_EQ(r.text.find(kAws), std::string::npos);
+}
+
+// A line of one form repeated to about 400 KB, as a terminal that never wraps records it: every
+// rule that looks back along the line or ahead of a word meets it once per repetition. Each line
+// is read a bounded number of times; read once per repetition, the table takes minutes.
+struct LongLine {
+  std::string_view name;
+  std::string head;
+  std::string unit;
+  std::string tail;
+  // How many secrets each repetition holds, and the line besides.
+  std::size_t secrets_per_unit;
+  std::size_t secrets_besides = 0;
+};
+
+TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
+  constexpr std::size_t kLineBytes = 400'000;
+  const std::vector<LongLine> lines = {
+      {"here-strings fed to one command", "cat", " <<<b", "", 0},
+      {"here-strings fed to a password reader", "read -s PW", " <<<pw", "", 1},
+      {"echo piped to a command that reads no password", "", "echo a |cat x; ", "", 0},
+      {"echo piped to sudo -S", "", "echo pw | sudo -S true; ", "", 1},
+      {"a quoted command given to a shell", "", "bash -c \"echo pw | sudo -S true\" ", "", 1},
+      {"commands after a prompt", "alice@host:~$ ", "echo a | tee x; ", "", 0},
+      {"a word of many = with its closing brackets after them", "x", "=a", std::string(100'000, ')'), 0},
+      {"a list of settings of many =", "x", "=b", ",", 0},
+      {"a word of many = before token forms", "x", "=sntrys_" + std::string(36, 'a'), "!", 0},
+      {"a word of many = before JSON Web Token forms", "x", "=eyJa", "!", 0},
+      {"addresses run together in one word", "", "a://h:p", "", 0},
+      {"members of a data object that never closes", "{\"data\":{\"x\":\"y\"", ",\"a\":\"b\"", "", 0},
+      {"many password options", "mysql", " --password x", "", 1},
+      {"a sentence that names options", "Retrying", " --password via", "", 0},
+      {"option values on a line that opens with a capital", "Retrying", " --password V4lue", "", 1},
+      {"many quoted header arguments", "curl", " -H 'Cookie: a=1'", "", 1},
+      {"quoted words that open commands", "", " \"echo x", "", 0},
+      {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
+  };
+  for (const LongLine& l : lines) {
+    std::string line = l.head;
+    std::size_t units = 0;
+    for (; line.size() + l.tail.size() < kLineBytes; ++units) line += l.unit;
+    line += l.tail;
+    const Redaction r = redact_text(line);
+    const std::size_t expected = units * l.secrets_per_unit + l.secrets_besides;
+    const std::size_t counted = r.tally.empty() ? 0 : r.tally.counts().front().count;
+    EXPECT_EQ(counted, expected) << l.name;
+  }
 }
 
 }  // namespace
