@@ -33,6 +33,12 @@ struct PtySessionTable {
   // How many times every session was ended at once (another workspace became current).
   std::atomic<std::uint64_t> endings_of_all{0};
 
+  // Whether the id is held for the opening of that generation; the caller holds the mutex.
+  bool holds(const std::string& id, std::uint64_t generation) const {
+    const auto found = held.find(id);
+    return found != held.end() && found->second == generation;
+  }
+
   // Takes the session out of the table. With a generation, only an entry of that generation
   // is taken: a newer session under the same id belongs to someone else.
   std::shared_ptr<PtySession> take(const std::string& id, std::optional<std::uint64_t> generation = std::nullopt) {

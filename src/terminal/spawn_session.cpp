@@ -172,15 +172,13 @@ HeldSessionId::~HeldSessionId() { release(); }
 void HeldSessionId::release() {
   if (!sessions_) return;
   std::lock_guard lock(sessions_->mutex);
-  const auto found = sessions_->held.find(session_id_);
-  if (found != sessions_->held.end() && found->second == generation_) sessions_->held.erase(found);
+  if (sessions_->holds(session_id_, generation_)) sessions_->held.erase(session_id_);
 }
 
 bool HeldSessionId::held() const {
   if (!sessions_) return false;
   std::lock_guard lock(sessions_->mutex);
-  const auto found = sessions_->held.find(session_id_);
-  return found != sessions_->held.end() && found->second == generation_;
+  return sessions_->holds(session_id_, generation_);
 }
 
 bool HeldSessionId::all_sessions_ended_since() const {
@@ -204,9 +202,8 @@ Status HeldSessionId::spawn(std::shared_ptr<SessionOutput> output, const Session
   bool registered = false;
   {
     std::lock_guard lock(sessions->mutex);
-    const auto found = sessions->held.find(session_id_);
-    if (found != sessions->held.end() && found->second == generation_) {
-      sessions->held.erase(found);
+    if (sessions->holds(session_id_, generation_)) {
+      sessions->held.erase(session_id_);
       sessions->sessions[session_id_] = std::make_shared<PtySession>(PtySession{generation_, process});
       registered = true;
     }
