@@ -26,6 +26,10 @@ class Runtime {
   // The runtime's end waits for these threads too.
   void spawn_dedicated(std::function<void()> task);
 
+  // Runs blocking work detached on the blocking pool; nothing waits for it. The work must not
+  // throw.
+  void post_blocking(std::function<void()> work);
+
   // Runs blocking work on the blocking pool and hands back its result.
   template <class F>
   auto spawn_blocking(F work) -> std::future<std::invoke_result_t<F>> {
@@ -36,8 +40,6 @@ class Runtime {
   }
 
  private:
-  void post_blocking(std::function<void()> work);
-
   struct Pools;
   std::unique_ptr<Pools> pools_;
 };

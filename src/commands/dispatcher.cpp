@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -53,7 +54,36 @@ AppError thrown_error(std::string_view name) {
   return AppError::other(fmt::format("command {} failed", name));
 }
 
+// Runs the step that ends a call and answers with its outcome, unless the step handed the call
+// on. Transports call in from C frames (WebKit's message handler) and tasks run on the
+// runtime's threads: an exception thrown anywhere in a call, from reading its arguments to
+// writing its answer, ends as that call's error and goes no further.
+template <class Step>
+void answer_with(std::string_view name, ReplyOnce& reply, Step&& step) noexcept {
+  try {
+    Result<CommandAnswer> outcome = [&]() -> Result<CommandAnswer> {
+      try {
+        return step();
+      } catch (...) {
+        return fail(thrown_error(name));
+      }
+    }();
+    if (outcome && outcome->is_given_later()) return;
+    answer(reply, outcome);
+  } catch (...) {
+    // The transport threw while it took the answer (it has had it), or memory ran out; a
+    // call still unanswered is answered when the last holder of its reply lets go.
+    report_contained_exception(name);
+  }
+}
+
 }  // namespace
+
+CommandAnswer CommandContext::finish_on_blocking_pool(std::function<Result<CommandAnswer>()> rest) {
+  if (!hand_on_) throw std::logic_error("this call cannot be finished elsewhere");
+  hand_on_(std::move(rest));
+  return CommandAnswer::given_later();
+}
 
 // Each row reads its arguments from the start, so that a call reaches the gate and the missing
 // body in the same order it will once the body is there.
@@ -107,13 +137,13 @@ Result<const ActiveWorkspace*> CommandContext::workspace() {
 Dispatcher::Dispatcher(AppState& state, EventSink& events, Runtime& runtime)
     : state_(state), events_(events), runtime_(runtime) {}
 
-Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view args_text) {
+Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view args_text, HandOn hand_on) {
   auto args = json::parse(args_text.empty() ? std::string_view("{}") : args_text);
   if (!args) return fail(AppError::other(args.error().text()));
   const CommandHandler* handler = registry_.handler(spec.name);
   if (!handler) return fail(AppError::other(fmt::format("command {} is not available yet", spec.name)));
   auto ready = TRY((*handler)(*args));
-  CommandContext context(state_, events_, runtime_);
+  CommandContext context(state_, events_, runtime_, std::move(hand_on));
   TRY_STATUS(registry_.check_gate(spec.gate, context));
   return ready(context);
 }
@@ -121,25 +151,12 @@ Result<CommandAnswer> Dispatcher::run(const CommandSpec& spec, std::string_view 
 bool Dispatcher::dispatch(CommandCall call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;
-  // Transports call in from C frames (WebKit's message handler) and tasks run on the
-  // runtime's threads: an exception thrown anywhere in a call, from reading its arguments to
-  // writing its answer, ends as that call's error and goes no further.
   auto reply = std::make_shared<ReplyOnce>(std::move(call.reply), spec->name);
-  auto run_call = [this, spec, reply, args_text = std::move(call.args_json)]() noexcept {
-    try {
-      Result<CommandAnswer> outcome = [&]() -> Result<CommandAnswer> {
-        try {
-          return run(*spec, args_text);
-        } catch (...) {
-          return fail(thrown_error(spec->name));
-        }
-      }();
-      answer(*reply, outcome);
-    } catch (...) {
-      // The transport threw while it took the answer (it has had it), or memory ran out; a
-      // call still unanswered is answered when the last holder of its reply lets go.
-      report_contained_exception(spec->name);
-    }
+  HandOn hand_on = [&runtime = runtime_, name = spec->name, reply](std::function<Result<CommandAnswer>()> rest) {
+    runtime.post_blocking([name, reply, rest = std::move(rest)]() noexcept { answer_with(name, *reply, rest); });
+  };
+  auto run_call = [this, spec, reply, hand_on = std::move(hand_on), args_text = std::move(call.args_json)]() noexcept {
+    answer_with(spec->name, *reply, [&] { return run(*spec, args_text, hand_on); });
   };
   try {
     if (spec->mode == CommandMode::Sync) {

@@ -19,12 +19,39 @@
 
 namespace tessak {
 
+// What a body answers: a JSON value, or the compact text of one that the body wrote itself (a
+// long listing, written straight from its records without building a tree first); or word
+// that the answer comes later (CommandContext::finish_on_blocking_pool).
+class CommandAnswer {
+ public:
+  CommandAnswer(json::Json value) : value_(std::move(value)) {}
+  CommandAnswer(json::CompactText text) : text_(std::move(text.text)), written_(true) {}
+  static CommandAnswer given_later() {
+    CommandAnswer later{json::Json(nullptr)};
+    later.later_ = true;
+    return later;
+  }
+
+  bool is_given_later() const { return later_; }
+  // The compact JSON text of the answer.
+  std::string take_text() && { return written_ ? std::move(text_) : json::to_compact(value_); }
+
+ private:
+  json::Json value_;
+  std::string text_;
+  bool written_ = false;
+  bool later_ = false;
+};
+
+// Runs the rest of a call elsewhere and answers the call with that rest's outcome.
+using HandOn = std::function<void(std::function<Result<CommandAnswer>()> rest)>;
+
 // What one call's gate and body may reach besides the arguments: what every call shares, and
 // the active workspace as this call sees it. Made for each call and gone with it.
 class CommandContext {
  public:
-  CommandContext(AppState& state, EventSink& events, Runtime& runtime)
-      : state(state), events(events), runtime(runtime) {}
+  CommandContext(AppState& state, EventSink& events, Runtime& runtime, HandOn hand_on = {})
+      : state(state), events(events), runtime(runtime), hand_on_(std::move(hand_on)) {}
   CommandContext(const CommandContext&) = delete;
   CommandContext& operator=(const CommandContext&) = delete;
 
@@ -38,24 +65,16 @@ class CommandContext {
   // never opens it. On failure nothing is taken, and the opener's error is the answer.
   Result<const ActiveWorkspace*> workspace();
 
+  // For a synchronous body whose last step may wait seconds on another program: what came
+  // before ran in arrival order on the thread that runs commands; `rest` runs on the blocking
+  // pool, and its outcome answers the call. The body returns what this returns, and the
+  // commands behind this one run meanwhile. `rest` must not need this context, which ends with
+  // the body.
+  CommandAnswer finish_on_blocking_pool(std::function<Result<CommandAnswer>()> rest);
+
  private:
   std::shared_ptr<const ActiveWorkspace> workspace_;
-};
-
-// What a body answers: a JSON value, or the compact text of one that the body wrote itself (a
-// long listing, written straight from its records without building a tree first).
-class CommandAnswer {
- public:
-  CommandAnswer(json::Json value) : value_(std::move(value)) {}
-  CommandAnswer(json::CompactText text) : text_(std::move(text.text)), written_(true) {}
-
-  // The compact JSON text of the answer.
-  std::string take_text() && { return written_ ? std::move(text_) : json::to_compact(value_); }
-
- private:
-  json::Json value_;
-  std::string text_;
-  bool written_ = false;
+  HandOn hand_on_;
 };
 
 // A call whose arguments are read, waiting for its gate.
@@ -131,8 +150,9 @@ class Dispatcher {
   bool dispatch(CommandCall call);
 
  private:
-  // Arguments, gate and body of one call; may throw, dispatch() contains it.
-  Result<CommandAnswer> run(const CommandSpec& spec, std::string_view args_text);
+  // Arguments, gate and body of one call; may throw, dispatch() contains it. A body may hand
+  // the rest of the call on with `hand_on`.
+  Result<CommandAnswer> run(const CommandSpec& spec, std::string_view args_text, HandOn hand_on);
 
   CommandRegistry registry_;
   AppState& state_;

@@ -31,13 +31,18 @@ void register_terminal_commands(CommandRegistry& registry) {
                                            args["serverId"_arg], args["sessionId"_arg], args["cols"_arg],
                                            args["rows"_arg]));
   });
-  registry.add<"kube_open">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto started = TRY(open_kube_session(context.state.db, context.state.pty_sessions, run_long_events(context),
-                                               args["clusterId"_arg], args["sessionId"_arg], args["cols"_arg],
-                                               args["rows"_arg]));
-    // A session whose context switch failed still runs its shell; the answer says what failed.
-    if (!started) return json::Json(nullptr);
-    return json::write(*started);
+  registry.add<"kube_open">([](const auto& args, CommandContext& context) -> Result<CommandAnswer> {
+    auto opening = std::make_shared<KubeOpening>(TRY(
+        start_kube_session(context.state.db, context.state.pty_sessions, args["clusterId"_arg], args["sessionId"_arg])));
+    // kubectl may take seconds (a kubeconfig on a slow share, a wrapper script): the commands
+    // behind this one, keys for the other panes among them, must not wait for it.
+    return context.finish_on_blocking_pool([opening, &db = context.state.db, output = run_long_events(context),
+                                            cols = args["cols"_arg], rows = args["rows"_arg]]() -> Result<CommandAnswer> {
+      const auto failure = TRY(finish_kube_session(std::move(*opening), db, output, cols, rows));
+      // A session whose context switch failed still runs its shell; the answer says what failed.
+      if (!failure) return json::Json(nullptr);
+      return json::write(*failure);
+    });
   });
   registry.add<"pty_write">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     return answer_null(write_to_session(*context.state.pty_sessions, args["sessionId"_arg], args["data"_arg]));

@@ -25,7 +25,19 @@ struct PtySession {
 struct PtySessionTable {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<PtySession>> sessions;
+  // Ids held for an opening that spawns later (HeldSessionId), each with the generation its
+  // session will carry. Closing the id, another opening of it and ending every session drop
+  // the entry, and the late spawn then registers nothing.
+  std::unordered_map<std::string, std::uint64_t> held;
   std::atomic<std::uint64_t> next_generation{0};
+  // How many times every session was ended at once (another workspace became current).
+  std::atomic<std::uint64_t> endings_of_all{0};
+
+  // Whether the id is held for the opening of that generation; the caller holds the mutex.
+  bool holds(const std::string& id, std::uint64_t generation) const {
+    const auto found = held.find(id);
+    return found != held.end() && found->second == generation;
+  }
 
   // Takes the session out of the table. With a generation, only an entry of that generation
   // is taken: a newer session under the same id belongs to someone else.

@@ -74,10 +74,8 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
   return {};
 }
 
-Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db,
-                                           const std::shared_ptr<PtySessionTable>& sessions,
-                                           std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
-                                           const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
+Result<KubeOpening> start_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                                       const std::string& cluster_id, const std::string& session_id) {
   const auto clusters = TRY(list_clusters(*db.lock()));
   const auto cluster = std::ranges::find(clusters, cluster_id, &Cluster::id);
   if (cluster == clusters.end()) return fail(AppError::not_found("cluster " + cluster_id));
@@ -91,12 +89,22 @@ Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Conn
       return fail(AppError::terminal("a value for the session contains a NUL byte"));
     }
   }
+  return KubeOpening{std::make_shared<const Cluster>(*cluster), HeldSessionId(sessions, session_id)};
+}
 
-  const auto failure = context_switch_failure(*cluster);
-  TRY_STATUS(spawn_pty_session(sessions, std::move(output), session_id,
-                               kube_session_command(*cluster, default_shell(), !failure), at_least_one(cols),
-                               at_least_one(rows)));
-  record_activity(db, "kubernetes", cluster->name, cluster->id);
+Result<std::optional<KubeContextFailure>> finish_kube_session(KubeOpening opening, Guarded<sqlite::Connection>& db,
+                                                              std::shared_ptr<SessionOutput> output,
+                                                              std::uint16_t cols, std::uint16_t rows) {
+  const Cluster& cluster = *opening.cluster;
+  // A session closed while this waited its turn does not switch the user's context for nobody.
+  if (!opening.session.held()) {
+    return fail(AppError::terminal("session " + opening.session.session_id() + " was closed before it started"));
+  }
+  const auto failure = context_switch_failure(cluster);
+  TRY_STATUS(opening.session.spawn(std::move(output), kube_session_command(cluster, default_shell(), !failure),
+                                   at_least_one(cols), at_least_one(rows)));
+  record_activity(db, "kubernetes", cluster.name, cluster.id,
+                  [&] { return !opening.session.all_sessions_ended_since(); });
   return failure;
 }
 

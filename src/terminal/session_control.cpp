@@ -23,7 +23,17 @@ Status resize_session(const std::string& session_id, std::uint16_t cols, std::ui
 }
 
 void close_session(PtySessionTable& sessions, const std::string& session_id) {
-  if (const auto closed = sessions.take(session_id)) closed->process->terminate();
+  std::shared_ptr<PtySession> closed;
+  {
+    std::lock_guard lock(sessions.mutex);
+    // An opening still on its way for this id starts nothing once it gets there.
+    sessions.held.erase(session_id);
+    if (const auto found = sessions.sessions.find(session_id); found != sessions.sessions.end()) {
+      closed = std::move(found->second);
+      sessions.sessions.erase(found);
+    }
+  }
+  if (closed) closed->process->terminate();
 }
 
 void kill_all_sessions(PtySessionTable& sessions) {
@@ -31,6 +41,8 @@ void kill_all_sessions(PtySessionTable& sessions) {
   {
     std::lock_guard lock(sessions.mutex);
     closed.swap(sessions.sessions);
+    sessions.held.clear();
+    sessions.endings_of_all.fetch_add(1);
   }
   for (const auto& [id, session] : closed) session->process->terminate();
 }

@@ -142,29 +142,92 @@ Result<CommandEnd> run_to_end(const SessionCommand& command, std::chrono::millis
   return CommandEnd{timed_out ? std::nullopt : exit_code, timed_out};
 }
 
-Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
-                         const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
-                         std::uint16_t rows) {
-  if (const auto replaced = sessions->take(session_id)) replaced->process->terminate();
+HeldSessionId::HeldSessionId(std::shared_ptr<PtySessionTable> sessions, std::string session_id)
+    : sessions_(std::move(sessions)), session_id_(std::move(session_id)) {
+  std::shared_ptr<PtySession> replaced;
+  {
+    std::lock_guard lock(sessions_->mutex);
+    if (const auto found = sessions_->sessions.find(session_id_); found != sessions_->sessions.end()) {
+      replaced = std::move(found->second);
+      sessions_->sessions.erase(found);
+    }
+    generation_ = sessions_->next_generation.fetch_add(1);
+    // A hold of an older opening of the id is taken away: this one replaces it.
+    sessions_->held[session_id_] = generation_;
+    endings_of_all_ = sessions_->endings_of_all.load();
+  }
+  if (replaced) replaced->process->terminate();
+}
 
-  const std::uint64_t generation = sessions->next_generation.fetch_add(1);
-  auto process = TRY(pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols}));
+HeldSessionId::HeldSessionId(HeldSessionId&& other) noexcept
+    : sessions_(std::move(other.sessions_)),
+      session_id_(std::move(other.session_id_)),
+      generation_(other.generation_),
+      endings_of_all_(other.endings_of_all_) {}
+
+HeldSessionId::~HeldSessionId() { release(); }
+
+// Once the session is registered, the entry under its id is no longer a hold of this
+// generation, and there is nothing to let go.
+void HeldSessionId::release() {
+  if (!sessions_) return;
+  std::lock_guard lock(sessions_->mutex);
+  if (sessions_->holds(session_id_, generation_)) sessions_->held.erase(session_id_);
+}
+
+bool HeldSessionId::held() const {
+  if (!sessions_) return false;
+  std::lock_guard lock(sessions_->mutex);
+  return sessions_->holds(session_id_, generation_);
+}
+
+bool HeldSessionId::all_sessions_ended_since() const {
+  return !sessions_ || sessions_->endings_of_all.load() != endings_of_all_;
+}
+
+Status HeldSessionId::spawn(std::shared_ptr<SessionOutput> output, const SessionCommand& command, std::uint16_t cols,
+                            std::uint16_t rows) {
+  if (!sessions_) return fail(AppError::terminal("session " + session_id_ + " was closed before it started"));
+  auto started = pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols});
+  if (!started) {
+    release();
+    return fail(started.error());
+  }
+  std::shared_ptr<pty::PtyProcess> process = std::move(*started);
+  const auto& sessions = sessions_;
 
   // Registered before the reader starts, so that a child that ends at once is still removed
-  // by its own reader.
+  // by its own reader; and in the same step as the hold is checked, so that nothing can take
+  // the hold away between the check and the registration.
+  bool registered = false;
   {
     std::lock_guard lock(sessions->mutex);
-    sessions->sessions[session_id] = std::make_shared<PtySession>(PtySession{generation, process});
+    if (sessions->holds(session_id_, generation_)) {
+      sessions->held.erase(session_id_);
+      sessions->sessions[session_id_] = std::make_shared<PtySession>(PtySession{generation_, process});
+      registered = true;
+    }
+  }
+  if (!registered) {
+    // Releasing the last handle reaps the child.
+    process->terminate();
+    return fail(AppError::terminal("session " + session_id_ + " was closed before it started"));
   }
   try {
-    std::thread(pty_reader_loop, std::move(output), session_id, process, sessions, generation).detach();
+    std::thread(pty_reader_loop, std::move(output), session_id_, process, sessions, generation_).detach();
   } catch (const std::system_error& error) {
     // Releasing the last handle kills and reaps the child.
-    sessions->take(session_id, generation).reset();
+    sessions->take(session_id_, generation_).reset();
     process.reset();
     return fail(AppError::terminal(std::string("failed to start the session reader: ") + error.what()));
   }
   return {};
+}
+
+Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
+                         const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
+                         std::uint16_t rows) {
+  return HeldSessionId(sessions, session_id).spawn(std::move(output), command, cols, rows);
 }
 
 }  // namespace tessak

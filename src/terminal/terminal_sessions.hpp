@@ -32,9 +32,45 @@ struct SessionCommand {
 // An empty table of live sessions, for the application state that owns it.
 std::shared_ptr<PtySessionTable> make_session_table();
 
-// Replaces any session under `session_id`, starts `command` under a new pseudo-terminal of
-// `rows` x `cols`, registers it and starts its reader thread, which hands `output` the text of
-// each read and, once, the session's end.
+// A session id held for a session that starts later, on whichever thread gets there (a
+// cluster's shell, once kubectl has switched the context). Holding the id ends the session under
+// it at once, as opening it does. Closing the id, another opening of it, or the end of every
+// session (another workspace became current) take the hold away, and the spawn then starts
+// nothing. A hold dropped unused lets the id go.
+class HeldSessionId {
+ public:
+  HeldSessionId(std::shared_ptr<PtySessionTable> sessions, std::string session_id);
+  ~HeldSessionId();
+  HeldSessionId(HeldSessionId&& other) noexcept;
+  HeldSessionId(const HeldSessionId&) = delete;
+  HeldSessionId& operator=(const HeldSessionId&) = delete;
+  HeldSessionId& operator=(HeldSessionId&&) = delete;
+
+  const std::string& session_id() const { return session_id_; }
+  // False once the hold was taken away (or used).
+  bool held() const;
+  // True when every session was ended since the hold began: the workspace it began in is no
+  // longer current.
+  bool all_sessions_ended_since() const;
+
+  // Starts `command` under a new pseudo-terminal of `rows` x `cols` and registers it under the
+  // id while the hold lasts, then starts its reader thread, which hands `output` the text of
+  // each read and, once, the session's end. When the hold was taken away meanwhile, the started
+  // child is ended and the answer is Terminal "session {id} was closed before it started". The
+  // hold ends either way.
+  Status spawn(std::shared_ptr<SessionOutput> output, const SessionCommand& command, std::uint16_t cols,
+               std::uint16_t rows);
+
+ private:
+  void release();
+
+  std::shared_ptr<PtySessionTable> sessions_;
+  std::string session_id_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t endings_of_all_ = 0;
+};
+
+// Replaces any session under `session_id` and spawns the new one at once (HeldSessionId::spawn).
 Status spawn_pty_session(const std::shared_ptr<PtySessionTable>& sessions, std::shared_ptr<SessionOutput> output,
                          const std::string& session_id, const SessionCommand& command, std::uint16_t cols,
                          std::uint16_t rows);
@@ -79,17 +115,31 @@ struct json::Describe<KubeContextFailure> {
       "KubeContextFailure", json::required("contextError", &KubeContextFailure::context_error));
 };
 
-// The bodies of ssh_connect and kube_open, after the role gate: look the record up, open the
-// session at a size raised to at least 1 x 1, then do the bookkeeping (last-used time for a
-// server, an activity row), which never fails the command. The database lock and the session
-// table's are never held at once.
+// The body of ssh_connect, after the role gate: look the server up, open the session at a size
+// raised to at least 1 x 1, then do the bookkeeping (the last-used time, an activity row), which
+// never fails the command. The database lock and the session table's are never held at once.
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                            std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
-// Nothing more when the context was switched.
-Result<std::optional<KubeContextFailure>> open_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
-                         std::shared_ptr<SessionOutput> output, const std::string& cluster_id,
-                         const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
+
+// A Kubernetes session on its way: the cluster as it was read, and the session id held for it.
+struct KubeOpening {
+  std::shared_ptr<const Cluster> cluster;
+  HeldSessionId session;
+};
+
+// The body of kube_open comes in two parts, because kubectl's context switch may take seconds.
+// The first, after the role gate and in the order commands arrive: look the cluster up, refuse
+// values kubectl or the session would misread, and hold the session id (which ends a session
+// under it).
+Result<KubeOpening> start_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
+                                       const std::string& cluster_id, const std::string& session_id);
+// The second, on any thread: the context switch, then the shell at a size raised to at least
+// 1 x 1 (while the id is still held), then an activity row unless every session was ended
+// meanwhile. Nothing more when the context was switched.
+Result<std::optional<KubeContextFailure>> finish_kube_session(KubeOpening opening, Guarded<sqlite::Connection>& db,
+                                                              std::shared_ptr<SessionOutput> output,
+                                                              std::uint16_t cols, std::uint16_t rows);
 
 // Input for the session's child; never blocks: what the terminal cannot take now is queued.
 // NotFound "session {id}" for an unknown id.

@@ -3,6 +3,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <future>
+#include <mutex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,45 @@ TEST_F(DispatcherTest, OwnThreadCommandsLeaveTheWorkersFree) {
   EXPECT_EQ(call("ping_host", R"({"host":"h","port":1})").text, R"("h")");
   release.set_value();
   for (auto& answer : held) EXPECT_EQ(answer.get(), "null");
+}
+
+// A synchronous body that hands its last step to the blocking pool returns at once, and that
+// step's outcome, whatever it is, answers the call once.
+TEST_F(DispatcherTest, ASynchronousBodyMayLeaveItsAnswerToTheBlockingPool) {
+  using Rest = std::function<Result<CommandAnswer>()>;
+  const std::pair<Rest, Answer> cases[] = {
+      {[]() -> Result<CommandAnswer> { return json::Json("late"); }, {true, R"("late")"}},
+      {[]() -> Result<CommandAnswer> { return fail(AppError::locked()); }, {false, R"("vault is locked")"}},
+      {[]() -> Result<CommandAnswer> { throw std::runtime_error("boom"); }, {false, R"("command now_iso failed: boom")"}},
+  };
+  for (const auto& [step, expected] : cases) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    dispatcher_.registry().add<"now_iso">([released, rest = step](const auto&, CommandContext& context) -> Result<CommandAnswer> {
+      return context.finish_on_blocking_pool([released, rest] {
+        released.wait();
+        return rest();
+      });
+    });
+    auto answers = std::make_shared<std::vector<Answer>>();
+    auto mutex = std::make_shared<std::mutex>();
+    std::promise<void> answered;
+    EXPECT_TRUE(dispatcher_.dispatch({"now_iso", "{}", [&answered, answers, mutex](bool ok, std::string text) {
+                                        std::lock_guard lock(*mutex);
+                                        answers->push_back({ok, std::move(text)});
+                                        if (answers->size() == 1) answered.set_value();
+                                      }}));
+    {
+      std::lock_guard lock(*mutex);
+      EXPECT_TRUE(answers->empty());
+    }
+    release.set_value();
+    answered.get_future().wait();
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_EQ((*answers)[0].ok, expected.ok);
+    EXPECT_EQ((*answers)[0].text, expected.text);
+  }
 }
 
 TEST_F(DispatcherTest, AsynchronousArgumentsAreReadInTheTask) {

@@ -4,7 +4,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +236,112 @@ TEST_F(TerminalCommands, KubeOpenAnswersAFailedContextSwitch) {
   ASSERT_TRUE(wait_output("kube", "K42K"));
   // Only the switch ran: the namespace was not set on whichever context is current.
   EXPECT_EQ(testing::read_recorded_calls(log).size(), 1u);
+}
+
+// A kubectl whose context switch lasts until the test lets it go, then exits with the status the
+// test gives: the window's case of a kubeconfig on a slow share or a wrapper script.
+class KubeOpenWhileKubectlWaits : public TerminalCommands {
+ protected:
+  KubeOpenWhileKubectlWaits() {
+    const std::string release = release_.string();
+    testing::write_script(dir_, "bin/kubectl",
+                          testing::recording_script(log_, "while [ ! -e '" + release + "' ]; do sleep 0.02; done\n"
+                                                           "exit \"$(cat '" + release + "')\"\n"));
+    nlohmann::ordered_json cluster = {{"id", "k1"},       {"name", "prod"},      {"context", "ctx"},
+                                      {"namespace", "ns"}, {"kubeconfigPath", "/kc"}, {"distribution", "k3s"},
+                                      {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
+                                      {"links", nlohmann::json::array()}, {"createdAt", "t"}};
+    EXPECT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
+  }
+
+  // Sends kube_open and waits until kubectl runs; the reply is awaited by the id returned.
+  long start_switch(const std::string& id) {
+    std::filesystem::remove(log_);
+    std::filesystem::remove(release_);
+    const long sent = host_.send("kube_open", R"({"clusterId":"k1","sessionId":")" + id + R"(","cols":80,"rows":24})");
+    const auto deadline = std::chrono::steady_clock::now() + TesthostProcess::kStuckAfter;
+    while (testing::read_recorded_calls(log_).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(testing::read_recorded_calls(log_).size(), 1u);
+    return sent;
+  }
+  void end_switch(int status) { std::ofstream(release_) << status; }
+  bool answered(long id) {
+    const auto order = host_.reply_order();
+    return std::ranges::find(order, id) != order.end();
+  }
+
+  std::filesystem::path log_ = dir_ / "kubectl.log";
+  std::filesystem::path release_ = dir_ / "release";
+};
+
+TEST_F(KubeOpenWhileKubectlWaits, OtherCommandsAndPanesGoOnAndTheOpeningThenAnswersItsOutcome) {
+  ASSERT_TRUE(open("local", 80, 24).ok);
+  const std::pair<int, nlohmann::ordered_json> outcomes[] = {
+      {0, nullptr}, {1, {{"contextError", "kubectl config use-context exited with status 1"}}}};
+  for (const auto& [status, expected] : outcomes) {
+    const long opening = start_switch("kube");
+    EXPECT_TRUE(host_.call("now_iso").ok);
+    // Keys for another pane reach its shell while kubectl still runs.
+    ASSERT_TRUE(write("local", R"("echo L$((3*4))L\n")").ok);
+    ASSERT_TRUE(wait_output("local", "L12L"));
+    EXPECT_FALSE(answered(opening)) << status;
+
+    end_switch(status);
+    ++opened_["kube"];
+    const auto opened = host_.wait_reply(opening);
+    ASSERT_TRUE(opened.ok) << opened.raw;
+    EXPECT_EQ(opened.value, expected);
+    ASSERT_TRUE(write("kube", R"("echo K$((6*7))K\n")").ok);
+    ASSERT_TRUE(wait_output("kube", "K42K"));
+    EXPECT_EQ(host_.call("list_activity").value[0]["kind"], "kubernetes");
+  }
+}
+
+// What can happen to the id while kubectl runs: the shell never starts under it, and the
+// opening says so.
+TEST_F(KubeOpenWhileKubectlWaits, AnIdClosedReplacedOrSweptAwayMeanwhileGetsNoShell) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::function<void()> then;
+  };
+  const auto no_session_under = [&](const std::string& id) {
+    EXPECT_EQ(write(id, R"("ls\n")").error(), "not found: session " + id);
+    EXPECT_EQ(exits(id), 0u);
+  };
+  const Case cases[] = {
+      {"closed", [&] { EXPECT_TRUE(host_.call("pty_close", R"({"sessionId":"closed"})").ok); },
+       [&] { no_session_under("closed"); }},
+      {"replaced", [&] { EXPECT_TRUE(open("replaced", 80, 24).ok); },
+       [&] {
+         ASSERT_TRUE(write("replaced", R"("echo R$((5*5))R\n")").ok);
+         EXPECT_TRUE(wait_output("replaced", "R25R"));
+         EXPECT_EQ(exits("replaced"), 0u);
+       }},
+      // Last: the cluster stays behind in the workspace that was current.
+      {"swept", [&] {
+         const auto created = host_.call(
+             "workspace_create", nlohmann::ordered_json{{"name", "Other"}, {"rootPath", (dir_ / "other").string()}}.dump());
+         EXPECT_TRUE(created.ok) << created.raw;
+       },
+       [&] {
+         no_session_under("swept");
+         // Nor is the opening recorded in the workspace that is current now.
+         EXPECT_EQ(host_.call("list_activity").value, nlohmann::ordered_json::array());
+       }},
+  };
+  for (const auto& c : cases) {
+    const long opening = start_switch(c.what);
+    c.meanwhile();
+    end_switch(0);
+    const auto opened = host_.wait_reply(opening);
+    EXPECT_EQ(opened.error(), std::string("terminal error: session ") + c.what + " was closed before it started");
+    c.then();
+    // The shell's own kubectl step (the namespace) never ran.
+    EXPECT_EQ(testing::read_recorded_calls(log_).size(), 1u) << c.what;
+  }
 }
 
 TEST_F(TerminalCommands, MakingAnotherWorkspaceCurrentEndsEverySession) {

@@ -1,7 +1,7 @@
 // Pieces shared by the terminal browser tests: a sandbox shell with a plain prompt, a fake
 // `ssh` first on the search path (that fails for the users "refused" and "slow") and a fake
-// `kubectl` (that cannot switch to the context "gone"), reading what a terminal pane shows, and
-// typing into it with Enter pressed as its own key.
+// `kubectl` (that cannot switch to the context "gone", and takes six seconds for "slow"),
+// reading what a terminal pane shows, and typing into it with Enter pressed as its own key.
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -27,12 +27,14 @@ export function shellEnvironment() {
     ].join("\n"),
   );
   chmodSync(join(bin, "ssh"), 0o755);
-  // kubectl knows every context but "gone", and refuses to switch to that one, as kubectl does.
+  // kubectl knows every context but "gone", and refuses to switch to that one, as kubectl does;
+  // it takes six seconds to switch to "slow".
   writeFileSync(
     join(bin, "kubectl"),
     [
       "#!/bin/sh",
       'if [ "$*" = "config use-context gone" ]; then echo \'error: no context exists with the name: "gone"\' >&2; exit 1; fi',
+      'if [ "$*" = "config use-context slow" ]; then sleep 6; fi',
       "exit 0",
       "",
     ].join("\n"),

@@ -326,30 +326,32 @@ test("an SSH connection refused after it was shown connected says so and is no l
   await until("the Dashboard's connections", async () => /^0Connections/.test((await app.text("[data-testid='stat-Connections']")) ?? ""));
 });
 
+const cluster = (id, name, context) => ({
+  id, name, context, namespace: "default", kubeconfigPath: "~/.kube/config", distribution: "k3s", autoDiscovered: false,
+  tags: [], links: [], createdAt: new Date().toISOString(),
+});
+
+// Opens the session of a saved cluster from the command palette; the id of its tab.
+const openFromPalette = async (name) => {
+  // The native menu's key: a terminal with the keyboard takes Ctrl+K for the shell.
+  app.pressKeys(["ctrl+shift+k"]);
+  await app.waitFor("[cmdk-dialog]");
+  await app.fill("[cmdk-input]", name);
+  await until(`${name} in the palette`, async () => (await app.text("[cmdk-item][aria-selected=true] span")) === name);
+  app.pressKeys(["Return"]);
+  await app.waitGone("[cmdk-dialog]");
+  await app.go("/terminal");
+  return (await until(`the ${name} tab`, () => tabState(name, { failed: true }))).id;
+};
+
 // A cluster whose context kubectl refuses to switch to (the fake kubectl exits 1 for "gone"): its
 // shell still opens, but the pane says the switch failed and how, with no success mark, and the
 // tab is never shown connected. A cluster whose switch works is shown connected as before.
 test("a cluster whose context switch fails says so with kubectl's status and is never marked connected", async () => {
-  const now = new Date().toISOString();
-  const cluster = (id, name, context) => ({
-    id, name, context, namespace: "default", kubeconfigPath: "~/.kube/config", distribution: "k3s", autoDiscovered: false,
-    tags: [], links: [], createdAt: now,
-  });
   await app.invoke("save_cluster", { cluster: cluster("cl-gone", "gone-cluster", "gone") });
   await app.invoke("save_cluster", { cluster: cluster("cl-ok", "fine-cluster", "ok") });
   await app.browser.refresh();
   await app.unlock();
-  const openFromPalette = async (name) => {
-    // The native menu's key: a terminal with the keyboard takes Ctrl+K for the shell.
-    app.pressKeys(["ctrl+shift+k"]);
-    await app.waitFor("[cmdk-dialog]");
-    await app.fill("[cmdk-input]", name);
-    await until(`${name} in the palette`, async () => (await app.text("[cmdk-item][aria-selected=true] span")) === name);
-    app.pressKeys(["Return"]);
-    await app.waitGone("[cmdk-dialog]");
-    await app.go("/terminal");
-    return (await until(`the ${name} tab`, () => tabState(name, { failed: true }))).id;
-  };
 
   const gone = await openFromPalette("gone-cluster");
   await waitForText(app, "failed: kubectl config use-context exited with status 1", { sessionId: gone });
@@ -372,4 +374,34 @@ test("a cluster whose context switch fails says so with kubectl's status and is 
   await waitForText(app, "✓ kubectl context → fine-cluster", { sessionId: fine });
   assert.deepEqual(await tabState("fine-cluster", { failed: true }), { id: fine, ended: false, green: true, failed: false });
   assert.deepEqual(await tabState("gone-cluster", { failed: true }), { id: gone, ended: false, green: false, failed: true });
+});
+
+// A kubectl that takes six seconds to switch (the fake one does for "slow"), as one reading a
+// kubeconfig on a slow share does: keys typed into another pane meanwhile reach its shell at
+// once, and those typed into the cluster's own pane reach its shell once it is up.
+test("keys go through while a cluster's context switch takes seconds", async () => {
+  await app.invoke("save_cluster", { cluster: cluster("cl-slow", "slow-cluster", "slow") });
+  await app.browser.refresh();
+  await app.unlock();
+  await app.go("/terminal");
+  await (await app.$("button[aria-label='New local terminal']")).click();
+  const other = await until("the new local tab", async () => {
+    const id = await activeSessionId(app);
+    return id && (await paneLines(app, id)).join("\n").includes("$ ") ? id : null;
+  });
+  const slow = await openFromPalette("slow-cluster");
+  await waitForText(app, "Activating cluster context…", { sessionId: slow });
+  await clickTerminal(app);
+  await typeLine(app, "echo early-$((3*3))");
+
+  await (await app.$(`[data-testid=terminal-tab][data-session-id='${other}']`)).click();
+  await clickTerminal(app);
+  await typeLine(app, "echo other-$((2*3))");
+  await waitForLine(app, "other-6", { sessionId: other });
+  const stillSwitching = (await paneLines(app, slow)).join("\n");
+  assert.ok(!stillSwitching.includes("kubectl context → slow-cluster"), stillSwitching);
+
+  await waitForText(app, "✓ kubectl context → slow-cluster", { sessionId: slow });
+  await waitForLine(app, "early-9", { sessionId: slow });
+  assert.deepEqual(await tabState("slow-cluster", { failed: true }), { id: slow, ended: false, green: true, failed: false });
 });

@@ -47,6 +47,13 @@ class TerminalRemoteSessions : public testing::TerminalFixture {
   void save(const Server& s) { ASSERT_TRUE(save_server(*state_.db.lock(), s)); }
   void save(const Cluster& c) { ASSERT_TRUE(save_cluster(*state_.db.lock(), c)); }
 
+  // Both parts of kube_open, one after the other as the command runs them.
+  Result<std::optional<KubeContextFailure>> open_kube(const std::string& cluster_id, const std::string& session_id,
+                                                      std::uint16_t cols, std::uint16_t rows) {
+    auto opening = TRY(start_kube_session(state_.db, state_.pty_sessions, cluster_id, session_id));
+    return finish_kube_session(std::move(opening), state_.db, pty_events(events_), cols, rows);
+  }
+
   std::filesystem::path log_ = home_.path() / "calls.log";
 };
 
@@ -170,7 +177,7 @@ TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAnd
   const std::string namespace_name = "ns $(touch " + pwned + ") `touch " + pwned + "` \"\\\n;|&>x";
   save(cluster("k", context, namespace_name, "~/kc"));
 
-  const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 100, 30);
+  const auto opened = open_kube("k", "kube", 100, 30);
   ASSERT_TRUE(opened) << opened.error().text();
   EXPECT_FALSE(opened->has_value());
   // Once the shell answers, both kubectl steps are done and the line has become the shell.
@@ -210,7 +217,7 @@ TEST_F(TerminalRemoteSessions, AFailedContextSwitchIsToldAndStillEndsInAnInterac
   for (const auto& [then, expected] : cases) {
     std::filesystem::remove(log_);
     testing::write_script(home_, "bin/kubectl", recording_script(log_, then));
-    const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
+    const auto opened = open_kube("k", "kube", 80, 24);
     ASSERT_TRUE(opened) << opened.error().text();
     ASSERT_TRUE(opened->has_value()) << then;
     EXPECT_EQ((*opened)->context_error, expected);
@@ -223,7 +230,7 @@ TEST_F(TerminalRemoteSessions, AFailedContextSwitchIsToldAndStillEndsInAnInterac
   // No kubectl at all: the switch could not even start.
   std::filesystem::remove(home_.path() / "bin" / "kubectl");
   env_.set("PATH", (home_.path() / "bin").string());
-  const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "k", "kube", 80, 24);
+  const auto opened = open_kube("k", "kube", 80, 24);
   ASSERT_TRUE(opened) << opened.error().text();
   ASSERT_TRUE(opened->has_value());
   EXPECT_EQ((*opened)->context_error,
@@ -244,11 +251,11 @@ TEST_F(TerminalRemoteSessions, KubeFailuresRecordNothing) {
                                                        {"nul-kubeconfig", nul},   {"option-context", option},
                                                        {"option-namespace", option}};
   for (const auto& [id, expected] : cases) {
-    const auto opened = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), id, "kube", 80, 24);
+    const auto opened = open_kube(id, "kube", 80, 24);
     ASSERT_FALSE(opened) << id;
     EXPECT_EQ(opened.error().text(), expected) << id;
   }
-  const auto unknown = open_kube_session(state_.db, state_.pty_sessions, pty_events(events_), "nope", "kube", 80, 24);
+  const auto unknown = open_kube("nope", "kube", 80, 24);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "not found: cluster nope");
   EXPECT_FALSE(std::filesystem::exists(log_));

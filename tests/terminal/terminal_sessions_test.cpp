@@ -160,6 +160,45 @@ TEST_F(TerminalSessions, KillingAllSessionsEndsEveryChildAndEveryReader) {
   EXPECT_EQ(generation_of("a"), 3u);
 }
 
+// An opening that spawns later (a cluster's shell after kubectl) starts nothing, and tells no
+// exit, when its id was closed, opened again or swept away with every session meanwhile; a newer
+// hold of the id outlives the older one it replaced.
+TEST_F(TerminalSessions, AHeldIdTakenAwayMeanwhileStartsNothing) {
+  const SessionCommand shell{"/bin/sh", {"-i"}, {}};
+  const std::string gone = "terminal error: session x was closed before it started";
+  const auto spawn = [&](HeldSessionId& hold) { return hold.spawn(pty_events(events_), shell, 80, 24); };
+
+  HeldSessionId closed(state_.pty_sessions, "x");
+  EXPECT_TRUE(closed.held());
+  close_session(*state_.pty_sessions, "x");
+  EXPECT_FALSE(closed.held());
+  EXPECT_EQ(spawn(closed).error().text(), gone);
+
+  HeldSessionId swept(state_.pty_sessions, "x");
+  EXPECT_FALSE(swept.all_sessions_ended_since());
+  kill_all_sessions(*state_.pty_sessions);
+  EXPECT_TRUE(swept.all_sessions_ended_since());
+  EXPECT_EQ(spawn(swept).error().text(), gone);
+  EXPECT_EQ(session_count(), 0u);
+
+  {
+    HeldSessionId replaced(state_.pty_sessions, "x");
+    HeldSessionId newer(state_.pty_sessions, "x");
+    EXPECT_FALSE(replaced.held());
+    EXPECT_EQ(spawn(replaced).error().text(), gone);
+    // The older hold, used or dropped, leaves the newer one alone.
+    ASSERT_TRUE(spawn(newer));
+  }
+  ASSERT_TRUE(shell_answers("x"));
+
+  HeldSessionId outdone(state_.pty_sessions, "y");
+  ASSERT_TRUE(open_local_session(state_.pty_sessions, pty_events(events_), "y", 80, 24));
+  EXPECT_EQ(spawn(outdone).error().text(), "terminal error: session y was closed before it started");
+  EXPECT_TRUE(shell_answers("y"));
+  EXPECT_EQ(CollectingEventSink::exits_of(events_->events(), "x"), 0u);
+  EXPECT_EQ(CollectingEventSink::exits_of(events_->events(), "y"), 0u);
+}
+
 TEST_F(TerminalSessions, PastingIntoAChildThatDoesNotReadNeverBlocks) {
   ASSERT_TRUE(open_script("sleepy", "echo ready; exec sleep 100"));
   ASSERT_TRUE(events_->wait_for_output("sleepy", "ready"));

@@ -33,11 +33,11 @@ void without_busy_wait(sqlite::Connection& db, F&& insert) {
 }  // namespace
 
 void record_activity(Guarded<sqlite::Connection>& database, std::string_view kind, std::string_view target,
-                     const std::optional<std::string>& ref_id) {
+                     const std::optional<std::string>& ref_id, const std::function<bool()>& still_current) {
   const std::string id = hyphenated_uuid_v4();
   const std::string at = now_rfc3339();
   auto db = database.try_lock();
-  if (!db) return;
+  if (!db || (still_current && !still_current())) return;
   without_busy_wait(**db, [&] {
     (void)(*db)->execute("INSERT INTO activity (id, kind, target, ref_id, at) VALUES (?1,?2,?3,?4,?5)", id, kind,
                          target, ref_id, at);

@@ -16,6 +16,7 @@ import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
 import { bannerConnected, bannerContextFailed, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
 import { decideKey } from "./keys";
+import { createOpeningInput } from "./openingInput";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
 import { ptyLeases } from "./ptyLease";
@@ -74,9 +75,9 @@ function createEmulator(host: HTMLElement) {
   return { term, fit, search };
 }
 
-// Ctrl+letter goes to the shell as its control character, and the copy and paste keys use the
-// clipboard; every other key takes the emulator's way or goes on to the page.
-function attachKeys(term: Terminal, sessionId: string, isClosed: () => boolean) {
+// Ctrl+letter goes to the shell (through `send`) as its control character, and the copy and paste
+// keys use the clipboard; every other key takes the emulator's way or goes on to the page.
+function attachKeys(term: Terminal, send: (data: string) => void, isClosed: () => boolean) {
   const mac = isMacPlatform();
   term.attachCustomKeyEventHandler((event) => {
     // Behind the vault's lock the pane is inert and cannot have the keyboard; a key that reaches
@@ -91,7 +92,7 @@ function attachKeys(term: Terminal, sessionId: string, isClosed: () => boolean) 
     if (decision.kind === "control") {
       event.preventDefault();
       event.stopPropagation();
-      if (isDesktopShell) apiBridge.ptyWrite(sessionId, decision.data).catch(() => {});
+      send(decision.data);
     } else if (decision.kind === "copy") {
       event.preventDefault();
       event.stopPropagation();
@@ -151,6 +152,9 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
     // should the program end first, only what it printed and the failure are written.
     const awaitsConnection = isDesktopShell && session.kind !== "local";
     const output = createOutputWriter((data, parsed) => term.write(data, parsed), { held: awaitsConnection });
+    const input = createOpeningInput((data) => {
+      if (isDesktopShell) apiBridge.ptyWrite(session.id, data).catch(() => {});
+    });
     const disposables = [
       term.onData((data) => {
         if (data === "\r" || data === "\n") {
@@ -163,7 +167,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
           scheduleOverlay();
           recording.commandEntered(command);
         }
-        if (isDesktopShell) apiBridge.ptyWrite(session.id, data).catch(() => {});
+        input.send(data);
       }),
       term.onRender(scheduleOverlay),
       term.onScroll(scheduleOverlay),
@@ -180,7 +184,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
       : () => {};
     if (awaitsConnection) followStatus(statusOf(useAppStore.getState()));
 
-    attachKeys(term, session.id, () => closed);
+    attachKeys(term, input.send, () => closed);
 
     const unlisteners: (() => void)[] = [];
     const keep = (promise: Promise<() => void>) =>
@@ -239,11 +243,17 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
               output.release(bannerContextFailed(session.title, contextError));
               useAppStore.getState().sessionFailed(session.id);
             } else if (!closed) useAppStore.getState().sessionStarted(session.id);
+            if (!closed) {
+              input.opened();
+              // A size change while the session opened found no session to tell.
+              if (term.cols !== cols || term.rows !== rows) fitAndResize();
+            }
             ending.opened();
             if (route !== "local") void useAppStore.getState().reloadConnectionRecords();
           },
           (error: unknown) => {
             if (closed) return;
+            input.failed();
             useAppStore.getState().endSession(session.id);
             output.release();
             void output.push(openFailureText(route, typeof error === "string" ? error : String(error)));
@@ -251,6 +261,7 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
         );
       });
     } else {
+      input.opened();
       term.write("$ ");
     }
 
