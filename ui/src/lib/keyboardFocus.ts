@@ -65,6 +65,10 @@ const focusIsLost = (leaving: HTMLElement | null) => {
   return !focused || focused === document.body || !focused.isConnected || (leaving !== null && leaving.contains(focused));
 };
 
+// Whether another screen hides the layer `container` (the shell, with whatever it has open, behind
+// the vault's lock): the keys pressed meanwhile are that screen's, not the hidden layer's.
+export const isHiddenBehindScreen = (container: HTMLElement) => container.closest("[inert]") !== null;
+
 // After a dialog or overlay closes, the keyboard goes back to `target`, where it was before it
 // opened, unless something has taken it meanwhile (another dialog, the vault's lock). A target
 // that is gone or cannot take it (disabled, hidden, inert) leaves it with the dialog still open
