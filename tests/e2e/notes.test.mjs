@@ -248,6 +248,35 @@ test("a review comment on a passage of the preview", async () => {
   await app.screenshot("notes-comment");
 });
 
+// Reached with the keys: the row's menu, its Delete, and Escape in the dialog. The keys go back
+// to the menu's button, and Tab goes on from there.
+test("a dialog opened from a row's menu hands the keyboard back to the menu's button", async () => {
+  const trigger = "[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md'] button[aria-label='Note actions']";
+  await app.waitFor(trigger);
+  await app.browser.execute((trigger) => document.querySelector(trigger).focus(), trigger);
+  app.pressKeys(["Return"]);
+  await until("the menu on its first item", () => app.browser.execute(() => document.activeElement?.getAttribute("role") === "menuitem"));
+  await until("Delete chosen with the arrows", async () => {
+    if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
+    app.pressKeys(["Down"]);
+    return false;
+  });
+  app.pressKeys(["Return"]);
+  await app.waitFor("[data-testid=confirm-delete]");
+  await until("Cancel to have the keyboard", async () => (await app.focusShown()).label === "Cancel");
+  await sleep(300); // the menu hands the keyboard back to its button as it goes
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=confirm-delete]");
+  await until("the menu's button to have the keyboard", () => app.browser.execute((trigger) => document.activeElement === document.querySelector(trigger), trigger), 3000).catch(async () => {
+    throw new Error(`the keyboard is at ${await app.browser.execute(() => document.activeElement?.outerHTML.slice(0, 200))}`);
+  });
+  assert.deepEqual(await app.focusShown(), { label: "Note actions", ring: true });
+  app.pressKeys(["Tab"]);
+  await until("the next control", () => app.browser.execute((trigger) => document.activeElement !== document.querySelector(trigger), trigger), 3000);
+  assert.equal(await app.browser.execute(() => document.activeElement?.closest("[data-testid=notebook-page]") !== null), true, "Tab goes on inside the notebook");
+  assert.ok(existsSync(join(vault, "Runbook plan.md")));
+});
+
 test("deleting the open note asks first and opens the next one", async () => {
   const target = "[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md']";
   await (await app.$(`${target} button[aria-label='Note actions']`)).click();
