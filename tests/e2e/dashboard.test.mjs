@@ -1,12 +1,13 @@
 // The dashboard against the real back end, in a fixed time zone: the banners, recently used
 // servers, token usage from seeded records (days, today from local midnight, peak, hourly
-// view, workspace groups) and the clear dialog of the recent activity.
+// view, workspace groups) and the clear dialog of the recent activity. `ssh` is a fake on PATH.
 process.env.TZ = "Asia/Kolkata";
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { Desktop, startReleaseListing, until } from "./support.mjs";
+import { shellEnvironment } from "./terminal-support.mjs";
 
 const zone = "Asia/Kolkata";
 let app;
@@ -41,7 +42,7 @@ function record(id, at, total, extra = {}) {
 
 before(async () => {
   listing = await startReleaseListing([]);
-  app = await Desktop.start({ releaseUrl: listing.url, env: { TZ: zone } });
+  app = await Desktop.start({ releaseUrl: listing.url, env: { TZ: zone, ...shellEnvironment() } });
   await app.continueLocallyAndCreateVault("pass word");
   await app.skipTour();
   workspace = (await app.invoke("workspace_info", { notesVaultPath: null })).value;
@@ -141,4 +142,30 @@ test("an empty workspace is offered the demo; seeded usage and activity are show
   assert.deepEqual((await app.invoke("list_recent_sessions")).value, []);
   assert.equal((await app.invoke("get_settings")).value.security.confirmClearActivity, false);
   await app.screenshot("dashboard");
+});
+
+// The dialog opens on its first box, the one that would also close the live sessions: it shows
+// that it has the keyboard, as it does again after Tab and Shift+Tab.
+test("the clear dialog rings its focused box, with a live session to close", async () => {
+  const { value: settings } = await app.invoke("get_settings");
+  await app.invoke("save_settings", { settings: { ...settings, security: { ...settings.security, confirmClearActivity: true } } });
+  await app.browser.refresh();
+  await app.unlock("pass word");
+  await app.go("/dashboard");
+  await (await app.$("[data-testid=recent-server]")).click();
+  await app.go("/dashboard");
+  await app.clickText("Clear", "button[aria-label='Clear recent activity']");
+  await app.waitFor("[data-testid=clear-activity-dialog]");
+  await until("the live session offered", async () => /Disconnects 1 live session \(Local stays open\)\./.test(await app.text("[data-testid=clear-activity-dialog]")));
+  await until("the first box to have the keyboard", async () => (await app.focusShown()).label === "Also close active sessions");
+  assert.deepEqual(await app.focusShown(), { label: "Also close active sessions", ring: true });
+  await app.screenshot("dashboard-clear-focus");
+  app.pressKeys(["Tab"]);
+  await until("the second box", async () => (await app.focusShown()).label === "Don't ask again");
+  assert.deepEqual(await app.focusShown(), { label: "Don't ask again", ring: true });
+  app.pressKeys(["shift+Tab"]);
+  await until("the first box again", async () => (await app.focusShown()).label === "Also close active sessions");
+  assert.deepEqual(await app.focusShown(), { label: "Also close active sessions", ring: true });
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=clear-activity-dialog]");
 });

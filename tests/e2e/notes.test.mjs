@@ -158,6 +158,52 @@ test("import several files, then insert an image", async () => {
   assert.equal((await app.focusShown()).label, "View image full screen");
 });
 
+// The vault locks (from the palette) while the image is full screen: the lock screen has the keys.
+// Tab and Shift+Tab go round its own controls, showing where they are, and its Escape leaves the
+// image open for after the unlock.
+test("locked with an image full screen, Tab and Escape are the lock screen's", async () => {
+  const opener = "button[aria-label='View image full screen']";
+  if (!(await app.exists(opener))) await clickOn("[data-testid=note-preview] img[data-note-image-index='0']");
+  await app.waitFor(opener);
+  await app.browser.execute((opener) => document.querySelector(opener).focus(), opener);
+  app.pressKeys(["Return"]);
+  await app.waitFor("[data-testid=image-full-screen]");
+  await until("the viewer to have the keyboard", async () => (await app.focusShown()).label === "Close");
+  app.pressKeys(["ctrl+k"]);
+  await app.waitFor("[cmdk-dialog]");
+  await app.fill("[cmdk-input]", "lock vault");
+  await sleep(150);
+  app.pressKeys(["Return"]);
+  await app.waitFor("[data-testid=vault-overlay]");
+  await until("the password field to have the keyboard", () => app.browser.execute(() => document.activeElement?.id === "master-password"));
+
+  const focused = () => app.browser.execute(() => document.activeElement?.dataset.testid ?? document.activeElement?.id ?? null);
+  const steps = [
+    ["Tab", "Unlock"],
+    ["Tab", "workspace-switcher"],
+    ["shift+Tab", "Unlock"],
+    ["shift+Tab", "master-password"],
+    ["shift+Tab", "workspace-switcher"],
+  ];
+  for (const [key, expected] of steps) {
+    app.pressKeys([key]);
+    await until(`${key} to reach ${expected}`, async () => {
+      const { label } = await app.focusShown();
+      return label === expected || (await focused()) === expected;
+    }, 3000).catch(async () => {
+      throw new Error(`${key} left the keyboard at ${JSON.stringify([await focused(), await app.focusShown()])}, not ${expected}`);
+    });
+    assert.equal((await app.focusShown()).ring, true, `${expected} shows that it has the keyboard`);
+  }
+
+  app.pressKeys(["Escape"]);
+  await sleep(300);
+  await app.unlock("correct horse", "[data-testid=vault-overlay]");
+  assert.equal(await app.exists("[data-testid=image-full-screen]"), true);
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=image-full-screen]");
+});
+
 // The X clipboard does not hand images to the page here, so the paste carries its file itself.
 test("a pasted image is stored in the vault with its type's extension and embedded", async () => {
   await app.browser.execute(() => {
@@ -200,6 +246,35 @@ test("a review comment on a passage of the preview", async () => {
   assert.equal(stored.anchorLine, null);
   assert.equal(stored.messages[0].body, "Check the upstream first");
   await app.screenshot("notes-comment");
+});
+
+// Reached with the keys: the row's menu, its Delete, and Escape in the dialog. The keys go back
+// to the menu's button, and Tab goes on from there.
+test("a dialog opened from a row's menu hands the keyboard back to the menu's button", async () => {
+  const trigger = "[data-testid=note-row][data-kind=note][data-path$='Runbook plan.md'] button[aria-label='Note actions']";
+  await app.waitFor(trigger);
+  await app.browser.execute((trigger) => document.querySelector(trigger).focus(), trigger);
+  app.pressKeys(["Return"]);
+  await until("the menu on its first item", () => app.browser.execute(() => document.activeElement?.getAttribute("role") === "menuitem"));
+  await until("Delete chosen with the arrows", async () => {
+    if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
+    app.pressKeys(["Down"]);
+    return false;
+  });
+  app.pressKeys(["Return"]);
+  await app.waitFor("[data-testid=confirm-delete]");
+  await until("Cancel to have the keyboard", async () => (await app.focusShown()).label === "Cancel");
+  await sleep(300); // the menu hands the keyboard back to its button as it goes
+  app.pressKeys(["Escape"]);
+  await app.waitGone("[data-testid=confirm-delete]");
+  await until("the menu's button to have the keyboard", () => app.browser.execute((trigger) => document.activeElement === document.querySelector(trigger), trigger), 3000).catch(async () => {
+    throw new Error(`the keyboard is at ${await app.browser.execute(() => document.activeElement?.outerHTML.slice(0, 200))}`);
+  });
+  assert.deepEqual(await app.focusShown(), { label: "Note actions", ring: true });
+  app.pressKeys(["Tab"]);
+  await until("the next control", () => app.browser.execute((trigger) => document.activeElement !== document.querySelector(trigger), trigger), 3000);
+  assert.equal(await app.browser.execute(() => document.activeElement?.closest("[data-testid=notebook-page]") !== null), true, "Tab goes on inside the notebook");
+  assert.ok(existsSync(join(vault, "Runbook plan.md")));
 });
 
 test("deleting the open note asks first and opens the next one", async () => {

@@ -276,16 +276,25 @@ export class Desktop {
     );
   }
 
-  // The element that has the keyboard (its text or label) and whether it shows so: the page's
-  // ring is a box shadow, the engine's own an outline.
+  // The element that has the keyboard (its text or label) and whether it shows so: a ring of box
+  // shadow or an outline, in a colour that can be seen (a transparent outline is how a control
+  // hides the engine's own ring). The engine drops box shadows on native controls, so what is
+  // computed here is what is painted.
   focusShown() {
     return this.browser.execute(() => {
       const focused = document.activeElement;
       if (!focused || focused === document.body) return { label: null, ring: false };
       const style = getComputedStyle(focused);
+      const seen = (colour) => {
+        const channels = colour?.match(/[\d.]+/g)?.map(Number) ?? [];
+        return channels.length === 3 || (channels.length >= 4 && channels[3] > 0);
+      };
+      const shadows = style.boxShadow === "none" ? [] : style.boxShadow.split(/,(?![^(]*\))/);
+      const shadowRing = shadows.some((shadow) => /0px 0px 0px [1-9]/.test(shadow) && seen(shadow.match(/rgba?\([^)]*\)/)?.[0]));
+      const outlineRing = style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && seen(style.outlineColor);
       return {
         label: focused.textContent.trim() || focused.getAttribute("aria-label"),
-        ring: /0px 0px 0px [1-9]/.test(style.boxShadow) || (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0),
+        ring: shadowRing || outlineRing,
       };
     });
   }

@@ -86,6 +86,8 @@ test("the delete dialog needs the exact name, case included", async () => {
   await app.clickText("Cancel");
   await app.waitGone("[data-testid=workspace-dialog-delete]");
   assert.ok(existsSync(second));
+  // Opened from the menu, the dialog gives the keyboard back to the menu's button.
+  await until("the switcher to have the keyboard", () => app.browser.execute(() => document.activeElement?.dataset.testid === "workspace-switcher"), 3000);
 });
 
 test("export asks for a destination and a password of eight characters, not counting blanks", async () => {

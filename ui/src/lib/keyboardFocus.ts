@@ -30,8 +30,9 @@ const ringAttribute = "data-focus-ring";
 // opening a dialog by a click would be invisible; and a dialog may take the focus back after a
 // closing menu returned it to its button. The element is marked until the user next uses the
 // pointer, and the stylesheet rings it whenever it has the focus, as it rings one reached by Tab.
-export function focusVisibly(element: HTMLElement | null | undefined): void {
-  if (!element) return;
+// Answers whether it took the keyboard (a disabled or hidden one cannot).
+export function focusVisibly(element: HTMLElement | null | undefined): boolean {
+  if (!element) return false;
   element.setAttribute(ringAttribute, "");
   const unmark = () => {
     element.removeAttribute(ringAttribute);
@@ -39,6 +40,9 @@ export function focusVisibly(element: HTMLElement | null | undefined): void {
   };
   document.addEventListener("pointerdown", unmark, true);
   element.focus({ preventScroll: true });
+  if (document.activeElement === element) return true;
+  unmark();
+  return false;
 }
 
 // The first element of `container` to hold the keyboard when it opens: the one marked
@@ -65,16 +69,27 @@ const focusIsLost = (leaving: HTMLElement | null) => {
   return !focused || focused === document.body || !focused.isConnected || (leaving !== null && leaving.contains(focused));
 };
 
+// Whether another screen hides the layer `container` (the shell, with whatever it has open, behind
+// the vault's lock): the keys pressed meanwhile are that screen's, not the hidden layer's.
+export const isHiddenBehindScreen = (container: HTMLElement) => container.closest("[inert]") !== null;
+
+// Where the keyboard goes back to when a dialog that opens from `focused` closes: there, except
+// from an item of a drop-down menu, which goes with its menu: then to the menu's button (the
+// element that names the menu).
+export function returnPoint(focused: Element | null): Element | null {
+  const menu = focused?.closest("[role=menu]");
+  const button = menu?.getAttribute("aria-labelledby");
+  return (button ? document.getElementById(button) : null) ?? focused;
+}
+
 // After a dialog or overlay closes, the keyboard goes back to `target`, where it was before it
-// opened, unless something has taken it meanwhile (another dialog, the vault's lock). A target
+// opened, with its ring shown (closed with Escape, the keyboard must be seen to land there),
+// unless something has taken it meanwhile (another dialog, the vault's lock). A target
 // that is gone or cannot take it (disabled, hidden, inert) leaves it with the dialog still open
 // underneath, if there is one, so that the keyboard is never left nowhere while one is shown.
 export function restoreFocus(target: Element | null, leaving: HTMLElement | null = null): void {
   if (!focusIsLost(leaving)) return;
-  if (target instanceof HTMLElement && target.isConnected && !target.closest("[inert]")) {
-    target.focus({ preventScroll: true });
-    if (document.activeElement === target) return;
-  }
+  if (target instanceof HTMLElement && target.isConnected && !target.closest("[inert]") && focusVisibly(target)) return;
   const open = [...document.querySelectorAll<HTMLElement>("[role=dialog]")].filter(
     (dialog) => dialog !== leaving && !dialog.closest("[inert]"),
   );

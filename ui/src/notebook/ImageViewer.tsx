@@ -1,14 +1,23 @@
 import { X } from "lucide-react";
-import { useRef } from "react";
+import { useEffect, useRef } from "react";
 
 import { Button } from "../components/ui/button";
 import { useFocusTrap } from "../hooks/useFocusTrap";
+import { isHiddenBehindScreen } from "../lib/keyboardFocus";
 
 // One image over the whole window. It holds the keyboard until it closes (Escape, "Close" or a
-// click beside the image), then gives it back to where it was.
+// click beside the image), then gives it back to where it was. Behind the vault's lock its keys
+// are the lock screen's: Escape there leaves the image open for after the unlock.
 export function ImageViewer({ src, onClose }: { src: string; onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   useFocusTrap(ref);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && ref.current && !isHiddenBehindScreen(ref.current)) onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
   return (
     <div
       ref={ref}

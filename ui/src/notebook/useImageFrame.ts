@@ -79,13 +79,6 @@ export function useImageFrame({ previewRef, scroller, draft, setDraft }: ImageFr
     window.addEventListener("pointerup", end);
   };
 
-  useEffect(() => {
-    if (!fullScreen) return;
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setFullScreen(null);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [fullScreen]);
-
   // A press in the preview picks the image under it, or none.
   const pickAt = (target: Element) => {
     const image = target.closest("img[data-note-image-index]") as HTMLImageElement | null;

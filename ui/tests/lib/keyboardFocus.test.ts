@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { restoreFocus } from "../../src/lib/keyboardFocus";
+import { restoreFocus, returnPoint } from "../../src/lib/keyboardFocus";
 
 // The element that had the keyboard before a dialog opened, another dialog still open under the
 // closing one, and the field of a screen shown meanwhile (the vault's lock).
@@ -46,5 +46,20 @@ describe("restoreFocus", () => {
     closing.querySelector("button")!.focus();
     restoreFocus(before, closing);
     expect(document.activeElement).toBe(before);
+  });
+});
+
+describe("returnPoint", () => {
+  it("is the menu's button for an item of a drop-down menu, and the element itself elsewhere", () => {
+    document.body.innerHTML = `
+      <button id="menu-button" aria-haspopup="menu">Actions</button>
+      <div role="menu" aria-labelledby="menu-button"><div role="menuitem" tabindex="-1" id="item">Delete</div></div>
+      <div role="menu" data-pointer-menu><button id="loose">Rename</button></div>
+      <button id="plain">plain</button>`;
+    const byId = (id: string) => document.getElementById(id);
+    expect(returnPoint(byId("item"))).toBe(byId("menu-button"));
+    expect(returnPoint(byId("loose"))).toBe(byId("loose"));
+    expect(returnPoint(byId("plain"))).toBe(byId("plain"));
+    expect(returnPoint(null)).toBe(null);
   });
 });

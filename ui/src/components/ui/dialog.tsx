@@ -2,7 +2,7 @@ import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { createContext, useContext, useRef, type ComponentProps, type ComponentPropsWithoutRef, type HTMLAttributes } from "react";
 
-import { focusVisibly, initialFocus, restoreFocus } from "../../lib/keyboardFocus";
+import { focusVisibly, initialFocus, restoreFocus, returnPoint } from "../../lib/keyboardFocus";
 import { cn } from "../../lib/utils";
 
 // True where the dialogs' part of the page is hidden behind another screen (the shell behind
@@ -20,7 +20,8 @@ export const DialogClose = DialogPrimitive.Close;
 
 // Every dialog takes the keyboard on opening with its ring shown (on the control marked
 // `data-autofocus`, else the first one), and gives it back, on closing, to where it was before it
-// opened. It never grows past the window: what does not fit scrolls inside it.
+// opened (from a drop-down menu's item: to the menu's button). It never grows past the window:
+// what does not fit scrolls inside it.
 export function DialogContent({
   className,
   children,
@@ -43,7 +44,7 @@ export function DialogContent({
           className,
         )}
         onOpenAutoFocus={(event) => {
-          returnTo.current = document.activeElement;
+          returnTo.current = returnPoint(document.activeElement);
           onOpenAutoFocus?.(event);
           if (event.defaultPrevented) return;
           event.preventDefault();
