@@ -392,6 +392,11 @@ class LargeNotes : public NotesFolderTesthost, public ::testing::WithParamInterf
 
 TEST_P(LargeNotes, EachCommandAnswersWithTheUsualFilesAndNamesTheLeftOut) {
   const auto& c = GetParam();
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // Reading and preparing the 64 MiB that one command may read takes minutes under a sanitizer;
+  // the plain build reads it.
+  if (c.left_out < c.count) GTEST_SKIP() << "reads 64 MiB three times";
+#endif
   TesthostProcess host(env_);
   const std::string target = path_of("nginx-502.md");
 
