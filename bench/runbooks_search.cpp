@@ -3,7 +3,9 @@
 // from a warm page cache. Each call walks the folder as the commands do; the warm runs keep the
 // parsed runbooks between calls as the program does, the cold run starts each call with nothing
 // kept (in a heap that earlier calls have grown) and reads, parses and scores every file. The
-// comparison with `rg -il` asks the test host, the first search in a process of its own.
+// comparison with `rg -il` asks the test host, the first search in a process of its own. The
+// large-file runs show what a folder of files too large to search costs, and the most that one
+// search or related call reads.
 
 #include <unistd.h>
 
@@ -205,6 +207,68 @@ void BM_RunbooksRelated(benchmark::State& state) {
   }
 }
 
+// A folder as a shared one may hold it: 100 runbooks of usual size beside 40 sparse files that
+// claim 63 MiB each and take no disk, and a folder of 40 runbooks of 2 MiB of dense text each,
+// together past what one command reads. Each call starts with nothing kept.
+struct LargeCorpus {
+  fs::path root;
+  fs::path sparse;
+  fs::path dense;
+  std::string dense_id;
+};
+
+const LargeCorpus& large_corpus() {
+  static const LargeCorpus made = [] {
+    LargeCorpus c;
+    c.root = fs::canonical(fs::temp_directory_path()) / fmt::format("tessak-bench-large-runbooks-{}", ::getpid());
+    c.sparse = c.root / "Sparse";
+    c.dense = c.root / "Dense";
+    fs::create_directories(c.sparse);
+    fs::create_directories(c.dense);
+    std::mt19937 random(20250101);
+    for (int i = 0; i < 100; ++i) {
+      std::ofstream(c.sparse / fmt::format("incident-{:03}.md", i), std::ios::binary) << runbook_text(random, i);
+    }
+    for (int i = 0; i < 40; ++i) {
+      const auto path = c.sparse / fmt::format("large-{:02}.md", i);
+      std::ofstream(path, std::ios::binary) << runbook_text(random, i);
+      fs::resize_file(path, std::uintmax_t{63} << 20);
+    }
+    for (int i = 0; i < 40; ++i) {
+      std::string text = runbook_text(random, i);
+      while (text.size() < (std::size_t{2} << 20) - 4096) text += runbook_text(random, i);
+      std::ofstream(c.dense / fmt::format("dense-{:02}.md", i), std::ios::binary) << text;
+    }
+    c.dense_id = (c.dense / "dense-00.md").string();
+    std::atexit([] { fs::remove_all(large_corpus().root); });
+    return c;
+  }();
+  return made;
+}
+
+void BM_RunbooksSearchLargeFiles(benchmark::State& state, bool dense) {
+  const auto& c = large_corpus();
+  const auto& folder = dense ? c.dense : c.sparse;
+  std::size_t left_out = 0;
+  for (auto _ : state) {
+    RunbookCache cache;
+    std::vector<LeftOutFile> left;
+    auto hits = search_runbooks(cache.collect(c.root, folder, left), "nginx 502");
+    left_out = left.size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["left_out"] = static_cast<double>(left_out);
+}
+
+void BM_RunbooksRelatedLargeFiles(benchmark::State& state) {
+  const auto& c = large_corpus();
+  for (auto _ : state) {
+    RunbookCache cache;
+    auto related = related_runbooks(cache.collect(c.root, c.dense), c.dense_id);
+    benchmark::DoNotOptimize(related);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_RunbooksSearch, two_terms, "nginx 502")->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RunbooksSearch, no_terms, "")->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RunbooksSearch, russian, "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA")
@@ -213,5 +277,9 @@ BENCHMARK(BM_RunbooksSearchCold)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, first, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchAgainstRipgrep, kept, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunbooksRelated)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
+
+BENCHMARK_CAPTURE(BM_RunbooksSearchLargeFiles, sparse_63_mib, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RunbooksSearchLargeFiles, dense_past_the_total, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RunbooksRelatedLargeFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

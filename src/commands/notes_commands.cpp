@@ -1,4 +1,5 @@
 #include "commands/call_notebook.hpp"
+#include "commands/left_out_event.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notes/notes.hpp"
@@ -91,8 +92,11 @@ void register_notes_commands(CommandRegistry& registry) {
   registry.add<"notes_asset_data_url">([](const auto& args, CommandContext&) -> Result<json::Json> {
     return TRY(asset_data_url(TRY(notes_folder_of(args)), args["src"_arg]));
   });
-  registry.add<"notes_links">([](const auto& args, CommandContext&) -> Result<json::Json> {
-    return json::write(collect_wiki_links(TRY(notes_folder_of(args))));
+  registry.add<"notes_links">([](const auto& args, CommandContext& context) -> Result<json::Json> {
+    std::vector<LeftOutFile> left_out;
+    const auto links = collect_wiki_links(TRY(notes_folder_of(args)), left_out);
+    emit_left_out(context.events, left_out, "Left out of note links", "note");
+    return json::write(links);
   });
   register_document_commands<"notes_graphs_list", "notes_graph_read", "notes_graph_write", "notes_graph_create",
                              "notes_graph_delete">(registry, DocumentKind::Graph);

@@ -1,5 +1,6 @@
 #include "application/app_state.hpp"
 #include "commands/call_notebook.hpp"
+#include "commands/left_out_event.hpp"
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
@@ -77,7 +78,10 @@ void register_search_commands(CommandRegistry& registry) {
   registry.add<"runbooks_search">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
-    return json::write(search_runbooks(context.state.runbooks.collect(notes_folder, folder), args["query"_arg]));
+    std::vector<LeftOutFile> left_out;
+    const auto runbooks = context.state.runbooks.collect(notes_folder, folder, left_out);
+    emit_left_out(context.events, left_out, "Left out of runbook search", "runbook");
+    return json::write(search_runbooks(runbooks, args["query"_arg]));
   });
   registry.add<"runbooks_entities">([](const auto& args, CommandContext&) -> Result<json::Json> {
     const auto runbook = TRY(load_runbook(TRY(notes_folder_of(args)), args["id"_arg]));
@@ -88,7 +92,10 @@ void register_search_commands(CommandRegistry& registry) {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto target = path_text(TRY(guard_runbook_path(notes_folder, args["id"_arg])));
     const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
-    return json::write(related_runbooks(context.state.runbooks.collect(notes_folder, folder), target));
+    std::vector<LeftOutFile> left_out;
+    const auto runbooks = context.state.runbooks.collect(notes_folder, folder, left_out);
+    emit_left_out(context.events, left_out, "Left out of related runbooks", "runbook");
+    return json::write(related_runbooks(runbooks, target));
   });
 }
 

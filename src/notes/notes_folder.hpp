@@ -2,8 +2,10 @@
 
 // The notes folder's files for the subsystems that keep their own documents in it (runbooks,
 // comments): paths from the page checked to stay below the notes folder, files read and
-// written below it without following a link swapped in, and free names for new files.
+// written below it without following a link swapped in, free names for new files, and what one
+// command that reads many notes at once may take of them.
 
 #include "notes/notes_folder_files.hpp"
 #include "notes/notes_folder_names.hpp"
 #include "notes/path_guard.hpp"
+#include "notes/read_budget.hpp"

@@ -55,7 +55,7 @@ class Walk {
       if (S_ISDIR(target.st_mode)) {
         if (outside || is_open(target)) continue;
         if (this->folder(path, target, depth + 1)) return true;
-      } else if (visit_({path, name, outside})) {
+      } else if (visit_({path, name, outside, static_cast<std::uint64_t>(target.st_size)})) {
         return true;
       }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@ struct NotesFile {
   std::filesystem::path path;  // as walked: the notes root joined with the names on the way
   std::string name;            // final name, raw bytes
   bool leads_outside = false;  // a symbolic link whose target lies outside the notes folder
+  std::uint64_t size = 0;      // what the status of the file (of a link's target) claims
 };
 
 // Walks the notes folder depth first in listing order, skipping hidden names (".…"), entering each

@@ -59,11 +59,16 @@ std::optional<std::filesystem::path> resolve_link(const std::filesystem::path& n
 
 }  // namespace
 
-std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root) {
+std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root, std::vector<LeftOutFile>& left_out) {
   std::vector<NoteLink> links;
+  ReadBudget budget;
   walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
     if (file.leads_outside || !is_markdown_path(file.path)) return false;
-    const auto text = read_utf8_file(file.path, kMaxDocumentFileBytes);
+    if (const auto reason = budget.take(file.size)) {
+      left_out.push_back({path_text(file.path.lexically_relative(notes_root)), file.size, *reason});
+      return false;
+    }
+    const auto text = read_utf8_file(file.path, file.size);
     if (!text) return false;
     const std::string source = path_text(file.path);
     for (const auto& link : link_texts(*text)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/json/record.hpp"
+#include "notes/read_budget.hpp"
 
 namespace tessak {
 
@@ -20,9 +21,10 @@ struct json::Describe<NoteLink> {
       "NoteLink", json::required("source", &NoteLink::source), json::required("target", &NoteLink::target));
 };
 
-// Every resolvable wiki link of every Markdown note in the notes folder, in walk order and, within
-// a note, in text order. Embeds ("![[…]]"), links to missing notes and links of a note to itself
+// Every resolvable wiki link of every Markdown note in the notes folder that the read budget
+// takes, in walk order and, within a note, in text order; the notes it does not take go to
+// `left_out`, unread. Embeds ("![[…]]"), links to missing notes and links of a note to itself
 // are left out; the same pair may occur several times.
-std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root);
+std::vector<NoteLink> collect_wiki_links(const std::filesystem::path& notes_root, std::vector<LeftOutFile>& left_out);
 
 }  // namespace tessak

@@ -13,7 +13,6 @@ constexpr std::size_t kMaxFolders = 16;
 // What a runbook's block takes beyond its file's bytes (its names, title and tags twice, the
 // lower-cased body's case patches), give or take: only sizes the arena's next chunk.
 constexpr std::size_t kBlockBytesBeyondFile = 768;
-constexpr std::size_t kUnknownFileBytes = 4096;
 // Room of runbooks that were dropped (files changed, gone, or never kept) may grow to half of
 // what the kept ones hold, and this much beside, before the kept ones move to a fresh arena.
 constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
@@ -21,9 +20,15 @@ constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
 }  // namespace
 
 PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder) {
+  std::vector<LeftOutFile> left_out;
+  return collect(notes_root, folder, left_out);
+}
+
+PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder,
+                                       std::vector<LeftOutFile>& left_out) {
   const auto walk_started = clock_();
   const FolderKey key{notes_root.native(), folder.native()};
-  const auto files = list_runbook_files(folder);
+  const auto files = list_runbook_files_within_budget(notes_root, folder, left_out);
 
   PreparedRunbooks runbooks(files.size());
   std::vector<std::size_t> to_read;
@@ -50,14 +55,11 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   if (unchanged) return runbooks;
 
   std::size_t expected = 0;
-  for (const auto i : to_read) {
-    expected += (files[i].stamp ? static_cast<std::size_t>(files[i].stamp->size) : kUnknownFileBytes) +
-                kBlockBytesBeyondFile;
-  }
+  for (const auto i : to_read) expected += files[i].size + kBlockBytesBeyondFile;
   arena->expect(expected);
   parallel_for(to_read.size(), [&](std::size_t n) {
     const auto i = to_read[n];
-    if (auto record = read_runbook(notes_root, files[i].path)) {
+    if (auto record = read_runbook(notes_root, files[i].path, files[i].size)) {
       runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
     }
   }, 32);

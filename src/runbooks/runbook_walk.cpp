@@ -59,8 +59,10 @@ void list_markdown_files(const std::string& folder, std::set<FolderKey>& ancesto
       struct stat own {};
       if (::fstatat(dir_fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
       std::optional<RunbookFileStamp> stamp;
+      std::uint64_t size = 0;
       if (S_ISREG(own.st_mode)) {
         stamp = stamp_of(own);
+        size = static_cast<std::uint64_t>(own.st_size);
       } else {
         struct stat target {};
         if (!S_ISLNK(own.st_mode) || ::fstatat(dir_fd, entry->d_name, &target, 0) != 0) continue;
@@ -70,8 +72,9 @@ void list_markdown_files(const std::string& folder, std::set<FolderKey>& ancesto
         }
         // Opening a pipe or a device to read it could wait forever.
         if (!S_ISREG(target.st_mode)) continue;
+        size = static_cast<std::uint64_t>(target.st_size);
       }
-      if (is_markdown_name(name)) files.push_back({joined(folder, name), stamp});
+      if (is_markdown_name(name)) files.push_back({joined(folder, name), size, stamp});
     }
   }
   ancestors.erase(key);
@@ -86,8 +89,22 @@ std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder)
   return files;
 }
 
-std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file) {
-  auto text = read_file_text(file, kMaxDocumentFileBytes);
+std::vector<RunbookFile> list_runbook_files_within_budget(const std::filesystem::path& notes_root,
+                                                          const std::filesystem::path& folder,
+                                                          std::vector<LeftOutFile>& left_out) {
+  auto files = list_runbook_files(folder);
+  ReadBudget budget;
+  std::erase_if(files, [&](const RunbookFile& file) {
+    const auto reason = budget.take(file.size);
+    if (reason) left_out.push_back({notes_relative_text(notes_root, file.path), file.size, *reason});
+    return reason.has_value();
+  });
+  return files;
+}
+
+std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file,
+                                          std::size_t max_bytes) {
+  auto text = read_file_text(file, max_bytes);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   auto front_matter = parse_front_matter(std::move(*text));
   RunbookRecord record;
@@ -101,10 +118,10 @@ std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_roo
 }
 
 std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
-                                            const std::filesystem::path& folder) {
-  const auto files = list_runbook_files(folder);
+                                            const std::filesystem::path& folder, std::vector<LeftOutFile>& left_out) {
+  const auto files = list_runbook_files_within_budget(notes_root, folder, left_out);
   std::vector<std::optional<RunbookRecord>> slots(files.size());
-  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(notes_root, files[i].path); }, 32);
+  parallel_for(files.size(), [&](std::size_t i) { slots[i] = read_runbook(notes_root, files[i].path, files[i].size); }, 32);
 
   std::vector<RunbookRecord> records;
   records.reserve(slots.size());
@@ -112,6 +129,12 @@ std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_r
     if (slot) records.push_back(std::move(*slot));
   }
   return records;
+}
+
+std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
+                                            const std::filesystem::path& folder) {
+  std::vector<LeftOutFile> left_out;
+  return collect_runbooks(notes_root, folder, left_out);
 }
 
 }  // namespace tessak

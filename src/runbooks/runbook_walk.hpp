@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "notes/notes_folder.hpp"
 #include "runbooks/runbook_record.hpp"
 
 namespace tessak {
@@ -23,6 +25,8 @@ struct RunbookFileStamp {
 
 struct RunbookFile {
   std::string path;
+  // What the status of the file (of a link's target) claims, before anything is read.
+  std::uint64_t size = 0;
   // Only for a regular file met as itself: a link's target can change behind the link's back.
   std::optional<RunbookFileStamp> stamp;
 };
@@ -31,12 +35,23 @@ struct RunbookFile {
 // names and unreadable folders are left out; links to folders are followed.
 std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder);
 
-// One runbook as the walk yields it; none when it cannot be read or is not UTF-8.
-std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file);
+// The runbook files under the folder that one command reads, in walk order: those that the
+// read budget takes by their size. The others go to `left_out`, unread.
+std::vector<RunbookFile> list_runbook_files_within_budget(const std::filesystem::path& notes_root,
+                                                          const std::filesystem::path& folder,
+                                                          std::vector<LeftOutFile>& left_out);
 
-// Every Markdown runbook under the folder, depth first in the file system's listing order.
-// Hidden names, unreadable entries and files that are not UTF-8 are left out; it never fails.
-// The files are read and parsed on several threads; the list is the same as a one-thread walk.
+// One runbook as the walk yields it; none when it cannot be read, is larger than `max_bytes`
+// or is not UTF-8.
+std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file,
+                                          std::size_t max_bytes);
+
+// Every Markdown runbook under the folder that the read budget takes, depth first in the file
+// system's listing order; the runbooks it does not take go to `left_out`. Hidden names,
+// unreadable entries and files that are not UTF-8 are left out silently; it never fails. The
+// files are read and parsed on several threads; the list is the same as a one-thread walk.
+std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
+                                            const std::filesystem::path& folder, std::vector<LeftOutFile>& left_out);
 std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& folder);
 

@@ -1,8 +1,9 @@
 // Runbook search against the real back end: the empty states, creating from the query,
 // editing, searching with highlighted words, review comments (also through the preview's
-// "Leave comment" menu), sharing into a second workspace and deleting. Checked on disk.
+// "Leave comment" menu), sharing into a second workspace and deleting. Checked on disk. A
+// runbook too large to search is left out with a notice, and the others are found.
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
@@ -137,4 +138,24 @@ test("share into the other workspace, then delete", async () => {
   await app.waitGone("[data-testid=runbook-detail]");
   assert.equal(existsSync(join(vault, "Runbooks", name)), false);
   await until("the empty list", async () => (await app.text("[data-testid=runbook-hits]"))?.includes("No runbooks yet"));
+});
+
+test("a runbook too large to search is left out with a notice", async () => {
+  const folder = join(vault, "Runbooks");
+  writeFileSync(join(folder, "small.md"), "# Small nginx 502\nnginx answered 502.\n");
+  // 63 MiB that take no disk.
+  writeFileSync(join(folder, "huge.md"), "# Huge nginx 502\n");
+  truncateSync(join(folder, "huge.md"), 63 * 1024 * 1024);
+  try {
+    await app.fill("[data-testid=runbook-query]", "nginx 502");
+    await app.waitToast("Left out of runbook search");
+    const shown = await app.browser.execute(() => [...document.querySelectorAll("[role=status]")].map((toast) => toast.textContent).join("\n"));
+    assert.match(shown, /Left out of runbook search\s*1 runbook larger than 2 MiB: Runbooks\/huge\.md/);
+    await until("the small one", async () => (await app.text("[data-testid=runbook-hits]"))?.includes("Small nginx 502"));
+    assert.equal((await app.text("[data-testid=runbook-hits]")).includes("Huge"), false);
+    await app.screenshot("runbook-left-out");
+  } finally {
+    rmSync(join(folder, "huge.md"));
+    rmSync(join(folder, "small.md"));
+  }
 });

@@ -1,6 +1,7 @@
 import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes, useLocation } from "react-router";
 
+import { useLeftOutNotices } from "../../hooks/useLeftOutNotices";
 import { cn, inertWhen } from "../../lib/utils";
 import { useAppStore } from "../../stores/appStore";
 import { DialogsSuspended } from "../ui/dialog";
@@ -48,6 +49,7 @@ export function MainShell() {
   const locked = useAppStore((state) => state.locked);
   const whatsNewOpen = useAppStore((state) => state.whatsNewOpen);
   useWhatsNewOnUpdate();
+  useLeftOutNotices();
   // While locked the shell stays mounted behind the vault's screen, out of reach of every key,
   // click and Tab (the terminals behind it included) and unable to rise above it.
   return (

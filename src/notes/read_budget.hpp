@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessak {
+
+// What one command that reads many notes at once (runbook search, related runbooks, wiki links)
+// takes of them. Markdown of 2 MiB is hundreds of pages, so a note beyond that is a log or a
+// file put there to be large; and the command runs on the thread that answers every other, so
+// what it reads and holds is bounded as a whole as well, far above any team's runbooks.
+inline constexpr std::size_t kMaxScannedNoteBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kMaxScannedBytes = std::size_t{64} << 20;
+
+enum class LeftOutReason { TooLarge, PastTotal };
+
+// A note that such a command did not read.
+struct LeftOutFile {
+  std::string rel_path;  // relative to the notes root
+  std::uint64_t bytes = 0;
+  LeftOutReason reason = LeftOutReason::TooLarge;
+};
+
+// Decides, file by file in walk order, which notes one command reads, from the sizes their
+// status claims, before a byte is read: a sparse file costs nothing to refuse. A file is read
+// while it fits in what is left of the total; one that does not is left out, and smaller ones
+// after it may still fit. The reader of a taken file must read no more than the size taken.
+class ReadBudget {
+ public:
+  // None when a file of that size is read, else why it is left out.
+  std::optional<LeftOutReason> take(std::uint64_t bytes);
+
+ private:
+  std::uint64_t left_ = kMaxScannedBytes;
+};
+
+// What a person is told of the notes left out: "{n} runbooks larger than 2 MiB: a.md, b.md and
+// 3 more; 1 runbook past the 64 MiB read at most at once: c.md". `noun` names one file
+// ("runbook", "note"). Empty when nothing was left out.
+std::string left_out_description(const std::vector<LeftOutFile>& files, std::string_view noun);
+
+}  // namespace tessak
