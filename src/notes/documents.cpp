@@ -1,5 +1,7 @@
 #include "notes/documents.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "common/ascii.hpp"
@@ -11,6 +13,7 @@
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/notebook.hpp"
+#include "notes/read_budget.hpp"
 #include "notes/notes_folder_files.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_names.hpp"
@@ -127,6 +130,9 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
   remove_stale_write_temps_below(notes_root, folder);
   const auto entries = TRY(list_below(notes_root, folder));
   std::vector<std::pair<std::string, DocumentSummary>> keyed;
+  // Only a name is wanted of each file, and this runs on the thread that answers every command:
+  // past what one call reads in all, a document is listed under its id, as an unreadable one is.
+  ReadBudget budget(kMaxDocumentFileBytes);
   for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
     if (name_extension(entry.name) != "json") continue;
     // A folder, a pipe or a device is no document (a link is listed, though never read here).
@@ -134,11 +140,15 @@ Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path&
     const std::string id(name_stem(entry.name));
     if (!is_valid_utf8(id)) continue;
     const auto file = folder / entry.name;
-    // A link is never read: what it names could lie anywhere.
-    const auto content = read_file_below(notes_root, file, kMaxDocumentFileBytes);
-    const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
     const auto status = status_below(notes_root, file);
     const auto modified = status && *status ? modification_time_text(**status) : std::nullopt;
+    // A link is never read: what it names could lie anywhere. A file read is read no further
+    // than the size that its status claimed and the budget took.
+    const bool readable = status && *status && S_ISREG((*status)->st_mode);
+    const auto size = readable ? static_cast<std::uint64_t>((*status)->st_size) : 0;
+    const auto content = readable && !budget.take(size) ? read_file_below(notes_root, file, size)
+                                                        : Result<std::optional<std::string>>(std::nullopt);
+    const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
     DocumentSummary summary{id, document_name(text, id), modified};
     keyed.emplace_back(unicode_lower(summary.name), std::move(summary));
   }

@@ -34,7 +34,7 @@ std::string part_for(const std::vector<LeftOutFile>& files, LeftOutReason reason
 }  // namespace
 
 std::optional<LeftOutReason> ReadBudget::take(std::uint64_t bytes) {
-  if (bytes > kMaxScannedNoteBytes) return LeftOutReason::TooLarge;
+  if (bytes > most_per_file_) return LeftOutReason::TooLarge;
   if (bytes > left_) return LeftOutReason::PastTotal;
   left_ -= bytes;
   return std::nullopt;

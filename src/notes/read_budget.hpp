@@ -31,10 +31,14 @@ struct LeftOutFile {
 // after it may still fit. The reader of a taken file must read no more than the size taken.
 class ReadBudget {
  public:
+  // `most_per_file`: the largest file that is read at all.
+  explicit ReadBudget(std::uint64_t most_per_file = kMaxScannedNoteBytes) : most_per_file_(most_per_file) {}
+
   // None when a file of that size is read, else why it is left out.
   std::optional<LeftOutReason> take(std::uint64_t bytes);
 
  private:
+  std::uint64_t most_per_file_;
   std::uint64_t left_ = kMaxScannedBytes;
 };
 

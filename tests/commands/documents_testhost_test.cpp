@@ -92,5 +92,23 @@ TEST_F(DocumentCommands, ListSortsByNameAndSurvivesDamagedFiles) {
   EXPECT_TRUE(fs::is_directory(notes_folder / ".tessak" / "diagrams"));
 }
 
+// Documents larger together than a listing reads in all: the listing reads no more than its
+// total, names those it read and lists the others under their ids, as it lists an unreadable one.
+TEST_F(DocumentCommands, ListReadsNoMoreThanItsTotal) {
+  const auto graphs = notes_folder / ".tessak" / "graphs";
+  write(graphs / "small.json", R"({"name":"Small"})");
+  // Each of these alone fits what a listing reads, two of them do not.
+  const std::string padding(40u << 20, ' ');
+  for (const char* id : {"big-a", "big-b"}) write(graphs / (std::string(id) + ".json"), R"({"name":"Big"})" + padding);
+  const Json list = ok("notes_graphs_list", {{"root", V}});
+  ASSERT_EQ(list.size(), 3u);
+  std::map<std::string, std::string> names;
+  for (const auto& doc : list) names[doc["id"]] = doc["name"];
+  EXPECT_EQ(names["small"], "Small");
+  // One of the two large documents is read, whichever the listing meets first; the other is past
+  // the total.
+  EXPECT_EQ((names["big-a"] == "Big") + (names["big-b"] == "Big"), 1) << names["big-a"] << " " << names["big-b"];
+}
+
 }  // namespace
 }  // namespace tessak
