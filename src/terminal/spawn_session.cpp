@@ -187,31 +187,22 @@ bool HeldSessionId::all_sessions_ended_since() const {
 
 Status HeldSessionId::spawn(std::shared_ptr<SessionOutput> output, const SessionCommand& command, std::uint16_t cols,
                             std::uint16_t rows) {
-  if (!sessions_) return fail(AppError::terminal("session " + session_id_ + " was closed before it started"));
-  auto started = pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols});
-  if (!started) {
-    release();
-    return fail(started.error());
-  }
-  std::shared_ptr<pty::PtyProcess> process = std::move(*started);
+  const auto closed = [&] { return fail(AppError::terminal("session " + session_id_ + " was closed before it started")); };
+  if (!sessions_) return closed();
   const auto& sessions = sessions_;
-
-  // Registered before the reader starts, so that a child that ends at once is still removed
-  // by its own reader; and in the same step as the hold is checked, so that nothing can take
-  // the hold away between the check and the registration.
-  bool registered = false;
+  std::shared_ptr<pty::PtyProcess> process;
   {
+    // The hold is checked, the child started and the session registered in one step: a close
+    // or a newer opening of the id meanwhile (while kubectl switched contexts, say) must leave
+    // no child that ran even the first step of its command line. Registered before the reader
+    // starts, so that a child that ends at once is still removed by its own reader.
     std::lock_guard lock(sessions->mutex);
-    if (sessions->holds(session_id_, generation_)) {
-      sessions->held.erase(session_id_);
-      sessions->sessions[session_id_] = std::make_shared<PtySession>(PtySession{generation_, process});
-      registered = true;
-    }
-  }
-  if (!registered) {
-    // Releasing the last handle reaps the child.
-    process->terminate();
-    return fail(AppError::terminal("session " + session_id_ + " was closed before it started"));
+    if (!sessions->holds(session_id_, generation_)) return closed();
+    sessions->held.erase(session_id_);
+    auto started = pty::PtyProcess::start(child_spec(command), pty::WindowSize{rows, cols});
+    if (!started) return fail(started.error());
+    process = std::move(*started);
+    sessions->sessions[session_id_] = std::make_shared<PtySession>(PtySession{generation_, process});
   }
   try {
     std::thread(pty_reader_loop, std::move(output), session_id_, process, sessions, generation_).detach();
