@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -87,38 +88,56 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings, const std:
 // Through syscall: the glibc 2.36 header declares pidfd_open without C linkage.
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-[[noreturn]] void child_fail(int error_pipe, ChildStage stage) {
-  const ChildFailure failure{stage, errno};
-  [[maybe_unused]] const auto written = ::write(error_pipe, &failure, sizeof failure);
-  ::_exit(127);
+// The forked child calls the kernel directly rather than through the C library's wrappers: a
+// sanitizer wraps some of those (sigaction, dup2, write, _exit...), and its wrappers take locks
+// that another thread of the program may have held at the moment of the fork, which leaves the
+// child waiting forever and its parent with it.
+long kernel_call(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
+  return ::syscall(number, a, b, c, d);
 }
 
-// Runs in the forked child: async-signal-safe calls only.
+// The kernel's own form of a signal action: with the default handler it needs no restorer.
+struct KernelSignalAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+[[noreturn]] void child_fail(int error_pipe, ChildStage stage) {
+  const ChildFailure failure{stage, errno};
+  kernel_call(SYS_write, error_pipe, reinterpret_cast<long>(&failure), sizeof failure);
+  kernel_call(SYS_exit_group, 127);
+  __builtin_unreachable();
+}
+
+// Runs in the forked child: direct calls to the kernel only.
 [[noreturn]] void run_child(int slave_fd, int error_pipe, const char* path, char* const* argv,
                             char* const* envp, const char* working_directory) {
-  if (::setsid() < 0) child_fail(error_pipe, ChildStage::Terminal);
-  if (::ioctl(slave_fd, TIOCSCTTY, 0) < 0) child_fail(error_pipe, ChildStage::Terminal);
+  if (kernel_call(SYS_setsid) < 0) child_fail(error_pipe, ChildStage::Terminal);
+  if (kernel_call(SYS_ioctl, slave_fd, TIOCSCTTY, 0) < 0) child_fail(error_pipe, ChildStage::Terminal);
   for (int target = 0; target <= 2; ++target) {
-    if (::dup2(slave_fd, target) < 0) child_fail(error_pipe, ChildStage::Terminal);
+    if (target != slave_fd && kernel_call(SYS_dup2, slave_fd, target) < 0) {
+      child_fail(error_pipe, ChildStage::Terminal);
+    }
   }
-  if (slave_fd > 2) ::close(slave_fd);
+  if (slave_fd > 2) kernel_call(SYS_close, slave_fd);
   // Anything the rest of the program opened without close-on-exec stays out of the child.
-  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  kernel_call(SYS_close_range, 3, ~0U, CLOSE_RANGE_CLOEXEC);
 
-  if (working_directory != nullptr && ::chdir(working_directory) != 0) {
+  if (working_directory != nullptr && kernel_call(SYS_chdir, reinterpret_cast<long>(working_directory)) != 0) {
     child_fail(error_pipe, ChildStage::Directory);
   }
 
   // Ignored signals and the blocked set survive exec; the child starts with defaults.
-  struct sigaction default_action{};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const KernelSignalAction default_action{SIG_DFL, 0, nullptr, 0};
+  for (int signal = 1; signal < NSIG; ++signal) {
+    kernel_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(&default_action), 0, sizeof default_action.mask);
+  }
+  const std::uint64_t none = 0;
+  kernel_call(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&none), 0, sizeof none);
 
-  ::execve(path, argv, envp);
+  kernel_call(SYS_execve, reinterpret_cast<long>(path), reinterpret_cast<long>(argv), reinterpret_cast<long>(envp));
   child_fail(error_pipe, ChildStage::Exec);
 }
 
