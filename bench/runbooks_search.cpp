@@ -102,7 +102,8 @@ const Corpus& corpus() {
     // Files written this recently are not kept between calls yet.
     std::this_thread::sleep_for(kRunbookSettleTime + std::chrono::milliseconds(100));
     // Warm the page cache.
-    benchmark::DoNotOptimize(collect_runbooks(c.root, c.folder));
+    std::vector<LeftOutFile> left_out;
+    benchmark::DoNotOptimize(collect_runbooks(c.root, c.folder, left_out));
     return c;
   }();
   return made;
@@ -117,10 +118,11 @@ double p90(const std::vector<double>& runs) {
 void BM_RunbooksSearch(benchmark::State& state, const char* query) {
   const auto& c = corpus();
   RunbookCache cache;
-  benchmark::DoNotOptimize(cache.collect(c.root, c.folder));
+  std::vector<LeftOutFile> left_out;
+  benchmark::DoNotOptimize(cache.collect(c.root, c.folder, left_out));
   for (auto _ : state) {
     const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto hits = search_runbooks(cache.collect(c.root, *folder), query);
+    auto hits = search_runbooks(cache.collect(c.root, *folder, left_out), query);
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -129,8 +131,9 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
   const auto& c = corpus();
   for (auto _ : state) {
     RunbookCache cache;
+    std::vector<LeftOutFile> left_out;
     const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto hits = search_runbooks(cache.collect(c.root, *folder), "nginx 502");
+    auto hits = search_runbooks(cache.collect(c.root, *folder, left_out), "nginx 502");
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -199,10 +202,11 @@ void BM_SearchAgainstRipgrep(benchmark::State& state, bool first_search) {
 void BM_RunbooksRelated(benchmark::State& state) {
   const auto& c = corpus();
   RunbookCache cache;
-  benchmark::DoNotOptimize(related_runbooks(cache.collect(c.root, c.folder), c.some_id));
+  std::vector<LeftOutFile> left_out;
+  benchmark::DoNotOptimize(related_runbooks(cache.collect(c.root, c.folder, left_out), c.some_id));
   for (auto _ : state) {
     const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto related = related_runbooks(cache.collect(c.root, *folder), c.some_id);
+    auto related = related_runbooks(cache.collect(c.root, *folder, left_out), c.some_id);
     benchmark::DoNotOptimize(related);
   }
 }
@@ -264,7 +268,8 @@ void BM_RunbooksRelatedLargeFiles(benchmark::State& state) {
   const auto& c = large_corpus();
   for (auto _ : state) {
     RunbookCache cache;
-    auto related = related_runbooks(cache.collect(c.root, c.dense), c.dense_id);
+    std::vector<LeftOutFile> left_out;
+    auto related = related_runbooks(cache.collect(c.root, c.dense, left_out), c.dense_id);
     benchmark::DoNotOptimize(related);
   }
 }

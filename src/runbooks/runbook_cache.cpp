@@ -19,11 +19,6 @@ constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
 
 }  // namespace
 
-PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder) {
-  std::vector<LeftOutFile> left_out;
-  return collect(notes_root, folder, left_out);
-}
-
 PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder,
                                        std::vector<LeftOutFile>& left_out) {
   const auto walk_started = clock_();

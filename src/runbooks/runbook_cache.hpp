@@ -46,7 +46,6 @@ class RunbookCache {
   // what the cache keeps of one folder.
   PreparedRunbooks collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder,
                            std::vector<LeftOutFile>& left_out);
-  PreparedRunbooks collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder);
 
   // What the kept runbooks hold in memory, never above the budget. Their arenas hold at most
   // half as much again of runbooks since dropped, and a few MiB.

@@ -131,10 +131,4 @@ std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_r
   return records;
 }
 
-std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
-                                            const std::filesystem::path& folder) {
-  std::vector<LeftOutFile> left_out;
-  return collect_runbooks(notes_root, folder, left_out);
-}
-
 }  // namespace tessak

@@ -52,7 +52,5 @@ std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_roo
 // files are read and parsed on several threads; the list is the same as a one-thread walk.
 std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& folder, std::vector<LeftOutFile>& left_out);
-std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
-                                            const std::filesystem::path& folder);
 
 }  // namespace tessak

@@ -47,6 +47,21 @@ const PreparedRunbook* find(const PreparedRunbooks& runbooks, const std::string&
   return nullptr;
 }
 
+// What a command gets of the folder; none of these small folders has a runbook to leave out.
+PreparedRunbooks collect(RunbookCache& cache, const fs::path& root, const fs::path& folder) {
+  std::vector<LeftOutFile> left_out;
+  auto runbooks = cache.collect(root, folder, left_out);
+  EXPECT_TRUE(left_out.empty());
+  return runbooks;
+}
+
+std::vector<RunbookRecord> walk(const fs::path& root, const fs::path& folder) {
+  std::vector<LeftOutFile> left_out;
+  auto records = collect_runbooks(root, folder, left_out);
+  EXPECT_TRUE(left_out.empty());
+  return records;
+}
+
 class RunbookCacheTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -63,8 +78,8 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
   RunbookCache cache(kRunbookCacheBytes, 0ns);
 
   const auto same_as_walk = [&] {
-    const auto walked = collect_runbooks(root_, folder_);
-    const auto cached = cache.collect(root_, folder_);
+    const auto walked = walk(root_, folder_);
+    const auto cached = collect(cache, root_, folder_);
     ASSERT_EQ(cached.size(), walked.size());
     for (std::size_t i = 0; i < walked.size(); ++i) {
       const auto& record = cached[i]->record();
@@ -77,8 +92,8 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
     }
   };
   same_as_walk();
-  const auto first = cache.collect(root_, folder_);
-  const auto again = cache.collect(root_, folder_);
+  const auto first = collect(cache, root_, folder_);
+  const auto again = collect(cache, root_, folder_);
   // Unchanged files are not read again; a link is, since its target may change behind it.
   EXPECT_EQ(find(again, "Alpha"), find(first, "Alpha"));
   EXPECT_EQ(find(again, "Bravo"), find(first, "Bravo"));
@@ -96,7 +111,7 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
   write(folder_ / "team" / "d.md", "# Delta");
   fs::remove(folder_ / "team" / "b.markdown");
   same_as_walk();
-  const auto changed = cache.collect(root_, folder_);
+  const auto changed = collect(cache, root_, folder_);
   EXPECT_EQ(find(changed, "Alpha")->record().body, "Redis 503 body");
   EXPECT_EQ(find(changed, "Bravo"), nullptr);
   ASSERT_NE(find(changed, "Delta"), nullptr);
@@ -107,8 +122,8 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
 TEST_F(RunbookCacheTest, RecentlyWrittenFilesAreReadAgain) {
   write(folder_ / "a.md", "# Alpha");
   RunbookCache cache;  // files written within the last two seconds are not kept
-  const auto first = cache.collect(root_, folder_);
-  const auto again = cache.collect(root_, folder_);
+  const auto first = collect(cache, root_, folder_);
+  const auto again = collect(cache, root_, folder_);
   ASSERT_EQ(titles(again), std::vector<std::string>{"Alpha"});
   EXPECT_NE(again[0].get(), first[0].get());
   EXPECT_EQ(cache.memory_bytes(), 0u);
@@ -121,18 +136,18 @@ TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
   write(folder_ / "b.md", "# Bravo\noomkilled");
   std::atomic<std::int64_t> ahead = 0;
   RunbookCache cache(kRunbookCacheBytes, kRunbookSettleTime, [&] { return now_ns() + ahead.load(); });
-  const auto fresh = cache.collect(root_, folder_);
+  const auto fresh = collect(cache, root_, folder_);
   EXPECT_EQ(cache.memory_bytes(), 0u);
 
   ahead = (kRunbookSettleTime + 1ms).count();
-  const auto settled = cache.collect(root_, folder_);
+  const auto settled = collect(cache, root_, folder_);
   EXPECT_GT(cache.memory_bytes(), 0u);
   EXPECT_NE(find(settled, "Alpha"), find(fresh, "Alpha"));
-  EXPECT_EQ(find(cache.collect(root_, folder_), "Alpha"), find(settled, "Alpha"));
+  EXPECT_EQ(find(collect(cache, root_, folder_), "Alpha"), find(settled, "Alpha"));
 
   ASSERT_TRUE(write_notes_file(root_, folder_ / "a.md", "# Alpha\nuwsgi-x"));
   ASSERT_TRUE(delete_runbook_file(root_, folder_ / "b.md"));
-  const auto changed = cache.collect(root_, folder_);
+  const auto changed = collect(cache, root_, folder_);
   EXPECT_EQ(titles(changed), std::vector<std::string>{"Alpha"});
   EXPECT_EQ(search_runbooks(changed, "php-fpm").size(), 0u);
   EXPECT_EQ(search_runbooks(changed, "uwsgi").size(), 1u);
@@ -141,20 +156,20 @@ TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
 TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
   for (int i = 0; i < 50; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# T" + std::to_string(i) + "\n" + std::string(2000, 'x'));
   write(root_ / "Other" / "o.md", "# Other\n" + std::string(2000, 'y'));
-  const auto all = collect_runbooks(root_, folder_);
+  const auto all = walk(root_, folder_);
 
   RunbookCache none(0, 0ns);
-  EXPECT_EQ(none.collect(root_, folder_).size(), all.size());
+  EXPECT_EQ(collect(none, root_, folder_).size(), all.size());
   EXPECT_EQ(none.memory_bytes(), 0u);
 
   constexpr std::size_t budget = 40'000;
   RunbookCache small(budget, 0ns);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(small.collect(root_, folder_).size(), all.size());
+    EXPECT_EQ(collect(small, root_, folder_).size(), all.size());
     EXPECT_GT(small.memory_bytes(), 0u);
     EXPECT_LE(small.memory_bytes(), budget);
     // Another folder pushes out the one used longest ago.
-    ASSERT_EQ(titles(small.collect(root_, root_ / "Other")), std::vector<std::string>{"Other"});
+    ASSERT_EQ(titles(collect(small, root_, root_ / "Other")), std::vector<std::string>{"Other"});
     EXPECT_LE(small.memory_bytes(), budget);
   }
 }
@@ -169,7 +184,7 @@ TEST_F(RunbookCacheTest, RoomOfChangedRunbooksIsGivenBack) {
   const std::string fills = "abcdefgh";
   for (const char fill : fills) {
     write_all(fill);
-    const auto runbooks = cache.collect(root_, folder_);
+    const auto runbooks = collect(cache, root_, folder_);
     ASSERT_EQ(runbooks.size(), 10u);
     EXPECT_EQ(runbooks[0]->body().back(), fill);
     // Every round drops 2 MB of runbooks: their room goes once it outweighs the kept ones.
@@ -193,7 +208,7 @@ TEST_F(RunbookCacheTest, ManyThreadsSearchWhileFilesChange) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       do {
-        const auto runbooks = cache.collect(root_, folder_);
+        const auto runbooks = collect(cache, root_, folder_);
         if (runbooks.size() < 200 || runbooks.size() > 201) ++wrong;
         if (search_runbooks(runbooks, "nginx").size() != kMaxSearchHits) ++wrong;
       } while (!done);

@@ -25,6 +25,14 @@ class RunbookWalk : public ::testing::Test {
  protected:
   TempDir dir_;
   fs::path root_ = fs::canonical(dir_.path());
+
+  // What the folder's walk yields; none of these small folders has a runbook to leave out.
+  std::vector<RunbookRecord> walk(const fs::path& folder) {
+    std::vector<LeftOutFile> left_out;
+    auto records = collect_runbooks(root_, folder, left_out);
+    EXPECT_TRUE(left_out.empty());
+    return records;
+  }
 };
 
 TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
@@ -39,7 +47,7 @@ TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
   // A link back to an ancestor must not make the walk endless.
   fs::create_directory_symlink(folder, folder / "Team" / "loop");
 
-  auto records = collect_runbooks(root_, folder);
+  auto records = walk(folder);
   std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.rel_path < b.rel_path; });
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].rel_path, "Runbooks/Team/a.MARKDOWN");
@@ -50,7 +58,7 @@ TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
   EXPECT_EQ(records[1].title, "disk-full");
   ASSERT_TRUE(records[1].date.has_value());
   EXPECT_TRUE(records[1].date->ends_with("+00:00"));
-  EXPECT_TRUE(collect_runbooks(root_, root_ / "missing").empty());
+  EXPECT_TRUE(walk(root_ / "missing").empty());
 }
 
 TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
@@ -59,7 +67,7 @@ TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
   std::vector<std::string> listing;
   for (const auto& entry : fs::directory_iterator(folder)) listing.push_back(entry.path().string());
 
-  const auto records = collect_runbooks(root_, folder);
+  const auto records = walk(folder);
   ASSERT_EQ(records.size(), listing.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, listing[i]);
