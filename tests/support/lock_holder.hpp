@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,18 +28,20 @@ class LockHolder {
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
-      // Only calls that are safe after a fork of a threaded process; no descriptor of the test
-      // (a test host's pipes) stays open in the child.
+      // Straight to the kernel: after a fork of a threaded process, a sanitizer's wrappers of
+      // these calls may wait for a lock another thread held at the fork. No descriptor of the
+      // test (a test host's pipes) stays open in the child.
       for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != held[1] && fd != release[0]) ::close(fd);
+        if (fd != held[1] && fd != release[0]) ::syscall(SYS_close, fd);
       }
-      const int lock = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
-      if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
-      (void)!::write(held[1], "h", 1);
+      const long lock = ::syscall(SYS_openat, AT_FDCWD, file.c_str(), O_RDWR | O_CREAT, 0600);
+      if (lock < 0 || ::syscall(SYS_flock, lock, LOCK_EX) != 0) ::syscall(SYS_exit_group, 1);
+      ::syscall(SYS_write, held[1], "h", 1);
       char ignored;
       // Until the test closes its end, or ends.
-      (void)!::read(release[0], &ignored, 1);
-      ::_exit(0);
+      ::syscall(SYS_read, release[0], &ignored, 1);
+      ::syscall(SYS_exit_group, 0);
+      __builtin_unreachable();
     }
     ::close(held[1]);
     ::close(release[0]);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,14 +40,16 @@ TesthostProcess::TesthostProcess(std::vector<std::string> env) {
   const char* path = TESSAK_TESTHOST_PATH;
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    // Straight to the kernel: after a fork of a threaded process, a sanitizer's wrappers of
+    // these calls may wait for a lock another thread held at the fork.
+    ::syscall(SYS_dup2, in_pipe[0], 0);
+    ::syscall(SYS_dup2, out_pipe[1], 1);
+    ::syscall(SYS_dup2, err_pipe[1], 2);
     // Its own process group, so that a test can end it with everything it started.
-    setpgid(0, 0);
+    ::syscall(SYS_setpgid, 0, 0);
     char* argv[] = {const_cast<char*>(path), const_cast<char*>("--stdio"), nullptr};
-    execve(path, argv, envp.data());
-    _exit(127);
+    ::syscall(SYS_execve, path, argv, envp.data());
+    ::syscall(SYS_exit_group, 127);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
