@@ -42,9 +42,18 @@ TesthostProcess::TesthostProcess(std::vector<std::string> env) {
   if (pid_ == 0) {
     // Straight to the kernel: after a fork of a threaded process, a sanitizer's wrappers of
     // these calls may wait for a lock another thread held at the fork.
-    ::syscall(SYS_dup2, in_pipe[0], 0);
-    ::syscall(SYS_dup2, out_pipe[1], 1);
-    ::syscall(SYS_dup2, err_pipe[1], 2);
+    // dup3, which arm64 has (it has no dup2); it refuses a descriptor that already is its
+    // target (a test run with a standard stream closed), which then only has to survive exec.
+    const auto put = [](int from, int to) {
+      if (from == to) {
+        ::syscall(SYS_fcntl, from, F_SETFD, 0);
+      } else {
+        ::syscall(SYS_dup3, from, to, 0);
+      }
+    };
+    put(in_pipe[0], 0);
+    put(out_pipe[1], 1);
+    put(err_pipe[1], 2);
     // Its own process group, so that a test can end it with everything it started.
     ::syscall(SYS_setpgid, 0, 0);
     char* argv[] = {const_cast<char*>(path), const_cast<char*>("--stdio"), nullptr};

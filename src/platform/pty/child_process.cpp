@@ -117,7 +117,9 @@ struct KernelSignalAction {
   if (kernel_call(SYS_setsid) < 0) child_fail(error_pipe, ChildStage::Terminal);
   if (kernel_call(SYS_ioctl, slave_fd, TIOCSCTTY, 0) < 0) child_fail(error_pipe, ChildStage::Terminal);
   for (int target = 0; target <= 2; ++target) {
-    if (target != slave_fd && kernel_call(SYS_dup2, slave_fd, target) < 0) {
+    // dup3, not dup2: arm64's system call table has only dup3 (which refuses equal descriptors,
+    // hence the check).
+    if (target != slave_fd && kernel_call(SYS_dup3, slave_fd, target, 0) < 0) {
       child_fail(error_pipe, ChildStage::Terminal);
     }
   }
