@@ -65,6 +65,19 @@ Locking lock_within(int fd, std::chrono::milliseconds most, int& error) {
   }
 }
 
+// NFS grants the lock only to a file open for writing, so everyone who may write into the shared
+// folder must be able to open the lock file so. It is made with its creator's umask (commonly
+// 0644, writable by the creator alone); its owner widens it to the folder's writers, which also
+// mends a file an earlier version made. Best effort: a share may refuse the change.
+void open_to_writers_of(int file_fd, const struct stat& file, int writers_folder_fd) {
+  struct stat folder {};
+  if (::fstat(writers_folder_fd, &folder) != 0 || file.st_uid != ::geteuid()) return;
+  const mode_t writers = folder.st_mode & 0222;
+  const mode_t now = file.st_mode & 0777;
+  const mode_t wanted = now | writers | (writers << 1);
+  if (wanted != now) ::fchmod(file_fd, wanted);
+}
+
 }  // namespace
 
 Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
@@ -81,7 +94,7 @@ Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem
 }
 
 Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
-                                              std::chrono::milliseconds wait) {
+                                              int writers_folder_fd, std::chrono::milliseconds wait) {
   // Opened for writing: NFS carries an exclusive flock as a byte-range lock across machines, and
   // that needs a file open for writing (EBADF otherwise). Without waiting, so that a pipe
   // planted there cannot hold the opening.
@@ -98,6 +111,7 @@ Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& 
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return fail(lock_error(shown, os_error_text(errno)));
   if (!S_ISREG(info.st_mode)) return fail(lock_error(shown, "not a regular file"));
+  open_to_writers_of(file.get(), info, writers_folder_fd);
   int error = 0;
   auto outcome = lock_within(file.get(), wait, error);
   // NFS refuses an exclusive lock on a file open only for reading: there is no lock to be had.

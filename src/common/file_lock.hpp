@@ -35,11 +35,12 @@ struct BoundedFileLock {
 };
 
 // The bounded wait for a lock shared through a folder that other installations may write: the
-// entry `name` of the open folder, made when missing and readable by others, so that every
-// installation sharing the folder takes the same lock; a link, a pipe or anything else that is
-// not a plain file there is refused as an Io error naming `shown`, as is a file that cannot be
-// opened.
+// entry `name` of the open folder, made when missing, readable by others and writable by every
+// user who may write into the open folder `writers_folder_fd` (the shared folder), so that every
+// installation sharing the folder, whoever runs it, takes the same lock; a link, a pipe or
+// anything else that is not a plain file there is refused as an Io error naming `shown`, as is a
+// file that cannot be opened.
 Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
-                                              std::chrono::milliseconds wait);
+                                              int writers_folder_fd, std::chrono::milliseconds wait);
 
 }  // namespace tessak

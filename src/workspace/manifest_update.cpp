@@ -26,7 +26,7 @@ Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root, Witho
   // The folders below the root are made without following a link; the root is the caller's.
   auto lock = [&]() -> Result<BoundedFileLock> {
     const auto locks = TRY(make_folders_below(root, locks_relative_dir()));
-    return hold_file_lock_within(locks.get(), "manifest.lock", shown, kManifestLockWait);
+    return hold_file_lock_within(locks.get(), "manifest.lock", shown, root_fd.get(), kManifestLockWait);
   }();
   if (lock && lock->outcome != LockWait::Busy) {
     return ManifestLock(root, std::move(in_process), std::move(root_fd), std::move(lock->file));

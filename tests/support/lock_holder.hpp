@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,10 +19,16 @@ namespace tessak::testing {
 
 // Another process that takes the advisory lock (flock) on a file and keeps it until the test
 // lets go: as the program sees a process of its installation that was stopped, or hangs, while
-// it holds the lock. Made once the child holds the lock.
+// it holds the lock. Made once the child holds the lock. Given a user (a test run as root), the
+// child runs as that user and group: another member's installation on a shared folder.
+struct ProcessUser {
+  uid_t uid;
+  gid_t gid;
+};
+
 class LockHolder {
  public:
-  explicit LockHolder(const std::filesystem::path& file) {
+  explicit LockHolder(const std::filesystem::path& file, std::optional<ProcessUser> as = std::nullopt) {
     int held[2];
     int release[2];
     if (::pipe(held) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
@@ -33,6 +40,10 @@ class LockHolder {
       // test (a test host's pipes) stays open in the child.
       for (int fd = 3; fd < 1024; ++fd) {
         if (fd != held[1] && fd != release[0]) ::syscall(SYS_close, fd);
+      }
+      if (as && (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, as->gid, as->gid, as->gid) != 0 ||
+                 ::syscall(SYS_setresuid, as->uid, as->uid, as->uid) != 0)) {
+        ::syscall(SYS_exit_group, 1);
       }
       const long lock = ::syscall(SYS_openat, AT_FDCWD, file.c_str(), O_RDWR | O_CREAT, 0600);
       if (lock < 0 || ::syscall(SYS_flock, lock, LOCK_EX) != 0) ::syscall(SYS_exit_group, 1);

@@ -3,9 +3,13 @@
 // The locks of a workspace where the file system locks otherwise than a local disk (a home or a
 // shared folder on NFS, a share that takes no lock), or where another process holds one: the
 // program starts, and every edit either holds or is refused; none ends start-up.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -123,6 +127,79 @@ TEST(WorkspaceLocksHeld, OnlyOneOfTwoSimultaneousCreationsInOneFolderHolds) {
   const auto& made = reply_a.ok ? reply_a : reply_b;
   EXPECT_EQ(manifest_at(root)["id"], made.value["id"]);
 }
+
+// The umask of the test and the test hosts it starts, for as long as it lives.
+class UmaskFor {
+ public:
+  explicit UmaskFor(mode_t mask) : before_(::umask(mask)) {}
+  ~UmaskFor() { ::umask(before_); }
+  UmaskFor(const UmaskFor&) = delete;
+  UmaskFor& operator=(const UmaskFor&) = delete;
+
+ private:
+  mode_t before_;
+};
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+struct SharedFolderCase {
+  mode_t folder;
+  bool old_lock_file;  // made 0644 by an earlier version before this one first locks
+  mode_t lock_file;
+};
+
+void PrintTo(const SharedFolderCase& folder, std::ostream* out) {
+  *out << fmt::format("folder {:o}, lock file {:o}", folder.folder, folder.lock_file);
+}
+
+class WorkspaceLocksBetweenUsers : public ::testing::TestWithParam<SharedFolderCase> {};
+
+// Each member of a team folder runs the program as a user of their own (NFS team folders): the
+// lock file is made with its creator's umask, yet every user who can write into the folder must
+// be able to open it for writing, which NFS needs for the lock. Otherwise that user's edits run
+// unlocked beside the creator's locked ones and adds and removals of members get lost.
+TEST_P(WorkspaceLocksBetweenUsers, EveryoneWhoWritesTheFolderTakesItsManifestLock) {
+  const UmaskFor usual(022);
+  TempDir home;
+  TempDir shared;
+  // The other user must reach the folder through the test's private temporary one.
+  fs::permissions(shared.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path root = shared / "team";
+  const fs::path lock = root / ".tessak" / "locks" / "manifest.lock";
+  fs::create_directories(root);
+  ASSERT_EQ(::chmod(root.c_str(), GetParam().folder), 0);
+  if (GetParam().old_lock_file) {
+    fs::create_directories(lock.parent_path());
+    std::ofstream{lock};
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  }
+  TesthostProcess host(testing::isolated_environment(home));
+  answer_of(host, "workspace_create", {{"name", "Team"}, {"rootPath", root.string()}});
+  EXPECT_EQ(mode_of(lock), GetParam().lock_file);
+
+  // Another user now holds the lock: the creator's edit waits for it, then is refused.
+  if (::geteuid() != 0 || (GetParam().folder & S_IWOTH) == 0) return;
+  auto other_user = std::make_unique<testing::LockHolder>(lock, testing::ProcessUser{65534, 65534});
+  const ordered_json add = {{"displayName", "Bea"}, {"email", nullptr}, {"role", "reader"}};
+  const auto refused = host.call("workspace_add_member", add.dump());
+  ASSERT_FALSE(refused.ok) << refused.raw;
+  EXPECT_NE(refused.error().find("being changed by another process"), std::string::npos) << refused.error();
+  other_user.reset();
+  EXPECT_EQ(answer_of(host, "workspace_add_member", add).size(), 2u);
+  EXPECT_EQ(host.finish(), 0) << host.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WorkspaceLocksBetweenUsers,
+                         ::testing::Values(SharedFolderCase{0777, false, 0666}, SharedFolderCase{0777, true, 0666},
+                                           SharedFolderCase{0775, false, 0664}, SharedFolderCase{0755, false, 0644}),
+                         [](const auto& info) {
+                           return fmt::format("Folder{:o}{}", info.param.folder,
+                                              info.param.old_lock_file ? "WithAnOldLockFile" : "");
+                         });
 
 }  // namespace
 }  // namespace tessak
