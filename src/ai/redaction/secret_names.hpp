@@ -108,8 +108,8 @@ bool names_secret(std::string_view key);
 bool is_ambiguous_alone(std::string_view key);
 
 // The programs that set passwords print their messages after their own name and a colon
-// ("passwd: password updated successfully", "gpasswd: …", "chpasswd: …"): a lower-case name
-// of that family is such a program's, where other secret names before a colon are settings'.
+// ("passwd: password updated successfully", "gpasswd: …", "chpasswd: …"). Only their own
+// names, as they print them: any other key before a colon, "dbpasswd" too, is a setting's.
 bool is_password_program(std::string_view key);
 
 // The shell's own variables that hold the working directory, as `env` prints them: they end

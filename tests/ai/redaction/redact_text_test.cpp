@@ -352,6 +352,22 @@ std::vector<Case> more_credential_cases() {
   };
 }
 
+// Secrets beside the ordinary lines of the same form, which come through byte for byte: keys
+// that only end like a password program's name.
+std::vector<Case> secret_and_lookalike_cases() {
+  return {
+      {"a sentence after a key that only ends like a password program's name",
+       "dbpasswd: correct horse battery staple.\nrootpasswd: all authentication tokens updated successfully.\n"
+       "Passwd: correct horse battery staple.",
+       "dbpasswd: [REDACTED]\nrootpasswd: [REDACTED]\nPasswd: [REDACTED]", {{"assignment", 3}}},
+      {"password programs' own messages",
+       "chpasswd: line 1: user 'bob' does not exist\nchgpasswd: line 2: group 'ops' does not exist\n"
+       "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket",
+       "chpasswd: line 1: user 'bob' does not exist\nchgpasswd: line 2: group 'ops' does not exist\n"
+       "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket", {}},
+  };
+}
+
 // Lines of everyday sessions, many close to a credential form: none is changed.
 const std::vector<std::string> kOrdinaryLines = {
     "ls -la", "git log --pretty=format:%h", "kubectl get pods -o wide", "echo $PWD", "cd /var/lib",
@@ -414,6 +430,14 @@ const std::vector<std::string> kOrdinaryLines = {
 
 TEST(RedactText, MoreCredentialFormsLoseTheirSecret) {
   for (const Case& c : more_credential_cases()) {
+    const Redaction r = redact_text(c.input);
+    EXPECT_EQ(r.text, c.expected) << c.name;
+    EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
+  }
+}
+
+TEST(RedactText, SecretsGoBesideOrdinaryLinesOfTheirForm) {
+  for (const Case& c : secret_and_lookalike_cases()) {
     const Redaction r = redact_text(c.input);
     EXPECT_EQ(r.text, c.expected) << c.name;
     EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
