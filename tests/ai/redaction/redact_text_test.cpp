@@ -353,7 +353,8 @@ std::vector<Case> more_credential_cases() {
 }
 
 // Secrets beside the ordinary lines of the same form, which come through byte for byte: keys
-// that only end like a password program's name.
+// that only end like a password program's name, commands under a build step of `docker build`
+// or after zsh's prompt.
 std::vector<Case> secret_and_lookalike_cases() {
   return {
       {"a sentence after a key that only ends like a password program's name",
@@ -365,6 +366,35 @@ std::vector<Case> secret_and_lookalike_cases() {
        "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket",
        "chpasswd: line 1: user 'bob' does not exist\nchgpasswd: line 2: group 'ops' does not exist\n"
        "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket", {}},
+      {"passwords fed on standard input under a build step",
+       "Step 3/7 : RUN echo 'root:pw1' | chpasswd\nStep 2 : RUN chpasswd <<< 'bob:pw2'\n"
+       "#5 [2/3] RUN echo 'root:pw3' | chpasswd\n#7 [build 2/5] RUN echo pw4 | sudo -S apt-get update\n"
+       "#9 [linux/amd64 build 3/5] RUN printf '%s' pw5 | docker login -u bob --password-stdin reg\n"
+       " => [2/3] RUN echo 'root:pw6' | chpasswd                                0.4s\n"
+       " => CACHED [3/4] RUN echo pw7 | sudo -S true",
+       "Step 3/7 : RUN echo 'root:[REDACTED]' | chpasswd\nStep 2 : RUN chpasswd <<< 'bob:[REDACTED]'\n"
+       "#5 [2/3] RUN echo 'root:[REDACTED]' | chpasswd\n#7 [build 2/5] RUN echo [REDACTED] | sudo -S apt-get update\n"
+       "#9 [linux/amd64 build 3/5] RUN printf '%s' [REDACTED] | docker login -u bob --password-stdin reg\n"
+       " => [2/3] RUN echo 'root:[REDACTED]' | chpasswd                                0.4s\n"
+       " => CACHED [3/4] RUN echo [REDACTED] | sudo -S true",
+       {{"assignment", 7}}},
+      {"build steps of ordinary commands and their output",
+       "Step 3/7 : RUN apt-get install -y curl\n#5 [2/3] RUN echo hi | tee /etc/motd\n"
+       "#5 0.215 passwd: password updated successfully\n => [internal] load build definition from Dockerfile  0.0s\n"
+       "#8 [3/4] COPY . /app\nStep 4/7 : COPY echo /app\nStep 3/7: RUN echo x | tee y",
+       "Step 3/7 : RUN apt-get install -y curl\n#5 [2/3] RUN echo hi | tee /etc/motd\n"
+       "#5 0.215 passwd: password updated successfully\n => [internal] load build definition from Dockerfile  0.0s\n"
+       "#8 [3/4] COPY . /app\nStep 4/7 : COPY echo /app\nStep 3/7: RUN echo x | tee y",
+       {}},
+      {"passwords fed on standard input after zsh's prompt",
+       "alice@host ~ % echo pw1 | sudo -S ls\nroot@web-01 /srv # echo 'bob:pw2' | chpasswd\n"
+       "(venv) alice@MacBook-Pro src % echo pw3 | sudo -S id",
+       "alice@host ~ % echo [REDACTED] | sudo -S ls\nroot@web-01 /srv # echo 'bob:[REDACTED]' | chpasswd\n"
+       "(venv) alice@MacBook-Pro src % echo [REDACTED] | sudo -S id",
+       {{"assignment", 3}}},
+      {"ordinary commands after zsh's prompt", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
+       "bob@example.com 50 % done", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
+       "bob@example.com 50 % done", {}},
   };
 }
 
@@ -510,6 +540,8 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"many quoted header arguments", "curl", " -H 'Cookie: a=1'", "", 1},
       {"quoted words that open commands", "", " \"echo x", "", 0},
       {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
+      {"commands under a build step", "#5 [build 2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
+      {"commands after zsh's prompt", "alice@host ~ % ", "echo pw | sudo -S true; ", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
