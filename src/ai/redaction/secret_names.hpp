@@ -25,6 +25,9 @@ inline constexpr std::array kSecretNames = {
     SecretName{"apikey", true},        SecretName{"api-key", true},       SecretName{"access_key", true},
     SecretName{"secret_key", true},    SecretName{"access_token", true},  SecretName{"refresh_token", true},
     SecretName{"client_secret", true}, SecretName{"private_key", true},   SecretName{"authorization", true},
+    // A passphrase is a password of several words: "passphrase: …", "GPG_PASSPHRASE=…",
+    // "--passphrase …".
+    SecretName{"passphrase", true},
     // Rails' "secret_key_base" ends in none of the names above.
     SecretName{"secret_key_base"},
     SecretName{"pass", false, true},   SecretName{"sshpass"},             SecretName{"cookie"},

@@ -354,7 +354,7 @@ std::vector<Case> more_credential_cases() {
 
 // Secrets beside the ordinary lines of the same form, which come through byte for byte: keys
 // that only end like a password program's name, commands under a build step of `docker build`
-// or after zsh's prompt.
+// or after zsh's prompt, and passphrases named as such.
 std::vector<Case> secret_and_lookalike_cases() {
   return {
       {"a sentence after a key that only ends like a password program's name",
@@ -395,6 +395,22 @@ std::vector<Case> secret_and_lookalike_cases() {
       {"ordinary commands after zsh's prompt", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
        "bob@example.com 50 % done", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
        "bob@example.com 50 % done", {}},
+      {"a passphrase named as such",
+       "passphrase: correct horse battery staple\nGPG_PASSPHRASE=s3cret gpg --batch -d f.gpg\n"
+       "gpg --batch --pinentry-mode loopback --passphrase 'pw two' -d f.gpg\nexport PASSPHRASE=dup-pw\n"
+       "gpg --batch --passphrase=pw3 -c f\n{\"passphrase\": \"pw four\"}",
+       "passphrase: [REDACTED]\nGPG_PASSPHRASE=[REDACTED] gpg --batch -d f.gpg\n"
+       "gpg --batch --pinentry-mode loopback --passphrase '[REDACTED]' -d f.gpg\nexport PASSPHRASE=[REDACTED]\n"
+       "gpg --batch --passphrase=[REDACTED] -c f\n{\"passphrase\": \"[REDACTED]\"}",
+       {{"assignment", 6}}},
+      {"prompts and options that name a passphrase",
+       "Enter passphrase for key '/root/.ssh/id_ed25519':\nEnter passphrase (empty for no passphrase):\n"
+       "Enter same passphrase again:\nEnter passphrase:\ngpg: signing failed: Bad passphrase\n"
+       "gpg --batch --passphrase-fd 0 -d f.gpg\npassphrase:",
+       "Enter passphrase for key '/root/.ssh/id_ed25519':\nEnter passphrase (empty for no passphrase):\n"
+       "Enter same passphrase again:\nEnter passphrase:\ngpg: signing failed: Bad passphrase\n"
+       "gpg --batch --passphrase-fd 0 -d f.gpg\npassphrase:",
+       {}},
   };
 }
 
@@ -542,6 +558,7 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
       {"commands under a build step", "#5 [build 2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
       {"commands after zsh's prompt", "alice@host ~ % ", "echo pw | sudo -S true; ", "", 1},
+      {"many passphrase options", "gpg", " --passphrase x", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
