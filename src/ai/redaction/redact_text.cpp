@@ -421,8 +421,8 @@ class Redactor {
       netrc_entry_ = line_.netrc;
     }
     // "WARNING! Using --password via the CLI is insecure.": options named in a sentence hold
-    // no value, where the sentence goes on after them. A build step's "Step" opens a command.
-    line_.prose = line_.command_start == pos && starts_sentence(first_word);
+    // no value, where the sentence goes on after them.
+    line_.prose = starts_sentence(first_word);
     while (pos < line.size()) {
       while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
       const std::size_t token_start = pos;
