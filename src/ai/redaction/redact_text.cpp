@@ -456,41 +456,101 @@ class Redactor {
 
   // Where the line's command starts: after the prompt or the mark that a transcript, a trace or
   // a Dockerfile shows before it ("$ ", "alice@host:~$ ", "[alice@host ~]$ ", "(venv) …$ ",
-  // "root@web-01:/srv# ", "+ ", "RUN "), else at its first word (`pos`).
+  // "root@web-01:/srv# ", zsh's "alice@host ~ % ", "+ ", "RUN ", and the build steps that
+  // `docker build` shows a RUN under), else at its first word (`pos`).
   static std::size_t command_after_prompt(std::string_view line, std::size_t pos, std::size_t first_word_end) {
     // Most lines open with none of these.
     if (first_word_end == pos) return pos;
     if (const char first = line[pos];
-        !is_prompt_end(line[first_word_end - 1]) && first != '(' && first != '[' && first != '+' && first != 'R')
+        !is_prompt_end(line[first_word_end - 1]) && first != '(' && first != '[' && first != '+' && first != 'R' &&
+        first != 'S' && first != '#' && line.substr(pos, first_word_end - pos).find('@') == std::string_view::npos)
       return pos;
-    const auto word_end = [&](std::size_t at) {
-      while (at < line.size() && !is_ascii_white_space(line[at])) ++at;
-      return at;
-    };
-    const auto next_word = [&](std::size_t at) {
-      while (at < line.size() && is_ascii_white_space(line[at])) ++at;
-      return at;
-    };
     std::size_t at = pos;
-    std::size_t end = word_end(at);
+    std::size_t end = word_end(line, at);
     // A virtual environment's name before the prompt: "(venv)".
     if (end - at > 2 && line[at] == '(' && line[end - 1] == ')') {
-      at = next_word(end);
-      end = word_end(at);
+      at = next_word(line, end);
+      end = word_end(line, at);
     }
     if (end == at) return pos;
     const std::string_view word = line.substr(at, end - at);
     const bool marks = word == "RUN" || std::all_of(word.begin(), word.end(), [](char c) { return c == '+'; });
-    if (marks || is_prompt_end(word.back())) return next_word(end);
+    if (marks) return next_word(line, end);
+    // Before the prompt ends: BuildKit's "=>" ends like one.
+    if (const auto run = after_build_step(line, at, end)) return *run;
+    if (is_prompt_end(word.back())) return next_word(line, end);
     // "[alice@host ~]$": the prompt runs over a few words.
     if (word.front() == '[') {
       for (int words = 0; words < 3 && end < line.size(); ++words) {
-        at = next_word(end);
-        end = word_end(at);
-        if (end - at >= 2 && line[end - 2] == ']' && is_prompt_end(line[end - 1])) return next_word(end);
+        at = next_word(line, end);
+        end = word_end(line, at);
+        if (end - at >= 2 && line[end - 2] == ']' && is_prompt_end(line[end - 1])) return next_word(line, end);
       }
     }
+    // zsh's "alice@host ~ %": the user and host, the folder, and the mark as a word of its own.
+    if (word.find('@') != std::string_view::npos) {
+      at = next_word(line, end);
+      end = word_end(line, at);
+      if (end == at) return pos;
+      at = next_word(line, end);
+      end = word_end(line, at);
+      if (end - at == 1 && (line[at] == '%' || line[at] == '#')) return next_word(line, end);
+    }
     return pos;
+  }
+
+  // Where the command of a RUN starts when the word at `at` opens the step that `docker build`
+  // shows it under: the classic builder's "Step 3/7 : RUN …", BuildKit's "#5 [2/3] RUN …" and
+  // "#7 [linux/amd64 build 2/5] RUN …" as plain progress, " => [2/3] RUN …" and
+  // " => CACHED [2/3] RUN …" on a terminal. Only a few words are looked at, once per line.
+  static std::optional<std::size_t> after_build_step(std::string_view line, std::size_t at, std::size_t end) {
+    const std::string_view word = line.substr(at, end - at);
+    const auto next = [&] {
+      at = next_word(line, end);
+      end = word_end(line, at);
+      return line.substr(at, end - at);
+    };
+    if (word == "Step") {
+      if (!is_step_count(next(), true) || next() != ":") return std::nullopt;
+    } else if (word == "=>" || (word.size() > 1 && word.front() == '#' && is_digits(word.substr(1)))) {
+      std::string_view group = next();
+      if (word == "=>" && group == "CACHED") group = next();
+      if (!group.starts_with('[')) return std::nullopt;
+      // The stage and the platform may come before the step's count: "[linux/amd64 build 2/5]".
+      for (int words = 0; !group.ends_with(']'); ++words) {
+        if (words == 2) return std::nullopt;
+        group = next();
+        if (group.empty()) return std::nullopt;
+      }
+      group.remove_suffix(1);
+      if (group.starts_with('[')) group.remove_prefix(1);
+      if (!is_step_count(group, false)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    if (next() != "RUN") return std::nullopt;
+    return next_word(line, end);
+  }
+
+  // "2/5", the step and the number of steps; older builders wrote the step alone.
+  static bool is_step_count(std::string_view text, bool step_alone) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return step_alone && is_digits(text);
+    return is_digits(text.substr(0, slash)) && is_digits(text.substr(slash + 1));
+  }
+
+  static bool is_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  static std::size_t word_end(std::string_view line, std::size_t at) {
+    while (at < line.size() && !is_ascii_white_space(line[at])) ++at;
+    return at;
+  }
+
+  static std::size_t next_word(std::string_view line, std::size_t at) {
+    while (at < line.size() && is_ascii_white_space(line[at])) ++at;
+    return at;
   }
 
   static bool is_prompt_end(char c) { return c == '$' || c == '#' || c == '%' || c == '>'; }

@@ -152,7 +152,11 @@ bool is_ambiguous_alone(std::string_view key) {
 }
 
 bool is_password_program(std::string_view key) {
-  return key.ends_with("passwd") && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  // The shadow suite's four, Apache's and Kerberos's: each prints its errors and results as
+  // "NAME: message".
+  static constexpr std::array<std::string_view, 6> kPrograms = {"passwd",   "gpasswd", "chpasswd",
+                                                                "chgpasswd", "htpasswd", "kpasswd"};
+  return std::find(kPrograms.begin(), kPrograms.end(), key) != kPrograms.end();
 }
 
 bool is_working_directory_variable(std::string_view key, std::string_view value) {

@@ -25,6 +25,9 @@ inline constexpr std::array kSecretNames = {
     SecretName{"apikey", true},        SecretName{"api-key", true},       SecretName{"access_key", true},
     SecretName{"secret_key", true},    SecretName{"access_token", true},  SecretName{"refresh_token", true},
     SecretName{"client_secret", true}, SecretName{"private_key", true},   SecretName{"authorization", true},
+    // A passphrase is a password of several words: "passphrase: …", "GPG_PASSPHRASE=…",
+    // "--passphrase …".
+    SecretName{"passphrase", true},
     // Rails' "secret_key_base" ends in none of the names above.
     SecretName{"secret_key_base"},
     SecretName{"pass", false, true},   SecretName{"sshpass"},             SecretName{"cookie"},
@@ -108,8 +111,8 @@ bool names_secret(std::string_view key);
 bool is_ambiguous_alone(std::string_view key);
 
 // The programs that set passwords print their messages after their own name and a colon
-// ("passwd: password updated successfully", "gpasswd: …", "chpasswd: …"): a lower-case name
-// of that family is such a program's, where other secret names before a colon are settings'.
+// ("passwd: password updated successfully", "gpasswd: …", "chpasswd: …"). Only their own
+// names, as they print them: any other key before a colon, "dbpasswd" too, is a setting's.
 bool is_password_program(std::string_view key);
 
 // The shell's own variables that hold the working directory, as `env` prints them: they end

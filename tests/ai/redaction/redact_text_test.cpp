@@ -352,6 +352,68 @@ std::vector<Case> more_credential_cases() {
   };
 }
 
+// Secrets beside the ordinary lines of the same form, which come through byte for byte: keys
+// that only end like a password program's name, commands under a build step of `docker build`
+// or after zsh's prompt, and passphrases named as such.
+std::vector<Case> secret_and_lookalike_cases() {
+  return {
+      {"a sentence after a key that only ends like a password program's name",
+       "dbpasswd: correct horse battery staple.\nrootpasswd: all authentication tokens updated successfully.\n"
+       "Passwd: correct horse battery staple.",
+       "dbpasswd: [REDACTED]\nrootpasswd: [REDACTED]\nPasswd: [REDACTED]", {{"assignment", 3}}},
+      {"password programs' own messages",
+       "chpasswd: line 1: user 'bob' does not exist\nchgpasswd: line 2: group 'ops' does not exist\n"
+       "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket",
+       "chpasswd: line 1: user 'bob' does not exist\nchgpasswd: line 2: group 'ops' does not exist\n"
+       "htpasswd: password verification error\nkpasswd: Password incorrect while getting initial ticket", {}},
+      {"passwords fed on standard input under a build step",
+       "Step 3/7 : RUN echo 'root:pw1' | chpasswd\nStep 2 : RUN chpasswd <<< 'bob:pw2'\n"
+       "#5 [2/3] RUN echo 'root:pw3' | chpasswd\n#7 [build 2/5] RUN echo pw4 | sudo -S apt-get update\n"
+       "#9 [linux/amd64 build 3/5] RUN printf '%s' pw5 | docker login -u bob --password-stdin reg\n"
+       " => [2/3] RUN echo 'root:pw6' | chpasswd                                0.4s\n"
+       " => CACHED [3/4] RUN echo pw7 | sudo -S true",
+       "Step 3/7 : RUN echo 'root:[REDACTED]' | chpasswd\nStep 2 : RUN chpasswd <<< 'bob:[REDACTED]'\n"
+       "#5 [2/3] RUN echo 'root:[REDACTED]' | chpasswd\n#7 [build 2/5] RUN echo [REDACTED] | sudo -S apt-get update\n"
+       "#9 [linux/amd64 build 3/5] RUN printf '%s' [REDACTED] | docker login -u bob --password-stdin reg\n"
+       " => [2/3] RUN echo 'root:[REDACTED]' | chpasswd                                0.4s\n"
+       " => CACHED [3/4] RUN echo [REDACTED] | sudo -S true",
+       {{"assignment", 7}}},
+      {"build steps of ordinary commands and their output",
+       "Step 3/7 : RUN apt-get install -y curl\n#5 [2/3] RUN echo hi | tee /etc/motd\n"
+       "#5 0.215 passwd: password updated successfully\n => [internal] load build definition from Dockerfile  0.0s\n"
+       "#8 [3/4] COPY . /app\nStep 4/7 : COPY echo /app\nStep 3/7: RUN echo x | tee y",
+       "Step 3/7 : RUN apt-get install -y curl\n#5 [2/3] RUN echo hi | tee /etc/motd\n"
+       "#5 0.215 passwd: password updated successfully\n => [internal] load build definition from Dockerfile  0.0s\n"
+       "#8 [3/4] COPY . /app\nStep 4/7 : COPY echo /app\nStep 3/7: RUN echo x | tee y",
+       {}},
+      {"passwords fed on standard input after zsh's prompt",
+       "alice@host ~ % echo pw1 | sudo -S ls\nroot@web-01 /srv # echo 'bob:pw2' | chpasswd\n"
+       "(venv) alice@MacBook-Pro src % echo pw3 | sudo -S id",
+       "alice@host ~ % echo [REDACTED] | sudo -S ls\nroot@web-01 /srv # echo 'bob:[REDACTED]' | chpasswd\n"
+       "(venv) alice@MacBook-Pro src % echo [REDACTED] | sudo -S id",
+       {{"assignment", 3}}},
+      {"ordinary commands after zsh's prompt", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
+       "bob@example.com 50 % done", "alice@host ~ % echo hello | grep h\nalice@host ~ % ls -la\n"
+       "bob@example.com 50 % done", {}},
+      {"a passphrase named as such",
+       "passphrase: correct horse battery staple\nGPG_PASSPHRASE=s3cret gpg --batch -d f.gpg\n"
+       "gpg --batch --pinentry-mode loopback --passphrase 'pw two' -d f.gpg\nexport PASSPHRASE=dup-pw\n"
+       "gpg --batch --passphrase=pw3 -c f\n{\"passphrase\": \"pw four\"}",
+       "passphrase: [REDACTED]\nGPG_PASSPHRASE=[REDACTED] gpg --batch -d f.gpg\n"
+       "gpg --batch --pinentry-mode loopback --passphrase '[REDACTED]' -d f.gpg\nexport PASSPHRASE=[REDACTED]\n"
+       "gpg --batch --passphrase=[REDACTED] -c f\n{\"passphrase\": \"[REDACTED]\"}",
+       {{"assignment", 6}}},
+      {"prompts and options that name a passphrase",
+       "Enter passphrase for key '/root/.ssh/id_ed25519':\nEnter passphrase (empty for no passphrase):\n"
+       "Enter same passphrase again:\nEnter passphrase:\ngpg: signing failed: Bad passphrase\n"
+       "gpg --batch --passphrase-fd 0 -d f.gpg\npassphrase:",
+       "Enter passphrase for key '/root/.ssh/id_ed25519':\nEnter passphrase (empty for no passphrase):\n"
+       "Enter same passphrase again:\nEnter passphrase:\ngpg: signing failed: Bad passphrase\n"
+       "gpg --batch --passphrase-fd 0 -d f.gpg\npassphrase:",
+       {}},
+  };
+}
+
 // Lines of everyday sessions, many close to a credential form: none is changed.
 const std::vector<std::string> kOrdinaryLines = {
     "ls -la", "git log --pretty=format:%h", "kubectl get pods -o wide", "echo $PWD", "cd /var/lib",
@@ -414,6 +476,14 @@ const std::vector<std::string> kOrdinaryLines = {
 
 TEST(RedactText, MoreCredentialFormsLoseTheirSecret) {
   for (const Case& c : more_credential_cases()) {
+    const Redaction r = redact_text(c.input);
+    EXPECT_EQ(r.text, c.expected) << c.name;
+    EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
+  }
+}
+
+TEST(RedactText, SecretsGoBesideOrdinaryLinesOfTheirForm) {
+  for (const Case& c : secret_and_lookalike_cases()) {
     const Redaction r = redact_text(c.input);
     EXPECT_EQ(r.text, c.expected) << c.name;
     EXPECT_EQ(r.tally.counts(), c.counts) << c.name;
@@ -486,6 +556,9 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"many quoted header arguments", "curl", " -H 'Cookie: a=1'", "", 1},
       {"quoted words that open commands", "", " \"echo x", "", 0},
       {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
+      {"commands under a build step", "#5 [build 2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
+      {"commands after zsh's prompt", "alice@host ~ % ", "echo pw | sudo -S true; ", "", 1},
+      {"many passphrase options", "gpg", " --passphrase x", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
