@@ -1,5 +1,5 @@
 // The notebook's graph and diagram modes against the real back end: documents created,
-// renamed and deleted from the sidebar, nodes added from the vault, free ideas, automatic links
+// renamed and deleted from the sidebar, its hover-only buttons shown to the keyboard, nodes added from the vault, free ideas, automatic links
 // from wiki links, linking a node to a note, shapes with colours; every file checked on disk.
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -113,6 +113,26 @@ test("a graph of notes, ideas and links", async () => {
   await app.browser.keys(["Enter"]);
   await until("the new name on disk", () => readJson(file)?.name === "Incident map");
   await app.screenshot("graph-canvas");
+
+  // Shown only under the pointer, the row's Delete and a node's "Open in editor" still take Tab:
+  // they show while they, or anything else in their row, have the keyboard.
+  await clickOn("[data-testid=document-row] button[aria-label='Show nodes']");
+  await app.waitFor("[data-testid=graph-node-row]");
+  await app.pointerAway();
+  const openInEditor = "[data-testid=graph-node-row] button:nth-of-type(2)";
+  const opacity = (selector) => app.browser.execute((selector) => Number(getComputedStyle(document.querySelector(selector)).opacity), selector);
+  for (const [tabOnto, shown] of [
+    ["[data-testid=document-row] button[aria-label='Delete graph']", "[data-testid=document-row] button[aria-label='Delete graph']"],
+    ["[data-testid=graph-node-row] button[title='Focus on canvas']", openInEditor],
+    [openInEditor, openInEditor],
+  ]) {
+    await app.browser.execute(() => document.activeElement?.blur());
+    assert.equal(await opacity(shown), 0, `${shown} hidden at first`);
+    await app.tabOnto(tabOnto);
+    assert.ok((await opacity(shown)) > 0, `${shown} shown with ${tabOnto} on the keyboard`);
+    const look = await app.focusLook();
+    assert.ok(look.shared && look.contrast >= 3, JSON.stringify(look));
+  }
 
   await (await app.$("[data-testid=graph-node][data-kind=note]")).doubleClick();
   await until("the note opened", async () => (await app.text("[data-testid=note-title]")) === "Alpha");

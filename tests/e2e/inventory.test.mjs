@@ -212,3 +212,51 @@ test("secrets: masked, revealed, copied and cleared from the clipboard", async (
   await app.waitToast("api-token deleted");
   assert.equal((await app.invoke("list_secrets")).value.some((secret) => secret.name === "api-token"), false);
 });
+
+// A record deleted from its menu by keys goes at once, and its menu's button with it: the
+// keyboard goes on to the next record's button, else the one before, else the list's own
+// button, with its ring shown, and never falls back to the top of the page.
+test("a record deleted by keys hands the keyboard to its neighbour, else to the list's button", async () => {
+  const now = new Date().toISOString();
+  for (const name of ["keys-1", "keys-2"]) {
+    await app.invoke("save_server", { server: { id: `srv-${name}`, name, environment: "other", host: "127.0.0.1", port: 22, username: "ops", authType: "ssh_key", keyPath: "", credentialSecretId: null, description: "", notes: "", tags: [], links: [], linkedSecretIds: [], groupId: null, lastUsedAt: null, createdAt: now } });
+    await app.invoke("save_secret", { secret: { id: `sec-${name}`, name, category: "token", value: "v", notes: "", tags: [], createdAt: now, updatedAt: now } });
+  }
+  await app.browser.refresh();
+  await app.unlock("pass word");
+
+  const buttons = () => app.browser.execute(() => [...document.querySelectorAll("button[aria-label^='Actions for ']")].map((button) => button.getAttribute("aria-label")));
+  for (const [path, ownButton] of [
+    ["/infrastructure", "Add server"],
+    ["/secrets", "New secret"],
+  ]) {
+    await app.go(path);
+    await until(`the rows of ${path}`, async () => (await buttons()).length >= 3);
+    const landed = new Set();
+    for (let step = 0; ; step += 1) {
+      const before = await buttons();
+      if (before.length === 0) break;
+      // The first row, then the last, in turn: each has a neighbour on one side only.
+      const at = step % 2 === 0 ? 0 : before.length - 1;
+      const [expected, kind] = before[at + 1] ? [before[at + 1], "next"] : before[at - 1] ? [before[at - 1], "previous"] : [ownButton, "own button"];
+      await app.tabOnto(`button[aria-label='${before[at]}']`);
+      await app.browser.keys(["Enter"]);
+      await until("Delete chosen with the arrows", async () => {
+        if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
+        await app.browser.keys(["ArrowDown"]);
+        return false;
+      });
+      await app.browser.keys(["Enter"]);
+      await until(`${before[at]} to go`, async () => !(await buttons()).includes(before[at]));
+      const where = () =>
+        app.browser.execute(() => (document.activeElement === document.body ? "the page's body" : document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent.trim()));
+      await until(`the keyboard on ${expected}`, async () => (await where()) === expected, 3000).catch(async () => {
+        throw new Error(`${path}: deleting ${before[at]} left the keyboard on ${await where()}, not ${expected}`);
+      });
+      const look = await app.focusLook();
+      assert.ok(look.shared && look.contrast >= 3, `${path}: ${JSON.stringify(look)}`);
+      landed.add(kind);
+    }
+    assert.deepEqual([...landed].sort(), ["next", "own button", "previous"], path);
+  }
+});

@@ -1,5 +1,6 @@
 // How the shell looks to a new user in the real window: the sidebar's marker and badge, the
-// assistant button's tooltip beside its panel, drop-downs that can be read in both themes (the box and its open list), the server detail's
+// assistant button's tooltip beside its panel, drop-downs that can be read in both themes (the box and its open list), the focus
+// ring of controls reached by Tab in both themes, the server detail's
 // first Escape, the lock screen that keeps every key from the terminal behind it, the session memory's buttons
 // and toasts that keep clear of them, the notes preview's copy button, and the vault screen's way
 // to another workspace. Only loopback is contacted.
@@ -130,6 +131,44 @@ test("drop-downs are readable in both themes, open or closed", async () => {
     await app.waitGone("[data-testid=server-form]");
   }
   await setTheme("dark");
+});
+
+// The engine's own blue ring stands out less than 3:1 from the light theme's pale surfaces: every
+// control reached by Tab shows the page's ring instead, at least 3:1 against the surface behind
+// it, in both themes. A toast lives 3.2 s: it is made just before its Close is reached.
+test("controls reached by Tab show the page's ring, standing out at least 3:1, in both themes", async () => {
+  const showToast = async () => {
+    await app.browser.keys(["Control", "k"]);
+    await app.waitFor("[cmdk-dialog]");
+    await until("the palette's update check", () =>
+      app.browser.execute(() => {
+        const item = [...document.querySelectorAll("[cmdk-item]")].find((element) => element.textContent.includes("Check for updates"));
+        item?.click();
+        return Boolean(item);
+      }),
+    );
+    await app.waitFor("[role=status] button[aria-label=Close]");
+  };
+  const controls = [
+    ["a sidebar item", "/dashboard", "aside nav a[data-tour=secrets]"],
+    ["the top bar's search", "/dashboard", "header > button"],
+    ["a dashboard card", "/dashboard", "[data-testid=stat-Servers]"],
+    ["a settings section", "/settings", "nav[aria-label='Settings sections'] button[data-section=sync]"],
+    ["a toast's Close", "/dashboard", "[role=status] button[aria-label=Close]", showToast],
+  ];
+  const faint = [];
+  for (const theme of ["light", "dark"]) {
+    await setTheme(theme);
+    for (const [name, path, selector, prepare] of controls) {
+      await app.go(path);
+      await prepare?.();
+      await app.tabOnto(selector);
+      const look = await app.focusLook();
+      if (!look.shared || look.contrast < 3) faint.push({ theme, name, ...look });
+    }
+  }
+  await setTheme("dark");
+  assert.deepEqual(faint, []);
 });
 
 test("the server detail's first Escape closes it: no status tooltip opens with it", async () => {

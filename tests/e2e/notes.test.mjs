@@ -294,3 +294,33 @@ test("deleting the open note asks first and opens the next one", async () => {
   await until("the file to go", () => !existsSync(join(vault, "Runbook plan.md")));
   await until("another note open", async () => (await title()) !== "Runbook plan");
 });
+
+// Confirmed by keys, Delete takes the row and its menu's button with it: the keyboard goes on to
+// the next row's button (here the last note goes: the one before), with its ring, rather than to
+// the top of the page.
+test("a note deleted by keys hands the keyboard to a neighbouring row's button", async () => {
+  const tree = () => app.browser.execute(() => [...document.querySelectorAll("[data-testid=note-row]")].map((row) => ({ path: row.dataset.path, kind: row.dataset.kind })));
+  const before = await tree();
+  const at = before.findLastIndex((row) => row.kind === "note");
+  assert.ok(at >= 1, JSON.stringify(before));
+  const [victim, expected] = [before[at].path, (before[at + 1] ?? before[at - 1]).path];
+  await app.tabOnto(`[data-testid=note-row][data-path='${victim}'] button[aria-label='Note actions']`);
+  await app.browser.keys(["Enter"]);
+  await until("Delete chosen with the arrows", async () => {
+    if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
+    await app.browser.keys(["ArrowDown"]);
+    return false;
+  });
+  await app.browser.keys(["Enter"]);
+  await app.waitFor("[data-testid=confirm-delete]");
+  await until("Cancel to have the keyboard", async () => (await app.focusShown()).label === "Cancel");
+  await app.browser.keys(["Tab"]);
+  await until("the dialog's Delete", async () => (await app.focusShown()).label === "Delete");
+  await app.browser.keys(["Enter"]);
+  await until("the file to go", () => !existsSync(victim));
+  const where = () => app.browser.execute(() => [document.activeElement?.closest("[data-testid=note-row]")?.dataset.path ?? document.activeElement?.outerHTML.slice(0, 120), document.activeElement?.getAttribute("aria-label")]);
+  await until("the next row's button", async () => JSON.stringify(await where()) === JSON.stringify([expected, "Note actions"]), 3000).catch(async () => {
+    throw new Error(`the keyboard is at ${JSON.stringify(await where())}, not the menu button of ${expected}`);
+  });
+  assert.deepEqual(await app.focusShown(), { label: "Note actions", ring: true });
+});

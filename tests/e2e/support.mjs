@@ -209,6 +209,14 @@ export class Desktop {
     return { dx: Number(/X=(\d+)/.exec(screen)[1]) - client[0], dy: Number(/Y=(\d+)/.exec(screen)[1]) - client[1] };
   }
 
+  // Takes both pointers (the X server's and WebDriver's) off whatever they hovered, to the
+  // sidebar's empty stretch, so that only the keyboard can show what shows on hover.
+  async pointerAway() {
+    execFileSync("xdotool", ["mousemove", "--window", this.mainWindow, "30", "560"]);
+    await this.browser.action("pointer").move({ x: 30, y: 560 }).perform();
+    await sleep(100);
+  }
+
   // The centre of the first element that matches, in page coordinates (or an offset into it).
   centreOf(selector, offset = null) {
     return this.browser.execute(
@@ -276,26 +284,100 @@ export class Desktop {
     );
   }
 
-  // The element that has the keyboard (its text or label) and whether it shows so: a ring of box
-  // shadow or an outline, in a colour that can be seen (a transparent outline is how a control
-  // hides the engine's own ring). The engine drops box shadows on native controls, so what is
-  // computed here is what is painted.
-  focusShown() {
-    return this.browser.execute(() => {
+  // How the element that has the keyboard shows it: its text or label, the colour of its ring (a
+  // box shadow ring or an outline; the engine drops box shadows on native controls, so what is
+  // computed here is what is painted) as painted over the background it sits on (the nearest
+  // backgrounds behind it, see-through ones laid over what is behind them, and the element's own
+  // opacity applied), that background, their contrast, and whether the ring is the page's shared
+  // one (the ring colour of the theme) rather than the engine's. Where it has several rings (a
+  // ring with an offset in the surface's colour), the one that stands out most counts.
+  async focusLook() {
+    // What counts is how it looks once its fades (a screen fading in, the theme's colours
+    // changing) have played: a fade the engine has not moved on after a second, as happens here
+    // while nothing repaints, is taken at its end.
+    const fading = (finish) => {
       const focused = document.activeElement;
-      if (!focused || focused === document.body) return { label: null, ring: false };
-      const style = getComputedStyle(focused);
-      const seen = (colour) => {
+      const running = document.getAnimations().filter(
+        (animation) =>
+          animation.playState === "running" &&
+          animation.effect?.target?.contains?.(focused) &&
+          animation.effect.getComputedTiming().endTime !== Infinity,
+      );
+      if (finish) running.forEach((animation) => animation.finish());
+      return running.length;
+    };
+    await until("the fades to play", async () => (await this.browser.execute(fading, false)) === 0, 1000).catch(() => this.browser.execute(fading, true));
+    const look = await this.browser.execute(() => {
+      const focused = document.activeElement;
+      if (!focused || focused === document.body) return null;
+      const parse = (colour) => {
         const channels = colour?.match(/[\d.]+/g)?.map(Number) ?? [];
-        return channels.length === 3 || (channels.length >= 4 && channels[3] > 0);
+        return channels.length < 3 ? null : [channels[0], channels[1], channels[2], channels.length >= 4 ? channels[3] : 1];
       };
+      const over = (top, alpha, bottom) => [0, 1, 2].map((i) => top[i] * alpha + bottom[i] * (1 - alpha));
+      const text = (channels) => `rgb(${channels.map((value) => Math.round(value)).join(", ")})`;
+
+      let opacity = Number(getComputedStyle(focused).opacity);
+      const layers = [];
+      for (let node = focused.parentElement; node; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        const colour = parse(style.backgroundColor);
+        if (colour && colour[3] > 0) {
+          layers.push(colour);
+          if (colour[3] >= 1) break;
+        } else if (layers.length === 0) {
+          opacity *= Number(style.opacity);
+        }
+      }
+      const background = layers.reverse().reduce((below, layer) => over(layer, layer[3], below), [255, 255, 255]);
+
+      const style = getComputedStyle(focused);
+      const rings = [];
+      if (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0) rings.push(style.outlineColor);
       const shadows = style.boxShadow === "none" ? [] : style.boxShadow.split(/,(?![^(]*\))/);
-      const shadowRing = shadows.some((shadow) => /0px 0px 0px [1-9]/.test(shadow) && seen(shadow.match(/rgba?\([^)]*\)/)?.[0]));
-      const outlineRing = style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && seen(style.outlineColor);
+      for (const shadow of shadows) if (/0px 0px 0px [1-9]/.test(shadow)) rings.push(shadow.match(/rgba?\([^)]*\)/)?.[0]);
+
+      const probe = document.createElement("span");
+      probe.style.color = "hsl(var(--ring))";
+      document.documentElement.appendChild(probe);
+      const shared = parse(getComputedStyle(probe).color);
+      probe.remove();
+      const same = (a, b) => a !== null && b !== null && [0, 1, 2].every((i) => Math.abs(a[i] - b[i]) <= 1) && a[3] === b[3];
+
       return {
         label: focused.textContent.trim() || focused.getAttribute("aria-label"),
-        ring: shadowRing || outlineRing,
+        rings: rings.map(parse).filter(Boolean).map((ring) => text(over(ring, ring[3] * opacity, background))),
+        background: text(background),
+        shared: rings.some((ring) => same(parse(ring), shared)),
       };
+    });
+    if (!look) return { label: null, colour: null, background: null, contrast: 0, shared: false };
+    const ranked = look.rings.map((colour) => ({ colour, contrast: contrast(colour, look.background) })).sort((a, b) => b.contrast - a.contrast);
+    return { label: look.label, colour: ranked[0]?.colour ?? null, background: look.background, contrast: ranked[0]?.contrast ?? 0, shared: look.shared };
+  }
+
+  // The element that has the keyboard (its text or label) and whether it shows so: a ring that
+  // stands out at least 3:1 from the background it sits on.
+  async focusShown() {
+    const { label, contrast } = await this.focusLook();
+    return { label, ring: contrast >= 3 };
+  }
+
+  // Moves the keyboard onto `selector` with a real Tab press from the Tab stop before it.
+  async tabOnto(selector) {
+    await this.waitFor(selector);
+    const from = await this.browser.execute((selector) => {
+      const target = document.querySelector(selector);
+      const stops = [...document.querySelectorAll("a[href], button:not([disabled]), input:not([disabled]), select, textarea, [tabindex]")].filter(
+        (element) => element.tabIndex >= 0 && !element.closest("[inert]") && element.getClientRects().length > 0,
+      );
+      const before = stops[stops.indexOf(target) - 1];
+      before?.focus();
+      return before?.outerHTML.slice(0, 160) ?? null;
+    }, selector);
+    await this.browser.keys(["Tab"]);
+    await until(`Tab onto ${selector}`, () => this.browser.execute((selector) => document.activeElement === document.querySelector(selector), selector), 3000).catch(async () => {
+      throw new Error(`Tab from ${from} went to ${await this.browser.execute(() => document.activeElement?.outerHTML.slice(0, 200))}, not ${selector}`);
     });
   }
 

@@ -1,5 +1,5 @@
 // The terminal workspace in the real program: a real bash under a pseudo-terminal, keys typed
-// through the X server, Ctrl+C reaching the shell, pasting another program's copy, the find bar
+// through the X server, Ctrl+C reaching the shell, a tab's close button shown to the keyboard, pasting another program's copy, the find bar
 // from the native menu, copying one command's output, a split pair, the menu's terminal items
 // while another page shows, an SSH session opened from the Infrastructure page, and a fresh shell
 // after each workspace change.
@@ -55,6 +55,23 @@ test("a local pane shows its banner, runs commands and passes Ctrl+C to the shel
   await waitForLine(app, "after-interrupt", { timeoutMs: 10000 });
   assert.equal((await paneLines(app)).some((line) => line.trimEnd() === "slept"), false);
   await app.screenshot("terminal-local");
+});
+
+// Shown only under the pointer, the close button still takes Tab, and Enter on it would end a
+// live session: while it has the keyboard it is shown, with its ring.
+test("a tab's close button reached by Tab is shown with its ring", async () => {
+  const close = "[data-testid=terminal-tab] button[aria-label^='Close ']";
+  await app.pointerAway();
+  const opacity = () => app.browser.execute((close) => Number(getComputedStyle(document.querySelector(close)).opacity), close);
+  try {
+    assert.equal(await opacity(), 0, "hidden while neither the pointer nor the keyboard is on its tab");
+    await app.tabOnto(close);
+    assert.ok((await opacity()) > 0, "shown while it has the keyboard");
+    const look = await app.focusLook();
+    assert.ok(look.shared && look.contrast >= 3, JSON.stringify(look));
+  } finally {
+    await clickTerminal(app);
+  }
 });
 
 test("the output of one command is highlighted under the pointer and copied", async () => {

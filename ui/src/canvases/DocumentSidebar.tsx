@@ -3,7 +3,7 @@ import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 
 import { Button } from "../components/ui/button";
 import type { DocumentSummary } from "../lib/types";
-import { cn } from "../lib/utils";
+import { cn, shownWithRow } from "../lib/utils";
 import { ConfirmDelete } from "../notebook/ConfirmDelete";
 import { lastPathComponent, stripNoteExtension } from "../notebook/tree";
 import type { GraphNode } from "./documents";
@@ -123,7 +123,7 @@ export function DocumentSidebar({
               <span className="truncate">{name}</span>
             </button>
             {node.kind === "note" && node.notePath && (
-              <button className="text-muted-foreground opacity-0 hover:text-foreground group-hover:opacity-100" onClick={() => graph.openNote(node.notePath!)}>
+              <button className={cn("text-muted-foreground hover:text-foreground", shownWithRow)} onClick={() => graph.openNote(node.notePath!)}>
                 Open in editor
               </button>
             )}
@@ -223,7 +223,7 @@ export function DocumentSidebar({
             <button
               title={`Delete ${word}`}
               aria-label={`Delete ${word}`}
-              className="text-muted-foreground opacity-0 hover:text-destructive group-hover:opacity-100"
+              className={cn("text-muted-foreground hover:text-destructive", shownWithRow)}
               onClick={(event) => {
                 event.stopPropagation();
                 setPendingDelete(entry);

@@ -54,7 +54,7 @@ export function InventoryTab({
               <Download />
               {text.importLabel}
             </Button>
-            <Button onClick={onAdd}>
+            <Button onClick={onAdd} data-list-own-button="">
               <Plus />
               {text.addLabel}
             </Button>

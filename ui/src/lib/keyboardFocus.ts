@@ -12,15 +12,18 @@ const focusable = [
   "[contenteditable=true]",
 ].join(",");
 
-// The elements of `container` that Tab stops at, in document order: shown, enabled, not inert.
+// Whether Tab can stop at `element`: on the page, shown, enabled, not inert.
+const isTabStop = (element: HTMLElement) =>
+  element.isConnected &&
+  element.matches(focusable) &&
+  element.tabIndex >= 0 &&
+  !element.closest("[inert]") &&
+  element.getClientRects().length > 0 &&
+  getComputedStyle(element).visibility !== "hidden";
+
+// The elements of `container` that Tab stops at, in document order.
 export function tabStops(container: HTMLElement): HTMLElement[] {
-  return [...container.querySelectorAll<HTMLElement>(focusable)].filter(
-    (element) =>
-      element.tabIndex >= 0 &&
-      !element.closest("[inert]") &&
-      element.getClientRects().length > 0 &&
-      getComputedStyle(element).visibility !== "hidden",
-  );
+  return [...container.querySelectorAll<HTMLElement>(focusable)].filter(isTabStop);
 }
 
 const ringAttribute = "data-focus-ring";
@@ -94,4 +97,39 @@ export function restoreFocus(target: Element | null, leaving: HTMLElement | null
     (dialog) => dialog !== leaving && !dialog.closest("[inert]"),
   );
   open.at(-1)?.focus({ preventScroll: true });
+}
+
+// How long a row's deletion may take before the keyboard stops waiting for the row to go (it
+// stays when the deletion fails).
+const removalWaitMs = 10_000;
+
+// Where the keyboard goes when the row holding `control` is deleted, so that it never falls to
+// the page's body, from where the next Tab would start over at the top bar: to the same control
+// of the next row of its list (the element marked `data-row-list`; the rows' controls are marked
+// `data-row-control`), else of the row before, else to the list's own button (marked
+// `data-list-own-button`; the last one shown, since an emptied list's button stands where its
+// rows were), with its ring shown. Called as the deletion starts; it acts once the control has
+// left the page, and only when the keyboard went with it.
+export function keepKeyboardInList(control: HTMLElement | null | undefined): void {
+  const list = control?.closest<HTMLElement>("[data-row-list]");
+  if (!control || !list) return;
+  const peers = [...list.querySelectorAll<HTMLElement>("[data-row-control]")];
+  const at = peers.indexOf(control);
+  const neighbours = at === -1 ? [] : [...peers.slice(at + 1), ...peers.slice(0, at).reverse()];
+  const land = () => {
+    if (!focusIsLost(null)) return;
+    const ownButtons = [...list.querySelectorAll<HTMLElement>("[data-list-own-button]")];
+    focusVisibly(neighbours.find(isTabStop) ?? ownButtons.filter(isTabStop).at(-1));
+  };
+  const watcher = new MutationObserver(() => {
+    if (control.isConnected) return;
+    stop();
+    land();
+  });
+  const timer = window.setTimeout(() => stop(), removalWaitMs);
+  function stop() {
+    watcher.disconnect();
+    window.clearTimeout(timer);
+  }
+  watcher.observe(document.body, { childList: true, subtree: true });
 }

@@ -27,3 +27,8 @@ export function isMacPlatform(): boolean {
 export function inertWhen(inert: boolean): { inert?: "" } {
   return inert ? { inert: "" } : {};
 }
+
+// A control that shows only while the pointer is over its row (the `group`) still takes Tab: it
+// shows, too, while it or anything else in its row has the keyboard, so that a key press never
+// lands on a control nobody can see.
+export const shownWithRow = "opacity-0 group-hover:opacity-100 focus-visible:opacity-100 group-has-[:focus-visible]:opacity-100";

@@ -15,7 +15,8 @@ export interface NoteTreeProps {
   onNewNote: (folder: string) => void;
   onNewFolder: (folder: string) => void;
   onRename: (node: NoteNode, name: string) => void;
-  onDelete: (node: NoteNode) => void;
+  // `control` is the row's menu button, which goes with the row.
+  onDelete: (node: NoteNode, control: HTMLElement | null) => void;
   onMove: (path: string, folder: string | null) => void;
   expanded: Record<string, boolean>;
   setExpanded: (path: string, open: boolean) => void;
@@ -53,6 +54,7 @@ function RenameField({ initial, onDone }: { initial: string; onDone: (name: stri
 function TreeRow({ node, level, props }: { node: NoteNode; level: number; props: NoteTreeProps }) {
   const [renaming, setRenaming] = useState(false);
   const [dropTarget, setDropTarget] = useState(false);
+  const actions = useRef<HTMLButtonElement>(null);
   const name = node.isDir ? node.name : stripNoteExtension(node.name);
   const open = props.forceOpen || (props.expanded[node.path] ?? level === 0);
 
@@ -128,6 +130,8 @@ function TreeRow({ node, level, props }: { node: NoteNode; level: number; props:
         <DropdownMenu>
           <DropdownMenuTrigger asChild>
             <button
+              ref={actions}
+              data-row-control=""
               aria-label="Note actions"
               title="Note actions"
               className="shrink-0 rounded p-0.5 text-muted-foreground opacity-0 hover:text-foreground focus:opacity-100 group-hover:opacity-100 data-[state=open]:opacity-100"
@@ -158,7 +162,7 @@ function TreeRow({ node, level, props }: { node: NoteNode; level: number; props:
               </>
             )}
             <DropdownMenuItem onSelect={() => setTimeout(() => setRenaming(true), 0)}>Rename</DropdownMenuItem>
-            <DropdownMenuItem destructive onSelect={() => props.onDelete(node)}>
+            <DropdownMenuItem destructive onSelect={() => props.onDelete(node, actions.current)}>
               Delete
             </DropdownMenuItem>
           </DropdownMenuContent>

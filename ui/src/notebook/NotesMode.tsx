@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Link } from "react-router";
 
 import { Button } from "../components/ui/button";
+import { keepKeyboardInList } from "../lib/keyboardFocus";
 import type { NoteNode } from "../lib/types";
 import { ConfirmDelete } from "./ConfirmDelete";
 import { NoteEditor, type EditorMode } from "./NoteEditor";
@@ -20,7 +21,8 @@ export function NotesMode({
   folderRequest?: { folder: string; nonce: number } | null;
 }) {
   const [editorMode, setEditorMode] = useState<EditorMode>("split");
-  const [pendingDelete, setPendingDelete] = useState<NoteNode | null>(null);
+  const [pending, setPending] = useState<{ node: NoteNode; control: HTMLElement | null } | null>(null);
+  const pendingDelete = pending?.node ?? null;
   const [folder, setFolder] = useState("");
   const [highlighted, setHighlighted] = useState<string | null>(null);
   const [filter, setFilter] = useState("");
@@ -55,8 +57,8 @@ export function NotesMode({
     void notesFolder.selectNote(node.path);
   };
 
-  const iconButton = (tip: string, onClick: () => void, icon: ReactNode) => (
-    <Button variant="ghost" size="icon-sm" title={tip} aria-label={tip} onClick={onClick} disabled={!notesFolder.available}>
+  const iconButton = (tip: string, onClick: () => void, icon: ReactNode, listOwn = false) => (
+    <Button variant="ghost" size="icon-sm" title={tip} aria-label={tip} onClick={onClick} disabled={!notesFolder.available} data-list-own-button={listOwn ? "" : undefined}>
       {icon}
     </Button>
   );
@@ -74,7 +76,7 @@ export function NotesMode({
     body = (
       <div className="flex flex-col items-center gap-2 p-4 text-center text-sm text-muted-foreground">
         <p>No notes yet.</p>
-        <Button size="sm" onClick={() => void notesFolder.createNote(notesFolder.root)} disabled={!notesFolder.available}>
+        <Button size="sm" onClick={() => void notesFolder.createNote(notesFolder.root)} disabled={!notesFolder.available} data-list-own-button="">
           Create your first note
         </Button>
         <Button size="sm" variant="outline" onClick={() => void notesFolder.importFiles()} disabled={!notesFolder.available}>
@@ -97,7 +99,7 @@ export function NotesMode({
         onNewNote={(parent) => void notesFolder.createNote(parent)}
         onNewFolder={(parent) => void notesFolder.createFolder(parent)}
         onRename={(node, name) => void notesFolder.rename(node.path, name)}
-        onDelete={setPendingDelete}
+        onDelete={(node, control) => setPending({ node, control })}
         onMove={(path, destination) => void notesFolder.moveNode(path, destination)}
       />
     );
@@ -108,11 +110,11 @@ export function NotesMode({
 
   return (
     <div className="flex h-full min-h-0">
-      <aside data-testid="notes-sidebar" className="flex w-64 shrink-0 flex-col border-r">
+      <aside data-testid="notes-sidebar" data-row-list="" className="flex w-64 shrink-0 flex-col border-r">
         <div className="flex flex-col gap-2 border-b p-2">
           {modeSwitch}
           <div className="flex items-center justify-end gap-0.5">
-            {iconButton(`New note in ${folderLabel}`, () => void notesFolder.createNote(folder || notesFolder.root), <FilePlus />)}
+            {iconButton(`New note in ${folderLabel}`, () => void notesFolder.createNote(folder || notesFolder.root), <FilePlus />, true)}
             {iconButton(`New folder in ${folderLabel}`, () => void notesFolder.createFolder(folder || notesFolder.root), <FolderPlus />)}
             {iconButton("Import files from disk", () => void notesFolder.importFiles(), <Upload />)}
             {iconButton("Refresh", () => void notesFolder.refresh(), <RefreshCw />)}
@@ -179,11 +181,13 @@ export function NotesMode({
       </section>
       <ConfirmDelete
         title={pendingDelete ? (pendingDelete.isDir ? "Delete folder?" : "Delete note?") : null}
-        onCancel={() => setPendingDelete(null)}
+        onCancel={() => setPending(null)}
         onConfirm={() => {
-          const node = pendingDelete;
-          setPendingDelete(null);
-          if (node) void notesFolder.remove(node.path);
+          setPending(null);
+          if (!pending) return;
+          // The dialog hands the keyboard back to the row's menu button, which goes with the row.
+          keepKeyboardInList(pending.control);
+          void notesFolder.remove(pending.node.path);
         }}
       >
         {pendingDelete?.isDir ? (

@@ -52,7 +52,7 @@ export default function InfrastructurePage() {
   );
 
   return (
-    <PageContainer>
+    <PageContainer data-row-list="">
       {tab === "servers" ? (
         <ServersTab switcher={switcher} createRequested={createRequested} onCreateHandled={onCreateHandled} />
       ) : (

@@ -42,12 +42,12 @@ export default function SecretsPage() {
   const revealed = (id: string) => (flipped[id] ? !revealByDefault : revealByDefault);
 
   return (
-    <PageContainer>
+    <PageContainer data-row-list="">
       <PageHeader
         title="Secrets"
         subtitle={`${secrets.length} encrypted entries`}
         actions={
-          <Button onClick={openNew}>
+          <Button onClick={openNew} data-list-own-button="">
             <Plus />
             New secret
           </Button>

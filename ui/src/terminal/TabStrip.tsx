@@ -2,7 +2,7 @@ import { Boxes, Server, SquareTerminal, X } from "lucide-react";
 import { useState, type DragEvent, type MouseEvent } from "react";
 
 import type { TerminalSession } from "../lib/types";
-import { cn } from "../lib/utils";
+import { cn, shownWithRow } from "../lib/utils";
 import {
   doubleTabCloseTarget,
   dragData,
@@ -94,7 +94,7 @@ export function TabStrip(props: TabStripProps) {
       type="button"
       aria-label={label}
       title={label}
-      className="ml-1 rounded p-0.5 opacity-0 hover:bg-accent group-hover:opacity-100"
+      className={cn("ml-1 rounded p-0.5 hover:bg-accent", shownWithRow)}
       onClick={(event) => {
         event.stopPropagation();
         onClose();

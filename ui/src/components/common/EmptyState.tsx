@@ -9,6 +9,8 @@ export interface EmptyAction {
   icon?: LucideIcon;
 }
 
+// What stands where a list's rows would be. Its main action is the list's own button, where the
+// keyboard goes when the list's last row is deleted.
 export function EmptyState({
   icon: Icon,
   title,
@@ -32,7 +34,7 @@ export function EmptyState({
       {(action || secondaryAction) && (
         <div className="mt-2 flex items-center gap-2">
           {action && (
-            <Button onClick={action.onClick}>
+            <Button onClick={action.onClick} data-list-own-button="">
               {action.icon && <action.icon />}
               {action.label}
             </Button>

@@ -1,12 +1,14 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
 
 import { cn } from "../../lib/utils";
 
 // The scrolling frame of a routed view: one centred column, blocks 24 px apart.
-export function PageContainer({ className, children }: { className?: string; children: ReactNode }) {
+export function PageContainer({ className, children, ...props }: HTMLAttributes<HTMLDivElement>) {
   return (
     <div className="h-full overflow-y-auto scrollbar-thin">
-      <div className={cn("mx-auto flex w-full max-w-[1240px] flex-col gap-6 p-6 lg:p-8", className)}>{children}</div>
+      <div className={cn("mx-auto flex w-full max-w-[1240px] flex-col gap-6 p-6 lg:p-8", className)} {...props}>
+        {children}
+      </div>
     </div>
   );
 }
