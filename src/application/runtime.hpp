@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace tessak {
@@ -29,6 +30,13 @@ class Runtime {
   // Runs blocking work detached on the blocking pool; nothing waits for it. The work must not
   // throw.
   void post_blocking(std::function<void()> work);
+
+  // Runs blocking work detached once every work posted earlier under the same key has ended, on
+  // a thread of its own: for work that must not overlap its like (two programs editing one file)
+  // and may hang until its own limit. Waiting its turn it holds no thread, and running it holds
+  // no pool thread, so the blocking pool stays free for the others. Work under different keys
+  // runs at once. The runtime's end waits for it. The work must not throw.
+  void post_in_turn(const std::string& key, std::function<void()> work);
 
   // Runs blocking work on the blocking pool and hands back its result.
   template <class F>

@@ -79,10 +79,20 @@ void answer_with(std::string_view name, ReplyOnce& reply, Step&& step) noexcept 
 
 }  // namespace
 
-CommandAnswer CommandContext::finish_on_blocking_pool(std::function<Result<CommandAnswer>()> rest) {
+CommandAnswer CommandContext::finish_through(const RunElsewhere& where, std::function<Result<CommandAnswer>()> rest) {
   if (!hand_on_) throw std::logic_error("this call cannot be finished elsewhere");
-  hand_on_(std::move(rest));
+  hand_on_(where, std::move(rest));
   return CommandAnswer::given_later();
+}
+
+CommandAnswer CommandContext::finish_on_blocking_pool(std::function<Result<CommandAnswer>()> rest) {
+  return finish_through([&pool = runtime](std::function<void()> work) { pool.post_blocking(std::move(work)); },
+                        std::move(rest));
+}
+
+CommandAnswer CommandContext::finish_in_turn(const std::string& key, std::function<Result<CommandAnswer>()> rest) {
+  return finish_through([&turns = runtime, &key](std::function<void()> work) { turns.post_in_turn(key, std::move(work)); },
+                        std::move(rest));
 }
 
 // Each row reads its arguments from the start, so that a call reaches the gate and the missing
@@ -152,8 +162,8 @@ bool Dispatcher::dispatch(CommandCall call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;
   auto reply = std::make_shared<ReplyOnce>(std::move(call.reply), spec->name);
-  HandOn hand_on = [&runtime = runtime_, name = spec->name, reply](std::function<Result<CommandAnswer>()> rest) {
-    runtime.post_blocking([name, reply, rest = std::move(rest)]() noexcept { answer_with(name, *reply, rest); });
+  HandOn hand_on = [name = spec->name, reply](const RunElsewhere& where, std::function<Result<CommandAnswer>()> rest) {
+    where([name, reply, rest = std::move(rest)]() noexcept { answer_with(name, *reply, rest); });
   };
   auto run_call = [this, spec, reply, hand_on = std::move(hand_on), args_text = std::move(call.args_json)]() noexcept {
     answer_with(spec->name, *reply, [&] { return run(*spec, args_text, hand_on); });

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -43,8 +44,10 @@ class CommandAnswer {
   bool later_ = false;
 };
 
-// Runs the rest of a call elsewhere and answers the call with that rest's outcome.
-using HandOn = std::function<void(std::function<Result<CommandAnswer>()> rest)>;
+// Starts work that answers a call somewhere other than the thread that runs commands.
+using RunElsewhere = std::function<void(std::function<void()> work)>;
+// Runs the rest of a call through `where` and answers the call with that rest's outcome.
+using HandOn = std::function<void(const RunElsewhere& where, std::function<Result<CommandAnswer>()> rest)>;
 
 // What one call's gate and body may reach besides the arguments: what every call shares, and
 // the active workspace as this call sees it. Made for each call and gone with it.
@@ -71,8 +74,14 @@ class CommandContext {
   // commands behind this one run meanwhile. `rest` must not need this context, which ends with
   // the body.
   CommandAnswer finish_on_blocking_pool(std::function<Result<CommandAnswer>()> rest);
+  // The same, but `rest` waits until the rest of every call handed on earlier under `key` has
+  // ended, and runs on a thread of its own (Runtime::post_in_turn): for a last step that must not
+  // overlap its like and may hang until its limit without holding the blocking pool.
+  CommandAnswer finish_in_turn(const std::string& key, std::function<Result<CommandAnswer>()> rest);
 
  private:
+  CommandAnswer finish_through(const RunElsewhere& where, std::function<Result<CommandAnswer>()> rest);
+
   std::shared_ptr<const ActiveWorkspace> workspace_;
   HandOn hand_on_;
 };

@@ -35,9 +35,13 @@ void register_terminal_commands(CommandRegistry& registry) {
     auto opening = std::make_shared<KubeOpening>(TRY(
         start_kube_session(context.state.db, context.state.pty_sessions, args["clusterId"_arg], args["sessionId"_arg])));
     // kubectl may take seconds (a kubeconfig on a slow share, a wrapper script): the commands
-    // behind this one, keys for the other panes among them, must not wait for it.
-    return context.finish_on_blocking_pool([opening, &db = context.state.db, output = run_long_events(context),
-                                            cols = args["cols"_arg], rows = args["rows"_arg]]() -> Result<CommandAnswer> {
+    // behind this one, keys for the other panes among them, must not wait for it. Switches of
+    // one kubeconfig change its one current context, so they take turns in the order the tabs
+    // were opened and the last tab opened is the context that stays; a hung kubectl holds up
+    // only the tabs of its own kubeconfig.
+    const std::string turn = "kubeconfig " + opening->kubeconfig;
+    return context.finish_in_turn(turn, [opening, &db = context.state.db, output = run_long_events(context),
+                                         cols = args["cols"_arg], rows = args["rows"_arg]]() -> Result<CommandAnswer> {
       const auto failure = TRY(finish_kube_session(std::move(*opening), db, output, cols, rows));
       // A session whose context switch failed still runs its shell; the answer says what failed.
       if (!failure) return json::Json(nullptr);

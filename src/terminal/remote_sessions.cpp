@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 
 #include "common/time.hpp"
 #include "infrastructure/infrastructure.hpp"
@@ -10,9 +11,13 @@ namespace {
 
 std::uint16_t at_least_one(std::uint16_t cells) { return std::max<std::uint16_t>(cells, 1); }
 
-// Switching a context only edits the kubeconfig file; the limit is for a kubectl that hangs,
-// since the command waits for it.
+// Switching a context or its namespace only edits the kubeconfig file; the limit is for a
+// kubectl that hangs, since the opening waits for it.
 constexpr std::chrono::seconds kContextSwitchLimit{10};
+
+SessionCommand kubectl_command(const Cluster& cluster, std::vector<std::string> arguments) {
+  return SessionCommand{"kubectl", std::move(arguments), {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
+}
 
 // Why kubectl could not switch to the cluster's context, or nothing when it did.
 std::optional<KubeContextFailure> context_switch_failure(const Cluster& cluster) {
@@ -45,17 +50,20 @@ SessionCommand ssh_session_command(const Server& server) {
 }
 
 SessionCommand kube_context_command(const Cluster& cluster) {
-  return SessionCommand{
-      "kubectl", {"config", "use-context", cluster.context}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
+  return kubectl_command(cluster, {"config", "use-context", cluster.context});
 }
 
-SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell, bool context_switched) {
-  // The namespace step may fail too; the shell comes up anyway.
-  std::string line = context_switched ? "kubectl config set-context --current --namespace=" +
-                                            shell_quote(cluster.namespace_name) + " >/dev/null 2>&1; "
-                                      : std::string();
-  line += "exec " + shell_quote(shell) + " -i";
-  return SessionCommand{shell, {"-c", std::move(line)}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
+SessionCommand kube_namespace_command(const Cluster& cluster) {
+  return kubectl_command(cluster, {"config", "set-context", "--current", "--namespace=" + cluster.namespace_name});
+}
+
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell) {
+  return SessionCommand{
+      shell, {"-c", "exec " + shell_quote(shell) + " -i"}, {{"KUBECONFIG", expand_home(cluster.kubeconfig_path)}}};
+}
+
+std::string kubeconfig_key(const Cluster& cluster) {
+  return std::filesystem::path(expand_home(cluster.kubeconfig_path)).lexically_normal().string();
 }
 
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
@@ -89,19 +97,29 @@ Result<KubeOpening> start_kube_session(Guarded<sqlite::Connection>& db, const st
       return fail(AppError::terminal("a value for the session contains a NUL byte"));
     }
   }
-  return KubeOpening{std::make_shared<const Cluster>(*cluster), HeldSessionId(sessions, session_id)};
+  return KubeOpening{std::make_shared<const Cluster>(*cluster), kubeconfig_key(*cluster),
+                     HeldSessionId(sessions, session_id)};
 }
 
 Result<std::optional<KubeContextFailure>> finish_kube_session(KubeOpening opening, Guarded<sqlite::Connection>& db,
                                                               std::shared_ptr<SessionOutput> output,
                                                               std::uint16_t cols, std::uint16_t rows) {
   const Cluster& cluster = *opening.cluster;
-  // A session closed while this waited its turn does not switch the user's context for nobody.
-  if (!opening.session.held()) {
+  const auto closed = [&] {
     return fail(AppError::terminal("session " + opening.session.session_id() + " was closed before it started"));
-  }
+  };
+  // A session closed while this waited its turn does not switch the user's context for nobody.
+  if (!opening.session.held()) return closed();
   const auto failure = context_switch_failure(cluster);
-  TRY_STATUS(opening.session.spawn(std::move(output), kube_session_command(cluster, default_shell(), !failure),
+  if (!failure) {
+    if (!opening.session.held()) return closed();
+    // Run here rather than in the shell's own line, so that the next switch of this kubeconfig
+    // waits for it too: run beside that switch, it would set this namespace on the other
+    // cluster's context, or write back this context over it. Like the shell, the session comes
+    // up whether or not it worked.
+    [[maybe_unused]] const auto namespace_set = run_to_end(kube_namespace_command(cluster), kContextSwitchLimit);
+  }
+  TRY_STATUS(opening.session.spawn(std::move(output), kube_session_command(cluster, default_shell()),
                                    at_least_one(cols), at_least_one(rows)));
   record_activity(db, "kubernetes", cluster.name, cluster.id,
                   [&] { return !opening.session.all_sessions_ended_since(); });

@@ -86,11 +86,18 @@ SessionCommand ssh_session_command(const Server& server);
 // kubectl's switch to the cluster's context, with KUBECONFIG set. It runs to its end before the
 // shell starts, so that its outcome is known rather than lost inside the shell's command line.
 SessionCommand kube_context_command(const Cluster& cluster);
+// kubectl's choice of the cluster's namespace for the context it has just switched to; run to its
+// end after a successful switch and before the shell starts, its outcome ignored.
+SessionCommand kube_namespace_command(const Cluster& cluster);
 
-// `shell` -c with a line that selects the namespace with kubectl, then becomes an interactive
-// shell; every value in the line is one single-quoted shell word. After a failed context switch
-// the namespace step is left out: it would change whichever context happens to be current.
-SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell, bool context_switched);
+// `shell` -c with a line that becomes an interactive shell (the shell's path as one single-quoted
+// shell word), with KUBECONFIG set.
+SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell);
+
+// The kubeconfig whose current context a switch to the cluster changes, as one text per file for
+// the spellings that can be told apart without asking the file system ("~/", "//", "./", "x/../"):
+// the look-up runs where commands wait, and a kubeconfig may sit on a share that hangs.
+std::string kubeconfig_key(const Cluster& cluster);
 
 // How a program run to its end finished: its exit code when it ended on its own, nothing when
 // a signal ended it; `timed_out` when it outran its limit and was ended for it.
@@ -122,9 +129,11 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
                            std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
-// A Kubernetes session on its way: the cluster as it was read, and the session id held for it.
+// A Kubernetes session on its way: the cluster as it was read, its kubeconfig (kubeconfig_key),
+// and the session id held for it.
 struct KubeOpening {
   std::shared_ptr<const Cluster> cluster;
+  std::string kubeconfig;
   HeldSessionId session;
 };
 
@@ -134,9 +143,11 @@ struct KubeOpening {
 // under it).
 Result<KubeOpening> start_kube_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,
                                        const std::string& cluster_id, const std::string& session_id);
-// The second, on any thread: the context switch, then the shell at a size raised to at least
-// 1 x 1 (while the id is still held), then an activity row unless every session was ended
-// meanwhile. Nothing more when the context was switched.
+// The second, on any thread, one at a time for each kubeconfig and in the order the openings
+// began (the caller's part): nothing when the id is no longer held; else the context switch,
+// the namespace once the switch worked, then the shell at a size raised to at least 1 x 1
+// (while the id is still held), then an activity row unless every session was ended meanwhile.
+// Nothing more when the context was switched.
 Result<std::optional<KubeContextFailure>> finish_kube_session(KubeOpening opening, Guarded<sqlite::Connection>& db,
                                                               std::shared_ptr<SessionOutput> output,
                                                               std::uint16_t cols, std::uint16_t rows);

@@ -253,42 +253,50 @@ TEST_F(DispatcherTest, OwnThreadCommandsLeaveTheWorkersFree) {
   for (auto& answer : held) EXPECT_EQ(answer.get(), "null");
 }
 
-// A synchronous body that hands its last step to the blocking pool returns at once, and that
-// step's outcome, whatever it is, answers the call once.
-TEST_F(DispatcherTest, ASynchronousBodyMayLeaveItsAnswerToTheBlockingPool) {
+// A synchronous body that hands its last step on (to the blocking pool, or to its turn behind
+// others of its key) returns at once, and that step's outcome, whatever it is, answers the call
+// once.
+TEST_F(DispatcherTest, ASynchronousBodyMayLeaveItsAnswerToTheBlockingPoolOrItsTurn) {
   using Rest = std::function<Result<CommandAnswer>()>;
+  using Finish = std::function<CommandAnswer(CommandContext&, Rest)>;
+  const Finish finishers[] = {
+      [](CommandContext& context, Rest rest) { return context.finish_on_blocking_pool(std::move(rest)); },
+      [](CommandContext& context, Rest rest) { return context.finish_in_turn("key", std::move(rest)); },
+  };
   const std::pair<Rest, Answer> cases[] = {
       {[]() -> Result<CommandAnswer> { return json::Json("late"); }, {true, R"("late")"}},
       {[]() -> Result<CommandAnswer> { return fail(AppError::locked()); }, {false, R"("vault is locked")"}},
       {[]() -> Result<CommandAnswer> { throw std::runtime_error("boom"); }, {false, R"("command now_iso failed: boom")"}},
   };
-  for (const auto& [step, expected] : cases) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    dispatcher_.registry().add<"now_iso">([released, rest = step](const auto&, CommandContext& context) -> Result<CommandAnswer> {
-      return context.finish_on_blocking_pool([released, rest] {
-        released.wait();
-        return rest();
+  for (const auto& finish : finishers) {
+    for (const auto& [step, expected] : cases) {
+      std::promise<void> release;
+      auto released = release.get_future().share();
+      dispatcher_.registry().add<"now_iso">([released, finish, rest = step](const auto&, CommandContext& context) -> Result<CommandAnswer> {
+        return finish(context, [released, rest] {
+          released.wait();
+          return rest();
+        });
       });
-    });
-    auto answers = std::make_shared<std::vector<Answer>>();
-    auto mutex = std::make_shared<std::mutex>();
-    std::promise<void> answered;
-    EXPECT_TRUE(dispatcher_.dispatch({"now_iso", "{}", [&answered, answers, mutex](bool ok, std::string text) {
-                                        std::lock_guard lock(*mutex);
-                                        answers->push_back({ok, std::move(text)});
-                                        if (answers->size() == 1) answered.set_value();
-                                      }}));
-    {
+      auto answers = std::make_shared<std::vector<Answer>>();
+      auto mutex = std::make_shared<std::mutex>();
+      std::promise<void> answered;
+      EXPECT_TRUE(dispatcher_.dispatch({"now_iso", "{}", [&answered, answers, mutex](bool ok, std::string text) {
+                                          std::lock_guard lock(*mutex);
+                                          answers->push_back({ok, std::move(text)});
+                                          if (answers->size() == 1) answered.set_value();
+                                        }}));
+      {
+        std::lock_guard lock(*mutex);
+        EXPECT_TRUE(answers->empty());
+      }
+      release.set_value();
+      answered.get_future().wait();
       std::lock_guard lock(*mutex);
-      EXPECT_TRUE(answers->empty());
+      ASSERT_EQ(answers->size(), 1u);
+      EXPECT_EQ((*answers)[0].ok, expected.ok);
+      EXPECT_EQ((*answers)[0].text, expected.text);
     }
-    release.set_value();
-    answered.get_future().wait();
-    std::lock_guard lock(*mutex);
-    ASSERT_EQ(answers->size(), 1u);
-    EXPECT_EQ((*answers)[0].ok, expected.ok);
-    EXPECT_EQ((*answers)[0].text, expected.text);
   }
 }
 

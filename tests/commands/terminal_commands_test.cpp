@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.hpp"
+#include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 #include "terminal/terminal_test_support.hpp"
@@ -238,27 +239,42 @@ TEST_F(TerminalCommands, KubeOpenAnswersAFailedContextSwitch) {
   EXPECT_EQ(testing::read_recorded_calls(log).size(), 1u);
 }
 
-// A kubectl whose context switch lasts until the test lets it go, then exits with the status the
-// test gives: the window's case of a kubeconfig on a slow share or a wrapper script.
+// A kubectl whose switch to the context "ctx" lasts until the test lets it go, then exits with the
+// status the test gives: the window's case of a kubeconfig on a slow share or a wrapper script.
+// Other contexts switch at once. A switch that works writes the context into the kubeconfig, as
+// kubectl does, so the file tells which switch came last.
 class KubeOpenWhileKubectlWaits : public TerminalCommands {
  protected:
   KubeOpenWhileKubectlWaits() {
     const std::string release = release_.string();
     testing::write_script(dir_, "bin/kubectl",
-                          testing::recording_script(log_, "while [ ! -e '" + release + "' ]; do sleep 0.02; done\n"
-                                                           "exit \"$(cat '" + release + "')\"\n"));
-    nlohmann::ordered_json cluster = {{"id", "k1"},       {"name", "prod"},      {"context", "ctx"},
-                                      {"namespace", "ns"}, {"kubeconfigPath", "/kc"}, {"distribution", "k3s"},
-                                      {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
-                                      {"links", nlohmann::json::array()}, {"createdAt", "t"}};
-    EXPECT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
+                          testing::recording_script(log_, "[ \"$2\" = use-context ] || exit 0\n"
+                                                          "status=0\n"
+                                                          "if [ \"$3\" = ctx ]; then\n"
+                                                          "  while [ ! -e '" + release + "' ]; do sleep 0.02; done\n"
+                                                          "  status=$(cat '" + release + "')\n"
+                                                          "fi\n"
+                                                          "[ \"$status\" != 0 ] || printf '%s' \"$3\" > \"$KUBECONFIG\"\n"
+                                                          "exit \"$status\"\n"));
+    // Two clusters of one kubeconfig: "k1" switches to "ctx", "k2" to "other".
+    for (const auto& [id, context] : {std::pair{"k1", "ctx"}, std::pair{"k2", "other"}}) {
+      nlohmann::ordered_json cluster = {{"id", id},       {"name", id},          {"context", context},
+                                        {"namespace", "ns"}, {"kubeconfigPath", kubeconfig_.string()}, {"distribution", "k3s"},
+                                        {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
+                                        {"links", nlohmann::json::array()}, {"createdAt", "t"}};
+      EXPECT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
+    }
   }
 
-  // Sends kube_open and waits until kubectl runs; the reply is awaited by the id returned.
+  long send_open(const std::string& cluster_id, const std::string& id) {
+    return host_.send("kube_open",
+                      R"({"clusterId":")" + cluster_id + R"(","sessionId":")" + id + R"(","cols":80,"rows":24})");
+  }
+  // Sends kube_open for "k1" and waits until kubectl runs; the reply is awaited by the id returned.
   long start_switch(const std::string& id) {
     std::filesystem::remove(log_);
     std::filesystem::remove(release_);
-    const long sent = host_.send("kube_open", R"({"clusterId":"k1","sessionId":")" + id + R"(","cols":80,"rows":24})");
+    const long sent = send_open("k1", id);
     const auto deadline = std::chrono::steady_clock::now() + TesthostProcess::kStuckAfter;
     while (testing::read_recorded_calls(log_).empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -266,14 +282,30 @@ class KubeOpenWhileKubectlWaits : public TerminalCommands {
     EXPECT_EQ(testing::read_recorded_calls(log_).size(), 1u);
     return sent;
   }
-  void end_switch(int status) { std::ofstream(release_) << status; }
+  // Whole at once: kubectl must never read a status half written.
+  void end_switch(int status) {
+    const auto written = dir_ / "release.new";
+    std::ofstream(written) << status;
+    std::filesystem::rename(written, release_);
+  }
   bool answered(long id) {
     const auto order = host_.reply_order();
     return std::ranges::find(order, id) != order.end();
   }
+  // The kubectl subcommand and its first argument, for each call in the order they ran.
+  std::vector<std::pair<std::string, std::string>> kubectl_steps() {
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (const auto& call : testing::read_recorded_calls(log_)) steps.emplace_back(call.at(1), call.at(2));
+    return steps;
+  }
+  std::string current_context() {
+    std::ifstream in(kubeconfig_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 
   std::filesystem::path log_ = dir_ / "kubectl.log";
   std::filesystem::path release_ = dir_ / "release";
+  std::filesystem::path kubeconfig_ = dir_ / "kubeconfig";
 };
 
 TEST_F(KubeOpenWhileKubectlWaits, OtherCommandsAndPanesGoOnAndTheOpeningThenAnswersItsOutcome) {
@@ -342,6 +374,86 @@ TEST_F(KubeOpenWhileKubectlWaits, AnIdClosedReplacedOrSweptAwayMeanwhileGetsNoSh
     // The shell's own kubectl step (the namespace) never ran.
     EXPECT_EQ(testing::read_recorded_calls(log_).size(), 1u) << c.what;
   }
+}
+
+// Two tabs of one kubeconfig: the second one's switch waits for the first one's, even when the
+// first tab was closed during it, so the kubeconfig ends in the context of the tab opened last.
+TEST_F(KubeOpenWhileKubectlWaits, SwitchesOfOneKubeconfigTakeTurnsAndTheLastOpenedStays) {
+  using Steps = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, std::string> switch_to_ctx{"use-context", "ctx"}, switch_to_other{"use-context", "other"};
+  const std::pair<std::string, std::string> namespace_step{"set-context", "--current"};
+  struct Case {
+    std::string what;
+    bool close_first;
+    Steps steps;
+  };
+  const Case cases[] = {
+      {"both", false, {switch_to_ctx, namespace_step, switch_to_other, namespace_step}},
+      {"closed", true, {switch_to_ctx, switch_to_other, namespace_step}},
+  };
+  for (const auto& c : cases) {
+    const std::string first = c.what + "-a", second = c.what + "-b";
+    const long a = start_switch(first);
+    if (c.close_first) {
+      EXPECT_TRUE(host_.call("pty_close", R"({"sessionId":")" + first + R"("})").ok);
+    }
+    const long b = send_open("k2", second);
+    // Commands that do not hand their answer on run in arrival order: this one's answer means the
+    // second opening is in line, and it waits rather than running beside the first.
+    EXPECT_TRUE(host_.call("now_iso").ok);
+    EXPECT_EQ(testing::read_recorded_calls(log_).size(), 1u) << c.what;
+
+    end_switch(0);
+    if (!c.close_first) ++opened_[first];
+    ++opened_[second];
+    const auto a_reply = host_.wait_reply(a);
+    if (c.close_first) {
+      EXPECT_EQ(a_reply.error(), "terminal error: session " + first + " was closed before it started");
+    } else {
+      EXPECT_TRUE(a_reply.ok && a_reply.value.is_null()) << a_reply.raw;
+    }
+    const auto b_reply = host_.wait_reply(b);
+    EXPECT_TRUE(b_reply.ok && b_reply.value.is_null()) << b_reply.raw;
+    EXPECT_EQ(current_context(), "other") << c.what;
+    EXPECT_EQ(kubectl_steps(), c.steps) << c.what;
+    ASSERT_TRUE(write(second, R"("echo B$((4*4))B\n")").ok);
+    ASSERT_TRUE(wait_output(second, "B16B"));
+  }
+}
+
+// However many openings wait behind a hung kubectl, the work of other commands still gets a
+// thread; an opening whose tab is closed before its turn never runs kubectl at all.
+TEST_F(KubeOpenWhileKubectlWaits, OpeningsBehindAHungKubectlLeaveOtherWorkAloneAndClosedOnesNeverRun) {
+  constexpr int kOpenings = 33;
+  const auto id = [](int i) { return "q" + std::to_string(i); };
+  std::vector<long> openings{start_switch(id(0))};
+  for (int i = 1; i < kOpenings; ++i) openings.push_back(send_open(i == kOpenings - 1 ? "k2" : "k1", id(i)));
+
+  // The host probe waits for its connection on the blocking pool.
+  testing::LoopbackServer peer;
+  ASSERT_TRUE(peer.start());
+  const auto probed = host_.call("ping_host", R"({"host":"127.0.0.1","port":)" + std::to_string(peer.port()) + "}");
+  ASSERT_TRUE(probed.ok) << probed.raw;
+  EXPECT_TRUE(probed.value["online"].get<bool>());
+  for (const long opening : openings) EXPECT_FALSE(answered(opening));
+
+  for (int i = 1; i < kOpenings - 1; ++i) {
+    EXPECT_TRUE(host_.call("pty_close", R"({"sessionId":")" + id(i) + R"("})").ok);
+  }
+  end_switch(0);
+  for (int i = 0; i < kOpenings; ++i) {
+    const auto opened = host_.wait_reply(openings[i]);
+    if (i == 0 || i == kOpenings - 1) {
+      ++opened_[id(i)];
+      EXPECT_TRUE(opened.ok && opened.value.is_null()) << opened.raw;
+    } else {
+      EXPECT_EQ(opened.error(), "terminal error: session " + id(i) + " was closed before it started");
+    }
+  }
+  using Steps = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(kubectl_steps(), (Steps{{"use-context", "ctx"}, {"set-context", "--current"},
+                                    {"use-context", "other"}, {"set-context", "--current"}}));
+  EXPECT_EQ(current_context(), "other");
 }
 
 TEST_F(TerminalCommands, MakingAnotherWorkspaceCurrentEndsEverySession) {

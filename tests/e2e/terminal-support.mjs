@@ -1,11 +1,14 @@
 // Pieces shared by the terminal browser tests: a sandbox shell with a plain prompt, a fake
 // `ssh` first on the search path (that fails for the users "refused" and "slow") and a fake
-// `kubectl` (that cannot switch to the context "gone", and takes six seconds for "slow"),
+// `kubectl` (that cannot switch to the context "gone", takes six seconds for "slow", and fails for
+// "held-gone" only once the file `heldSwitchRelease` exists),
 // reading what a terminal pane shows, and typing into it with Enter pressed as its own key.
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { sandbox, sleep, until } from "./support.mjs";
+
+export const heldSwitchRelease = join(sandbox, "release-held-gone");
 
 export function shellEnvironment() {
   const home = join(sandbox, "home");
@@ -28,13 +31,14 @@ export function shellEnvironment() {
   );
   chmodSync(join(bin, "ssh"), 0o755);
   // kubectl knows every context but "gone", and refuses to switch to that one, as kubectl does;
-  // it takes six seconds to switch to "slow".
+  // it takes six seconds to switch to "slow"; it refuses "held-gone" once the test lets it.
   writeFileSync(
     join(bin, "kubectl"),
     [
       "#!/bin/sh",
       'if [ "$*" = "config use-context gone" ]; then echo \'error: no context exists with the name: "gone"\' >&2; exit 1; fi',
       'if [ "$*" = "config use-context slow" ]; then sleep 6; fi',
+      `if [ "$*" = "config use-context held-gone" ]; then while [ ! -e '${heldSwitchRelease}' ]; do sleep 0.1; done; exit 1; fi`,
       "exit 0",
       "",
     ].join("\n"),

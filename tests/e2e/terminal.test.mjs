@@ -4,7 +4,7 @@
 // while another page shows, an SSH session opened from the Infrastructure page, and a fresh shell
 // after each workspace change.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
@@ -13,6 +13,7 @@ import {
   activeSessionId,
   clickTerminal,
   focusTerminal,
+  heldSwitchRelease,
   paneLines,
   shellEnvironment,
   tabCount,
@@ -363,10 +364,13 @@ const openFromPalette = async (name) => {
 
 // A cluster whose context kubectl refuses to switch to (the fake kubectl exits 1 for "gone"): its
 // shell still opens, but the pane says the switch failed and how, with no success mark, and the
-// tab is never shown connected. A cluster whose switch works is shown connected as before.
+// tab is never shown connected. A cluster whose switch works is shown connected as before. Keys
+// typed while a switch runs that then fails were meant for that cluster: they are dropped, and
+// the pane says so.
 test("a cluster whose context switch fails says so with kubectl's status and is never marked connected", async () => {
   await app.invoke("save_cluster", { cluster: cluster("cl-gone", "gone-cluster", "gone") });
   await app.invoke("save_cluster", { cluster: cluster("cl-ok", "fine-cluster", "ok") });
+  await app.invoke("save_cluster", { cluster: cluster("cl-held", "held-cluster", "held-gone") });
   await app.browser.refresh();
   await app.unlock();
 
@@ -391,6 +395,19 @@ test("a cluster whose context switch fails says so with kubectl's status and is 
   await waitForText(app, "✓ kubectl context → fine-cluster", { sessionId: fine });
   assert.deepEqual(await tabState("fine-cluster", { failed: true }), { id: fine, ended: false, green: true, failed: false });
   assert.deepEqual(await tabState("gone-cluster", { failed: true }), { id: gone, ended: false, green: false, failed: true });
+
+  const held = await openFromPalette("held-cluster");
+  await waitForText(app, "Activating cluster context…", { sessionId: held });
+  await clickTerminal(app);
+  await typeLine(app, "echo early-$((3*3))");
+  // The keys go through the X server: let the page have them before kubectl gives up.
+  await sleep(500);
+  writeFileSync(heldSwitchRelease, "");
+  await waitForText(app, "Keys typed meanwhile were not sent.", { sessionId: held });
+  await waitForText(app, "$ ", { sessionId: held });
+  await typeLine(app, "echo later-$((2*2))");
+  await waitForLine(app, "later-4", { sessionId: held });
+  assert.equal((await paneLines(app, held)).some((line) => line.includes("early-9")), false);
 });
 
 // A kubectl that takes six seconds to switch (the fake one does for "slow"), as one reading a

@@ -150,24 +150,38 @@ TEST_F(TerminalRemoteSessions, SshFailuresRecordNothing) {
 
 TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
   const auto c = cluster("c", "prod's", "team's", "~/.kube/config");
-  const auto command = kube_session_command(c, "/bin/my shell", true);
+  const auto command = kube_session_command(c, "/bin/my shell");
   EXPECT_EQ(command.program, "/bin/my shell");
-  ASSERT_EQ(command.arguments.size(), 2u);
-  EXPECT_EQ(command.arguments[0], "-c");
-  EXPECT_EQ(command.arguments[1],
-            "kubectl config set-context --current --namespace='team'\\''s' >/dev/null 2>&1; "
-            "exec '/bin/my shell' -i");
+  EXPECT_EQ(command.arguments, (std::vector<std::string>{"-c", "exec '/bin/my shell' -i"}));
   ASSERT_EQ(command.environment.size(), 1u);
   EXPECT_EQ(command.environment[0].first, "KUBECONFIG");
   EXPECT_EQ(command.environment[0].second, home_.path().string() + "/.kube/config");
-  // After a failed switch the namespace would land on whichever context is current: left out.
-  EXPECT_EQ(kube_session_command(c, "/bin/my shell", false).arguments[1], "exec '/bin/my shell' -i");
 
-  // The switch itself is an argument list, no shell line.
+  // The switch and the namespace are argument lists, no shell line.
   const auto context = kube_context_command(c);
   EXPECT_EQ(context.program, "kubectl");
   EXPECT_EQ(context.arguments, (std::vector<std::string>{"config", "use-context", "prod's"}));
   EXPECT_EQ(context.environment, command.environment);
+  const auto namespace_step = kube_namespace_command(c);
+  EXPECT_EQ(namespace_step.program, "kubectl");
+  EXPECT_EQ(namespace_step.arguments,
+            (std::vector<std::string>{"config", "set-context", "--current", "--namespace=team's"}));
+  EXPECT_EQ(namespace_step.environment, command.environment);
+}
+
+// Switches of one kubeconfig take turns by this key: spellings of one file that need no look-up
+// share it, other files do not.
+TEST_F(TerminalRemoteSessions, OneKubeconfigHasOneKeyWhateverItsSpelling) {
+  const std::string home = home_.path().string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"~/.kube/config", home + "/.kube/config"},
+      {"~/.kube/../.kube/./config", home + "/.kube/config"},
+      {"//etc//kube/config", "/etc/kube/config"},
+      {"/etc/kube/config", "/etc/kube/config"},
+      {"/etc/kube/other", "/etc/kube/other"},
+      {"", ""},
+  };
+  for (const auto& [spelling, key] : cases) EXPECT_EQ(kubeconfig_key(cluster("c", "x", "n", spelling)), key) << spelling;
 }
 
 TEST_F(TerminalRemoteSessions, HostileContextAndNamespaceReachKubectlVerbatimAndNothingElse) {

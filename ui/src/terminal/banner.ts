@@ -47,12 +47,16 @@ export function bannerConnected(kind: SessionKind, title: string): string {
   return connected.length > 0 ? connected.join("\r\n") + "\r\n\r\n" : "";
 }
 
+// Said when keys typed while the session opened were dropped because it did not open as asked.
+export const droppedInputLine = `${dim}Keys typed meanwhile were not sent.${reset}`;
+
 // Written in place of the connected lines when kubectl could not switch to the cluster's context:
 // the shell runs, but not in that context.
-export function bannerContextFailed(title: string, error: string): string {
+export function bannerContextFailed(title: string, error: string, inputDropped = false): string {
   return [
     `${red}✗${reset} kubectl context → ${violet}${title}${reset} ${red}failed: ${error}${reset}`,
     `${dim}KUBECONFIG set automatically · ${kubernetesClient}${reset}`,
+    ...(inputDropped ? [droppedInputLine] : []),
   ].join("\r\n") + "\r\n\r\n";
 }
 
@@ -71,8 +75,8 @@ const failurePrefix: Record<OpenRoute, string> = {
   local: "Shell error: ",
 };
 
-export function openFailureText(route: OpenRoute, error: string): string {
-  return `\r\n${red}${failurePrefix[route]}${error}${reset}\r\n`;
+export function openFailureText(route: OpenRoute, error: string, inputDropped = false): string {
+  return `\r\n${red}${failurePrefix[route]}${error}${reset}\r\n` + (inputDropped ? `${droppedInputLine}\r\n` : "");
 }
 
 const endedPrefix: Record<Exclude<OpenRoute, "local">, string> = {

@@ -16,7 +16,7 @@ import { isMacPlatform } from "../lib/utils";
 import { useAppStore, type AppStore } from "../stores/appStore";
 import { bannerConnected, bannerContextFailed, bannerOpening, bannerText, openFailureText, openRoute, sessionEndText } from "./banner";
 import { decideKey } from "./keys";
-import { createOpeningInput } from "./openingInput";
+import { createOpeningInput, settleOpening } from "./openingInput";
 import { createOutputWriter } from "./outputWriter";
 import { stripPrompt } from "./prompt";
 import { ptyLeases } from "./ptyLease";
@@ -238,13 +238,13 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
         opening.then(
           (answer) => {
             const contextError = answer?.contextError;
-            if (!closed && contextError) {
-              // Written before the status changes, which would let the output go without it.
-              output.release(bannerContextFailed(session.title, contextError));
-              useAppStore.getState().sessionFailed(session.id);
-            } else if (!closed) useAppStore.getState().sessionStarted(session.id);
             if (!closed) {
-              input.opened();
+              const inputDropped = settleOpening(input, answer);
+              if (contextError) {
+                // Written before the status changes, which would let the output go without it.
+                output.release(bannerContextFailed(session.title, contextError, inputDropped));
+                useAppStore.getState().sessionFailed(session.id);
+              } else useAppStore.getState().sessionStarted(session.id);
               // A size change while the session opened found no session to tell.
               if (term.cols !== cols || term.rows !== rows) fitAndResize();
             }
@@ -253,10 +253,10 @@ export function useTerminalSession({ session, hostRef, termRef, blocks, recordin
           },
           (error: unknown) => {
             if (closed) return;
-            input.failed();
+            const inputDropped = input.failed();
             useAppStore.getState().endSession(session.id);
             output.release();
-            void output.push(openFailureText(route, typeof error === "string" ? error : String(error)));
+            void output.push(openFailureText(route, typeof error === "string" ? error : String(error), inputDropped));
           },
         );
       });
