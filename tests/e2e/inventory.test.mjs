@@ -239,14 +239,7 @@ test("a record deleted by keys hands the keyboard to its neighbour, else to the 
       // The first row, then the last, in turn: each has a neighbour on one side only.
       const at = step % 2 === 0 ? 0 : before.length - 1;
       const [expected, kind] = before[at + 1] ? [before[at + 1], "next"] : before[at - 1] ? [before[at - 1], "previous"] : [ownButton, "own button"];
-      await app.tabOnto(`button[aria-label='${before[at]}']`);
-      await app.browser.keys(["Enter"]);
-      await until("Delete chosen with the arrows", async () => {
-        if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
-        await app.browser.keys(["ArrowDown"]);
-        return false;
-      });
-      await app.browser.keys(["Enter"]);
+      await app.chooseFromMenuByKeys(`button[aria-label='${before[at]}']`, "Delete");
       await until(`${before[at]} to go`, async () => !(await buttons()).includes(before[at]));
       const where = () =>
         app.browser.execute(() => (document.activeElement === document.body ? "the page's body" : document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent.trim()));

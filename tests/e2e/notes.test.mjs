@@ -304,14 +304,7 @@ test("a note deleted by keys hands the keyboard to a neighbouring row's button",
   const at = before.findLastIndex((row) => row.kind === "note");
   assert.ok(at >= 1, JSON.stringify(before));
   const [victim, expected] = [before[at].path, (before[at + 1] ?? before[at - 1]).path];
-  await app.tabOnto(`[data-testid=note-row][data-path='${victim}'] button[aria-label='Note actions']`);
-  await app.browser.keys(["Enter"]);
-  await until("Delete chosen with the arrows", async () => {
-    if ((await app.browser.execute(() => document.activeElement?.textContent)) === "Delete") return true;
-    await app.browser.keys(["ArrowDown"]);
-    return false;
-  });
-  await app.browser.keys(["Enter"]);
+  await app.chooseFromMenuByKeys(`[data-testid=note-row][data-path='${victim}'] button[aria-label='Note actions']`, "Delete");
   await app.waitFor("[data-testid=confirm-delete]");
   await until("Cancel to have the keyboard", async () => (await app.focusShown()).label === "Cancel");
   await app.browser.keys(["Tab"]);

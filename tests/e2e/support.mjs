@@ -381,6 +381,19 @@ export class Desktop {
     });
   }
 
+  // Runs `item` of the menu that the button at `selector` opens, with real key presses: Tab onto
+  // the button, Enter, the arrows down to the item, Enter.
+  async chooseFromMenuByKeys(selector, item) {
+    await this.tabOnto(selector);
+    await this.browser.keys(["Enter"]);
+    await until(`${item} chosen with the arrows`, async () => {
+      if ((await this.browser.execute(() => document.activeElement?.textContent)) === item) return true;
+      await this.browser.keys(["ArrowDown"]);
+      return false;
+    });
+    await this.browser.keys(["Enter"]);
+  }
+
   // Records, from now on, the Tab presses (with or without Shift) and every element the keyboard
   // moves to outside `selector`.
   watchFocus(selector) {
