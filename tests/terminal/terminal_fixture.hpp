@@ -71,15 +71,16 @@ class TerminalFixture : public ::testing::Test {
     return events_->wait_for_output(id, "M" + std::to_string(a * b) + "K", from);
   }
 
-  // Runs `command` and waits for its output between "<<" and ">>".
+  // Runs `command` and waits for its output between "<<" and ">>", which the echo of the typed
+  // line cannot contain: the shell joins the quoted halves of each mark. (Skipping the echo up to
+  // its line end is not enough: the end of the line before may still be arriving.)
   std::string shell_output(const std::string& id, const std::string& command) {
     const auto from = events_->size();
-    EXPECT_TRUE(write_to_session(*state_.pty_sessions, id, "echo \"<<$(" + command + ")\"'>>'\n"));
+    EXPECT_TRUE(write_to_session(*state_.pty_sessions, id, "echo \"<\"\"<$(" + command + ")>\"\">\"\n"));
     std::string found;
     events_->wait_until([&](const auto& events) {
       const auto text = CollectingEventSink::output_of(events, id, from);
-      // Skip the echo of the typed line, which holds the command itself.
-      const auto start = text.find("<<", text.find('\n') == std::string::npos ? text.size() : text.find('\n'));
+      const auto start = text.find("<<");
       if (start == std::string::npos) return false;
       const auto end = text.find(">>", start);
       if (end == std::string::npos) return false;
