@@ -10,7 +10,9 @@ import { useAppStore } from "../stores/appStore";
 export interface LeftOutNotice {
   title: string;
   description: string;
+  // The files the description names; `moreFiles` counts the others.
   files: string[];
+  moreFiles: number;
 }
 
 export function showLeftOutNotice({ title, description }: LeftOutNotice) {
