@@ -66,14 +66,15 @@ class LinkResolver {
     if (const auto known = resolved_.find(text); known != resolved_.end()) return target(known->second);
     std::string key(text);
     const auto found = look_up(key);
-    // Past that many distinct texts (tens of MB of them) the rest are looked up each time they
-    // occur, which costs a status call, not memory that grows with every new one.
+    // Past a quarter of a million distinct texts, far more notes than a vault holds, the rest
+    // are looked up each time they occur: a status call each, not memory that grows with every
+    // new name of a note made of names.
     if (resolved_.size() < kMostRemembered) resolved_.emplace(std::move(key), found);
     return target(found);
   }
 
  private:
-  static constexpr std::size_t kMostRemembered = std::size_t{1} << 20;
+  static constexpr std::size_t kMostRemembered = std::size_t{1} << 18;
   static constexpr std::uint32_t kNowhere = UINT32_MAX;
 
   const std::string* target(std::uint32_t index) const { return index == kNowhere ? nullptr : &targets_[index]; }
