@@ -52,6 +52,10 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
  protected:
   void SetUp() override {
     const auto& c = GetParam();
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // Scanning 64 MiB of links takes minutes under a sanitizer; the plain build scans it.
+    if (c.flood_notes > 4) GTEST_SKIP() << "scans 64 MiB of links";
+#endif
     write(notes_folder_ / "Plan.md", "# Plan\n");
     write(notes_folder_ / "Deep" / "Plans" / "Deep Plan.md", "# Deep plan\n");
     const auto index = notes_folder_ / "Index.md";
@@ -68,13 +72,14 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
       const auto note = notes_folder_ / "Flood" / fmt::format("flood-{:02}.md", n);
       std::string text;
       text.reserve(kFloodBytes);
-      for (int i = 0;; ++i) {
+      std::size_t count = 0;
+      for (int i = 0;; ++i, ++count) {
         const auto link = fmt::format(fmt::runtime(c.flood_link), i) + "\n";
         if (text.size() + link.size() > kFloodBytes) break;
         text += link;
-        if (*c.flood_target) ++expected_[{note.string(), (notes_folder_ / c.flood_target).string()}];
       }
       write(note, text);
+      if (*c.flood_target) expected_[{note.string(), (notes_folder_ / c.flood_target).string()}] += count;
     }
   }
 
@@ -93,10 +98,6 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
 };
 
 TEST_P(NoteLinkFloods, AnswersTheLinksWithinItsBoundAndCountsTheRest) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-  // Scanning 64 MiB of links takes minutes under a sanitizer; the plain build scans it.
-  if (GetParam().flood_notes > 4) GTEST_SKIP() << "scans 64 MiB of links";
-#endif
   TesthostProcess host(tessak::testing::isolated_environment(dir_));
   // Sent at once: the clock's answer waits behind the links, as on the window's one thread.
   const long links = host.send("notes_links", Json({{"root", notes_folder_.string()}}).dump());
