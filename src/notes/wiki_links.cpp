@@ -61,20 +61,18 @@ class LinkResolver {
  public:
   explicit LinkResolver(const std::filesystem::path& notes_root) : notes_root_(notes_root), names_(notes_root) {}
 
-  // The target's full path; null when the link leads nowhere.
-  const std::string* resolve(std::string_view text) {
+  // The target's full path; null when the link leads nowhere; none for a new text past the most
+  // one call looks up.
+  std::optional<const std::string*> resolve(std::string_view text) {
     if (const auto known = resolved_.find(text); known != resolved_.end()) return target(known->second);
+    if (resolved_.size() >= kMaxLinkNamesLookedUp) return std::nullopt;
     std::string key(text);
     const auto found = look_up(key);
-    // Past a quarter of a million distinct texts, far more notes than a vault holds, the rest
-    // are looked up each time they occur: a status call each, not memory that grows with every
-    // new name of a note made of names.
-    if (resolved_.size() < kMostRemembered) resolved_.emplace(std::move(key), found);
+    resolved_.emplace(std::move(key), found);
     return target(found);
   }
 
  private:
-  static constexpr std::size_t kMostRemembered = std::size_t{1} << 18;
   static constexpr std::uint32_t kNowhere = UINT32_MAX;
 
   const std::string* target(std::uint32_t index) const { return index == kNowhere ? nullptr : &targets_[index]; }
@@ -121,7 +119,12 @@ WikiLinks collect_wiki_links(const std::filesystem::path& notes_root) {
     if (!text) return false;
     const std::string source = path_text(file.path);
     for_each_link_text(*text, [&](std::string_view link) {
-      const auto* target = resolver.resolve(link);
+      const auto resolved = resolver.resolve(link);
+      if (!resolved) {
+        ++found.links_not_looked_up;
+        return;
+      }
+      const std::string* target = *resolved;
       if (!target || *target == source) return;
       if (found.links.size() < kMaxNoteLinks) found.links.push_back({source, *target});
       else ++found.left_out_links;
@@ -139,9 +142,18 @@ std::size_t compact_text_size_hint(const std::vector<NoteLink>& links) {
   return size;
 }
 
-std::string left_out_links_description(std::size_t count) {
-  if (count == 0) return {};
-  return fmt::format("{} link{} past the {} answered at most at once", count, count == 1 ? "" : "s", kMaxNoteLinks);
+std::string left_out_links_description(const WikiLinks& found) {
+  const auto links = [](std::size_t count) { return fmt::format("{} link{}", count, count == 1 ? "" : "s"); };
+  std::string description;
+  if (found.left_out_links > 0) {
+    description = fmt::format("{} past the {} answered at most at once", links(found.left_out_links), kMaxNoteLinks);
+  }
+  if (found.links_not_looked_up > 0) {
+    if (!description.empty()) description += "; ";
+    description += fmt::format("{} to names past the {} looked up at most at once", links(found.links_not_looked_up),
+                               kMaxLinkNamesLookedUp);
+  }
+  return description;
 }
 
 }  // namespace tessak

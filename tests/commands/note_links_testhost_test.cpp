@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
@@ -23,8 +24,10 @@ using tessak::testing::TesthostProcess;
 using Json = nlohmann::ordered_json;
 using Pair = std::pair<std::string, std::string>;
 
-// The most links one call answers, as the page is told it.
+// The most links one call answers, and the most distinct link texts it looks up, as the page
+// is told them.
 constexpr std::size_t kAnswered = 50'000;
+constexpr std::size_t kLookedUp = std::size_t{1} << 18;
 // Just under the 2 MiB a note may hold, so that 32 of them and the small notes make up no more
 // than the 64 MiB one call reads.
 constexpr std::size_t kFloodBytes = (std::size_t{2} << 20) - 4096;
@@ -35,7 +38,7 @@ struct LinkFloodCase {
   int vault_notes;
   // Notes of kFloodBytes made of one link after another.
   int flood_notes;
-  // One such link; "{}" takes its number.
+  // One such link; "{0}" takes its number, "{1}" the note's.
   const char* flood_link;
   // The note those links lead to, relative to the notes folder; empty for none.
   const char* flood_target;
@@ -53,8 +56,9 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
   void SetUp() override {
     const auto& c = GetParam();
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    // Scanning 64 MiB of links takes minutes under a sanitizer; the plain build scans it.
-    if (c.flood_notes > 4) GTEST_SKIP() << "scans 64 MiB of links";
+    // Scanning 64 MiB of links, or looking up a quarter of a million names, takes minutes under
+    // a sanitizer; the plain build does it.
+    if (c.flood_notes > 4 || (!*c.flood_target && c.flood_notes > 1)) GTEST_SKIP() << "scans too many links";
 #endif
     write(notes_folder_ / "Plan.md", "# Plan\n");
     write(notes_folder_ / "Deep" / "Plans" / "Deep Plan.md", "# Deep plan\n");
@@ -74,11 +78,12 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
       text.reserve(kFloodBytes);
       std::size_t count = 0;
       for (int i = 0;; ++i, ++count) {
-        const auto link = fmt::format(fmt::runtime(c.flood_link), i) + "\n";
+        const auto link = fmt::format(fmt::runtime(c.flood_link), i, n) + "\n";
         if (text.size() + link.size() > kFloodBytes) break;
         text += link;
       }
       write(note, text);
+      flood_links_ += count;
       if (*c.flood_target) expected_[{note.string(), (notes_folder_ / c.flood_target).string()}] += count;
     }
   }
@@ -95,6 +100,7 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
     return fs::canonical(dir_ / "vault");
   }();
   std::map<Pair, std::size_t> expected_;
+  std::size_t flood_links_ = 0;
 };
 
 TEST_P(NoteLinkFloods, AnswersTheLinksWithinItsBoundAndCountsTheRest) {
@@ -120,14 +126,19 @@ TEST_P(NoteLinkFloods, AnswersTheLinksWithinItsBoundAndCountsTheRest) {
     }
   }
 
+  std::vector<std::string> told;
+  if (total > kAnswered) told.push_back(fmt::format("{} links past the {} answered at most at once", total - kAnswered, kAnswered));
+  // Only the flood's names are distinct by the thousand, each leading nowhere.
+  if (!*GetParam().flood_target && flood_links_ > kLookedUp) {
+    told.push_back(fmt::format("{} links to names past the {} looked up at most at once", flood_links_ - kLookedUp, kLookedUp));
+  }
   const auto notices = host.events_named("notes://left-out");
-  if (total <= kAnswered) {
+  if (told.empty()) {
     EXPECT_TRUE(notices.empty()) << notices.size();
   } else {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].dump(), Json({{"title", "Left out of note links"},
-                                       {"description", fmt::format("{} links past the {} answered at most at once",
-                                                                   total - kAnswered, kAnswered)},
+                                       {"description", fmt::format("{}", fmt::join(told, "; "))},
                                        {"files", Json::array()},
                                        {"moreFiles", 0}})
                                      .dump());
@@ -144,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkFloodCase{"AThousandNotesAndTheirIndex", 1000, 0, "", ""},
         // Each name a different one, found nowhere in a vault of a thousand notes.
         LinkFloodCase{"DistinctMissingNamesBesideAThousandNotes", 1000, 1, "[[Missing {}]]", ""},
+        // More different names than one call looks up.
+        LinkFloodCase{"DistinctMissingNamesPastTheMostLookedUp", 0, 3, "[[Missing {1}-{0}]]", ""},
         // All that one call reads.
         LinkFloodCase{"ThirtyTwoNotesOfLinksAtTheTotal", 0, 32, "[[Deep Plan]]", "Deep/Plans/Deep Plan.md"}),
     [](const ::testing::TestParamInfo<LinkFloodCase>& info) { return std::string(info.param.name); });
