@@ -92,11 +92,11 @@ void register_notes_commands(CommandRegistry& registry) {
   registry.add<"notes_asset_data_url">([](const auto& args, CommandContext&) -> Result<json::Json> {
     return TRY(asset_data_url(TRY(notes_folder_of(args)), args["src"_arg]));
   });
-  registry.add<"notes_links">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    std::vector<LeftOutFile> left_out;
-    const auto links = collect_wiki_links(TRY(notes_folder_of(args)), left_out);
-    emit_left_out(context.events, left_out, "Left out of note links", "note");
-    return json::write(links);
+  registry.add<"notes_links">([](const auto& args, CommandContext& context) -> Result<CommandAnswer> {
+    const auto found = collect_wiki_links(TRY(notes_folder_of(args)));
+    emit_left_out(context.events, found.left_out_notes, "Left out of note links", "note",
+                  left_out_links_description(found));
+    return json::compact_text(found.links, compact_text_size_hint(found.links));
   });
   register_document_commands<"notes_graphs_list", "notes_graph_read", "notes_graph_write", "notes_graph_create",
                              "notes_graph_delete">(registry, DocumentKind::Graph);

@@ -92,4 +92,16 @@ std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::pa
   return found;
 }
 
+const std::filesystem::path* NotesNameIndex::find(std::string_view name) {
+  if (!first_by_name_) {
+    first_by_name_.emplace();
+    walk_notes_folder(notes_root_, kNameSearchDepth, [&](const NotesFile& file) {
+      first_by_name_->try_emplace(ascii_lowercase(file.name), file.path);
+      return false;
+    });
+  }
+  const auto found = first_by_name_->find(ascii_lowercase(name));
+  return found == first_by_name_->end() ? nullptr : &found->second;
+}
+
 }  // namespace tessak

@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace tessak {
 
@@ -29,5 +32,20 @@ void walk_notes_folder(const std::filesystem::path& notes_root, std::optional<in
 // `name` ignoring ASCII case.
 std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& notes_root,
                                                        std::string_view name);
+
+// The same search for a caller that looks up many names at once: the notes folder is walked
+// once, at the first look-up, instead of once a name.
+class NotesNameIndex {
+ public:
+  explicit NotesNameIndex(std::filesystem::path notes_root) : notes_root_(std::move(notes_root)) {}
+
+  // What find_file_by_name answers for the name, as the folder stood at the first look-up.
+  const std::filesystem::path* find(std::string_view name);
+
+ private:
+  std::filesystem::path notes_root_;
+  // Keyed by the name with ASCII capitals lowered: the first file of each name.
+  std::optional<std::unordered_map<std::string, std::filesystem::path>> first_by_name_;
+};
 
 }  // namespace tessak

@@ -7,28 +7,42 @@
 namespace tessak {
 namespace {
 
-// Names shown for each reason; the rest are counted.
+// Names shown for each reason, which a notice shows on a line or two; the rest are counted.
 constexpr std::size_t kNamesShown = 3;
 
 std::string counted(std::size_t count, std::string_view noun) {
   return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
-std::string part_for(const std::vector<LeftOutFile>& files, LeftOutReason reason, std::string_view noun,
-                     std::string_view why) {
+// The files of one reason that are named, and how many there are.
+struct Named {
+  std::vector<const LeftOutFile*> shown;
   std::size_t count = 0;
-  std::string names;
+};
+
+Named named_for(const std::vector<LeftOutFile>& files, LeftOutReason reason) {
+  Named named;
   for (const auto& file : files) {
     if (file.reason != reason) continue;
-    if (count < kNamesShown) {
-      if (count > 0) names += ", ";
-      names += file.rel_path;
-    }
-    ++count;
+    if (named.shown.size() < kNamesShown) named.shown.push_back(&file);
+    ++named.count;
   }
-  if (count == 0) return {};
-  if (count > kNamesShown) names += fmt::format(" and {} more", count - kNamesShown);
-  return fmt::format("{} {}: {}", counted(count, noun), why, names);
+  return named;
+}
+
+constexpr LeftOutReason kReasons[] = {LeftOutReason::TooLarge, LeftOutReason::PastTotal};
+
+std::string part_for(const std::vector<LeftOutFile>& files, LeftOutReason reason, std::string_view noun,
+                     std::string_view why) {
+  const auto named = named_for(files, reason);
+  if (named.count == 0) return {};
+  std::string names;
+  for (const auto* file : named.shown) {
+    if (!names.empty()) names += ", ";
+    names += file->rel_path;
+  }
+  if (named.count > named.shown.size()) names += fmt::format(" and {} more", named.count - named.shown.size());
+  return fmt::format("{} {}: {}", counted(named.count, noun), why, names);
 }
 
 }  // namespace
@@ -47,6 +61,14 @@ std::string left_out_description(const std::vector<LeftOutFile>& files, std::str
                                    fmt::format("past the {} read at most at once", byte_size_text(kMaxScannedBytes)));
   if (too_large.empty() || past_total.empty()) return too_large + past_total;
   return too_large + "; " + past_total;
+}
+
+std::vector<std::string> left_out_names_shown(const std::vector<LeftOutFile>& files) {
+  std::vector<std::string> names;
+  for (const auto reason : kReasons) {
+    for (const auto* file : named_for(files, reason).shown) names.push_back(file->rel_path);
+  }
+  return names;
 }
 
 }  // namespace tessak

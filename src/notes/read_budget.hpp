@@ -47,4 +47,7 @@ class ReadBudget {
 // ("runbook", "note"). Empty when nothing was left out.
 std::string left_out_description(const std::vector<LeftOutFile>& files, std::string_view noun);
 
+// The files that description names, in the order it names them.
+std::vector<std::string> left_out_names_shown(const std::vector<LeftOutFile>& files);
+
 }  // namespace tessak

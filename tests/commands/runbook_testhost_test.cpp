@@ -434,7 +434,7 @@ TEST_P(LargeNotes, EachCommandAnswersWithTheUsualFilesAndNamesTheLeftOut) {
 
   EXPECT_TRUE(host.wait_reply(clock).ok);
 
-  // One notice per command, each naming the files it left out.
+  // One notice per command, each naming a few of the files it left out and counting the rest.
   const auto notices = host.events_named("notes://left-out");
   ASSERT_EQ(notices.size(), 3u);
   const std::pair<const char*, const char*> told[] = {
@@ -444,8 +444,13 @@ TEST_P(LargeNotes, EachCommandAnswersWithTheUsualFilesAndNamesTheLeftOut) {
     const std::string description = notices[i]["description"];
     const auto start = fmt::format("{} {}{} {}", c.left_out, told[i].second, c.left_out == 1 ? "" : "s", c.description_start);
     EXPECT_TRUE(description.starts_with(start)) << description;
-    ASSERT_EQ(notices[i]["files"].size(), static_cast<std::size_t>(c.left_out));
-    for (const auto& file : notices[i]["files"]) EXPECT_TRUE(file.get<std::string>().starts_with("Runbooks/large-")) << file;
+    const std::size_t named = static_cast<std::size_t>(std::min(c.left_out, 3));
+    ASSERT_EQ(notices[i]["files"].size(), named);
+    EXPECT_EQ(notices[i]["moreFiles"], static_cast<std::size_t>(c.left_out) - named);
+    for (const auto& file : notices[i]["files"]) {
+      EXPECT_TRUE(file.get<std::string>().starts_with("Runbooks/large-")) << file;
+      EXPECT_NE(description.find(file.get<std::string>()), std::string::npos) << description;
+    }
   }
   EXPECT_EQ(host.finish(), 0);
 }

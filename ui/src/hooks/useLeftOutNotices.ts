@@ -1,7 +1,8 @@
 // Notes that runbook search, related runbooks or the note links left out unread for their size,
-// as the back end tells them ("notes://left-out"), shown as a toast wherever the page is: the
-// assistant searches runbooks too. A search runs at every pause in typing, so a notice is not
-// stacked again while the same one still shows.
+// and links past the most that note links answer, as the back end tells them
+// ("notes://left-out"), shown as a toast wherever the page is: the assistant searches runbooks
+// too. A search runs at every pause in typing, so a notice is not stacked again while the same
+// one still shows.
 import { useEffect } from "react";
 
 import { isDesktopShell, listenEvent } from "../lib/bridge";
@@ -10,7 +11,9 @@ import { useAppStore } from "../stores/appStore";
 export interface LeftOutNotice {
   title: string;
   description: string;
+  // The files the description names; `moreFiles` counts the others.
   files: string[];
+  moreFiles: number;
 }
 
 export function showLeftOutNotice({ title, description }: LeftOutNotice) {

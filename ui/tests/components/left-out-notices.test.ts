@@ -4,7 +4,12 @@ import { showLeftOutNotice } from "../../src/hooks/useLeftOutNotices";
 import { toastLifetimeMs } from "../../src/stores/app/model";
 import { useAppStore } from "../../src/stores/appStore";
 
-const notice = (description: string) => ({ title: "Left out of runbook search", description, files: ["Runbooks/big.md"] });
+const notice = (description: string) => ({
+  title: "Left out of runbook search",
+  description,
+  files: ["Runbooks/big.md"],
+  moreFiles: 0,
+});
 
 describe("left-out notices", () => {
   afterEach(() => {
