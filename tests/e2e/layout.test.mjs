@@ -160,11 +160,17 @@ test("controls reached by Tab show the page's ring, standing out at least 3:1, i
   for (const theme of ["light", "dark"]) {
     await setTheme(theme);
     for (const [name, path, selector, prepare] of controls) {
-      await app.go(path);
-      await prepare?.();
-      await app.tabOnto(selector);
-      const look = await app.focusLook();
-      if (!look.shared || look.contrast < 3) faint.push({ theme, name, ...look });
+      for (let attempt = 1; ; attempt += 1) {
+        await app.go(path);
+        await prepare?.();
+        await app.tabOnto(selector);
+        const look = await app.focusLook();
+        // On a busy machine the toast can go before its ring is measured (the keyboard then
+        // falls to the body, and nothing is measured): it is made again.
+        if (prepare && look.label === null && attempt < 3) continue;
+        if (!look.shared || look.contrast < 3) faint.push({ theme, name, ...look });
+        break;
+      }
     }
   }
   await setTheme("dark");
