@@ -39,7 +39,7 @@ void register_terminal_commands(CommandRegistry& registry) {
     // one kubeconfig change its one current context, so they take turns in the order the tabs
     // were opened and the last tab opened is the context that stays; a hung kubectl holds up
     // only the tabs of its own kubeconfig.
-    const std::string turn = "kubeconfig " + opening->kubeconfig;
+    const std::string turn = "kubeconfig " + kubeconfig_key(*opening->cluster);
     return context.finish_in_turn(turn, [opening, &db = context.state.db, output = run_long_events(context),
                                          cols = args["cols"_arg], rows = args["rows"_arg]]() -> Result<CommandAnswer> {
       const auto failure = TRY(finish_kube_session(std::move(*opening), db, output, cols, rows));

@@ -97,8 +97,7 @@ Result<KubeOpening> start_kube_session(Guarded<sqlite::Connection>& db, const st
       return fail(AppError::terminal("a value for the session contains a NUL byte"));
     }
   }
-  return KubeOpening{std::make_shared<const Cluster>(*cluster), kubeconfig_key(*cluster),
-                     HeldSessionId(sessions, session_id)};
+  return KubeOpening{std::make_shared<const Cluster>(*cluster), HeldSessionId(sessions, session_id)};
 }
 
 Result<std::optional<KubeContextFailure>> finish_kube_session(KubeOpening opening, Guarded<sqlite::Connection>& db,

@@ -129,11 +129,9 @@ Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_pt
                            std::shared_ptr<SessionOutput> output, const std::string& server_id,
                            const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
 
-// A Kubernetes session on its way: the cluster as it was read, its kubeconfig (kubeconfig_key),
-// and the session id held for it.
+// A Kubernetes session on its way: the cluster as it was read, and the session id held for it.
 struct KubeOpening {
   std::shared_ptr<const Cluster> cluster;
-  std::string kubeconfig;
   HeldSessionId session;
 };
 
