@@ -63,7 +63,14 @@ SessionCommand kube_session_command(const Cluster& cluster, const std::string& s
 }
 
 std::string kubeconfig_key(const Cluster& cluster) {
-  return std::filesystem::path(expand_home(cluster.kubeconfig_path)).lexically_normal().string();
+  // The file kubectl reads: a blank path leaves KUBECONFIG empty for it, so it takes its default
+  // file, and a relative one is found from the working folder the session gets (the home folder).
+  // Keyed as written, either would get a queue of its own beside a cluster naming that file.
+  std::filesystem::path path = expand_home(cluster.kubeconfig_path.empty() ? "~/.kube/config" : cluster.kubeconfig_path);
+  if (path.is_relative()) {
+    if (const auto home = home_folder()) path = std::filesystem::path(*home) / path;
+  }
+  return path.lexically_normal().string();
 }
 
 Status connect_ssh_session(Guarded<sqlite::Connection>& db, const std::shared_ptr<PtySessionTable>& sessions,

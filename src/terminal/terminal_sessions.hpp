@@ -95,8 +95,9 @@ SessionCommand kube_namespace_command(const Cluster& cluster);
 SessionCommand kube_session_command(const Cluster& cluster, const std::string& shell);
 
 // The kubeconfig whose current context a switch to the cluster changes, as one text per file for
-// the spellings that can be told apart without asking the file system ("~/", "//", "./", "x/../"):
-// the look-up runs where commands wait, and a kubeconfig may sit on a share that hangs.
+// the spellings that can be told apart without asking the file system ("~/", "//", "./", "x/../",
+// a blank path for kubectl's default file, a path relative to the session's working folder): the
+// look-up runs where commands wait, and a kubeconfig may sit on a share that hangs.
 std::string kubeconfig_key(const Cluster& cluster);
 
 // How a program run to its end finished: its exit code when it ended on its own, nothing when

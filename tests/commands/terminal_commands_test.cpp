@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -254,12 +255,19 @@ class KubeOpenWhileKubectlWaits : public TerminalCommands {
                                                           "  while [ ! -e '" + release + "' ]; do sleep 0.02; done\n"
                                                           "  status=$(cat '" + release + "')\n"
                                                           "fi\n"
-                                                          "[ \"$status\" != 0 ] || printf '%s' \"$3\" > \"$KUBECONFIG\"\n"
+                                                          "[ \"$status\" != 0 ] || "
+                                                          "printf '%s' \"$3\" > \"${KUBECONFIG:-$HOME/.kube/config}\"\n"
                                                           "exit \"$status\"\n"));
-    // Two clusters of one kubeconfig: "k1" switches to "ctx", "k2" to "other".
-    for (const auto& [id, context] : {std::pair{"k1", "ctx"}, std::pair{"k2", "other"}}) {
+    std::filesystem::create_directories(dir_ / "home/.kube");
+    save_clusters(kubeconfig_.string(), kubeconfig_.string());
+  }
+
+  // Two clusters of one kubeconfig, each naming it as given: "k1" switches to "ctx", "k2" to
+  // "other".
+  void save_clusters(const std::string& first_path, const std::string& second_path) {
+    for (const auto& [id, context, path] : {std::tuple{"k1", "ctx", first_path}, std::tuple{"k2", "other", second_path}}) {
       nlohmann::ordered_json cluster = {{"id", id},       {"name", id},          {"context", context},
-                                        {"namespace", "ns"}, {"kubeconfigPath", kubeconfig_.string()}, {"distribution", "k3s"},
+                                        {"namespace", "ns"}, {"kubeconfigPath", path}, {"distribution", "k3s"},
                                         {"autoDiscovered", false}, {"tags", nlohmann::json::array()},
                                         {"links", nlohmann::json::array()}, {"createdAt", "t"}};
       EXPECT_TRUE(host_.call("save_cluster", nlohmann::ordered_json{{"cluster", cluster}}.dump()).ok);
@@ -298,8 +306,8 @@ class KubeOpenWhileKubectlWaits : public TerminalCommands {
     for (const auto& call : testing::read_recorded_calls(log_)) steps.emplace_back(call.at(1), call.at(2));
     return steps;
   }
-  std::string current_context() {
-    std::ifstream in(kubeconfig_);
+  std::string current_context(const std::filesystem::path& kubeconfig) {
+    std::ifstream in(kubeconfig);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
@@ -377,21 +385,31 @@ TEST_F(KubeOpenWhileKubectlWaits, AnIdClosedReplacedOrSweptAwayMeanwhileGetsNoSh
 }
 
 // Two tabs of one kubeconfig: the second one's switch waits for the first one's, even when the
-// first tab was closed during it, so the kubeconfig ends in the context of the tab opened last.
+// first tab was closed during it, and however each cluster names the file, so the kubeconfig
+// ends in the context of the tab opened last.
 TEST_F(KubeOpenWhileKubectlWaits, SwitchesOfOneKubeconfigTakeTurnsAndTheLastOpenedStays) {
   using Steps = std::vector<std::pair<std::string, std::string>>;
   const std::pair<std::string, std::string> switch_to_ctx{"use-context", "ctx"}, switch_to_other{"use-context", "other"};
   const std::pair<std::string, std::string> namespace_step{"set-context", "--current"};
+  const Steps both_steps{switch_to_ctx, namespace_step, switch_to_other, namespace_step};
   struct Case {
     std::string what;
     bool close_first;
     Steps steps;
+    std::string first_path, second_path;
+    std::filesystem::path file;
   };
+  const std::string named = kubeconfig_.string();
   const Case cases[] = {
-      {"both", false, {switch_to_ctx, namespace_step, switch_to_other, namespace_step}},
-      {"closed", true, {switch_to_ctx, switch_to_other, namespace_step}},
+      {"both", false, both_steps, named, named, kubeconfig_},
+      {"closed", true, {switch_to_ctx, switch_to_other, namespace_step}, named, named, kubeconfig_},
+      // A blank path is kubectl's default file; a relative one lies in the session's working
+      // folder, the home folder.
+      {"default", false, both_steps, "", "~/.kube/config", dir_ / "home/.kube/config"},
+      {"relative", false, both_steps, "kc", "~/./kc", dir_ / "home/kc"},
   };
   for (const auto& c : cases) {
+    save_clusters(c.first_path, c.second_path);
     const std::string first = c.what + "-a", second = c.what + "-b";
     const long a = start_switch(first);
     if (c.close_first) {
@@ -414,7 +432,7 @@ TEST_F(KubeOpenWhileKubectlWaits, SwitchesOfOneKubeconfigTakeTurnsAndTheLastOpen
     }
     const auto b_reply = host_.wait_reply(b);
     EXPECT_TRUE(b_reply.ok && b_reply.value.is_null()) << b_reply.raw;
-    EXPECT_EQ(current_context(), "other") << c.what;
+    EXPECT_EQ(current_context(c.file), "other") << c.what;
     EXPECT_EQ(kubectl_steps(), c.steps) << c.what;
     ASSERT_TRUE(write(second, R"("echo B$((4*4))B\n")").ok);
     ASSERT_TRUE(wait_output(second, "B16B"));
@@ -453,7 +471,7 @@ TEST_F(KubeOpenWhileKubectlWaits, OpeningsBehindAHungKubectlLeaveOtherWorkAloneA
   using Steps = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(kubectl_steps(), (Steps{{"use-context", "ctx"}, {"set-context", "--current"},
                                     {"use-context", "other"}, {"set-context", "--current"}}));
-  EXPECT_EQ(current_context(), "other");
+  EXPECT_EQ(current_context(kubeconfig_), "other");
 }
 
 TEST_F(TerminalCommands, MakingAnotherWorkspaceCurrentEndsEverySession) {

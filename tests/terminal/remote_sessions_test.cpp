@@ -170,16 +170,20 @@ TEST_F(TerminalRemoteSessions, KubeLineQuotesEveryValueAsOneShellWord) {
 }
 
 // Switches of one kubeconfig take turns by this key: spellings of one file that need no look-up
-// share it, other files do not.
+// share it, other files do not. A blank path is kubectl's default file, and a relative one lies
+// in the session's working folder, the home folder.
 TEST_F(TerminalRemoteSessions, OneKubeconfigHasOneKeyWhateverItsSpelling) {
   const std::string home = home_.path().string();
   const std::pair<const char*, std::string> cases[] = {
       {"~/.kube/config", home + "/.kube/config"},
       {"~/.kube/../.kube/./config", home + "/.kube/config"},
+      {"", home + "/.kube/config"},
+      {".kube/config", home + "/.kube/config"},
+      {"./.kube//config", home + "/.kube/config"},
       {"//etc//kube/config", "/etc/kube/config"},
       {"/etc/kube/config", "/etc/kube/config"},
       {"/etc/kube/other", "/etc/kube/other"},
-      {"", ""},
+      {" ", home + "/ "},
   };
   for (const auto& [spelling, key] : cases) EXPECT_EQ(kubeconfig_key(cluster("c", "x", "n", spelling)), key) << spelling;
 }
