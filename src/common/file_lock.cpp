@@ -68,10 +68,14 @@ Locking lock_within(int fd, std::chrono::milliseconds most, int& error) {
 // NFS grants the lock only to a file open for writing, so everyone who may write into the shared
 // folder must be able to open the lock file so. It is made with its creator's umask (commonly
 // 0644, writable by the creator alone); its owner widens it to the folder's writers, which also
-// mends a file an earlier version made. Best effort: a share may refuse the change.
+// mends a file an earlier version made. Best effort: a share may refuse the change. Only the
+// owner's own file with no other name is widened: whoever writes into the shared folder can put
+// there a second name (a hard link) of a file of the owner's that lies elsewhere, which would
+// become writable by everyone; such a file is locked as it is.
 void open_to_writers_of(int file_fd, const struct stat& file, int writers_folder_fd) {
+  if (!S_ISREG(file.st_mode) || file.st_nlink != 1 || file.st_uid != ::geteuid()) return;
   struct stat folder {};
-  if (::fstat(writers_folder_fd, &folder) != 0 || file.st_uid != ::geteuid()) return;
+  if (::fstat(writers_folder_fd, &folder) != 0) return;
   const mode_t writers = folder.st_mode & 0222;
   const mode_t now = file.st_mode & 0777;
   const mode_t wanted = now | writers | (writers << 1);

@@ -39,7 +39,8 @@ struct BoundedFileLock {
 // user who may write into the open folder `writers_folder_fd` (the shared folder), so that every
 // installation sharing the folder, whoever runs it, takes the same lock; a link, a pipe or
 // anything else that is not a plain file there is refused as an Io error naming `shown`, as is a
-// file that cannot be opened.
+// file that cannot be opened. A file with another name as well (a hard link) is locked, never
+// widened.
 Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,
                                               int writers_folder_fd, std::chrono::milliseconds wait);
 

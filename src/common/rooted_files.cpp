@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "common/files.hpp"
+#include "common/planted_links.hpp"
 #include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
@@ -40,10 +41,6 @@ std::filesystem::path joined(const std::filesystem::path& root, const std::vecto
   auto path = root;
   for (std::size_t i = 0; i < count; ++i) path /= parts[i];
   return path;
-}
-
-AppError link_refused(const std::filesystem::path& path) {
-  return AppError::io("refusing to follow the symbolic link " + path_text(path));
 }
 
 // Why opening `name` in `dir_fd` without following it failed: a link is named as such.

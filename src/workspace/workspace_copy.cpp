@@ -1,5 +1,13 @@
 #include "workspace/workspace_copy.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "common/files.hpp"
+#include "common/planted_links.hpp"
+#include "common/rooted_files.hpp"
 #include "workspace/database.hpp"
 #include "workspace/workspace_open.hpp"
 
@@ -16,6 +24,33 @@ bool lies_inside(const std::filesystem::path& inner, const std::filesystem::path
   return true;
 }
 
+// The destination may lie in a folder that others write, where a link can stand at any name the
+// copy writes: each file is written beside its place and renamed over whatever is there, never
+// through it, and each folder is opened without following a link (refused, naming it).
+Status copy_file_into(int source_fd, const std::filesystem::path& source, int destination_fd, const std::string& name,
+                      FlushBatch& batch) {
+  struct stat info {};
+  if (::fstatat(source_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(app_error_from_errno(errno));
+  const auto content = TRY(read_file_in(source_fd, name, source / name, kMaxDocumentFileBytes));
+  if (!content) return {};
+  return write_file_atomic_at(destination_fd, name, *content, info.st_mode & 07777, &batch);
+}
+
+Status copy_folder_into(int source_fd, const std::filesystem::path& source, int destination_fd,
+                        const std::filesystem::path& destination, FlushBatch& batch) {
+  for (const auto& entry : TRY(list_open_folder(source_fd))) {
+    if (entry.type == RootedEntryType::Folder) {
+      const auto inner = TRY(open_sub_folder(source_fd, entry.name));
+      if (!inner) continue;
+      const auto made = TRY(make_folders_in(destination_fd, destination, entry.name, &batch));
+      TRY_STATUS(copy_folder_into(inner->get(), source / entry.name, made.get(), destination / entry.name, batch));
+    } else if (entry.type == RootedEntryType::File) {
+      TRY_STATUS(copy_file_into(source_fd, source, destination_fd, entry.name, batch));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination) {
@@ -24,22 +59,14 @@ Status copy_dir_recursive(const std::filesystem::path& source, const std::filesy
   if (ec || status.type() == std::filesystem::file_type::not_found) return {};
   std::filesystem::create_directories(destination, ec);
   if (ec) return fail(app_error_from_io(ec));
-  std::filesystem::directory_iterator it(source, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return fail(app_error_from_io(ec));
-    const auto type = it->symlink_status(ec).type();
-    if (ec) return fail(app_error_from_io(ec));
-    const auto target = destination / it->path().filename();
-    if (type == std::filesystem::file_type::directory) {
-      TRY_STATUS(copy_dir_recursive(it->path(), target));
-    } else if (type == std::filesystem::file_type::regular) {
-      std::filesystem::copy_file(it->path(), target, std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) return fail(app_error_from_io(ec));
-    }
-  }
-  if (ec) return fail(app_error_from_io(ec));
-  return {};
+  const auto source_fd = TRY(open_root_folder(source));
+  const auto destination_fd = TRY(open_root_folder(destination));
+  FlushBatch batch;
+  auto copied = copy_folder_into(source_fd.get(), source, destination_fd.get(), destination, batch);
+  // What was copied stays, and reaches the disk, when a later file fails.
+  auto flushed = batch.flush();
+  TRY_STATUS(copied);
+  return flushed;
 }
 
 Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_view root_path,
@@ -54,6 +81,7 @@ Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_
   std::error_code ec;
   const auto source = std::filesystem::canonical(current.notes_path, ec);
   if (!ec) {
+    TRY_STATUS(refuse_link_of_another_user(created.root_path / "notes"));
     const auto destination = std::filesystem::canonical(created.notes_path, ec);
     if (ec) return fail(app_error_from_io(ec));
     if (source != destination) {

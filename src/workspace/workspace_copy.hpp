@@ -13,7 +13,9 @@
 namespace tessak {
 
 // Copies folders and regular files; symbolic links and other special entries are skipped,
-// never followed. A missing source copies nothing.
+// never followed. A missing source copies nothing. Nothing at the destination is written
+// through: each file replaces whatever is at its name there, and a link where a folder goes is
+// refused as an Io error naming it.
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // A new folder workspace starting with the current database (`db`) and notes, made current.

@@ -201,5 +201,31 @@ INSTANTIATE_TEST_SUITE_P(Folders, WorkspaceLocksBetweenUsers,
                                               info.param.old_lock_file ? "WithAnOldLockFile" : "");
                          });
 
+// Whoever may write into the team folder can put at the lock file's place a second name (a hard
+// link) of a private file of the owner's elsewhere: the owner's roster edits lock it as it is,
+// never open it to every user.
+TEST(WorkspaceLockFile, AHardLinkPlantedAtItsPlaceKeepsItsMode) {
+  const UmaskFor usual(022);
+  TempDir home;
+  TempDir shared;
+  const fs::path root = shared / "team";
+  const fs::path lock = root / ".tessak" / "locks" / "manifest.lock";
+  fs::create_directories(lock.parent_path());
+  ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+  const fs::path own = home / "id_ed25519";
+  std::ofstream{own} << "the owner's key";
+  ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+  fs::create_hard_link(own, lock);
+
+  TesthostProcess host(testing::isolated_environment(home));
+  answer_of(host, "workspace_create", {{"name", "Team"}, {"rootPath", root.string()}});
+  EXPECT_EQ(answer_of(host, "workspace_add_member", {{"displayName", "Bea"}, {"email", nullptr}, {"role", "reader"}})
+                .size(),
+            2u);
+  EXPECT_EQ(mode_of(own), 0600u);
+  EXPECT_EQ(read_file_text(own).value(), "the owner's key");
+  EXPECT_EQ(host.finish(), 0) << host.stderr_text();
+}
+
 }  // namespace
 }  // namespace tessak
