@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "common/files.hpp"
-#include "common/planted_links.hpp"
 #include "common/rooted_files.hpp"
 #include "workspace/database.hpp"
 #include "workspace/workspace_open.hpp"
@@ -81,7 +80,6 @@ Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_
   std::error_code ec;
   const auto source = std::filesystem::canonical(current.notes_path, ec);
   if (!ec) {
-    TRY_STATUS(refuse_link_of_another_user(created.root_path / "notes"));
     const auto destination = std::filesystem::canonical(created.notes_path, ec);
     if (ec) return fail(app_error_from_io(ec));
     if (source != destination) {

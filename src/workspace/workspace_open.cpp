@@ -8,6 +8,7 @@
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "common/paths.hpp"
+#include "common/planted_links.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "workspace/notes_root.hpp"
@@ -260,6 +261,9 @@ Result<std::filesystem::path> workspace_notes_dir(const std::filesystem::path& r
   if (notes_override && !is_blank(*notes_override)) return resolve_notes_root(notes_override);
   if (storage_kind == kAppDataKind) return resolve_notes_root(std::nullopt);
   const auto notes = root / "notes";
+  // Whoever writes into a shared workspace folder could put here a link to a folder of the user's
+  // elsewhere, which every note read and write, and the runbooks' memory, would then reach.
+  TRY_STATUS(refuse_link_of_another_user(notes));
   TRY_STATUS(create_folders(notes));
   std::error_code ec;
   auto canonical = std::filesystem::canonical(notes, ec);

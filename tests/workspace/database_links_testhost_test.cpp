@@ -1,9 +1,10 @@
 // tessak-label: threaded
 
 // The database of a workspace in a folder that every user may write (a team folder): another
-// user may put there, in place of the database, one of its journals or its folder, a link to a
-// database or file of the owner's elsewhere, or a second name of one. Opening the workspace
-// refuses it, and the owner's file keeps its bytes and mode, with no journal beside it.
+// user may put there, in place of the database, one of its journals, its folder or the notes
+// folder, a link to a database, file or folder of the owner's elsewhere, or a second name of
+// one. Opening the workspace refuses it, and the owner's file keeps its bytes and mode, with no
+// journal beside it.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,27 +116,33 @@ INSTANTIATE_TEST_SUITE_P(Files, DatabaseFileLinks,
                                   (suffix.empty() ? "Database" : suffix);
                          });
 
-// A link in place of the database's folder leads the opening where its maker chose: followed
-// when the user made it, refused when another user did.
+// A link in place of the database's folder, or of the notes folder beside it, leads the opening
+// where its maker chose: followed when the user made it, refused when another user did.
 TEST_F(DatabaseInATeamFolder, AFolderLinkIsFollowedOnlyWhenTheUserMadeIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
   TesthostProcess host(env_);
   create_team_workspace(host);
-  const fs::path data = fs::canonical(team_) / "data";
-  fs::remove_all(data);
   fs::copy_file(own_database_, own_folder_ / "tessak.sqlite");
   ASSERT_EQ(::chmod((own_folder_ / "tessak.sqlite").c_str(), 0600), 0);
-  fs::create_symlink(own_folder_, data);
-  ASSERT_EQ(::lchown(data.c_str(), 65534, 65534), 0);
-  const auto own_before = files_with_modes(own_folder_);
-
   const auto args = ordered_json{{"rootPath", team_.string()}}.dump();
-  EXPECT_EQ(host.call("workspace_open", args).error(), "io error: refusing to follow the symbolic link " + data.string());
-  EXPECT_EQ(files_with_modes(own_folder_), own_before);
+  for (const char* folder : {"data", "notes"}) {
+    const fs::path planted = fs::canonical(team_) / folder;
+    fs::remove_all(planted);
+    fs::create_symlink(own_folder_, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    const auto own_before = files_with_modes(own_folder_);
 
-  ASSERT_EQ(::lchown(data.c_str(), ::geteuid(), ::getegid()), 0);
-  const auto opened = host.call("workspace_open", args);
-  ASSERT_TRUE(opened.ok) << opened.raw;
+    EXPECT_EQ(host.call("workspace_open", args).error(), "io error: refusing to follow the symbolic link " + planted.string())
+        << folder;
+    EXPECT_EQ(files_with_modes(own_folder_), own_before) << folder;
+
+    ASSERT_EQ(::lchown(planted.c_str(), ::geteuid(), ::getegid()), 0);
+    const auto opened = host.call("workspace_open", args);
+    ASSERT_TRUE(opened.ok) << opened.raw;
+    answer_of(host, "workspace_switch", {{"workspaceId", "local-default"}});
+    fs::remove(planted);
+    fs::create_directory(planted);
+  }
   EXPECT_EQ(host.finish(), 0) << host.stderr_text();
 }
 
