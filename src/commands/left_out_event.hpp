@@ -12,7 +12,8 @@
 namespace tessak {
 
 // "notes://left-out": a command that reads many notes at once left some of them out unread,
-// for their size, or left out part of its answer. The page shows it as a notice: `title` names
+// for their size, for another user's link to outside the notes folder, or past where its walk
+// stopped, or left out part of its answer. The page shows it as a notice: `title` names
 // what they were left out of, `description` how many, why and which. `files` are the files the
 // description names, relative to the notes folder, and `moreFiles` counts the others left out:
 // a search runs at every pause in typing, and a folder of thousands of large files would

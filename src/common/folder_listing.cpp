@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -16,8 +17,8 @@ struct CloseDir {
 
 // The names the listing gives that `keep` accepts (the open listing, the entry).
 template <class Keep>
-Result<std::vector<std::string>> list_names(const std::filesystem::path& folder, Keep keep) {
-  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+Result<std::vector<std::string>> list_names(DIR* opened, Keep keep) {
+  const std::unique_ptr<DIR, CloseDir> dir(opened);
   if (!dir) return fail(app_error_from_errno(errno));
   std::vector<std::string> names;
   while (true) {
@@ -34,6 +35,8 @@ Result<std::vector<std::string>> list_names(const std::filesystem::path& folder,
   return names;
 }
 
+bool keep_every_name(DIR*, const dirent&) { return true; }
+
 bool leads_to_regular_file(DIR* dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
@@ -44,11 +47,24 @@ bool leads_to_regular_file(DIR* dir, const dirent& entry) {
 }  // namespace
 
 Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& folder) {
-  return list_names(folder, [](DIR*, const dirent&) { return true; });
+  return list_names(::opendir(folder.c_str()), keep_every_name);
+}
+
+Result<std::vector<std::string>> list_folder_names_at(int folder_fd) {
+  // The listing reads through an opening of its own, which it closes.
+  const int listing_fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return fail(app_error_from_errno(errno));
+  DIR* dir = ::fdopendir(listing_fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(listing_fd);
+    return fail(app_error_from_errno(error));
+  }
+  return list_names(dir, keep_every_name);
 }
 
 Result<std::vector<std::string>> list_folder_file_names(const std::filesystem::path& folder) {
-  return list_names(folder, leads_to_regular_file);
+  return list_names(::opendir(folder.c_str()), leads_to_regular_file);
 }
 
 }  // namespace tessak

@@ -28,14 +28,18 @@ std::optional<std::filesystem::path> descriptor_path(int fd) {
   return std::filesystem::path(std::move(target));
 }
 
+std::optional<std::filesystem::path> canonical_of_open(int fd, const std::filesystem::path& path, std::error_code& ec) {
+  if (auto named = descriptor_path(fd)) return named;
+  auto canonical = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
 // The canonical form of the path when it exists; none when it cannot be opened.
 std::optional<std::filesystem::path> canonical_if_present(const std::filesystem::path& path, std::error_code& ec) {
   const UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
   if (!fd) return std::nullopt;
-  if (auto named = descriptor_path(fd.get())) return named;
-  auto canonical = std::filesystem::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return canonical;
+  return canonical_of_open(fd.get(), path, ec);
 }
 
 Result<std::optional<std::filesystem::path>> resolve_following(const std::filesystem::path& path, int hops) {
@@ -64,6 +68,12 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) 
   auto canonical = std::filesystem::canonical(path, ec);
   if (ec) return fail(app_error_from_io(ec));
   return canonical;
+}
+
+Result<std::filesystem::path> canonical_path_of(int fd, const std::filesystem::path& opened_as) {
+  std::error_code ec;
+  if (auto canonical = canonical_of_open(fd, opened_as, ec)) return std::move(*canonical);
+  return fail(app_error_from_io(ec));
 }
 
 Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesystem::path& path) {

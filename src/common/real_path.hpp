@@ -11,6 +11,11 @@ namespace tessak {
 // resolves the path once and names what it opened, instead of a look-up per component.
 Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);
 
+// The same for what an open descriptor names (one opened with O_PATH will do), so that the
+// path resolved is the file the caller holds; `opened_as` is resolved instead where the kernel
+// does not name the descriptor.
+Result<std::filesystem::path> canonical_path_of(int fd, const std::filesystem::path& opened_as);
+
 // Where a path really leads, in canonical form: an existing path is canonicalised; for one
 // that does not exist, its parent folder (which must exist) is canonicalised and the final name
 // appended. A final name that is a dangling symbolic link is followed to where its target would

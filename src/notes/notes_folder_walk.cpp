@@ -1,5 +1,6 @@
 #include "notes/notes_folder_walk.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 
 #include "common/ascii.hpp"
 #include "common/folder_listing.hpp"
-#include "common/real_path.hpp"
+#include "common/unique_fd.hpp"
+#include "notes/notes_link_targets.hpp"
+#include "notes/read_budget.hpp"
 
 namespace tessak {
 namespace {
@@ -18,43 +21,56 @@ using FolderId = std::pair<dev_t, ino_t>;
 // How deep the name search looks below the notes root.
 constexpr int kNameSearchDepth = 8;
 
-bool links_inside(const std::filesystem::path& link, const std::filesystem::path& notes_root) {
-  std::error_code ec;
-  const auto target = std::filesystem::canonical(link, ec);
-  return !ec && path_is_within(target, notes_root);
-}
-
+// Each folder is held open while its entries are looked at, and they are looked up beside it:
+// a path through many folders and links would otherwise be resolved anew for every entry.
 class Walk {
  public:
   Walk(const std::filesystem::path& root, std::optional<int> max_depth, const std::function<bool(const NotesFile&)>& visit)
-      : root_(root), max_depth_(max_depth), visit_(visit) {}
+      : max_depth_(max_depth), visit_(visit), links_(root) {}
 
-  // True when the visitor asked to stop.
-  bool folder(const std::filesystem::path& folder, const struct stat& info, int depth) {
+  // Enters the folder `name` of the open folder `parent_fd` (`path` as walked) when it is what
+  // the walk saw there (`seen`, for all but the root). True when the walk ends here: the visitor
+  // asked to stop, or the walk met its bound.
+  bool folder(int parent_fd, const char* name, int flags, const std::filesystem::path& path, const FolderId* seen,
+              int depth) {
     if (max_depth_ && depth > *max_depth_) return false;
-    auto names = list_folder_names(folder);
+    const UniqueFd dir(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | flags));
+    struct stat info {};
+    if (!dir || ::fstat(dir.get(), &info) != 0) return false;
+    const FolderId id{info.st_dev, info.st_ino};
+    if ((seen && id != *seen) || is_open(id)) return false;
+    auto names = list_folder_names_at(dir.get());
     if (!names) return false;
-    open_.emplace_back(info.st_dev, info.st_ino);
-    const bool stopped = entries(folder, *names, depth);
+    open_.push_back(id);
+    const bool stopped = entries(dir.get(), path, *names, depth);
     open_.pop_back();
     return stopped;
   }
 
+  // The first entry not looked at, when the bound ended the walk.
+  std::optional<std::filesystem::path> stopped_at;
+
  private:
-  bool entries(const std::filesystem::path& folder, const std::vector<std::string>& names, int depth) {
+  bool entries(int dir_fd, const std::filesystem::path& folder, const std::vector<std::string>& names, int depth) {
     for (const auto& name : names) {
+      if (!budget_.take()) {
+        stopped_at = folder / name;
+        return true;
+      }
       if (name.starts_with('.')) continue;
       const auto path = folder / name;
       struct stat own {};
-      if (::lstat(path.c_str(), &own) != 0) continue;
+      if (::fstatat(dir_fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
       const bool is_link = S_ISLNK(own.st_mode);
       struct stat target = own;
-      if (is_link && ::stat(path.c_str(), &target) != 0) target = own;
-      const bool outside = is_link && !links_inside(path, root_);
+      if (is_link && ::fstatat(dir_fd, name.c_str(), &target, 0) != 0) target = own;
+      const bool outside = is_link && links_.leads_outside(path, target);
 
       if (S_ISDIR(target.st_mode)) {
-        if (outside || is_open(target)) continue;
-        if (this->folder(path, target, depth + 1)) return true;
+        const FolderId seen{target.st_dev, target.st_ino};
+        if (outside || is_open(seen)) continue;
+        // A folder met as itself is not followed should it have become a link since.
+        if (this->folder(dir_fd, name.c_str(), is_link ? 0 : O_NOFOLLOW, path, &seen, depth + 1)) return true;
       } else if (visit_({path, name, outside, static_cast<std::uint64_t>(target.st_size)})) {
         return true;
       }
@@ -62,23 +78,23 @@ class Walk {
     return false;
   }
 
-  bool is_open(const struct stat& info) const {
-    return std::find(open_.begin(), open_.end(), FolderId{info.st_dev, info.st_ino}) != open_.end();
-  }
+  bool is_open(const FolderId& id) const { return std::find(open_.begin(), open_.end(), id) != open_.end(); }
 
-  const std::filesystem::path& root_;
   std::optional<int> max_depth_;
   const std::function<bool(const NotesFile&)>& visit_;
+  NotesLinkTargets links_;
+  WalkBudget budget_;
   std::vector<FolderId> open_;
 };
 
 }  // namespace
 
-void walk_notes_folder(const std::filesystem::path& notes_root, std::optional<int> max_depth,
-                const std::function<bool(const NotesFile&)>& visit) {
-  struct stat info {};
-  if (::stat(notes_root.c_str(), &info) != 0) return;
-  Walk(notes_root, max_depth, visit).folder(notes_root, info, 0);
+std::optional<std::filesystem::path> walk_notes_folder(const std::filesystem::path& notes_root,
+                                                       std::optional<int> max_depth,
+                                                       const std::function<bool(const NotesFile&)>& visit) {
+  Walk walk(notes_root, max_depth, visit);
+  walk.folder(AT_FDCWD, notes_root.c_str(), 0, notes_root, nullptr, 0);
+  return std::move(walk.stopped_at);
 }
 
 std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& notes_root,

@@ -24,12 +24,15 @@ struct NotesFile {
 // the entries after it. A folder that cannot be listed is passed over. Links are followed only
 // while they stay inside the notes folder, and never into a folder that is already open above (a
 // link cycle). Folders deeper than `max_depth` levels below the root are not listed. The
-// visitor answers true to stop the walk.
-void walk_notes_folder(const std::filesystem::path& notes_root, std::optional<int> max_depth,
-                const std::function<bool(const NotesFile&)>& visit);
+// visitor answers true to stop the walk. The walk looks at no more than kMaxWalkedEntries
+// entries, hidden ones included: at its bound it stops and answers the first entry it did not
+// look at; none when it ended otherwise.
+std::optional<std::filesystem::path> walk_notes_folder(const std::filesystem::path& notes_root,
+                                                       std::optional<int> max_depth,
+                                                       const std::function<bool(const NotesFile&)>& visit);
 
 // The first file, in walk order down to eight levels below the root, whose final name equals
-// `name` ignoring ASCII case.
+// `name` ignoring ASCII case; the search ends unanswered at the walk's bound.
 std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& notes_root,
                                                        std::string_view name);
 

@@ -30,7 +30,8 @@ Named named_for(const std::vector<LeftOutFile>& files, LeftOutReason reason) {
   return named;
 }
 
-constexpr LeftOutReason kReasons[] = {LeftOutReason::TooLarge, LeftOutReason::PastTotal};
+constexpr LeftOutReason kReasons[] = {LeftOutReason::TooLarge, LeftOutReason::PastTotal, LeftOutReason::ForeignLink,
+                                      LeftOutReason::PastWalk};
 
 std::string part_for(const std::vector<LeftOutFile>& files, LeftOutReason reason, std::string_view noun,
                      std::string_view why) {
@@ -43,6 +44,14 @@ std::string part_for(const std::vector<LeftOutFile>& files, LeftOutReason reason
   }
   if (named.count > named.shown.size()) names += fmt::format(" and {} more", named.count - named.shown.size());
   return fmt::format("{} {}: {}", counted(named.count, noun), why, names);
+}
+
+// What follows the walk's stop is unseen, so it is not counted: the notice says where it began.
+std::string past_walk_part(const std::vector<LeftOutFile>& files, std::string_view noun) {
+  const auto named = named_for(files, LeftOutReason::PastWalk);
+  if (named.count == 0) return {};
+  return fmt::format("{}s past the {} files and folders walked at most at once, from {} on", noun, kMaxWalkedEntries,
+                     named.shown.front()->rel_path);
 }
 
 }  // namespace
@@ -59,8 +68,15 @@ std::string left_out_description(const std::vector<LeftOutFile>& files, std::str
                                   fmt::format("larger than {}", byte_size_text(kMaxScannedNoteBytes)));
   const auto past_total = part_for(files, LeftOutReason::PastTotal, noun,
                                    fmt::format("past the {} read at most at once", byte_size_text(kMaxScannedBytes)));
-  if (too_large.empty() || past_total.empty()) return too_large + past_total;
-  return too_large + "; " + past_total;
+  const auto foreign = part_for(files, LeftOutReason::ForeignLink, noun,
+                                "behind another user's links to outside the notes folder");
+  std::string description;
+  for (const auto& part : {too_large, past_total, foreign, past_walk_part(files, noun)}) {
+    if (part.empty()) continue;
+    if (!description.empty()) description += "; ";
+    description += part;
+  }
+  return description;
 }
 
 std::vector<std::string> left_out_names_shown(const std::vector<LeftOutFile>& files) {

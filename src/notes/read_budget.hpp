@@ -16,11 +16,23 @@ namespace tessak {
 inline constexpr std::size_t kMaxScannedNoteBytes = std::size_t{2} << 20;
 inline constexpr std::size_t kMaxScannedBytes = std::size_t{64} << 20;
 
-enum class LeftOutReason { TooLarge, PastTotal };
+// The most entries one walk over the notes folder looks at: every name its folders list, a
+// folder it enters counted by its name. Links to folders are followed, and folders that each
+// link twice to the next make the paths through them double at every level, without a cycle.
+// An ordinary vault of tens of thousands of notes in thousands of folders stays far below it,
+// and the walk, which runs on the thread that answers every other command, looks at this many
+// in a few seconds at most, however deep the links lead.
+inline constexpr std::size_t kMaxWalkedEntries = std::size_t{1} << 17;
+
+// TooLarge and PastTotal: left out by the read budget. ForeignLink: a runbook (or a folder of
+// them) reached through another user's symbolic link to outside the notes folder, which the
+// user never chose to have read. PastWalk: the walk stopped at its bound there, and everything
+// after it in walk order is left out, unseen.
+enum class LeftOutReason { TooLarge, PastTotal, ForeignLink, PastWalk };
 
 // A note that such a command did not read.
 struct LeftOutFile {
-  std::string rel_path;  // relative to the notes root
+  std::string rel_path;  // relative to the notes root; for PastWalk, the first entry not looked at
   std::uint64_t bytes = 0;
   LeftOutReason reason = LeftOutReason::TooLarge;
 };
@@ -42,9 +54,25 @@ class ReadBudget {
   std::uint64_t left_ = kMaxScannedBytes;
 };
 
+// Counts the entries of one walk over the notes folder against kMaxWalkedEntries.
+class WalkBudget {
+ public:
+  // False once the walk has looked at as many entries as it may: the entry is not looked at.
+  bool take() {
+    if (left_ == 0) return false;
+    --left_;
+    return true;
+  }
+
+ private:
+  std::size_t left_ = kMaxWalkedEntries;
+};
+
 // What a person is told of the notes left out: "{n} runbooks larger than 2 MiB: a.md, b.md and
-// 3 more; 1 runbook past the 64 MiB read at most at once: c.md". `noun` names one file
-// ("runbook", "note"). Empty when nothing was left out.
+// 3 more; 1 runbook past the 64 MiB read at most at once: c.md; 1 runbook behind another
+// user's links to outside the notes folder: d.md; runbooks past the 131072 files and folders
+// walked at most at once, from e/f.md on". `noun` names one file ("runbook", "note"). Empty
+// when nothing was left out.
 std::string left_out_description(const std::vector<LeftOutFile>& files, std::string_view noun);
 
 // The files that description names, in the order it names them.

@@ -109,7 +109,7 @@ WikiLinks collect_wiki_links(const std::filesystem::path& notes_root) {
   WikiLinks found;
   ReadBudget budget;
   LinkResolver resolver(notes_root);
-  walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
+  const auto stopped_at = walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
     if (file.leads_outside || !is_markdown_path(file.path)) return false;
     if (const auto reason = budget.take(file.size)) {
       found.left_out_notes.push_back({path_text(file.path.lexically_relative(notes_root)), file.size, *reason});
@@ -131,6 +131,9 @@ WikiLinks collect_wiki_links(const std::filesystem::path& notes_root) {
     });
     return false;
   });
+  if (stopped_at) {
+    found.left_out_notes.push_back({path_text(stopped_at->lexically_relative(notes_root)), 0, LeftOutReason::PastWalk});
+  }
   return found;
 }
 

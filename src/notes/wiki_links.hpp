@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxLinkNamesLookedUp = std::size_t{1} << 18;
 struct WikiLinks {
   // In walk order and, within a note, in text order; at most kMaxNoteLinks.
   std::vector<NoteLink> links;
-  // The notes the read budget did not take, unread.
+  // The notes the read budget did not take, unread, and where the walk stopped at its bound.
   std::vector<LeftOutFile> left_out_notes;
   // The links found past kMaxNoteLinks.
   std::size_t left_out_links = 0;
@@ -45,8 +45,8 @@ struct WikiLinks {
   std::size_t links_not_looked_up = 0;
 };
 
-// Every resolvable wiki link of every Markdown note in the notes folder that the read budget
-// takes. Embeds ("![[…]]"), links to missing notes and links of a note to itself are left out;
+// Every resolvable wiki link of every Markdown note in the notes folder that the walk reaches
+// within its bound and the read budget takes. Embeds ("![[…]]"), links to missing notes and links of a note to itself are left out;
 // the same pair may occur several times. Each distinct link text is resolved once a call, and
 // no more than kMaxLinkNamesLookedUp of them.
 WikiLinks collect_wiki_links(const std::filesystem::path& notes_root);

@@ -54,7 +54,7 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   arena->expect(expected);
   parallel_for(to_read.size(), [&](std::size_t n) {
     const auto i = to_read[n];
-    if (auto record = read_runbook(notes_root, files[i].path, files[i].size)) {
+    if (auto record = read_runbook(notes_root, files[i])) {
       runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
     }
   }, 32);

@@ -31,24 +31,22 @@ struct RunbookFile {
   std::optional<RunbookFileStamp> stamp;
 };
 
-// Every Markdown file under the folder, depth first in the file system's listing order. Hidden
-// names and unreadable folders are left out; links to folders are followed.
-std::vector<RunbookFile> list_runbook_files(const std::filesystem::path& folder);
-
-// The runbook files under the folder that one command reads, in walk order: those that the
-// read budget takes by their size. The others go to `left_out`, unread.
+// The runbook files under the folder that one command reads: every Markdown file, depth first in
+// the file system's listing order, that the read budget takes by its size. Hidden names and
+// unreadable folders are left out silently; links to folders are followed. The others go to
+// `left_out`, unread: those the read budget does not take, those behind another user's link to
+// outside the notes folder (the user's own links lead where the user chose), and, when the walk
+// meets its bound (kMaxWalkedEntries), where it stopped.
 std::vector<RunbookFile> list_runbook_files_within_budget(const std::filesystem::path& notes_root,
                                                           const std::filesystem::path& folder,
                                                           std::vector<LeftOutFile>& left_out);
 
-// One runbook as the walk yields it; none when it cannot be read, is larger than `max_bytes`
-// or is not UTF-8.
-std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const std::filesystem::path& file,
-                                          std::size_t max_bytes);
+// One runbook as the walk yields it; none when it cannot be read, is larger than the size the
+// walk took or is not UTF-8.
+std::optional<RunbookRecord> read_runbook(const std::filesystem::path& notes_root, const RunbookFile& file);
 
-// Every Markdown runbook under the folder that the read budget takes, depth first in the file
-// system's listing order; the runbooks it does not take go to `left_out`. Hidden names,
-// unreadable entries and files that are not UTF-8 are left out silently; it never fails. The
+// Every runbook of the files above, in their order, with what they leave out in `left_out`.
+// Unreadable entries and files that are not UTF-8 are left out silently; it never fails. The
 // files are read and parsed on several threads; the list is the same as a one-thread walk.
 std::vector<RunbookRecord> collect_runbooks(const std::filesystem::path& notes_root,
                                             const std::filesystem::path& folder, std::vector<LeftOutFile>& left_out);

@@ -327,6 +327,71 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
   EXPECT_EQ(again.finish(), 0);
 }
 
+// Another member who may write into the runbooks folder plants symbolic links there to a file
+// and a folder of the user's outside the notes folder, and one into a runbook folder that the
+// user keeps elsewhere and linked in: what they lead to reaches no answer (nor, through the
+// search, the assistant's memory), and each command's notice counts them. The user's own link
+// is still searched, and so is another user's link that stays inside the notes folder.
+TEST_F(RunbookTesthost, AnotherUsersLinksToOutsideTheNotesFolderAreLeftOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting a link as another user needs root";
+  const auto outside = dir_ / "home";
+  write(outside / "secret.md", "# Private nginx 502\nprivatetoken nginx 502 from web-01.prod.example.com\n");
+  write(outside / "private" / "keys.md", "# Private keys\nprivatetoken\n");
+  write(outside / "team-runbooks" / "team.md", "# Team nginx 502\nteamtoken nginx 502\n");
+  write(notes_folder_ / "Notes" / "inside.md", "# Inside note\ninsidetoken\n");
+  const auto link = [](const fs::path& target, const fs::path& at, bool planted) {
+    fs::create_symlink(target, at);
+    if (planted) {
+      ASSERT_EQ(::lchown(at.c_str(), 65534, 65534), 0) << at.string();
+    }
+  };
+  link(outside / "secret.md", runbooks_ / "planted.md", true);
+  link(outside / "private", runbooks_ / "planted-folder", true);
+  link(outside / "team-runbooks", runbooks_ / "team", false);
+  link(outside / "secret.md", outside / "team-runbooks" / "planted-too.md", true);
+  link(notes_folder_ / "Notes" / "inside.md", runbooks_ / "inside.md", true);
+
+  TesthostProcess host(env_);
+  const auto titles = [&](const std::string& query) {
+    const auto reply = host.call("runbooks_search", args({{"folder", "Runbooks"}, {"query", query}}));
+    EXPECT_TRUE(reply.ok) << reply.raw;
+    std::vector<std::string> out;
+    for (const auto& hit : reply.value) out.push_back(hit["title"]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(titles("privatetoken"), std::vector<std::string>{});
+  EXPECT_EQ(titles("nginx 502"), (std::vector<std::string>{"Nginx 502 upstream timeout", "Plain notes", "Team nginx 502"}));
+  EXPECT_EQ(titles("insidetoken"), std::vector<std::string>{"Inside note"});
+  const auto related = host.call("runbooks_related", args({{"folder", "Runbooks"}, {"id", path_of("nginx-502.md")}}));
+  ASSERT_TRUE(related.ok) << related.raw;
+  for (const auto& entry : related.value) EXPECT_NE(entry["title"], "Private nginx 502") << related.raw;
+  EXPECT_EQ(related.value[0]["title"], "Team nginx 502") << related.raw;
+
+  const auto notices = host.events_named("notes://left-out");
+  ASSERT_EQ(notices.size(), 4u);
+  for (const auto& notice : notices) {
+    const std::string description = notice["description"];
+    EXPECT_TRUE(description.starts_with("3 runbooks behind another user's links to outside the notes folder: "))
+        << description;
+    std::vector<std::string> files = notice["files"];
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Runbooks/planted-folder", "Runbooks/planted.md",
+                                               "Runbooks/team/planted-too.md"}));
+    EXPECT_EQ(notice["moreFiles"], 0);
+  }
+  EXPECT_EQ(notices.back()["title"], "Left out of related runbooks");
+
+  // Nor can the planted link be shared into a workspace, nor read as a runbook.
+  const std::string home_id = host.call("workspace_info").value["id"];
+  EXPECT_EQ(host.call("runbooks_share_to_workspace",
+                      args({{"id", path_of("planted.md")}, {"targetWorkspaceId", home_id}, {"folder", "Shared"}}))
+                .error(),
+            "path is outside the vault");
+  EXPECT_EQ(host.call("runbooks_read", args({{"id", path_of("planted.md")}})).error(), "path is outside the vault");
+  EXPECT_EQ(host.finish(), 0);
+}
+
 TEST_F(RunbookTesthost, ReadersReadButCannotChange) {
   tessak::testing::start_with_member_role(env_, dir_, "reader");
 

@@ -75,6 +75,23 @@ TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
   }
 }
 
+// A runbook that the walk saw as a file and that was swapped for a link before it was read is not
+// followed: the read yields nothing rather than what the link leads to.
+TEST_F(RunbookWalk, AFileSwappedForALinkAfterTheWalkIsNotFollowed) {
+  const auto folder = root_ / "Runbooks";
+  write(folder / "mine.md", "# Mine, and longer than the secret");
+  TempDir outside;
+  write(outside / "secret.md", "# Secret");
+  std::vector<LeftOutFile> left_out;
+  const auto files = list_runbook_files_within_budget(root_, folder, left_out);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(read_runbook(root_, files[0])->title, "Mine, and longer than the secret");
+
+  fs::remove(folder / "mine.md");
+  fs::create_symlink(outside / "secret.md", folder / "mine.md");
+  EXPECT_FALSE(read_runbook(root_, files[0]).has_value());
+}
+
 TEST_F(RunbookWalk, FolderResolution) {
   const std::pair<std::string, std::string> cases[] = {
       {"  ", "Runbooks"},
