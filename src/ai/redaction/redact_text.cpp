@@ -106,6 +106,7 @@ constexpr std::uint8_t kEqualsByte = 2;
 constexpr std::uint8_t kColonByte = 4;
 constexpr std::uint8_t kSlashByte = 8;
 constexpr std::uint8_t kListByte = 16;
+constexpr std::uint8_t kQuoteByte = 32;
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (std::size_t byte = 0; byte < classes.size(); ++byte) {
@@ -117,16 +118,29 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   classes['/'] = kSlashByte;
   classes[','] = kListByte;
   classes[';'] = kListByte;
+  classes['"'] = kQuoteByte;
+  classes['\''] = kQuoteByte;
   return classes;
 }();
 
-// The core of a value token: the quotes and punctuation around it set aside, as offsets.
+// The core of a value token: the quotes and punctuation around it set aside, as offsets. Inside
+// a shell's quoted command (`kEscaped`) the quotes around a value may be escaped ("echo
+// \"root:x\"" as BuildKit quotes a command, the shell's "'\''"): the backslash of such an escape
+// is set aside with its quote.
+template <bool kEscaped = false>
 std::pair<std::size_t, std::size_t> value_core(std::string_view token) {
+  const auto escapes_quote = [&](std::size_t backslash, std::size_t end) {
+    return kEscaped && backslash + 1 < end && token[backslash] == '\\' && is_quote(token[backslash + 1]);
+  };
   std::size_t first = 0;
   std::size_t last = token.size();
-  while (first < last && is_value_wrapping(token[first])) ++first;
+  while (first < last) {
+    if (is_value_wrapping(token[first])) ++first;
+    else if (escapes_quote(first, last)) first += 2;
+    else break;
+  }
   if (first == last) return {0, 0};
-  while (is_value_wrapping(token[last - 1])) --last;
+  while (is_value_wrapping(token[last - 1])) last -= last >= first + 2 && escapes_quote(last - 2, last) ? 2 : 1;
   return {first, last};
 }
 
@@ -409,6 +423,7 @@ class Redactor {
     json_found_.clear();
     json_members(start, line);
     line_ = {};
+    if (quoted_.seen) quoted_ = {};
     std::size_t pos = 0;
     while (pos < line.size() && is_ascii_white_space(line[pos])) ++pos;
     std::size_t first_word_end = pos;
@@ -444,6 +459,14 @@ class Redactor {
                             .list = (marks & kListByte) != 0};
       const std::string_view token = line.substr(token_start, pos - token_start);
       pos = word(start, line, token_start, pos, shape);
+      // Past the quote that closes a shell's quoted command comes the message around it ("did
+      // not complete successfully"), no part of the command.
+      if ((marks & kQuoteByte) && pos > quoted_.close) {
+        line_.command = {};
+        line_.next = NextWord::Plain;
+        line_.command_start = line.size();
+        quoted_.close = std::string_view::npos;
+      }
       // The next command of the line starts afresh.
       if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
         line_.command = {};
@@ -501,8 +524,9 @@ class Redactor {
 
   // Where the command of a RUN starts when the word at `at` opens the step that `docker build`
   // shows it under: the classic builder's "Step 3/7 : RUN …", BuildKit's "#5 [2/3] RUN …" and
-  // "#7 [linux/amd64 build 2/5] RUN …" as plain progress, " => [2/3] RUN …" and
-  // " => CACHED [2/3] RUN …" on a terminal. Only a few words are looked at, once per line.
+  // "#7 [linux/amd64 build 2/5] RUN …" as plain progress, " => [2/3] RUN …",
+  // " => CACHED [2/3] RUN …" and a failed step's " => ERROR [2/3] RUN …" on a terminal. Only a
+  // few words are looked at, once per line.
   static std::optional<std::size_t> after_build_step(std::string_view line, std::size_t at, std::size_t end) {
     const std::string_view word = line.substr(at, end - at);
     const auto next = [&] {
@@ -514,7 +538,7 @@ class Redactor {
       if (!is_step_count(next(), true) || next() != ":") return std::nullopt;
     } else if (word == "=>" || (word.size() > 1 && word.front() == '#' && is_digits(word.substr(1)))) {
       std::string_view group = next();
-      if (word == "=>" && group == "CACHED") group = next();
+      if (word == "=>" && (group == "CACHED" || group == "ERROR")) group = next();
       if (!group.starts_with('[')) return std::nullopt;
       // The stage and the platform may come before the step's count: "[linux/amd64 build 2/5]".
       for (int words = 0; !group.ends_with(']'); ++words) {
@@ -568,6 +592,11 @@ class Redactor {
     }
   }
 
+  // A value's core; inside a shell's quoted command the quotes around it may be escaped.
+  std::pair<std::size_t, std::size_t> command_value_core(std::string_view value) const {
+    return quoted_.close == std::string_view::npos ? value_core(value) : value_core<true>(value);
+  }
+
   // Where a value that opens a quote ends: the end of the word that closes it, or of the line.
   static std::size_t quoted_end(std::string_view line, std::size_t quote_at, std::size_t word_end) {
     const std::size_t close = line.find(line[quote_at], quote_at + 1);
@@ -591,7 +620,7 @@ class Redactor {
         return end;
       }
     }
-    const auto [first, last] = value_core(line.substr(from, to - from));
+    const auto [first, last] = command_value_core(line.substr(from, to - from));
     if (!is_secret_reference(line.substr(from + first, last - first)))
       found(start + from + first, start + from + last, SecretKind::Assignment);
     return to;
@@ -627,10 +656,12 @@ class Redactor {
     if (outer != '\0') word.remove_prefix(1);
     const bool printf = word == "printf";
     if (word != "echo" && !printf) return;
-    const std::size_t pipe = command_end(line, to, outer);
-    if (pipe == line.size() || line[pipe] != '|' || (pipe + 1 < line.size() && line[pipe + 1] == '|')) return;
+    // Inside a shell's quoted command the pipe and the reader end where that command does.
+    const std::string_view command = line.substr(0, quoted_.close);
+    const std::size_t pipe = command_end(command, to, outer);
+    if (pipe == command.size() || line[pipe] != '|' || (pipe + 1 < line.size() && line[pipe + 1] == '|')) return;
     // Only the command after the pipe: a line of many commands is looked at once.
-    const std::size_t reader_end = command_end(line, pipe + 1, outer);
+    const std::size_t reader_end = command_end(command, pipe + 1, outer);
     line_.command.stdin_form = stdin_password_form(line.substr(pipe + 1, reader_end - pipe - 1));
     line_.command.printf = printf;
     line_.command.reads_arguments = line_.command.stdin_form.has_value();
@@ -713,16 +744,96 @@ class Redactor {
   }();
 
   // An echo or printf that starts the command (also after a prompt, "$ echo …") or a quoted
-  // command ("sh -c 'echo …"), and a here-string: where the next word starts when the word was
-  // a here-string's secret.
+  // command ("sh -c 'echo …"), a shell that opens a quoted command ("\"/bin/sh -c echo …"), and a
+  // here-string: where the next word starts when the word was a here-string's secret.
   [[gnu::noinline]] std::optional<std::size_t> feeds_standard_input(std::size_t start, std::string_view line,
                                                                    std::size_t from, std::size_t to) {
     const char c = line[from];
     if (c == '<')
       return line.substr(from, to - from).starts_with("<<<") ? here_string(start, line, from, to) : std::nullopt;
-    if (is_quote(c) ? to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p') : from == line_.command_start)
+    if (!is_quote(c)) {
+      if (from == line_.command_start) piped_to(line, from, to);
+    } else if (to - from > 1 && (line[from + 1] == 'e' || line[from + 1] == 'p')) {
       piped_to(line, from, to);
+    } else if (to - from > 2 && line[to - 1] == 'h' &&
+               (line[from + 1] == '/' || line[from + 1] == 's' || line[from + 1] == 'b')) {
+      quoted_shell_command(line, from, to);
+    }
     return std::nullopt;
+  }
+
+  // A failed build step quotes the command its shell ran: BuildKit's "process \"/bin/sh -c …\"
+  // did not complete successfully", the classic builder's "The command '/bin/sh -c …' returned a
+  // non-zero code", also as "sh -c" and with options ("/bin/bash -o pipefail -c"). The command
+  // after -c starts afresh and ends at the quote that closes it.
+  [[gnu::noinline]] void quoted_shell_command(std::string_view line, std::size_t from, std::size_t to) {
+    const std::string_view shell = program_name(line.substr(from + 1, to - from - 1));
+    if (shell != "sh" && shell != "bash") return;
+    const std::optional<std::size_t> command = after_shell_options(line, to);
+    if (!command) return;
+    line_.command = {};
+    line_.next = NextWord::Plain;
+    line_.command_start = *command;
+    quoted_.seen = true;
+    quoted_.close = closing_quote_of_command(line, *command, line[from]);
+  }
+
+  // Where the command starts after a shell's options, the last of which is -c ("-c", "-ec",
+  // "-o pipefail -c"); a few words at most are looked at.
+  static std::optional<std::size_t> after_shell_options(std::string_view line, std::size_t at) {
+    constexpr int kMostOptionWords = 6;
+    bool argument_next = false;
+    for (int words = 0; words < kMostOptionWords; ++words) {
+      const std::size_t word_start = next_word(line, at);
+      at = word_end(line, word_start);
+      const std::string_view option = line.substr(word_start, at - word_start);
+      if (std::exchange(argument_next, false)) continue;  // "pipefail" of "-o pipefail"
+      if (option.size() < 2 || (option[0] != '-' && option[0] != '+') || option[1] == '-') return std::nullopt;
+      const std::string_view letters = option.substr(1);
+      const auto is_letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+      if (!std::all_of(letters.begin(), letters.end(), is_letter)) return std::nullopt;
+      if (option[0] == '-' && letters.find('c') != std::string_view::npos) {
+        const std::size_t command = next_word(line, at);
+        return command < line.size() ? std::optional(command) : std::nullopt;
+      }
+      argument_next = letters.back() == 'o' || letters.back() == 'O';
+    }
+    return std::nullopt;
+  }
+
+  // Where the quoted command that starts at `from` ends, or the line's size. A double-quoted one
+  // (Go's %q, as BuildKit writes it, and the shell alike) ends at the first quote no backslash
+  // escapes. The classic builder writes a single-quoted one as it is, the quotes the command
+  // holds unescaped ("'/bin/sh -c echo 'root:x' | chpasswd'"), and the shell's own "'\''" pairs
+  // up the same way: it ends at the quote that ends a word outside the quotes it holds. A
+  // command that starts inside the one of its quote looked at last shares its end, so each byte
+  // of the line is looked at once however many quoted shells it holds.
+  std::size_t closing_quote_of_command(std::string_view line, std::size_t from, char quote) {
+    QuotedCommandScan& scan = quote == '"' ? quoted_.double_quoted_scan : quoted_.single_quoted_scan;
+    if (from >= scan.from && from < scan.close) return scan.close;
+    std::size_t close = line.size();
+    char inner = '\0';
+    for (std::size_t pos = from; pos < line.size(); ++pos) {
+      const char c = line[pos];
+      if (quote == '"') {
+        if (c == '\\') {
+          ++pos;
+        } else if (c == '"') {
+          close = pos;
+          break;
+        }
+      } else if (inner != '\0') {
+        if (c == inner) inner = '\0';
+      } else if (c == quote && pos > from && !is_ascii_white_space(line[pos - 1]) &&
+                 (pos + 1 == line.size() || is_ascii_white_space(line[pos + 1]))) {
+        close = pos;
+        break;
+      } else if (is_quote(c)) {
+        inner = c;
+      }
+    }
+    scan = {from, close};
+    return close;
   }
 
   // A word that the words before it may have announced as a secret: where the next word starts
@@ -895,7 +1006,7 @@ class Redactor {
   // The password of "user:password" or "user%password"; a user alone is no secret (the program
   // then asks for the password).
   void user_password(std::size_t at, std::string_view value, char separator) {
-    const auto [first, last] = value_core(value);
+    const auto [first, last] = command_value_core(value);
     const std::string_view core = value.substr(first, last - first);
     const std::size_t mark = core.find(separator);
     if (mark == std::string_view::npos) return;
@@ -1303,6 +1414,22 @@ class Redactor {
     std::size_t operands = 0;
   };
 
+  // The last quoted command of one quote whose end was looked for: where it starts and ends.
+  struct QuotedCommandScan {
+    std::size_t from = 0;
+    std::size_t close = 0;
+  };
+
+  // The shells' quoted commands of the current line. Kept apart from `LineState`, which every
+  // line sets afresh, so that the many lines without one pay nothing for them.
+  struct QuotedCommands {
+    bool seen = false;  // the line holds one, and this is to be set afresh for the next
+    // The quote that closes the one the current command is in; npos outside one.
+    std::size_t close = std::string_view::npos;
+    QuotedCommandScan double_quoted_scan;
+    QuotedCommandScan single_quoted_scan;
+  };
+
   // What the words of the current line have said so far.
   struct LineState {
     NextWord next = NextWord::Plain;
@@ -1317,7 +1444,6 @@ class Redactor {
     bool xml_tag = false;           // a word opened an XML element ("<add")
     bool xml_secret_key = false;    // its key="…" named a secret
     bool configuration_key = false; // the name before the word is one as configuration commands write
-
   };
 
   std::string_view text_;
@@ -1329,6 +1455,7 @@ class Redactor {
   bool netrc_entry_ = false;
   KubeSecretValues kube_;
   LineState line_;
+  QuotedCommands quoted_;
   std::vector<Found> found_;
   std::vector<Found> json_found_;
   // How many secrets the words have found so far.

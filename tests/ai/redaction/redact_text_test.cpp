@@ -354,8 +354,22 @@ std::vector<Case> more_credential_cases() {
 
 // Secrets beside the ordinary lines of the same form, which come through byte for byte: keys
 // that only end like a password program's name, commands under a build step of `docker build`
-// or after zsh's prompt, and passphrases named as such.
+// or in the lines that tell of its failure, commands after zsh's prompt, and passphrases named
+// as such.
 std::vector<Case> secret_and_lookalike_cases() {
+  // What a failed build prints of ordinary commands, and of one whose option stands last before
+  // the builder's own words.
+  const std::string failed_ordinary_steps =
+      " => ERROR [2/3] RUN make -j4                                             12.3s\n"
+      "ERROR: failed to solve: process \"/bin/sh -c apt-get install -y curl\" did not complete successfully: "
+      "exit code: 100\n#6 ERROR: process \"/bin/sh -c npm ci\" did not complete successfully: exit code: 1\n"
+      "The command '/bin/sh -c make -j4' returned a non-zero code: 2\n"
+      "#7 ERROR: process \"/bin/sh -c echo hi | tee /etc/motd\" did not complete successfully: exit code: 1\n"
+      "ERROR: process \"/bin/bash -o pipefail -c curl -fsSL https://x | sh\" did not complete successfully: "
+      "exit code: 22\n"
+      "The command '/bin/sh -c echo 'a b' | tr a-z A-Z' returned a non-zero code: 1\n"
+      "ERROR: process \"/bin/sh -c app --password\" did not complete successfully: exit code: 2\n"
+      " => ERROR [internal] load metadata for docker.io/library/node:20                0.5s";
   return {
       {"a sentence after a key that only ends like a password program's name",
        "dbpasswd: correct horse battery staple.\nrootpasswd: all authentication tokens updated successfully.\n"
@@ -386,6 +400,32 @@ std::vector<Case> secret_and_lookalike_cases() {
        "#5 0.215 passwd: password updated successfully\n => [internal] load build definition from Dockerfile  0.0s\n"
        "#8 [3/4] COPY . /app\nStep 4/7 : COPY echo /app\nStep 3/7: RUN echo x | tee y",
        {}},
+      {"passwords fed on standard input in a failed build step's command",
+       " => ERROR [2/3] RUN echo 'root:pw1' | chpasswd                                0.3s\n"
+       "ERROR: failed to solve: process \"/bin/sh -c echo 'root:pw2' | chpasswd\" did not complete successfully: "
+       "exit code: 1\n#6 ERROR: process \"/bin/sh -c echo pw3 | sudo -S true\" did not complete successfully\n"
+       "The command '/bin/sh -c echo pw4 | passwd --stdin root' returned a non-zero code: 1\n"
+       "The command '/bin/sh -c echo 'root:pw5' | chpasswd' returned a non-zero code: 1\n"
+       "#8 ERROR: process \"sh -c chpasswd <<< 'bob:pw6'\" did not complete successfully: exit code: 1\n"
+       "#9 ERROR: process \"/bin/bash -o pipefail -c printf '%s' pw7 | docker login -u bob --password-stdin reg\" "
+       "did not complete successfully: exit code: 1\n"
+       "ERROR: process \"/bin/sh -c echo \\\"root:pw8\\\" | chpasswd\" did not complete successfully: exit code: 1\n"
+       "The command '/bin/sh -c echo '\\''root:pw9'\\'' | chpasswd' returned a non-zero code: 1",
+       " => ERROR [2/3] RUN echo 'root:[REDACTED]' | chpasswd                                0.3s\n"
+       "ERROR: failed to solve: process \"/bin/sh -c echo 'root:[REDACTED]' | chpasswd\" did not complete "
+       "successfully: exit code: 1\n"
+       "#6 ERROR: process \"/bin/sh -c echo [REDACTED] | sudo -S true\" did not complete successfully\n"
+       "The command '/bin/sh -c echo [REDACTED] | passwd --stdin root' returned a non-zero code: 1\n"
+       "The command '/bin/sh -c echo 'root:[REDACTED]' | chpasswd' returned a non-zero code: 1\n"
+       "#8 ERROR: process \"sh -c chpasswd <<< 'bob:[REDACTED]'\" did not complete successfully: exit code: 1\n"
+       "#9 ERROR: process \"/bin/bash -o pipefail -c printf '%s' [REDACTED] | docker login -u bob "
+       "--password-stdin reg\" did not complete successfully: exit code: 1\n"
+       "ERROR: process \"/bin/sh -c echo \\\"root:[REDACTED]\\\" | chpasswd\" did not complete successfully: "
+       "exit code: 1\n"
+       "The command '/bin/sh -c echo '\\''root:[REDACTED]'\\'' | chpasswd' returned a non-zero code: 1",
+       {{"assignment", 9}}},
+      {"failed build steps of ordinary commands, and the builder's words after the command", failed_ordinary_steps,
+       failed_ordinary_steps, {}},
       {"passwords fed on standard input after zsh's prompt",
        "alice@host ~ % echo pw1 | sudo -S ls\nroot@web-01 /srv # echo 'bob:pw2' | chpasswd\n"
        "(venv) alice@MacBook-Pro src % echo pw3 | sudo -S id",
@@ -558,6 +598,16 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"a passphrase of many words after a secret's colon", "password:", " word", ".", 0, 1},
       {"commands under a build step", "#5 [build 2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
       {"commands after zsh's prompt", "alice@host ~ % ", "echo pw | sudo -S true; ", "", 1},
+      {"commands under a failed build step", " => ERROR [2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
+      {"shells' quoted commands", "ERROR: ", "\"/bin/sh -c echo pw | sudo -S true\" ", "", 1},
+      {"shells that open a double-quoted command and never close it", "", "\"/bin/sh -c ", "", 0},
+      {"shells that open a single-quoted command and never close it", "", "'/bin/sh -c ", "", 0},
+      {"shells opening quoted commands of both quotes in turn", "", "\"/bin/sh -c '/bin/sh -c ", "", 0},
+      {"single-quoted commands that hold quotes", "The command ", "'/bin/sh -c echo 'root:pw' | chpasswd' ", "", 1},
+      {"escaped quotes in one quoted command", "ERROR: process \"/bin/sh -c ", "echo \\\"root:pw\\\" | chpasswd; ",
+       "", 1},
+      {"shells with options before -c", "ERROR: ", "\"/bin/bash -o pipefail -o errexit -c echo pw | sudo -S true\" ", "",
+       1},
       {"many passphrase options", "gpg", " --passphrase x", "", 1},
   };
   for (const LongLine& l : lines) {
