@@ -431,6 +431,15 @@ class Redactor {
     line_.first_word = pos;
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
     line_.command_start = command_after_prompt(line, pos, first_word_end);
+    const std::size_t first_command = line_.command_start;
+    // BuildKit's " > [2/3] RUN …:" ends the command before the colon it adds.
+    if (line_.command_start > first_word_end && first_word == ">" && line[next_word(line, first_word_end)] == '[') {
+      const std::size_t last = line.find_last_not_of(" \t\r");
+      if (last != std::string_view::npos && last >= line_.command_start && line[last] == ':') {
+        quoted_.seen = true;
+        quoted_.close = last;
+      }
+    }
     if (kKeywords.may_be(first_word)) {
       line_.netrc = starts_netrc_entry(first_word) || (in_netrc_entry && continues_netrc_entry(first_word));
       netrc_entry_ = line_.netrc;
@@ -467,8 +476,10 @@ class Redactor {
         line_.command_start = line.size();
         quoted_.close = std::string_view::npos;
       }
-      // The next command of the line starts afresh.
-      if (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token))) {
+      // The next command of the line starts afresh; a mark before the line's first command (the
+      // "|" of a Dockerfile's line number) ends none.
+      if (token_start >= first_command &&
+          (token.back() == ';' || ((token.front() == '|' || token.front() == '&') && is_shell_operator(token)))) {
         line_.command = {};
         line_.next = NextWord::Plain;
         line_.command_start = std::min(line.find_first_not_of(" \t", pos), line.size());
@@ -486,7 +497,8 @@ class Redactor {
     if (first_word_end == pos) return pos;
     if (const char first = line[pos];
         !is_prompt_end(line[first_word_end - 1]) && first != '(' && first != '[' && first != '+' && first != 'R' &&
-        first != 'S' && first != '#' && line.substr(pos, first_word_end - pos).find('@') == std::string_view::npos)
+        first != 'S' && first != '#' && !(first >= '0' && first <= '9') &&
+        line.substr(pos, first_word_end - pos).find('@') == std::string_view::npos)
       return pos;
     std::size_t at = pos;
     std::size_t end = word_end(line, at);
@@ -525,8 +537,10 @@ class Redactor {
   // Where the command of a RUN starts when the word at `at` opens the step that `docker build`
   // shows it under: the classic builder's "Step 3/7 : RUN …", BuildKit's "#5 [2/3] RUN …" and
   // "#7 [linux/amd64 build 2/5] RUN …" as plain progress, " => [2/3] RUN …",
-  // " => CACHED [2/3] RUN …" and a failed step's " => ERROR [2/3] RUN …" on a terminal. Only a
-  // few words are looked at, once per line.
+  // " => CACHED [2/3] RUN …" and a failed step's " => ERROR [2/3] RUN …" on a terminal, and what
+  // BuildKit tells of a failed step afterwards: " > [2/3] RUN …:" above its output, and the
+  // Dockerfile's lines around it ("   3 | >>> RUN …", "   2 |     RUN …"). Only a few words are
+  // looked at, once per line.
   static std::optional<std::size_t> after_build_step(std::string_view line, std::size_t at, std::size_t end) {
     const std::string_view word = line.substr(at, end - at);
     const auto next = [&] {
@@ -536,7 +550,10 @@ class Redactor {
     };
     if (word == "Step") {
       if (!is_step_count(next(), true) || next() != ":") return std::nullopt;
-    } else if (word == "=>" || (word.size() > 1 && word.front() == '#' && is_digits(word.substr(1)))) {
+    } else if (is_digits(word)) {
+      if (next() != "|") return std::nullopt;
+      if (line.substr(next_word(line, end)).starts_with(">>> ")) next();
+    } else if (word == "=>" || word == ">" || (word.size() > 1 && word.front() == '#' && is_digits(word.substr(1)))) {
       std::string_view group = next();
       if (word == "=>" && (group == "CACHED" || group == "ERROR")) group = next();
       if (!group.starts_with('[')) return std::nullopt;

@@ -369,7 +369,9 @@ std::vector<Case> secret_and_lookalike_cases() {
       "exit code: 22\n"
       "The command '/bin/sh -c echo 'a b' | tr a-z A-Z' returned a non-zero code: 1\n"
       "ERROR: process \"/bin/sh -c app --password\" did not complete successfully: exit code: 2\n"
-      " => ERROR [internal] load metadata for docker.io/library/node:20                0.5s";
+      " => ERROR [internal] load metadata for docker.io/library/node:20                0.5s\n"
+      "------\n > [2/3] RUN make -j4:\n------\n   2 |     RUN apt-get install -y curl\n   3 | >>> RUN npm ci\n"
+      "   4 |\n12 | echo 3 | tee n";
   return {
       {"a sentence after a key that only ends like a password program's name",
        "dbpasswd: correct horse battery staple.\nrootpasswd: all authentication tokens updated successfully.\n"
@@ -410,7 +412,9 @@ std::vector<Case> secret_and_lookalike_cases() {
        "#9 ERROR: process \"/bin/bash -o pipefail -c printf '%s' pw7 | docker login -u bob --password-stdin reg\" "
        "did not complete successfully: exit code: 1\n"
        "ERROR: process \"/bin/sh -c echo \\\"root:pw8\\\" | chpasswd\" did not complete successfully: exit code: 1\n"
-       "The command '/bin/sh -c echo '\\''root:pw9'\\'' | chpasswd' returned a non-zero code: 1",
+       "The command '/bin/sh -c echo '\\''root:pw9'\\'' | chpasswd' returned a non-zero code: 1\n"
+       "------\n > [2/3] RUN echo 'root:pw10' | chpasswd:\n > [3/3] RUN echo pw11 | sudo -S true:\n------\n"
+       "   2 |     RUN echo pw12 | sudo -S true\n   3 | >>> RUN echo 'root:pw13' | chpasswd\n",
        " => ERROR [2/3] RUN echo 'root:[REDACTED]' | chpasswd                                0.3s\n"
        "ERROR: failed to solve: process \"/bin/sh -c echo 'root:[REDACTED]' | chpasswd\" did not complete "
        "successfully: exit code: 1\n"
@@ -422,8 +426,10 @@ std::vector<Case> secret_and_lookalike_cases() {
        "--password-stdin reg\" did not complete successfully: exit code: 1\n"
        "ERROR: process \"/bin/sh -c echo \\\"root:[REDACTED]\\\" | chpasswd\" did not complete successfully: "
        "exit code: 1\n"
-       "The command '/bin/sh -c echo '\\''root:[REDACTED]'\\'' | chpasswd' returned a non-zero code: 1",
-       {{"assignment", 9}}},
+       "The command '/bin/sh -c echo '\\''root:[REDACTED]'\\'' | chpasswd' returned a non-zero code: 1\n"
+       "------\n > [2/3] RUN echo 'root:[REDACTED]' | chpasswd:\n > [3/3] RUN echo [REDACTED] | sudo -S true:\n"
+       "------\n   2 |     RUN echo [REDACTED] | sudo -S true\n   3 | >>> RUN echo 'root:[REDACTED]' | chpasswd\n",
+       {{"assignment", 13}}},
       {"failed build steps of ordinary commands, and the builder's words after the command", failed_ordinary_steps,
        failed_ordinary_steps, {}},
       {"passwords fed on standard input after zsh's prompt",
@@ -599,6 +605,8 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"commands under a build step", "#5 [build 2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
       {"commands after zsh's prompt", "alice@host ~ % ", "echo pw | sudo -S true; ", "", 1},
       {"commands under a failed build step", " => ERROR [2/3] RUN ", "echo pw | sudo -S true; ", "", 1},
+      {"commands above a failed step's output", " > [2/3] RUN ", "echo pw | sudo -S true; ", ":", 1},
+      {"commands in the Dockerfile's lines of a failed step", "   3 | >>> RUN ", "echo pw | sudo -S true; ", "", 1},
       {"shells' quoted commands", "ERROR: ", "\"/bin/sh -c echo pw | sudo -S true\" ", "", 1},
       {"shells that open a double-quoted command and never close it", "", "\"/bin/sh -c ", "", 0},
       {"shells that open a single-quoted command and never close it", "", "'/bin/sh -c ", "", 0},
