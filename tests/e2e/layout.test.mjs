@@ -163,11 +163,20 @@ test("controls reached by Tab show the page's ring, standing out at least 3:1, i
       for (let attempt = 1; ; attempt += 1) {
         await app.go(path);
         await prepare?.();
-        await app.tabOnto(selector);
+        // On a busy machine the toast can go before Tab reaches its Close, or before its ring is
+        // measured (the keyboard then falls to the body, and nothing is measured): it is made
+        // again.
+        const retry = prepare && attempt < 5;
+        const reached = await app.tabOnto(selector).then(
+          () => true,
+          (error) => {
+            if (!retry) throw error;
+            return false;
+          },
+        );
+        if (!reached) continue;
         const look = await app.focusLook();
-        // On a busy machine the toast can go before its ring is measured (the keyboard then
-        // falls to the body, and nothing is measured): it is made again.
-        if (prepare && look.label === null && attempt < 3) continue;
+        if (retry && look.label === null) continue;
         if (!look.shared || look.contrast < 3) faint.push({ theme, name, ...look });
         break;
       }
