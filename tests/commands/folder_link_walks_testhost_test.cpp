@@ -14,22 +14,19 @@
 
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
+#include "support/text_file.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using tessak::testing::write_text_file;
 using tessak::testing::TempDir;
 using tessak::testing::TesthostProcess;
 using Json = nlohmann::ordered_json;
 
 // The most files and folders one walk looks at, as the page is told it.
 constexpr std::size_t kWalked = std::size_t{1} << 17;
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class FolderLinkWalks : public ::testing::Test {
  protected:
@@ -39,7 +36,7 @@ class FolderLinkWalks : public ::testing::Test {
     // which takes minutes under a sanitizer; the plain build does it.
     GTEST_SKIP() << "walks too many entries";
 #endif
-    write(notes_folder_ / "Plan.md", "# Plan\n");
+    write_text_file(notes_folder_ / "Plan.md", "# Plan\n");
   }
 
   std::string args(const Json& extra) const {
@@ -73,7 +70,7 @@ class LinkedLevels : public FolderLinkWalks, public ::testing::WithParamInterfac
     const auto& c = GetParam();
     for (int level = 0; level < c.levels; ++level) {
       const auto folder = runbooks_ / fmt::format("c{:02}", level);
-      write(folder / "runbook.md", fmt::format("# Level {}\nnginx 502 on web-01.prod.example.com, see [[Plan]]\n", level));
+      write_text_file(folder / "runbook.md", fmt::format("# Level {}\nnginx 502 on web-01.prod.example.com, see [[Plan]]\n", level));
       if (level + 1 == c.levels) continue;
       for (int link = 0; link < c.links; ++link) {
         fs::create_directory_symlink(fmt::format("../c{:02}", level + 1), folder / fmt::format("l{}", link));
@@ -140,12 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FolderLinkWalks, AnOrdinaryLargeNotesFolderIsWalkedWhole) {
   constexpr int kFolders = 2000;
   constexpr int kNotesEach = 10;
-  write(notes_folder_ / "Index.md", "# Index\n");
+  write_text_file(notes_folder_ / "Index.md", "# Index\n");
   std::multiset<std::string> expected_sources;
   for (int folder = 0; folder < kFolders; ++folder) {
     for (int note = 0; note < kNotesEach; ++note) {
       const auto path = runbooks_ / fmt::format("team-{:04}", folder) / fmt::format("note-{}.md", note);
-      write(path, fmt::format("# Note {} of team {}\nnginx went down; see the [[Index]].\n", note, folder));
+      write_text_file(path, fmt::format("# Note {} of team {}\nnginx went down; see the [[Index]].\n", note, folder));
       expected_sources.insert(path.string());
     }
   }
@@ -153,7 +150,7 @@ TEST_F(FolderLinkWalks, AnOrdinaryLargeNotesFolderIsWalkedWhole) {
   for (int note = 0; note < kNotesEach; ++note) {
     expected_sources.insert((runbooks_ / "again" / fmt::format("note-{}.md", note)).string());
   }
-  write(runbooks_ / "team-1999" / "diagram.png", "png");
+  write_text_file(runbooks_ / "team-1999" / "diagram.png", "png");
 
   TesthostProcess host(tessak::testing::isolated_environment(dir_));
   const auto links = host.call("notes_links", args({}));

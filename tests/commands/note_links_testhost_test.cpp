@@ -14,11 +14,13 @@
 
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
+#include "support/text_file.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using tessak::testing::write_text_file;
 using tessak::testing::TempDir;
 using tessak::testing::TesthostProcess;
 using Json = nlohmann::ordered_json;
@@ -46,11 +48,6 @@ struct LinkFloodCase {
 
 std::ostream& operator<<(std::ostream& out, const LinkFloodCase& c) { return out << c.name; }
 
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
  protected:
   void SetUp() override {
@@ -60,18 +57,18 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
     // a sanitizer; the plain build does it.
     if (c.flood_notes > 4 || (!*c.flood_target && c.flood_notes > 1)) GTEST_SKIP() << "scans too many links";
 #endif
-    write(notes_folder_ / "Plan.md", "# Plan\n");
-    write(notes_folder_ / "Deep" / "Plans" / "Deep Plan.md", "# Deep plan\n");
+    write_text_file(notes_folder_ / "Plan.md", "# Plan\n");
+    write_text_file(notes_folder_ / "Deep" / "Plans" / "Deep Plan.md", "# Deep plan\n");
     const auto index = notes_folder_ / "Index.md";
     std::string index_text = "# Index\n";
     for (int i = 0; i < c.vault_notes; ++i) {
       const auto note = notes_folder_ / fmt::format("Team {:02}", i % 10) / fmt::format("Note {:04}.md", i);
-      write(note, fmt::format("# Note {}\nBack to the [[Index]].\n", i));
+      write_text_file(note, fmt::format("# Note {}\nBack to the [[Index]].\n", i));
       index_text += fmt::format("- [[Note {:04}]]\n", i);
       ++expected_[{index.string(), note.string()}];
       ++expected_[{note.string(), index.string()}];
     }
-    write(index, index_text);
+    write_text_file(index, index_text);
     for (int n = 0; n < c.flood_notes; ++n) {
       const auto note = notes_folder_ / "Flood" / fmt::format("flood-{:02}.md", n);
       std::string text;
@@ -82,7 +79,7 @@ class NoteLinkFloods : public ::testing::TestWithParam<LinkFloodCase> {
         if (text.size() + link.size() > kFloodBytes) break;
         text += link;
       }
-      write(note, text);
+      write_text_file(note, text);
       flood_links_ += count;
       if (*c.flood_target) expected_[{note.string(), (notes_folder_ / c.flood_target).string()}] += count;
     }

@@ -16,19 +16,16 @@
 #include "support/member_role.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
+#include "support/text_file.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using tessak::testing::write_text_file;
 using tessak::testing::TempDir;
 using tessak::testing::TesthostProcess;
 using Json = nlohmann::ordered_json;
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A test host on an isolated home, and a notes folder with its runbooks folder.
 class NotesFolderTesthost : public ::testing::Test {
@@ -53,23 +50,23 @@ class NotesFolderTesthost : public ::testing::Test {
 class RunbookTesthost : public NotesFolderTesthost {
  protected:
   void SetUp() override {
-    write(runbooks_ / "nginx-502.md",
+    write_text_file(runbooks_ / "nginx-502.md",
           "---\ntitle: Nginx 502 upstream timeout\ndate: 2024-03-01\ntags: [nginx, web]\n---\n# Nginx 502\n\n"
           "## Problem\nnginx returned 502 to clients from web-01.prod.example.com\n\n## What helped\n```\n"
           "$ sudo systemctl restart php-fpm\n```\nRestarted php-fpm.\n");
-    write(runbooks_ / "redis-oom.md",
+    write_text_file(runbooks_ / "redis-oom.md",
           "---\ntitle: Redis OOMKilled\ndate: 2024-05-01T08:00:00Z\ntags:\n  - redis\n  - DB\n---\n## Symptoms\n"
           "Pod redis-0 (OOMKilled) in namespace cache.\n\n## Fix\n```\nkubectl -n cache rollout restart sts/redis\n```\n");
     // "Диск заполнен на db01" with a Russian solution heading ("Что помогло").
-    write(runbooks_ / "Team" / "\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.md",
+    write_text_file(runbooks_ / "Team" / "\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.md",
           "---\ntitle: \"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA \xD0\xB7\xD0\xB0\xD0\xBF\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB5\xD0\xBD "
           "db01.prod.internal\"\r\ndate: 2024-05-01\r\ntags: [db]\r\n---\r\n## \xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xBB\xD0\xB5\xD0\xBC\xD0\xB0\r\n"
           "no space left on device on db01.prod.internal\r\n\r\n"
           "## \xD0\xA7\xD1\x82\xD0\xBE \xD0\xBF\xD0\xBE\xD0\xBC\xD0\xBE\xD0\xB3\xD0\xBB\xD0\xBE\r\n"
           "Vacuumed the journal: `journalctl --vacuum-size=1G`.\r\n");
-    write(runbooks_ / "plain.md", "# Plain notes\nJust text about nginx.\n");
-    write(runbooks_ / ".draft.md", "# nginx draft");
-    write(runbooks_ / "notes.txt", "nginx");
+    write_text_file(runbooks_ / "plain.md", "# Plain notes\nJust text about nginx.\n");
+    write_text_file(runbooks_ / ".draft.md", "# nginx draft");
+    write_text_file(runbooks_ / "notes.txt", "nginx");
   }
 };
 
@@ -290,7 +287,7 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
   // The plain name is free in the target and still never used.
   EXPECT_EQ(share(path_of("nginx-502.md"), target_id).value, target_notes + "/Runbooks/nginx-502-shared.md");
   EXPECT_EQ(share(path_of("nginx-502.md"), target_id).value, target_notes + "/Runbooks/nginx-502-shared-1.md");
-  write(runbooks_ / "Notes.MD", "# n");
+  write_text_file(runbooks_ / "Notes.MD", "# n");
   EXPECT_EQ(share(path_of("Notes.MD"), target_id).value, target_notes + "/Runbooks/Notes-shared.MD");
   EXPECT_EQ(read_file_text(target_notes + "/Runbooks/nginx-502-shared.md").value(),
             read_file_text(path_of("nginx-502.md")).value());
@@ -335,10 +332,10 @@ TEST_F(RunbookTesthost, SharingCopiesIntoTheTargetWorkspaceAndRecordsItThere) {
 TEST_F(RunbookTesthost, AnotherUsersLinksToOutsideTheNotesFolderAreLeftOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "planting a link as another user needs root";
   const auto outside = dir_ / "home";
-  write(outside / "secret.md", "# Private nginx 502\nprivatetoken nginx 502 from web-01.prod.example.com\n");
-  write(outside / "private" / "keys.md", "# Private keys\nprivatetoken\n");
-  write(outside / "team-runbooks" / "team.md", "# Team nginx 502\nteamtoken nginx 502\n");
-  write(notes_folder_ / "Notes" / "inside.md", "# Inside note\ninsidetoken\n");
+  write_text_file(outside / "secret.md", "# Private nginx 502\nprivatetoken nginx 502 from web-01.prod.example.com\n");
+  write_text_file(outside / "private" / "keys.md", "# Private keys\nprivatetoken\n");
+  write_text_file(outside / "team-runbooks" / "team.md", "# Team nginx 502\nteamtoken nginx 502\n");
+  write_text_file(notes_folder_ / "Notes" / "inside.md", "# Inside note\ninsidetoken\n");
   const auto link = [](const fs::path& target, const fs::path& at, bool planted) {
     fs::create_symlink(target, at);
     if (planted) {
@@ -418,7 +415,7 @@ constexpr off_t kMiB = off_t{1} << 20;
 
 // A runbook whose first line would match the search, stretched by a hole to `size` bytes.
 void write_sparse(const fs::path& path, off_t size) {
-  write(path, "# Large nginx 502 [[Plan]]\nnginx 502 on web-01.prod.example.com\n");
+  write_text_file(path, "# Large nginx 502 [[Plan]]\nnginx 502 on web-01.prod.example.com\n");
   const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(fd) << path;
   ASSERT_EQ(::ftruncate(fd.get(), size), 0) << path;
@@ -443,13 +440,13 @@ std::ostream& operator<<(std::ostream& out, const LargeFilesCase& c) { return ou
 class LargeNotes : public NotesFolderTesthost, public ::testing::WithParamInterface<LargeFilesCase> {
  protected:
   void SetUp() override {
-    write(runbooks_ / "nginx-502.md",
+    write_text_file(runbooks_ / "nginx-502.md",
           "---\ntitle: Nginx 502 upstream timeout\ntags: [nginx]\n---\nnginx returned 502 from web-01.prod.example.com\n"
           "See [[Plan]].\n");
     // Closer to it than the large ones, which share its service, error and host but not its tag.
-    write(runbooks_ / "nginx-reload.md",
+    write_text_file(runbooks_ / "nginx-reload.md",
           "---\ntitle: Nginx reload\ntags: [nginx]\n---\nnginx 502 on web-01.prod.example.com after a reload\n");
-    write(notes_folder_ / "Plan.md", "# Plan\n[[Runbooks/nginx-502]]\n");
+    write_text_file(notes_folder_ / "Plan.md", "# Plan\n[[Runbooks/nginx-502]]\n");
     const auto& c = GetParam();
     for (int i = 0; i < c.count; ++i) write_sparse(runbooks_ / fmt::format("large-{:02}.md", i), c.size);
   }

@@ -15,18 +15,15 @@
 #include "runbooks/runbook_files.hpp"
 #include "runbooks/runbook_search.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_file.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using tessak::testing::write_text_file;
 using namespace std::chrono_literals;
 using tessak::testing::TempDir;
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 std::int64_t change_time(const fs::path& path) {
   struct stat info {};
@@ -70,10 +67,10 @@ class RunbookCacheTest : public ::testing::Test {
 };
 
 TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
-  write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nNginx 502 body");
-  write(folder_ / "team" / "b.markdown", "# Bravo\nsecond");
-  write(folder_ / "c.md", "# Charlie\nthird");
-  write(folder_ / "latin1.md", "caf\xE9");
+  write_text_file(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nNginx 502 body");
+  write_text_file(folder_ / "team" / "b.markdown", "# Bravo\nsecond");
+  write_text_file(folder_ / "c.md", "# Charlie\nthird");
+  write_text_file(folder_ / "latin1.md", "caf\xE9");
   fs::create_symlink(folder_ / "c.md", folder_ / "linked.md");
   RunbookCache cache(kRunbookCacheBytes, 0ns);
 
@@ -104,11 +101,11 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
   // Same size and the old modification time: only the change time tells it apart, once the file
   // system's clock has ticked past the one the kept stamp holds; until then, written again.
   do {
-    write(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nRedis 503 body");
+    write_text_file(folder_ / "a.md", "---\ntitle: Alpha\ndate: 2024-01-01\ntags: [db]\n---\nRedis 503 body");
     fs::last_write_time(folder_ / "a.md", alpha_time);
   } while (change_time(folder_ / "a.md") == alpha_changed);
-  write(folder_ / "c.md", "# Charlie edited\nthird");
-  write(folder_ / "team" / "d.md", "# Delta");
+  write_text_file(folder_ / "c.md", "# Charlie edited\nthird");
+  write_text_file(folder_ / "team" / "d.md", "# Delta");
   fs::remove(folder_ / "team" / "b.markdown");
   same_as_walk();
   const auto changed = collect(cache, root_, folder_);
@@ -120,7 +117,7 @@ TEST_F(RunbookCacheTest, AnswersWhatAFreshWalkAnswersAndSeesEveryChange) {
 }
 
 TEST_F(RunbookCacheTest, RecentlyWrittenFilesAreReadAgain) {
-  write(folder_ / "a.md", "# Alpha");
+  write_text_file(folder_ / "a.md", "# Alpha");
   RunbookCache cache;  // files written within the last two seconds are not kept
   const auto first = collect(cache, root_, folder_);
   const auto again = collect(cache, root_, folder_);
@@ -132,8 +129,8 @@ TEST_F(RunbookCacheTest, RecentlyWrittenFilesAreReadAgain) {
 // The program's settle time on a clock the test moves on: runbooks are kept once quiet for that
 // long, and a kept runbook that a save rewrites (same size) or a delete removes is read anew.
 TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
-  write(folder_ / "a.md", "# Alpha\nphp-fpm");
-  write(folder_ / "b.md", "# Bravo\noomkilled");
+  write_text_file(folder_ / "a.md", "# Alpha\nphp-fpm");
+  write_text_file(folder_ / "b.md", "# Bravo\noomkilled");
   std::atomic<std::int64_t> ahead = 0;
   RunbookCache cache(kRunbookCacheBytes, kRunbookSettleTime, [&] { return now_ns() + ahead.load(); });
   const auto fresh = collect(cache, root_, folder_);
@@ -154,8 +151,8 @@ TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
 }
 
 TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
-  for (int i = 0; i < 50; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# T" + std::to_string(i) + "\n" + std::string(2000, 'x'));
-  write(root_ / "Other" / "o.md", "# Other\n" + std::string(2000, 'y'));
+  for (int i = 0; i < 50; ++i) write_text_file(folder_ / ("r" + std::to_string(i) + ".md"), "# T" + std::to_string(i) + "\n" + std::string(2000, 'x'));
+  write_text_file(root_ / "Other" / "o.md", "# Other\n" + std::string(2000, 'y'));
   const auto all = walk(root_, folder_);
 
   RunbookCache none(0, 0ns);
@@ -177,7 +174,7 @@ TEST_F(RunbookCacheTest, StaysWithinItsBudget) {
 TEST_F(RunbookCacheTest, RoomOfChangedRunbooksIsGivenBack) {
   const auto write_all = [&](char fill) {
     for (int i = 0; i < 10; ++i) {
-      write(folder_ / ("r" + std::to_string(i) + ".md"), "# Big " + std::to_string(i) + "\n" + std::string(200'000, fill));
+      write_text_file(folder_ / ("r" + std::to_string(i) + ".md"), "# Big " + std::to_string(i) + "\n" + std::string(200'000, fill));
     }
   };
   RunbookCache cache(kRunbookCacheBytes, 0ns);
@@ -194,12 +191,12 @@ TEST_F(RunbookCacheTest, RoomOfChangedRunbooksIsGivenBack) {
 }
 
 TEST_F(RunbookCacheTest, ManyThreadsSearchWhileFilesChange) {
-  for (int i = 0; i < 200; ++i) write(folder_ / ("r" + std::to_string(i) + ".md"), "# Steady " + std::to_string(i) + "\nnginx");
+  for (int i = 0; i < 200; ++i) write_text_file(folder_ / ("r" + std::to_string(i) + ".md"), "# Steady " + std::to_string(i) + "\nnginx");
   RunbookCache cache(kRunbookCacheBytes, 0ns);
   std::atomic<bool> done = false;
   std::jthread writer([&] {
     for (int round = 0; round < 40; ++round) {
-      write(folder_ / "moving.md", "# Moving\n" + std::string(static_cast<std::size_t>(round), 'n') + " nginx");
+      write_text_file(folder_ / "moving.md", "# Moving\n" + std::string(static_cast<std::size_t>(round), 'n') + " nginx");
     }
     done = true;
   });

@@ -9,17 +9,14 @@
 
 #include "runbooks/runbook_folder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_file.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using tessak::testing::write_text_file;
 using tessak::testing::TempDir;
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class RunbookWalk : public ::testing::Test {
  protected:
@@ -37,12 +34,12 @@ class RunbookWalk : public ::testing::Test {
 
 TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
   const auto folder = root_ / "Runbooks";
-  write(folder / "disk-full.md", "no heading here");
-  write(folder / "Team" / "a.MARKDOWN", "---\ntitle: A\ndate: 2024-01-01\ntags: [x]\n---\nbody");
-  write(folder / "Team" / ".hidden.md", "# hidden");
-  write(folder / ".drafts" / "d.md", "# hidden too");
-  write(folder / "notes.txt", "# not markdown");
-  write(folder / "latin1.md", "caf\xE9");
+  write_text_file(folder / "disk-full.md", "no heading here");
+  write_text_file(folder / "Team" / "a.MARKDOWN", "---\ntitle: A\ndate: 2024-01-01\ntags: [x]\n---\nbody");
+  write_text_file(folder / "Team" / ".hidden.md", "# hidden");
+  write_text_file(folder / ".drafts" / "d.md", "# hidden too");
+  write_text_file(folder / "notes.txt", "# not markdown");
+  write_text_file(folder / "latin1.md", "caf\xE9");
   fs::create_directories(folder / "folder.md");
   // A link back to an ancestor must not make the walk endless.
   fs::create_directory_symlink(folder, folder / "Team" / "loop");
@@ -63,7 +60,7 @@ TEST_F(RunbookWalk, ListsMarkdownDepthFirstAndSkipsHiddenAndBrokenFiles) {
 
 TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
   const auto folder = root_ / "Runbooks";
-  for (int i = 0; i < 400; ++i) write(folder / ("r" + std::to_string(i) + ".md"), "# Title " + std::to_string(i) + "\nbody");
+  for (int i = 0; i < 400; ++i) write_text_file(folder / ("r" + std::to_string(i) + ".md"), "# Title " + std::to_string(i) + "\nbody");
   std::vector<std::string> listing;
   for (const auto& entry : fs::directory_iterator(folder)) listing.push_back(entry.path().string());
 
@@ -79,9 +76,9 @@ TEST_F(RunbookWalk, ManyFilesComeInListingOrderWithEveryRecordFilled) {
 // followed: the read yields nothing rather than what the link leads to.
 TEST_F(RunbookWalk, AFileSwappedForALinkAfterTheWalkIsNotFollowed) {
   const auto folder = root_ / "Runbooks";
-  write(folder / "mine.md", "# Mine, and longer than the secret");
+  write_text_file(folder / "mine.md", "# Mine, and longer than the secret");
   TempDir outside;
-  write(outside / "secret.md", "# Secret");
+  write_text_file(outside / "secret.md", "# Secret");
   std::vector<LeftOutFile> left_out;
   const auto files = list_runbook_files_within_budget(root_, folder, left_out);
   ASSERT_EQ(files.size(), 1u);
