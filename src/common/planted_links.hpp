@@ -24,4 +24,12 @@ Status refuse_linked_file(const std::filesystem::path& path);
 // Anything that is no link, or nothing at all, passes.
 Status refuse_link_of_another_user(const std::filesystem::path& path);
 
+// Makes the folder with its missing parents (0777 before the umask) and answers its canonical
+// path, resolving it one component at a time so that every symbolic link on the way is looked at:
+// one that another user made is refused as refuse_link_of_another_user refuses it, wherever it
+// stands and however the path is spelt ("notes/", "notes/.", "x/../notes"). A folder whose path
+// was taken once may have been swapped for such a link since. A relative path is taken from the
+// working folder.
+Result<std::filesystem::path> make_folder_following_own_links(const std::filesystem::path& folder);
+
 }  // namespace tessak

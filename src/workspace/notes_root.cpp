@@ -1,7 +1,7 @@
 #include "workspace/notes_root.hpp"
 
 #include "common/paths.hpp"
-#include "common/real_path.hpp"
+#include "common/planted_links.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -23,10 +23,9 @@ Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string
     if (!home) return fail(AppError::io("could not resolve a home directory"));
     folder = *home / "Tessak Notes";
   }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return canonical_path(folder);
+  // The page hands back the root it was given, which may since have become a link that another
+  // user put in the folder's place.
+  return make_folder_following_own_links(folder);
 }
 
 }  // namespace tessak

@@ -260,15 +260,9 @@ Result<std::filesystem::path> workspace_notes_dir(const std::filesystem::path& r
                                                   const std::optional<std::string>& notes_override) {
   if (notes_override && !is_blank(*notes_override)) return resolve_notes_root(notes_override);
   if (storage_kind == kAppDataKind) return resolve_notes_root(std::nullopt);
-  const auto notes = root / "notes";
   // Whoever writes into a shared workspace folder could put here a link to a folder of the user's
   // elsewhere, which every note read and write, and the runbooks' memory, would then reach.
-  TRY_STATUS(refuse_link_of_another_user(notes));
-  TRY_STATUS(create_folders(notes));
-  std::error_code ec;
-  auto canonical = std::filesystem::canonical(notes, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return canonical;
+  return make_folder_following_own_links(root / "notes");
 }
 
 Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_override) {
