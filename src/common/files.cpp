@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -34,15 +35,31 @@ Status write_all(int fd, std::string_view content) {
   return {};
 }
 
+// One read, made again when a signal cuts it short. Only the opening of a file is not to wait:
+// a file system that takes O_NONBLOCK to heart for reads too gets it cleared once, and the read
+// is made again. On failure the error number is left in errno.
+ssize_t read_some(int fd, char* into, std::size_t size, bool& waits_cleared) {
+  while (true) {
+    const auto got = ::read(fd, into, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && !waits_cleared) {
+      waits_cleared = true;
+      const int status_flags = ::fcntl(fd, F_GETFL);
+      if (status_flags >= 0 && ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) == 0) continue;
+      errno = EAGAIN;
+    }
+    return got;
+  }
+}
+
 }  // namespace
 
-Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
-                                         std::size_t max_bytes, int* open_error) {
+mode_t permission_bits(mode_t mode) { return mode & 0777; }
+
+Result<OpenedFile> open_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
+                                        int* open_error) {
   const auto not_regular = [&] { return fail(AppError::io(path_text(shown) + " is not a regular file")); };
-  const auto too_large = [&] {
-    return fail(AppError::io(fmt::format("{} is larger than {}, the most that is read of such a file",
-                                         path_text(shown), byte_size_text(max_bytes))));
-  };
   UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
   if (!fd) {
     const int error = errno;
@@ -55,6 +72,18 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags
   if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(app_error_from_errno(EISDIR));
   if (!S_ISREG(info.st_mode)) return not_regular();
+  return OpenedFile{std::move(fd), info};
+}
+
+Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
+                                         std::size_t max_bytes, int* open_error) {
+  const auto too_large = [&] {
+    return fail(AppError::io(fmt::format("{} is larger than {}, the most that is read of such a file",
+                                         path_text(shown), byte_size_text(max_bytes))));
+  };
+  const auto opened = TRY(open_regular_file_at(dir_fd, name, flags, shown, open_error));
+  const int fd = opened.fd.get();
+  const struct stat& info = opened.info;
   const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
   if (size > max_bytes) return too_large();
   // Asked for a byte more than its status says, a file answers short once it has given them
@@ -70,20 +99,10 @@ Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags
   while (true) {
     const std::size_t had = out.size();
     out.resize(had + asked);
-    const auto got = ::read(fd.get(), out.data() + had, asked);
+    const auto got = read_some(fd, out.data() + had, asked, waits_cleared);
     const int read_error = errno;
-    out.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    if (got < 0) {
-      if (read_error == EINTR) continue;
-      // Only the opening was not to wait; a file system that takes the flag to heart for reads
-      // too gets it cleared, and the read is made again.
-      if (read_error == EAGAIN && !waits_cleared) {
-        waits_cleared = true;
-        const int status_flags = ::fcntl(fd.get(), F_GETFL);
-        if (status_flags >= 0 && ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) == 0) continue;
-      }
-      return fail(app_error_from_errno(read_error));
-    }
+    if (got < 0) return fail(app_error_from_errno(read_error));
+    out.resize(had + static_cast<std::size_t>(got));
     if (out.size() > max_bytes) return too_large();
     if (got == 0 || (size > 0 && static_cast<std::size_t>(got) < asked && out.size() >= size)) break;
     // More may follow (the file is larger than its first step, or grew since its status was
@@ -113,25 +132,59 @@ namespace {
 
 // The mode a replacement is given: an explicit mode wins; else the file takes the mode of the
 // regular file it will replace (`existing`, its status); none for a new file, which gets 0666
-// less the umask, which open() applies by itself.
+// less the umask, which open() applies by itself. Either way only the permission bits are kept.
 std::optional<mode_t> replacement_mode(std::optional<mode_t> mode, const struct stat* existing) {
-  if (mode) return mode;
-  if (existing && S_ISREG(existing->st_mode)) return existing->st_mode & 07777;
+  if (mode) return permission_bits(*mode);
+  if (existing && S_ISREG(existing->st_mode)) return permission_bits(existing->st_mode);
   return std::nullopt;
 }
 
 // The same, looking at what is at `target` in the open folder now.
 std::optional<mode_t> replacement_mode_at(int dir_fd, const std::string& target, std::optional<mode_t> mode) {
-  if (mode) return mode;
+  if (mode) return replacement_mode(mode, nullptr);
   struct stat existing {};
   if (::fstatat(dir_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return replacement_mode(std::nullopt, &existing);
 }
 
-// Writes the content to a new temporary file beside `target` in the open folder, flushed to
-// disk when asked, with the mode replacement_mode chose; its name.
-Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::string_view content,
-                                    std::optional<mode_t> forced_mode, bool flush) {
+// What goes into a new file: it writes to the open file and answers how many bytes it wrote.
+using FileFiller = std::function<Result<std::size_t>(int fd)>;
+
+FileFiller content_filler(std::string_view content) {
+  return [content](int fd) -> Result<std::size_t> {
+    TRY_STATUS(write_all(fd, content));
+    return content.size();
+  };
+}
+
+// The bytes of the open file `source_fd` from where it stands to its end, a chunk at a time: a
+// file of any size costs one chunk of memory.
+FileFiller stream_filler(int source_fd) {
+  return [source_fd](int fd) -> Result<std::size_t> {
+    constexpr std::size_t kChunk = std::size_t{256} << 10;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    bool waits_cleared = false;
+    std::size_t total = 0;
+    while (true) {
+      const auto got = read_some(source_fd, chunk.get(), kChunk, waits_cleared);
+      if (got < 0) return fail(app_error_from_errno(errno));
+      if (got == 0) return total;
+      TRY_STATUS(write_all(fd, std::string_view(chunk.get(), static_cast<std::size_t>(got))));
+      total += static_cast<std::size_t>(got);
+    }
+  };
+}
+
+struct TempFile {
+  std::string name;
+  std::size_t bytes = 0;
+};
+
+// Fills a new temporary file beside `target` in the open folder, flushed to disk when asked,
+// with the mode replacement_mode chose; its name and size. A file that cannot be made whole is
+// removed.
+Result<TempFile> write_temp_file(int dir_fd, const std::string& target, const FileFiller& fill,
+                                 std::optional<mode_t> forced_mode, bool flush) {
   std::string temp_name;
   UniqueFd fd;
   for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
@@ -147,9 +200,10 @@ Result<std::string> write_temp_file(int dir_fd, const std::string& target, std::
     return fail(std::move(error));
   };
   if (forced_mode && ::fchmod(fd.get(), *forced_mode) != 0) return abandon(app_error_from_errno(errno));
-  if (auto written = write_all(fd.get(), content); !written) return abandon(written.error());
+  auto written = fill(fd.get());
+  if (!written) return abandon(std::move(written).error());
   if (flush && ::fsync(fd.get()) != 0) return abandon(app_error_from_errno(errno));
-  return temp_name;
+  return TempFile{std::move(temp_name), *written};
 }
 
 // Renames the temporary file over the target; a temporary file that cannot take its place is
@@ -163,11 +217,11 @@ Status put_temp_in_place(int dir_fd, const std::string& temp_name, const std::st
   return {};
 }
 
-Status replace_with_temp_file(int dir_fd, const std::string& target, std::string_view content,
+Status replace_with_temp_file(int dir_fd, const std::string& target, const FileFiller& fill,
                               std::optional<mode_t> forced_mode, FlushBatch* batch) {
-  const auto temp_name = TRY(write_temp_file(dir_fd, target, content, forced_mode, batch == nullptr));
-  TRY_STATUS(put_temp_in_place(dir_fd, temp_name, target));
-  if (batch) batch->add_written(dir_fd, content.size());
+  const auto temp = TRY(write_temp_file(dir_fd, target, fill, forced_mode, batch == nullptr));
+  TRY_STATUS(put_temp_in_place(dir_fd, temp.name, target));
+  if (batch) batch->add_written(dir_fd, temp.bytes);
   return {};
 }
 
@@ -176,26 +230,34 @@ Status replace_with_temp_file(int dir_fd, const std::string& target, std::string
 Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content, std::optional<mode_t> mode,
                             FlushBatch* batch) {
   const std::string target(name);
-  return replace_with_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, mode), batch);
+  return replace_with_temp_file(dir_fd, target, content_filler(content), replacement_mode_at(dir_fd, target, mode),
+                                batch);
+}
+
+Status write_file_atomic_from(int dir_fd, std::string_view name, int source_fd, std::optional<mode_t> mode,
+                              FlushBatch* batch) {
+  const std::string target(name);
+  return replace_with_temp_file(dir_fd, target, stream_filler(source_fd), replacement_mode_at(dir_fd, target, mode),
+                                batch);
 }
 
 Result<bool> write_file_atomic_at_if(int dir_fd, std::string_view name, std::string_view content,
                                      const std::function<bool()>& unchanged) {
   const std::string target(name);
-  const auto temp_name =
-      TRY(write_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, std::nullopt), true));
+  const auto temp = TRY(write_temp_file(dir_fd, target, content_filler(content),
+                                        replacement_mode_at(dir_fd, target, std::nullopt), true));
   if (!unchanged()) {
-    ::unlinkat(dir_fd, temp_name.c_str(), 0);
+    ::unlinkat(dir_fd, temp.name.c_str(), 0);
     return false;
   }
-  TRY_STATUS(put_temp_in_place(dir_fd, temp_name, target));
+  TRY_STATUS(put_temp_in_place(dir_fd, temp.name, target));
   return true;
 }
 
 Status write_file_atomic_over(int dir_fd, std::string_view name, const std::optional<struct stat>& seen,
                               std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
-  return replace_with_temp_file(dir_fd, std::string(name), content, replacement_mode(mode, seen ? &*seen : nullptr),
-                                batch);
+  return replace_with_temp_file(dir_fd, std::string(name), content_filler(content),
+                                replacement_mode(mode, seen ? &*seen : nullptr), batch);
 }
 
 FlushBatch::~FlushBatch() {
@@ -241,14 +303,14 @@ Status FlushBatch::stage(const std::filesystem::path& path, std::string_view con
 Status FlushBatch::stage_in(int dir_fd, std::string_view name, std::string_view content,
                             const std::filesystem::path& path) {
   std::string target(name);
-  auto temp_name =
-      TRY(write_temp_file(dir_fd, target, content, replacement_mode_at(dir_fd, target, std::nullopt), false));
+  auto temp = TRY(write_temp_file(dir_fd, target, content_filler(content),
+                                  replacement_mode_at(dir_fd, target, std::nullopt), false));
   // One look at the folder serves both lists.
   const auto info = folder_status(dir_fd);
   const struct stat* seen = info ? &*info : nullptr;
   index_in(file_systems_, dir_fd, seen, false);
   bytes_ += content.size();
-  staged_.push_back({index_in(staged_folders_, dir_fd, seen, true), std::move(temp_name), std::move(target), path});
+  staged_.push_back({index_in(staged_folders_, dir_fd, seen, true), std::move(temp.name), std::move(target), path});
   return {};
 }
 

@@ -44,10 +44,26 @@ Result<std::string> read_file_text(const std::filesystem::path& path, std::size_
 Result<std::string> read_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
                                          std::size_t max_bytes, int* open_error = nullptr);
 
+// A regular file opened as read_regular_file_at opens it (links in `flags` as there, never
+// waiting, anything but a regular file refused alike), with the status of what was opened: for
+// a reader that takes the bytes a piece at a time.
+struct OpenedFile {
+  UniqueFd fd;
+  struct stat info {};
+};
+Result<OpenedFile> open_regular_file_at(int dir_fd, const char* name, int flags, const std::filesystem::path& shown,
+                                        int* open_error = nullptr);
+
+// What a file this program writes keeps of a mode, whether given or taken from the file it comes
+// from or replaces: the permission bits alone. A set-user-id, set-group-id or sticky bit is never
+// carried over, as the system's own copy does not carry it: a program another user placed with
+// such a bit would become a program of this user's running with this user's ids.
+mode_t permission_bits(mode_t mode);
+
 // Replaces the file's content so that no reader ever sees it half written: the text goes to a
 // temporary file in the same folder, is flushed to disk and renamed over the target. Missing
 // parent folders are created first. `mode` applies to a new file (an existing one keeps its
-// mode unless `mode` is given).
+// mode unless `mode` is given); of either, only the permission bits (permission_bits).
 Status write_file_atomic(const std::filesystem::path& path, std::string_view content,
                          std::optional<mode_t> mode = std::nullopt);
 
@@ -56,6 +72,10 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view con
 // file is not flushed here but by the batch's flush().
 Status write_file_atomic_at(int dir_fd, std::string_view name, std::string_view content,
                             std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+// The same with the bytes of the open file `source_fd`, from where it stands to its end, taken
+// a fixed-size chunk at a time: for a copy of a file of any size, which is never held whole.
+Status write_file_atomic_from(int dir_fd, std::string_view name, int source_fd,
+                              std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
 // The same for a read-modify-write that another process may race: once the new content is on
 // disk, `unchanged()` is asked just before the rename whether the entry still holds what the
 // caller read; when it does not, the entry is left as it is and the answer is false.

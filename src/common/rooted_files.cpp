@@ -344,14 +344,33 @@ Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root,
   return std::move(*folder);
 }
 
+namespace {
+
+// What a file of an open folder gave (`got`, with the error number of its opening), as the
+// readers below the root answer it: a missing file is none, a refused link is named as such.
+template <class T>
+Result<std::optional<T>> found_in(int folder_fd, const std::string& name, const std::filesystem::path& shown,
+                                  Result<T> got, int open_failure) {
+  if (got) return std::optional<T>(std::move(*got));
+  if (open_failure == ENOENT) return std::optional<T>{};
+  if (open_failure != 0) return fail(open_error(folder_fd, name, open_failure, shown));
+  return fail(std::move(got).error());
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string& name,
                                                 const std::filesystem::path& shown, std::size_t max_bytes) {
   int open_failure = 0;
   auto text = read_regular_file_at(folder_fd, name.c_str(), O_NOFOLLOW, shown, max_bytes, &open_failure);
-  if (text) return std::optional<std::string>(std::move(*text));
-  if (open_failure == ENOENT) return std::optional<std::string>{};
-  if (open_failure != 0) return fail(open_error(folder_fd, name, open_failure, shown));
-  return fail(std::move(text).error());
+  return found_in(folder_fd, name, shown, std::move(text), open_failure);
+}
+
+Result<std::optional<OpenedFile>> open_file_in(int folder_fd, const std::string& name,
+                                               const std::filesystem::path& shown) {
+  int open_failure = 0;
+  auto opened = open_regular_file_at(folder_fd, name.c_str(), O_NOFOLLOW, shown, &open_failure);
+  return found_in(folder_fd, name, shown, std::move(opened), open_failure);
 }
 
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,

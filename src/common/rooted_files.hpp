@@ -79,6 +79,11 @@ Result<std::optional<std::string>> read_file_in(int folder_fd, const std::string
                                                 const std::filesystem::path& shown,
                                                 std::size_t max_bytes = kMaxRecordFileBytes);
 
+// The same file opened for reading, as read_file_in opens it, with its status: for a file of any
+// size, taken a piece at a time. None when it is missing.
+Result<std::optional<OpenedFile>> open_file_in(int folder_fd, const std::string& name,
+                                               const std::filesystem::path& shown);
+
 // The folder's entries in the order the file system lists them, without "." and ".."; none
 // when the folder is missing. An empty `relative` lists the root.
 Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,

@@ -24,7 +24,7 @@ bool is_ascii_alphanumeric(char32_t c) {
 std::optional<mode_t> regular_file_mode(std::string_view path) {
   struct stat info {};
   if (::stat(std::string(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return info.st_mode & 07777;
+  return permission_bits(info.st_mode);
 }
 
 // White space becomes "-"; then only ASCII letters, digits, "-", "." and "_" stay.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/files.hpp"
 #include "common/free_name.hpp"
 #include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
@@ -67,8 +68,11 @@ Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::
   // Both sides reached below their notes roots, never through a link swapped in meanwhile.
   const auto bytes = TRY(read_file_below(source_notes_root, relative_below(source_notes_root, source), kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
-  const auto mode = std::filesystem::status(source, ec).permissions();
-  TRY_STATUS(write_notes_file(target_notes_root, copy, *bytes, static_cast<mode_t>(mode & std::filesystem::perms::all)));
+  // A status that cannot be read gives no mode to keep (not "unknown", which is every bit): the
+  // copy is then made as a new file is.
+  const auto status = std::filesystem::status(source, ec);
+  const auto mode = ec ? std::nullopt : std::optional<mode_t>(permission_bits(static_cast<mode_t>(status.permissions())));
+  TRY_STATUS(write_notes_file(target_notes_root, copy, *bytes, mode));
   TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_notes_root, copy, *bytes));
   return copy;
 }

@@ -1,10 +1,5 @@
 #include "workspace/workspace_copy.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "workspace/database.hpp"
@@ -25,14 +20,14 @@ bool lies_inside(const std::filesystem::path& inner, const std::filesystem::path
 
 // The destination may lie in a folder that others write, where a link can stand at any name the
 // copy writes: each file is written beside its place and renamed over whatever is there, never
-// through it, and each folder is opened without following a link (refused, naming it).
+// through it, and each folder is opened without following a link (refused, naming it). The
+// source is opened once, without following a link or waiting on it, and the mode and bytes copied
+// are those of what was opened; its bytes are streamed, so that a file of any size is copied.
 Status copy_file_into(int source_fd, const std::filesystem::path& source, int destination_fd, const std::string& name,
                       FlushBatch& batch) {
-  struct stat info {};
-  if (::fstatat(source_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(app_error_from_errno(errno));
-  const auto content = TRY(read_file_in(source_fd, name, source / name, kMaxDocumentFileBytes));
-  if (!content) return {};
-  return write_file_atomic_at(destination_fd, name, *content, info.st_mode & 07777, &batch);
+  const auto opened = TRY(open_file_in(source_fd, name, source / name));
+  if (!opened) return {};
+  return write_file_atomic_from(destination_fd, name, opened->fd.get(), permission_bits(opened->info.st_mode), &batch);
 }
 
 Status copy_folder_into(int source_fd, const std::filesystem::path& source, int destination_fd,

@@ -12,10 +12,11 @@
 
 namespace tessak {
 
-// Copies folders and regular files; symbolic links and other special entries are skipped,
-// never followed. A missing source copies nothing. Nothing at the destination is written
-// through: each file replaces whatever is at its name there, and a link where a folder goes is
-// refused as an Io error naming it.
+// Copies folders and regular files, each whole whatever its size, with its permission bits (no
+// set-id or sticky bit); symbolic links and other special entries are skipped, never followed.
+// A missing source copies nothing. Nothing at the destination is written through: each file
+// replaces whatever is at its name there, and a link where a folder goes is refused as an Io
+// error naming it.
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // A new folder workspace starting with the current database (`db`) and notes, made current.

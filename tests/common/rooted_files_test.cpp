@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
@@ -175,6 +177,43 @@ TEST_F(RootedFiles, AReplacementKeepsTheModeOfTheFileItReplaces) {
   EXPECT_FALSE(fs::exists(later));
   ASSERT_EQ(error_of(write_file_below(later, fs::path("n") / "x.txt", "x")), "ok");
   EXPECT_EQ(read_file_below(later, fs::path("n") / "x.txt").value().value_or("<missing>"), "x");
+}
+
+// Whichever way a write chooses its mode (given, or taken from the file it replaces, now or at a
+// staged file's flush), a set-id or sticky bit never comes along: the written file would be the
+// user's own program running with the user's ids.
+TEST_F(RootedFiles, AWrittenFileKeepsOnlyPermissionBits) {
+  const auto mode_of = [&](const fs::path& relative) {
+    return static_cast<mode_t>(status_below(root_, relative).value().value().st_mode & 07777);
+  };
+  // Each writes "new" at the path, given the mode the file there has.
+  const struct {
+    const char* name;
+    std::function<Status(const fs::path& relative, mode_t planted)> write;
+  } writes[] = {
+      {"given", [&](const fs::path& relative, mode_t planted) { return write_file_below(root_, relative, "new", planted); }},
+      {"replaced", [&](const fs::path& relative, mode_t) { return write_file_below(root_, relative, "new"); }},
+      {"replaced in place", [&](const fs::path& relative, mode_t) { return replace_file_below(root_, relative, "new"); }},
+      {"staged",
+       [&](const fs::path& relative, mode_t) -> Status {
+         FlushBatch batch;
+         TRY_STATUS(batch.stage(root_ / relative, "new"));
+         return batch.flush();
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    for (const mode_t planted : {04755, 06755, 01644, 0755, 0640, 0600}) {
+      SCOPED_TRACE(fmt::format("{}, planted as {:04o}", name, planted));
+      const fs::path file = fs::path("a") / fmt::format("{}-{:o}.sh", name, planted);
+      ASSERT_EQ(error_of(write_file_below(root_, file, "old")), "ok");
+      ASSERT_EQ(::chmod((root_ / file).c_str(), planted), 0);
+      // The kernel drops a set-group-id bit from a file whose group is not the user's.
+      const mode_t kept = mode_of(file);
+      ASSERT_EQ(error_of(write(file, planted)), "ok");
+      EXPECT_EQ(mode_of(file), (std::string_view(name) == "given" ? planted : kept) & 0777);
+      EXPECT_EQ(read_file_below(root_, file).value().value_or("<missing>"), "new");
+    }
+  }
 }
 
 TEST_F(RootedFiles, RemovingAFolderRemovesTheLinksInItButNothingTheyPointAt) {

@@ -3,16 +3,21 @@
 // A copy of the current workspace into a folder that every user may write (a team folder):
 // whatever another user planted where the copy writes, a link to a file or folder of the owner's
 // elsewhere or a second name of such a file, never receives what is copied.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
+#include "common/unique_fd.hpp"
 #include "support/owner_files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_answer.hpp"
@@ -119,6 +124,70 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Places& at) { plant_link_of_another_user(at.own_folder, at.team / "data"); }, "data",
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file of `size` bytes, sparse but for runs of bytes that differ from one another: at its
+// start, across the boundaries of any power-of-two piece a copy may take, and at its very end, so
+// that a copy that drops, repeats or shifts a piece holds other bytes.
+void write_spread_bytes(const fs::path& path, off_t size) {
+  fs::create_directories(path.parent_path());
+  std::string run((std::size_t{1} << 20) + 7, '\0');
+  std::uint32_t state = 2463534242u;
+  for (auto& byte : run) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(fd) << path;
+  for (const off_t at : {off_t{0}, (off_t{33} << 20) - 3, size - static_cast<off_t>(run.size())}) {
+    ASSERT_EQ(::pwrite(fd.get(), run.data(), run.size(), at), static_cast<ssize_t>(run.size())) << at;
+  }
+  ASSERT_EQ(::ftruncate(fd.get(), size), 0);
+}
+
+// Whether two files hold the same bytes, compared a piece at a time.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::ifstream left(a, std::ios::binary);
+  std::ifstream right(b, std::ios::binary);
+  if (!left || !right) return false;
+  std::string x(std::size_t{1} << 20, '\0');
+  std::string y(x.size(), '\0');
+  while (true) {
+    left.read(x.data(), static_cast<std::streamsize>(x.size()));
+    right.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (left.gcount() != right.gcount()) return false;
+    if (left.gcount() == 0) return true;
+    if (std::memcmp(x.data(), y.data(), static_cast<std::size_t>(left.gcount())) != 0) return false;
+  }
+}
+
+// No size stops a copy: a screen recording or an archive kept with the notes is copied whole,
+// with its mode, beside the notes of a usual size.
+TEST(WorkspaceCopyOfLargeFiles, CopiesAFileLargerThanAnyNoteWhole) {
+  TempDir dir;
+  TesthostProcess host(testing::isolated_environment(dir));
+  const fs::path ops = dir / "ops";
+  answer_of(host, "workspace_create", {{"name", "Ops"}, {"rootPath", ops.string()}});
+  const fs::path recording = ops / "notes" / "Recordings" / "incident.webm";
+  const off_t size = off_t{70} << 20;
+  write_spread_bytes(recording, size);
+  ASSERT_EQ(::chmod(recording.c_str(), 0640), 0);
+  std::ofstream(ops / "notes" / "Recordings" / "incident.md") << "# Incident";
+
+  answer_of(host, "workspace_copy_current",
+            {{"name", "Copy"}, {"rootPath", (dir / "copy").string()}, {"notesVaultPath", nullptr}});
+  const fs::path copied = dir / "copy" / "notes" / "Recordings" / "incident.webm";
+  struct stat info {};
+  ASSERT_EQ(::lstat(copied.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, size);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_TRUE(same_bytes(recording, copied));
+  EXPECT_EQ(read_file_text(dir / "copy" / "notes" / "Recordings" / "incident.md").value(), "# Incident");
+  // Nothing but the two files: no temporary file left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(copied.parent_path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(host.finish(), 0) << host.stderr_text();
+}
 
 }  // namespace
 }  // namespace tessak
