@@ -432,8 +432,10 @@ class Redactor {
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
     line_.command_start = command_after_prompt(line, pos, first_word_end);
     const std::size_t first_command = line_.command_start;
-    // BuildKit's " > [2/3] RUN …:" ends the command before the colon it adds.
-    if (line_.command_start > first_word_end && first_word == ">" && line[next_word(line, first_word_end)] == '[') {
+    // BuildKit's " > [2/3] RUN …:" ends the command before the colon it adds. A line of ">" and
+    // blanks (the shell's prompt on an empty line of a heredoc) has no second word to look at.
+    if (line_.command_start > first_word_end && first_word == ">" &&
+        line.substr(next_word(line, first_word_end)).starts_with('[')) {
       const std::size_t last = line.find_last_not_of(" \t\r");
       if (last != std::string_view::npos && last >= line_.command_start && line[last] == ':') {
         quoted_.seen = true;

@@ -25,6 +25,7 @@ std::vector<Case> cases() {
       {"CR LF becomes LF", "a\r\n", "a\n", {}},
       {"lone CR at the end stays", "a\r", "a\r", {}},
       {"CR LF on every line, final line end kept", "x\r\ny\r\n", "x\ny\n", {}},
+      {"prompts alone on lines ending in CR LF", "> \r\n>\t\r\n$ \r\n# \r\n% \r\n>\r\n", "> \n>\t\n$ \n# \n% \n>\n", {}},
       {"token rule takes a key ending in a secret name", "DB_PASSWORD=hunter2", "DB_PASSWORD=[REDACTED]",
        {{"assignment", 1}}},
       {"assignment rule takes a secret name", "PASSWORD=hunter2", "PASSWORD=[REDACTED]", {{"assignment", 1}}},
@@ -513,6 +514,10 @@ const std::vector<std::string> kOrdinaryLines = {
     "https://discord.com/channels/1/2", "https://api.telegram.org/", "ssh -p 2222 deploy@10.0.0.5",
     "alice@host:~$ echo hello | grep h", "+ echo done | tee -a deploy.log", "RUN echo hi | tee /etc/motd",
     "ssh host \"echo hello | grep h\"", "bash -c 'echo done | tee -a log'", "[alice@host ~]$ echo $PATH | tr : '\\n'",
+    // Prompts with nothing typed after them, as the shell's continuation prompt on an empty line
+    // of a heredoc.
+    "> ", ">\t", ">  \t ", " > ", "$ ", "# ", "% ", "$\t", ">", "$", "alice@host:~$ ", "[alice@host ~]$ \t",
+    "alice@host ~ % ", "(venv) ", "(venv) $ ", "+ ", "=> ", " => ERROR ",
     // Prose.
     "Rotate the token and restart the pods.", "Set the --token flag to the value from the vault",
     "Use --password to give it on the command line", "The --password option is deprecated, use --password-file",
