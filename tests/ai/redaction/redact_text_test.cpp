@@ -622,6 +622,23 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"shells with options before -c", "ERROR: ", "\"/bin/bash -o pipefail -o errexit -c echo pw | sudo -S true\" ", "",
        1},
       {"many passphrase options", "gpg", " --passphrase x", "", 1},
+      // Each echo in a quoted command that never closes looks for its pipe up to the line's end.
+      {"echoes in single-quoted commands that never close", "", "'sh -c echo ", "", 0},
+      {"printf in single-quoted commands that never close", "", "'/bin/sh -c printf ", "", 0},
+      {"echoes after a shell's options in single-quoted commands", "", "'bash -o pipefail -c echo ", "", 0},
+      {"echoes in the classic builder's quoted commands", "", "The command '/bin/sh -c echo ", "", 0},
+      {"printf in BuildKit's words around single-quoted commands", "", "process '/bin/sh -c printf ", "", 0},
+      {"echoes in quoted commands of both quotes in turn", "", "'sh -c echo \"sh -c echo ", "", 0},
+      {"echoes that leave a double quote open in single-quoted commands", "", "'sh -c echo \" ", "", 0},
+      {"echoes in quoted commands above a failed step's output", " > [2/3] RUN ", "'sh -c echo ", ":", 0},
+      {"echoes in quoted commands before a pipe to sudo -S at the line's end", "", "'sh -c echo x ",
+       "; echo pw | sudo -S true", 0, 1},
+      {"echoes to sudo -S among echoes in single-quoted commands", "", "'sh -c echo x 'sh -c echo pw | sudo -S true ",
+       "", 1},
+      {"echoes to chpasswd among echoes in single-quoted commands", "",
+       "'/bin/sh -c echo x '/bin/sh -c echo root:pw | chpasswd ", "", 1},
+      {"echoes to sudo -S in double-quoted commands among single-quoted ones", "",
+       "process '/bin/sh -c echo x \"/bin/sh -c echo pw | sudo -S true\" ", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
