@@ -12,6 +12,7 @@
 #include "ai/redaction/kube_secret_values.hpp"
 #include "ai/redaction/password_options.hpp"
 #include "ai/redaction/pgpass_entry.hpp"
+#include "ai/redaction/piped_commands.hpp"
 #include "ai/redaction/secret_names.hpp"
 #include "ai/redaction/value_forms.hpp"
 #include "ai/redaction/word_filter.hpp"
@@ -432,8 +433,10 @@ class Redactor {
     const std::string_view first_word = line.substr(pos, first_word_end - pos);
     line_.command_start = command_after_prompt(line, pos, first_word_end);
     const std::size_t first_command = line_.command_start;
-    // BuildKit's " > [2/3] RUN …:" ends the command before the colon it adds.
-    if (line_.command_start > first_word_end && first_word == ">" && line[next_word(line, first_word_end)] == '[') {
+    // BuildKit's " > [2/3] RUN …:" ends the command before the colon it adds. A line of ">" and
+    // blanks (the shell's prompt on an empty line of a heredoc) has no second word to look at.
+    if (line_.command_start > first_word_end && first_word == ">" &&
+        line.substr(next_word(line, first_word_end)).starts_with('[')) {
       const std::size_t last = line.find_last_not_of(" \t\r");
       if (last != std::string_view::npos && last >= line_.command_start && line[last] == ':') {
         quoted_.seen = true;
@@ -643,27 +646,6 @@ class Redactor {
     return to;
   }
 
-  // Where the shell command that goes on at `pos` ends: at the first ";", "&" or "|" outside
-  // quotes, or at the quote that closes the argument holding it (`outer`, "bash -c \"…\"").
-  static std::size_t command_end(std::string_view line, std::size_t pos, char outer) {
-    char quote = '\0';
-    for (; pos < line.size(); ++pos) {
-      const char c = line[pos];
-      if (outer != '\0' && c == outer) {
-        return pos;
-      } else if (c == '\\' && outer == '"') {
-        ++pos;
-      } else if (quote != '\0') {
-        if (c == quote) quote = '\0';
-      } else if (is_quote(c)) {
-        quote = c;
-      } else if (c == ';' || c == '&' || c == '|') {
-        return pos;
-      }
-    }
-    return line.size();
-  }
-
   // "echo PW | sudo -S …", "printf '%s' PW | docker login --password-stdin": what echo or printf
   // writes into a command that reads a password on its standard input is the password. A
   // command given as one quoted argument ("bash -c \"echo …\"", "ssh host 'echo …'") counts too.
@@ -674,12 +656,9 @@ class Redactor {
     const bool printf = word == "printf";
     if (word != "echo" && !printf) return;
     // Inside a shell's quoted command the pipe and the reader end where that command does.
-    const std::string_view command = line.substr(0, quoted_.close);
-    const std::size_t pipe = command_end(command, to, outer);
-    if (pipe == command.size() || line[pipe] != '|' || (pipe + 1 < line.size() && line[pipe + 1] == '|')) return;
-    // Only the command after the pipe: a line of many commands is looked at once.
-    const std::size_t reader_end = command_end(command, pipe + 1, outer);
-    line_.command.stdin_form = stdin_password_form(line.substr(pipe + 1, reader_end - pipe - 1));
+    const std::optional<PipeReader> reader = pipes_.reader_after(line, to, outer, quoted_.close);
+    if (!reader) return;
+    line_.command.stdin_form = reader->password_form;
     line_.command.printf = printf;
     line_.command.reads_arguments = line_.command.stdin_form.has_value();
   }
@@ -1473,6 +1452,8 @@ class Redactor {
   KubeSecretValues kube_;
   LineState line_;
   QuotedCommands quoted_;
+  // What the echo and printf words of the current line pipe into.
+  PipedCommands pipes_;
   std::vector<Found> found_;
   std::vector<Found> json_found_;
   // How many secrets the words have found so far.

@@ -25,6 +25,7 @@ std::vector<Case> cases() {
       {"CR LF becomes LF", "a\r\n", "a\n", {}},
       {"lone CR at the end stays", "a\r", "a\r", {}},
       {"CR LF on every line, final line end kept", "x\r\ny\r\n", "x\ny\n", {}},
+      {"prompts alone on lines ending in CR LF", "> \r\n>\t\r\n$ \r\n# \r\n% \r\n>\r\n", "> \n>\t\n$ \n# \n% \n>\n", {}},
       {"token rule takes a key ending in a secret name", "DB_PASSWORD=hunter2", "DB_PASSWORD=[REDACTED]",
        {{"assignment", 1}}},
       {"assignment rule takes a secret name", "PASSWORD=hunter2", "PASSWORD=[REDACTED]", {{"assignment", 1}}},
@@ -513,6 +514,10 @@ const std::vector<std::string> kOrdinaryLines = {
     "https://discord.com/channels/1/2", "https://api.telegram.org/", "ssh -p 2222 deploy@10.0.0.5",
     "alice@host:~$ echo hello | grep h", "+ echo done | tee -a deploy.log", "RUN echo hi | tee /etc/motd",
     "ssh host \"echo hello | grep h\"", "bash -c 'echo done | tee -a log'", "[alice@host ~]$ echo $PATH | tr : '\\n'",
+    // Prompts with nothing typed after them, as the shell's continuation prompt on an empty line
+    // of a heredoc.
+    "> ", ">\t", ">  \t ", " > ", "$ ", "# ", "% ", "$\t", ">", "$", "alice@host:~$ ", "[alice@host ~]$ \t",
+    "alice@host ~ % ", "(venv) ", "(venv) $ ", "+ ", "=> ", " => ERROR ",
     // Prose.
     "Rotate the token and restart the pods.", "Set the --token flag to the value from the vault",
     "Use --password to give it on the command line", "The --password option is deprecated, use --password-file",
@@ -617,6 +622,23 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
       {"shells with options before -c", "ERROR: ", "\"/bin/bash -o pipefail -o errexit -c echo pw | sudo -S true\" ", "",
        1},
       {"many passphrase options", "gpg", " --passphrase x", "", 1},
+      // Each echo in a quoted command that never closes looks for its pipe up to the line's end.
+      {"echoes in single-quoted commands that never close", "", "'sh -c echo ", "", 0},
+      {"printf in single-quoted commands that never close", "", "'/bin/sh -c printf ", "", 0},
+      {"echoes after a shell's options in single-quoted commands", "", "'bash -o pipefail -c echo ", "", 0},
+      {"echoes in the classic builder's quoted commands", "", "The command '/bin/sh -c echo ", "", 0},
+      {"printf in BuildKit's words around single-quoted commands", "", "process '/bin/sh -c printf ", "", 0},
+      {"echoes in quoted commands of both quotes in turn", "", "'sh -c echo \"sh -c echo ", "", 0},
+      {"echoes that leave a double quote open in single-quoted commands", "", "'sh -c echo \" ", "", 0},
+      {"echoes in quoted commands above a failed step's output", " > [2/3] RUN ", "'sh -c echo ", ":", 0},
+      {"echoes in quoted commands before a pipe to sudo -S at the line's end", "", "'sh -c echo x ",
+       "; echo pw | sudo -S true", 0, 1},
+      {"echoes to sudo -S among echoes in single-quoted commands", "", "'sh -c echo x 'sh -c echo pw | sudo -S true ",
+       "", 1},
+      {"echoes to chpasswd among echoes in single-quoted commands", "",
+       "'/bin/sh -c echo x '/bin/sh -c echo root:pw | chpasswd ", "", 1},
+      {"echoes to sudo -S in double-quoted commands among single-quoted ones", "",
+       "process '/bin/sh -c echo x \"/bin/sh -c echo pw | sudo -S true\" ", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
