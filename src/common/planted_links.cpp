@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/real_path.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -21,17 +22,14 @@ Result<std::optional<struct stat>> own_status(const std::filesystem::path& path)
   return fail(AppError::io(path_text(path) + ": " + os_error_text(errno)));
 }
 
-// The kernel's own bound on links followed in one lookup.
-constexpr int kMaxLinkHops = 40;
-
 bool made_by_user_or_superuser(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
 // The names of a path's components after its root, in order ("." and empty ones included, for
 // the walk to pass over).
 void push_components_front(std::deque<std::string>& pending, const std::filesystem::path& path) {
-  std::deque<std::string> names;
-  for (const auto& part : path.relative_path()) names.push_back(part.native());
-  pending.insert(pending.begin(), names.begin(), names.end());
+  const auto names = path.relative_path();
+  auto at = pending.begin();
+  for (const auto& part : names) at = std::next(pending.insert(at, part.native()));
 }
 
 Result<std::filesystem::path> working_folder() {

@@ -13,9 +13,6 @@
 namespace tessak {
 namespace {
 
-// The kernel's own bound on links followed in one lookup.
-constexpr int kMaxLinkHops = 40;
-
 // The name the kernel gives an open descriptor; none where /proc is not there or the name is
 // not a plain path (a file removed since, a path outside this process's root).
 std::optional<std::filesystem::path> descriptor_path(int fd) {

@@ -7,6 +7,9 @@
 
 namespace tessak {
 
+// The kernel's own bound on symbolic links followed in one lookup.
+inline constexpr int kMaxLinkHops = 40;
+
 // The canonical form of an existing path, as std::filesystem::canonical gives it: the kernel
 // resolves the path once and names what it opened, instead of a look-up per component.
 Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);

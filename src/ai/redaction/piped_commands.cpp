@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "ai/redaction/value_forms.hpp"
+
 namespace tessak {
 namespace {
-
-bool is_quote(char c) { return c == '"' || c == '\''; }
 
 // Where the shell command that goes on at `pos` ends: at the first ";", "&" or "|" outside
 // quotes, or at the quote that closes the argument holding it (`outer`, "bash -c \"…\"").

@@ -24,8 +24,6 @@
 namespace tessak {
 namespace {
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
-
 std::string_view trim_quotes(std::string_view text) {
   while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_quote(text.back())) text.remove_suffix(1);

@@ -15,8 +15,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return is_upper(c) || is_lower(c); }
 bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
-
 std::string_view unquoted(std::string_view value) {
   if (value.size() >= 2 && is_quote(value.front()) && value.back() == value.front())
     return value.substr(1, value.size() - 2);

@@ -4,6 +4,9 @@
 
 namespace tessak {
 
+// The quotes a shell and the formats the redactor reads put around a value.
+inline bool is_quote(char c) { return c == '"' || c == '\''; }
+
 // A value that points to a secret without holding it: a variable ("${DB_PASSWORD}",
 // "$DB_PASSWORD"), a template ("{{ .Values.password }}"), a placeholder ("<password>") or
 // kubectl's description of a variable taken from a Secret ("<set to the key 'password' in
