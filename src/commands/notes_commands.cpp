@@ -12,7 +12,7 @@ namespace {
 // resolved before anything else touches the disk.
 template <class Row>
 Result<std::filesystem::path> notes_folder_of(const Arguments<Row>& args) {
-  return resolve_notes_root(std::optional<std::string>(args["root"_arg]));
+  return TRY(resolve_notes_root(std::optional<std::string>(args["root"_arg]))).path();
 }
 
 // The five commands of one document kind, spelled out so that a search for a name finds them.
@@ -44,8 +44,8 @@ void register_notes_commands(CommandRegistry& registry) {
   registry.add<"notes_root">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto& opened = TRY(context.workspace())->context;
     const auto folder =
-        TRY(workspace_notes_dir(opened.root, opened.manifest.storage.kind, args["custom"_arg]));
-    return path_text(folder);
+        TRY(workspace_notes_dir(opened.root.path(), opened.manifest.storage.kind, args["custom"_arg]));
+    return path_text(folder.path());
   });
   registry.add<"notes_tree">([](const auto& args, CommandContext&) -> Result<CommandAnswer> {
     const auto tree = TRY(walk_notes_tree(TRY(notes_folder_of(args))));

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Every runbook command names its notes folder; the role gate has run by now, the notes folder is
 // resolved before anything else touches the disk.
 template <class Row>
-Result<fs::path> notes_folder_of(const Arguments<Row>& args) { return resolve_notes_root(std::optional<std::string>(args["root"_arg])); }
+Result<fs::path> notes_folder_of(const Arguments<Row>& args) { return TRY(resolve_notes_root(std::optional<std::string>(args["root"_arg]))).path(); }
 
 // The document whose threads a comment command reads or changes, with the notes folder it lies in.
 struct CommentedDocument {

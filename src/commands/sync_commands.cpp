@@ -49,21 +49,21 @@ void register_sync_commands(CommandRegistry& registry) {
   });
 
   registry.add<"notebook_sync_status">([](const auto&, CommandContext& context) -> Result<json::Json> {
-    return json::write(TRY(notebook_sync_status(TRY(context.workspace())->context.root)));
+    return json::write(TRY(notebook_sync_status(TRY(context.workspace())->context.root.path())));
   });
 
   registry.add<"notebook_snapshot">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg])).path();
     return json::write(TRY(take_notebook_snapshot(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_rebuild_index">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg])).path();
     return json::write(TRY(rebuild_notebook_index(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_apply_incoming_note">([](const auto& args, CommandContext&) -> Result<json::Json> {
-    const auto root = TRY(resolve_notes_root(args["root"_arg]));
+    const auto root = TRY(resolve_notes_root(args["root"_arg])).path();
     const auto outcome = TRY(write_note_with_conflict_copy(root, args["path"_arg], bytes_of(args["content"_arg]),
                                                            args["deviceLabel"_arg], std::nullopt));
     return json::write(outcome);

@@ -1,5 +1,6 @@
 #include "common/planted_links.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,10 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/real_path.hpp"
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -62,43 +65,116 @@ Status refuse_link_of_another_user(const std::filesystem::path& path) {
   return fail(link_refused(path));
 }
 
-Result<std::filesystem::path> make_folder_following_own_links(const std::filesystem::path& folder) {
-  std::filesystem::path resolved = folder.is_absolute() ? std::filesystem::path("/") : TRY(working_folder());
-  std::deque<std::string> pending;
-  push_components_front(pending, folder);
+namespace {
+
+// A folder the walk holds: reached without a link of another user, named by the components the
+// walk resolved.
+struct HeldFolder {
+  UniqueFd fd;
+  std::vector<std::string> names;
+};
+
+std::filesystem::path path_of(const std::vector<std::string>& names) {
+  std::filesystem::path path("/");
+  for (const auto& name : names) path /= name;
+  return path;
+}
+
+Result<HeldFolder> held_top() {
+  UniqueFd top(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!top) return fail(app_error_from_errno(errno));
+  return HeldFolder{std::move(top), {}};
+}
+
+// The link's target, read from the open link itself, so that the owner looked at and the target
+// followed are of one link.
+Result<std::string> target_of_open_link(int link_fd) {
+  std::string target(4096, '\0');
+  const auto length = ::readlinkat(link_fd, "", target.data(), target.size());
+  if (length < 0) return fail(app_error_from_errno(errno));
+  if (static_cast<std::size_t>(length) >= target.size()) return fail(app_error_from_errno(ENAMETOOLONG));
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+Result<RootFolder> walk_from(HeldFolder at, std::deque<std::string> pending, MissingFolder missing) {
   int hops = 0;
   while (!pending.empty()) {
     const std::string name = std::move(pending.front());
     pending.pop_front();
     if (name.empty() || name == ".") continue;
-    // `resolved` holds no link, so its parent is where ".." leads.
     if (name == "..") {
-      resolved = resolved.parent_path();
+      // What the walk holds has no link in it, so its parent is where ".." leads; "/" is its own.
+      UniqueFd parent(::openat(at.fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!parent) return fail(app_error_from_errno(errno));
+      at.fd = std::move(parent);
+      if (!at.names.empty()) at.names.pop_back();
       continue;
     }
-    const auto candidate = resolved / name;
-    struct stat info {};
-    if (::lstat(candidate.c_str(), &info) != 0) {
+    UniqueFd next(::openat(at.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) {
       if (errno != ENOENT) return fail(app_error_from_errno(errno));
-      // Made here and looked at again: whatever took the name first is what the walk meets.
-      if (::mkdir(candidate.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
+      if (missing == MissingFolder::Refuse) return fail(app_error_from_errno(ENOENT));
+      // Made here and opened again: whatever took the name first is what the walk meets.
+      if (::mkdirat(at.fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
       pending.push_front(name);
       continue;
     }
+    struct stat info {};
+    if (::fstat(next.get(), &info) != 0) return fail(app_error_from_errno(errno));
     if (S_ISLNK(info.st_mode)) {
-      if (!made_by_user_or_superuser(info)) return fail(link_refused(candidate));
+      auto shown = path_of(at.names) / name;
+      if (!made_by_user_or_superuser(info)) return fail(link_refused(shown));
       if (++hops > kMaxLinkHops) return fail(app_error_from_errno(ELOOP));
-      std::error_code ec;
-      const auto target = std::filesystem::read_symlink(candidate, ec);
-      if (ec) return fail(app_error_from_io(ec));
-      if (target.is_absolute()) resolved = "/";
+      const std::filesystem::path target = TRY(target_of_open_link(next.get()));
+      if (target.is_absolute()) at = TRY(held_top());
       push_components_front(pending, target);
       continue;
     }
     if (!S_ISDIR(info.st_mode)) return fail(app_error_from_errno(ENOTDIR));
-    resolved = candidate;
+    at.fd = std::move(next);
+    at.names.push_back(name);
   }
-  return resolved;
+  // Held so far only as a place on the path; opened for reading from that place, not by name.
+  UniqueFd folder(::openat(at.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail(app_error_from_errno(errno));
+  return RootFolder(std::move(folder), path_of(at.names));
+}
+
+std::vector<std::string> names_of(const std::filesystem::path& canonical) {
+  std::vector<std::string> names;
+  for (const auto& part : canonical.relative_path()) {
+    if (!part.empty()) names.push_back(part.native());
+  }
+  return names;
+}
+
+}  // namespace
+
+Result<RootFolder> open_folder_following_own_links(const std::filesystem::path& folder, MissingFolder missing) {
+  HeldFolder start;
+  if (folder.is_absolute()) {
+    start = TRY(held_top());
+  } else {
+    const auto working = TRY(working_folder());
+    start.fd.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!start.fd) return fail(app_error_from_errno(errno));
+    start.names = names_of(working);
+  }
+  std::deque<std::string> pending;
+  push_components_front(pending, folder);
+  return walk_from(std::move(start), std::move(pending), missing);
+}
+
+Result<RootFolder> open_folder_following_own_links(const RootFolder& from, const std::filesystem::path& relative,
+                                                   MissingFolder missing) {
+  HeldFolder start;
+  start.fd.reset(::fcntl(from.fd(), F_DUPFD_CLOEXEC, 0));
+  if (!start.fd) return fail(app_error_from_errno(errno));
+  start.names = names_of(from.path());
+  std::deque<std::string> pending;
+  push_components_front(pending, relative);
+  return walk_from(std::move(start), std::move(pending), missing);
 }
 
 }  // namespace tessak

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -24,12 +25,23 @@ Status refuse_linked_file(const std::filesystem::path& path);
 // Anything that is no link, or nothing at all, passes.
 Status refuse_link_of_another_user(const std::filesystem::path& path);
 
-// Makes the folder with its missing parents (0777 before the umask) and answers its canonical
-// path, resolving it one component at a time so that every symbolic link on the way is looked at:
-// one that another user made is refused as refuse_link_of_another_user refuses it, wherever it
-// stands and however the path is spelt ("notes/", "notes/.", "x/../notes"). A folder whose path
-// was taken once may have been swapped for such a link since. A relative path is taken from the
-// working folder.
-Result<std::filesystem::path> make_folder_following_own_links(const std::filesystem::path& folder);
+// Whether a folder that a walk finds missing is made (with its missing parents, 0777 before the
+// umask) or answered as NotFound.
+enum class MissingFolder { Make, Refuse };
+
+// Opens the folder, resolving its path one component at a time from an open folder to the next,
+// never by name from the top again: a symbolic link on the way is opened as a link, and its
+// owner and target are read from that one open link; one that another user made is refused as
+// refuse_link_of_another_user refuses it, wherever it stands and however the path is spelt
+// ("notes/", "notes/.", "x/../notes"). What the walk checked is what it holds, so a swap of any
+// name on the path meanwhile leads nothing elsewhere. The folder's path is its canonical form as
+// the walk resolved it. A relative path is taken from the working folder.
+Result<RootFolder> open_folder_following_own_links(const std::filesystem::path& folder,
+                                                   MissingFolder missing = MissingFolder::Make);
+
+// The same walk for a folder below an open one (`relative` may not leave it by name, though a
+// link of the user's own on the way may lead anywhere, as above).
+Result<RootFolder> open_folder_following_own_links(const RootFolder& from, const std::filesystem::path& relative,
+                                                   MissingFolder missing = MissingFolder::Make);
 
 }  // namespace tessak

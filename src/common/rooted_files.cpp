@@ -12,6 +12,7 @@
 
 #include "common/files.hpp"
 #include "common/planted_links.hpp"
+#include "common/root_folder.hpp"
 #include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
@@ -53,10 +54,26 @@ AppError open_error(int dir_fd, const std::string& name, int error, const std::f
   return app_error_from_errno(error);
 }
 
-Result<UniqueFd> open_root(const std::filesystem::path& root) {
-  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The root again, as a descriptor of its own for the walk to replace.
+Result<UniqueFd> open_root(const RootFolder& root) {
+  UniqueFd fd(::fcntl(root.fd(), F_DUPFD_CLOEXEC, 0));
   if (!fd) return fail(app_error_from_errno(errno));
   return fd;
+}
+
+// The root of the callers that still name it by its path: opened as given, and made first by
+// the operations that create.
+Result<std::optional<RootFolder>> root_by_name(const std::filesystem::path& root, bool create) {
+  auto opened = open_root_as_given(root);
+  if (opened) return std::optional<RootFolder>(std::move(*opened));
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return fail(app_error_from_io(ec));
+  } else if (std::error_code ec; !std::filesystem::exists(root, ec)) {
+    return std::optional<RootFolder>{};
+  }
+  return std::optional<RootFolder>(TRY(open_root_as_given(root)));
 }
 
 // Opens the folder made of the first `count` parts below the open root folder, creating
@@ -88,23 +105,11 @@ Result<std::optional<UniqueFd>> walk_folders(int root_fd, const std::filesystem:
 
 // Opens the folder made of the first `count` parts, creating missing ones when asked; none
 // when one is missing and nothing is created. A batch learns of the folders that got a new one.
-Result<std::optional<UniqueFd>> open_folder(const std::filesystem::path& root, const std::vector<std::string>& parts,
+Result<std::optional<UniqueFd>> open_folder(const RootFolder& root, const std::vector<std::string>& parts,
                                             std::size_t count, bool create, FlushBatch* batch = nullptr) {
-  // The root is nearly always there: opened first, it is looked at (and made) only when not.
-  auto opened = open_root(root);
-  if (!opened) {
-    if (create) {
-      std::error_code ec;
-      std::filesystem::create_directories(root, ec);
-      if (ec) return fail(app_error_from_io(ec));
-    } else if (std::error_code ec; !std::filesystem::exists(root, ec)) {
-      return std::optional<UniqueFd>{};
-    }
-    opened = open_root(root);
-  }
-  UniqueFd root_fd = TRY(std::move(opened));
+  UniqueFd root_fd = TRY(open_root(root));
   if (count == 0) return std::optional<UniqueFd>(std::move(root_fd));
-  return walk_folders(root_fd.get(), root, parts, count, create, batch);
+  return walk_folders(root_fd.get(), root.path(), parts, count, create, batch);
 }
 
 // The entry's own status, a link not followed; none when nothing (or nothing that can be
@@ -183,7 +188,7 @@ struct Parent {
   std::string name;
 };
 
-Result<Parent> existing_parent(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Result<Parent> existing_parent(const RootFolder& root, const std::filesystem::path& relative) {
   auto parts = TRY(components_of(relative));
   auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
   if (!folder) return fail(app_error_from_errno(ENOENT));
@@ -201,21 +206,21 @@ bool is_stale(const struct stat& info) {
 
 }  // namespace
 
-Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+Status replace_file_below(const RootFolder& root, const std::filesystem::path& relative,
                           std::string_view content, std::optional<mode_t> mode) {
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
   const auto parent = TRY(existing_parent(root, relative));
   // One look at the entry serves the refusals and the mode the replacement keeps.
   const auto status = entry_status(parent.folder.get(), parent.name.c_str());
   switch (entry_type(status)) {
-    case RootedEntryType::Link: return fail(link_refused(root / relative));
+    case RootedEntryType::Link: return fail(link_refused(root.path() / relative));
     case RootedEntryType::Folder: return fail(app_error_from_errno(EISDIR));
     default: break;
   }
   return write_file_atomic_over(parent.folder.get(), parent.name, status, content, mode);
 }
 
-Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Status create_file_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parent = TRY(existing_parent(root, relative));
   const UniqueFd fd(::openat(parent.folder.get(), parent.name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -223,13 +228,13 @@ Status create_file_below(const std::filesystem::path& root, const std::filesyste
   return {};
 }
 
-Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Status make_folder_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parent = TRY(existing_parent(root, relative));
   if (::mkdirat(parent.folder.get(), parent.name.c_str(), 0777) != 0) return fail(app_error_from_errno(errno));
   return {};
 }
 
-Status rename_below(const std::filesystem::path& root, const std::filesystem::path& from,
+Status rename_below(const RootFolder& root, const std::filesystem::path& from,
                     const std::filesystem::path& to) {
   const auto source = TRY(existing_parent(root, from));
   const auto target = TRY(existing_parent(root, to));
@@ -248,12 +253,11 @@ Status rename_below(const std::filesystem::path& root, const std::filesystem::pa
   return {};
 }
 
-Result<std::optional<struct stat>> status_below(const std::filesystem::path& root,
+Result<std::optional<struct stat>> status_below(const RootFolder& root,
                                                 const std::filesystem::path& relative) {
   struct stat info {};
   if (relative.empty()) {
-    const UniqueFd fd = TRY(open_root(root));
-    if (::fstat(fd.get(), &info) != 0) return fail(app_error_from_errno(errno));
+    if (::fstat(root.fd(), &info) != 0) return fail(app_error_from_errno(errno));
     return std::optional(info);
   }
   const auto parts = TRY(components_of(relative));
@@ -277,7 +281,7 @@ void remove_stale_write_temps_in(int folder_fd) {
   }
 }
 
-void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+void remove_stale_write_temps_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parts = relative.empty() ? Result<std::vector<std::string>>(std::vector<std::string>{}) : components_of(relative);
   if (!parts) return;
   const auto folder = open_folder(root, *parts, parts->size(), false);
@@ -285,7 +289,6 @@ void remove_stale_write_temps_below(const std::filesystem::path& root, const std
   remove_stale_write_temps_in((*folder)->get());
 }
 
-Result<UniqueFd> open_root_folder(const std::filesystem::path& root) { return open_root(root); }
 
 Result<std::optional<UniqueFd>> open_sub_folder(int folder_fd, const std::string& name) {
   UniqueFd folder(::openat(folder_fd, name.c_str(), kFolderFlags));
@@ -297,12 +300,12 @@ Result<std::optional<UniqueFd>> open_sub_folder(int folder_fd, const std::string
 
 Result<std::vector<RootedEntry>> list_open_folder(int folder_fd) { return entries_of(folder_fd); }
 
-Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Status create_folders_below(const RootFolder& root, const std::filesystem::path& relative) {
   TRY(make_folders_below(root, relative));
   return {};
 }
 
-Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Result<UniqueFd> make_folders_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parts = TRY(components_of(relative));
   auto folder = TRY(open_folder(root, parts, parts.size(), true));
   // Opening with create always gives a folder; the check keeps the compiler from doubting it.
@@ -310,13 +313,9 @@ Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std
   return std::move(*folder);
 }
 
-Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+Status write_file_below(const RootFolder& root, const std::filesystem::path& relative,
                         std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
-  const auto parts = TRY(components_of(relative));
-  const auto folder = TRY(open_folder(root, parts, 0, true, batch));
-  // Opening with create always gives a folder; the check keeps the compiler from doubting it.
-  if (!folder) return fail(app_error_from_errno(ENOENT));
-  return write_file_below(folder->get(), root, relative, content, mode, batch);
+  return write_file_below(root.fd(), root.path(), relative, content, mode, batch);
 }
 
 Status write_file_below(int folder_fd, const std::filesystem::path& folder, const std::filesystem::path& relative,
@@ -373,28 +372,28 @@ Result<std::optional<OpenedFile>> open_file_in(int folder_fd, const std::string&
   return found_in(folder_fd, name, shown, std::move(opened), open_failure);
 }
 
-Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
+Result<std::optional<std::string>> read_file_below(const RootFolder& root,
                                                    const std::filesystem::path& relative, std::size_t max_bytes) {
   const auto parts = TRY(components_of(relative));
   const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
   if (!folder) return std::optional<std::string>{};
-  return read_file_in(folder->get(), parts.back(), root / relative, max_bytes);
+  return read_file_in(folder->get(), parts.back(), root.path() / relative, max_bytes);
 }
 
-Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,
+Result<std::optional<UniqueFd>> open_folder_below(const RootFolder& root,
                                                   const std::filesystem::path& relative) {
   const auto parts = relative.empty() ? std::vector<std::string>{} : TRY(components_of(relative));
   return open_folder(root, parts, parts.size(), false);
 }
 
-Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
+Result<std::optional<std::vector<RootedEntry>>> list_below(const RootFolder& root,
                                                            const std::filesystem::path& relative) {
   const auto folder = TRY(open_folder_below(root, relative));
   if (!folder) return std::optional<std::vector<RootedEntry>>{};
   return std::optional<std::vector<RootedEntry>>(TRY(entries_of(folder->get())));
 }
 
-Status remove_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+Status remove_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parts = TRY(components_of(relative));
   const auto folder = TRY(open_folder(root, parts, parts.size() - 1, false));
   if (!folder) return {};
@@ -408,6 +407,99 @@ Status remove_below(const std::filesystem::path& root, const std::filesystem::pa
   // Not a folder (a file, a link, or nothing): the entry itself goes.
   if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) return fail(app_error_from_errno(errno));
   return {};
+}
+
+// The callers that still name their root by its path.
+
+Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  return create_folders_below(*TRY(root_by_name(root, true)), relative);
+}
+
+Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  return make_folders_below(*TRY(root_by_name(root, true)), relative);
+}
+
+Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
+  TRY(components_of(relative));
+  const auto folder = TRY(root_by_name(root, true));
+  return write_file_below(*folder, relative, content, mode, batch);
+}
+
+Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
+                                                   const std::filesystem::path& relative, std::size_t max_bytes) {
+  TRY(components_of(relative));
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return std::optional<std::string>{};
+  return read_file_below(*folder, relative, max_bytes);
+}
+
+Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,
+                                                  const std::filesystem::path& relative) {
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return std::optional<UniqueFd>{};
+  return open_folder_below(*folder, relative);
+}
+
+Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
+                                                           const std::filesystem::path& relative) {
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return std::optional<std::vector<RootedEntry>>{};
+  return list_below(*folder, relative);
+}
+
+Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                          std::string_view content, std::optional<mode_t> mode) {
+  if (relative.empty()) return fail(app_error_from_errno(EISDIR));
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return replace_file_below(*folder, relative, content, mode);
+}
+
+Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return create_file_below(*folder, relative);
+}
+
+Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return make_folder_below(*folder, relative);
+}
+
+Status rename_below(const std::filesystem::path& root, const std::filesystem::path& from,
+                    const std::filesystem::path& to) {
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  return rename_below(*folder, from, to);
+}
+
+Result<std::optional<struct stat>> status_below(const std::filesystem::path& root,
+                                                const std::filesystem::path& relative) {
+  if (relative.empty()) return status_below(TRY(open_root_as_given(root)), relative);
+  TRY(components_of(relative));
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return std::optional<struct stat>{};
+  return status_below(*folder, relative);
+}
+
+void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  const auto folder = open_root_as_given(root);
+  if (folder) remove_stale_write_temps_below(*folder, relative);
+}
+
+Status remove_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  TRY(components_of(relative));
+  const auto folder = TRY(root_by_name(root, false));
+  if (!folder) return {};
+  return remove_below(*folder, relative);
+}
+
+Result<UniqueFd> open_root_folder(const std::filesystem::path& root) {
+  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return fail(app_error_from_errno(errno));
+  return fd;
 }
 
 }  // namespace tessak

@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "common/root_folder.hpp"
 #include "common/unique_fd.hpp"
 
 namespace tessak {
@@ -19,8 +20,10 @@ namespace tessak {
 // through git or a network share. Every component below the root is opened relative to its
 // parent's descriptor and never followed when it is a symbolic link, so that a link planted
 // anywhere below the root cannot carry a write or a delete out of it: such a path is refused
-// with an Io error naming the link. The root itself is the caller's: it is opened as given, and
-// made (with its parents) by the operations that create.
+// with an Io error naming the link. The root itself is the caller's, opened once (RootFolder):
+// in a folder that others may write, its name is never opened again. Each operation is offered
+// for a root named by its path as well, opened as given (and made, with its parents, by the
+// operations that create): only for a folder that is this user's alone.
 //
 // `relative` is a path below the root: neither absolute nor holding "." or ".." components.
 
@@ -32,14 +35,19 @@ struct RootedEntry {
 };
 
 // Creates the folder and its missing parents below the root.
+Status create_folders_below(const RootFolder& root, const std::filesystem::path& relative);
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // The same, and the folder opened: for writing several files below it (write_file_below with a
 // folder descriptor, write_file_in) without opening the folders above it again for each.
+Result<UniqueFd> make_folders_below(const RootFolder& root, const std::filesystem::path& relative);
 Result<UniqueFd> make_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Replaces the file atomically (see write_file_atomic), creating missing parent folders. With
 // a batch, the file and the folders made for it reach the disk at the batch's flush().
+Status write_file_below(const RootFolder& root, const std::filesystem::path& relative,
+                        std::string_view content, std::optional<mode_t> mode = std::nullopt,
+                        FlushBatch* batch = nullptr);
 Status write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
                         std::string_view content, std::optional<mode_t> mode = std::nullopt,
                         FlushBatch* batch = nullptr);
@@ -64,12 +72,17 @@ Result<UniqueFd> make_folders_in(int root_fd, const std::filesystem::path& root,
 
 // The file's bytes, read as read_file_text reads them (a regular file only, never waited on,
 // no more than `max_bytes`); none when it or a folder above it is missing.
+Result<std::optional<std::string>> read_file_below(const RootFolder& root,
+                                                   const std::filesystem::path& relative,
+                                                   std::size_t max_bytes = kMaxRecordFileBytes);
 Result<std::optional<std::string>> read_file_below(const std::filesystem::path& root,
                                                    const std::filesystem::path& relative,
                                                    std::size_t max_bytes = kMaxRecordFileBytes);
 
 // The folder itself, opened as list_below opens it, for reading several of its files without
 // opening the folders above it again; none when it is missing.
+Result<std::optional<UniqueFd>> open_folder_below(const RootFolder& root,
+                                                  const std::filesystem::path& relative);
 Result<std::optional<UniqueFd>> open_folder_below(const std::filesystem::path& root,
                                                   const std::filesystem::path& relative);
 
@@ -86,28 +99,38 @@ Result<std::optional<OpenedFile>> open_file_in(int folder_fd, const std::string&
 
 // The folder's entries in the order the file system lists them, without "." and ".."; none
 // when the folder is missing. An empty `relative` lists the root.
+Result<std::optional<std::vector<RootedEntry>>> list_below(const RootFolder& root,
+                                                           const std::filesystem::path& relative);
 Result<std::optional<std::vector<RootedEntry>>> list_below(const std::filesystem::path& root,
                                                            const std::filesystem::path& relative);
 
 // Replaces the file like write_file_below, in a folder that must exist already (Io otherwise);
 // a folder at the path is refused (EISDIR).
+Status replace_file_below(const RootFolder& root, const std::filesystem::path& relative,
+                          std::string_view content, std::optional<mode_t> mode = std::nullopt);
 Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
                           std::string_view content, std::optional<mode_t> mode = std::nullopt);
 
 // Creates an empty file in an existing folder; anything already there, a link included, is an
 // error (EEXIST).
+Status create_file_below(const RootFolder& root, const std::filesystem::path& relative);
 Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Creates one folder in an existing folder; anything already there is an error (EEXIST).
+Status make_folder_below(const RootFolder& root, const std::filesystem::path& relative);
 Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Moves an entry (a folder with everything in it) to another place below the root. What is
 // already at the destination is never replaced (EEXIST).
+Status rename_below(const RootFolder& root, const std::filesystem::path& from,
+                    const std::filesystem::path& to);
 Status rename_below(const std::filesystem::path& root, const std::filesystem::path& from,
                     const std::filesystem::path& to);
 
 // The entry's own status (a link is not followed); none when it or a folder above it is
 // missing. An empty `relative` is the root.
+Result<std::optional<struct stat>> status_below(const RootFolder& root,
+                                                const std::filesystem::path& relative);
 Result<std::optional<struct stat>> status_below(const std::filesystem::path& root,
                                                 const std::filesystem::path& relative);
 
@@ -115,6 +138,7 @@ Result<std::optional<struct stat>> status_below(const std::filesystem::path& roo
 // folder: those at least ten minutes old. Younger ones may belong to a write in progress, of
 // this process or another installation sharing the folder, and stay. Best effort: a folder
 // that cannot be listed, or a file that cannot go, is passed over.
+void remove_stale_write_temps_below(const RootFolder& root, const std::filesystem::path& relative);
 void remove_stale_write_temps_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Walking a folder through descriptors: each sub-folder is opened relative to the open folder
@@ -136,6 +160,7 @@ void remove_stale_write_temps_in(int folder_fd);
 
 // Removes a file, a link (the link itself) or a folder with everything in it; links met
 // inside the folder are removed, never followed. A missing entry is no error.
+Status remove_below(const RootFolder& root, const std::filesystem::path& relative);
 Status remove_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 }  // namespace tessak

@@ -87,7 +87,7 @@ Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWri
 }  // namespace
 
 NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
-  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace),
+  return NotebookContext{workspace.root.path(), workspace.manifest.id, current_member_id(workspace),
                          NotebookFolderOwner{shared_folder_workspace_id(workspace.manifest)}};
 }
 
@@ -146,10 +146,9 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
   return write_change(context, log, std::move(position), std::move(relative_path), kind, content);
 }
 
-Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root,
+Result<NotebookChange> record_notebook_file_change(const NotebookContext& context, const RootFolder& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  const auto relative = TRY(real_path_below(notes_root, path));
+  const auto relative = TRY(real_path_below(notes_root.path(), path));
   // Read where the path was found to lead, never through a link swapped in since: what is
   // recorded (and later synced) is always a file of the notes folder.
   const auto bytes = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
@@ -157,6 +156,12 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   ChangeLogWriter log(context.workspace_root, context.clock, context.lock_wait);
   auto position = TRY(log_position(context, log));
   return write_change(context, log, std::move(position), relative_text(relative), kind, *bytes);
+}
+
+Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
+                                                   const std::filesystem::path& notes_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
+  return record_notebook_file_change(context, TRY(open_root_as_given(notes_root)), path, kind);
 }
 
 Result<NotebookChange> record_notebook_path_change(const NotebookContext& context,

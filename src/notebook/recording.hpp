@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "common/time.hpp"
 #include "notebook/log_lock.hpp"
 #include "notebook/device_id.hpp"
@@ -60,7 +61,11 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
                                                        NotebookChangeKind kind,
                                                        std::optional<std::string_view> content);
 
-// After writes, creations, imports and saves: records the file's current bytes.
+// After writes, creations, imports and saves: records the file's current bytes, read below the
+// notes folder the command opened.
+Result<NotebookChange> record_notebook_file_change(const NotebookContext& context, const RootFolder& notes_root,
+                                                   const std::filesystem::path& path, NotebookChangeKind kind);
+// The same for a notes folder named by its path, opened as given.
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
                                                    const std::filesystem::path& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);

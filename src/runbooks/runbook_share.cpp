@@ -56,7 +56,7 @@ Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::
                                                          std::string_view folder) {
   const auto target = TRY(open_registered_workspace(target_workspace_id));
   TRY_STATUS(require_notebook_editor(target));
-  const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path)));
+  const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path))).path();
 
   const auto source = TRY(guard_runbook_path(source_notes_root, id));
   std::error_code ec;

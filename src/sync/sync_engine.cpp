@@ -24,7 +24,7 @@ Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on,
   // number twice: a second run waits for the first to end, then runs, as one of another process
   // of this installation does on the state's lock.
   const auto one_run = runs.lock(called_on.manifest.id);
-  const auto one_installation_run = TRY(hold_sync_run(called_on.root));
+  const auto one_installation_run = TRY(hold_sync_run(called_on.root.path()));
   // Looked at only now: the run may have waited behind another while a key rotation or a role
   // change landed.
   const auto workspace = TRY(workspace_as_it_is_now(called_on));

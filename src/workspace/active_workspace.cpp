@@ -40,7 +40,7 @@ bool describes_opening(const OpeningInputs& inputs, const WorkspaceContext& open
   const auto registry = json::read_text<WorkspaceRegistry>(*inputs.registry);
   if (!registry) return false;
   const auto root = active_root(*registry);
-  if (!root || *root != opened.root) return false;
+  if (!root || *root != opened.root.path()) return false;
   const auto manifest = parse_manifest(*inputs.manifest);
   return manifest && json::write(*manifest) == json::write(opened.manifest);
 }
@@ -102,7 +102,7 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
     }
     const WorkspaceRole role = current_role(*opened);
     workspace = std::make_shared<const ActiveWorkspace>(ActiveWorkspace{std::move(*opened), role});
-    auto inputs = read_opening_inputs(workspace->context.root);
+    auto inputs = read_opening_inputs(workspace->context.root.path());
     if (inputs && describes_opening(*inputs, workspace->context)) {
       fresh = std::make_shared<const Kept>(Kept{std::move(*inputs), workspace});
     }

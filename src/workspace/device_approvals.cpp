@@ -54,7 +54,7 @@ Result<std::vector<DeviceApprovalRequest>> list_device_approvals(const Workspace
   std::vector<DeviceApprovalRequest> pending;
   for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
     if (std::filesystem::path(entry.name).extension() != ".json") continue;
-    const auto request = TRY(read_record_below<DeviceApprovalRequest>(context.root,
+    const auto request = TRY(read_record_below<DeviceApprovalRequest>(context.root.path(),
                                                                        device_approvals_relative_dir() / entry.name));
     if (request && request->status == "pending") pending.push_back(std::move(*request));
   }
@@ -92,7 +92,7 @@ Result<DeviceApprovalRequest> request_device_approval(const WorkspaceContext& co
   record.invite_source = source;
   record.requested_at = now_rfc3339();
   record.status = "pending";
-  TRY_STATUS(write_device_approval(context.root, record));
+  TRY_STATUS(write_device_approval(context.root.path(), record));
   return record;
 }
 
@@ -132,8 +132,8 @@ bool bound_to_any_member(const WorkspaceManifest& manifest, const std::string& d
 
 Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
                                                           std::string_view request_id) {
-  const auto& root = workspace.root;
-  WorkspaceContext approved{root, {}, workspace.manifest_path, workspace.local_device_id};
+  const auto& root = workspace.root.path();
+  WorkspaceContext approved{workspace.root, {}, workspace.manifest_path, workspace.local_device_id};
   {
     // Everything is checked against the manifest as it is on disk under the lock, and the grant
     // is written there too: a rotation landing meanwhile would otherwise leave the new device
@@ -197,16 +197,16 @@ Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext&
   {
     // Under the manifest's lock, like an approval: the role checked is the one on disk, and an
     // approval of the same request by another installation is settled before or after, never both.
-    const auto lock = TRY(ManifestLock::hold(workspace.root));
+    const auto lock = TRY(ManifestLock::hold(workspace.root.path()));
     const auto check = [&](const WorkspaceManifest& manifest) -> Result<bool> {
       TRY_STATUS(require_member_manager(manifest, workspace.local_device_id));
       return false;
     };
     rejected.manifest = TRY(lock.update(check));
-    auto record = TRY(load_device_approval(workspace.root, request_id));
+    auto record = TRY(load_device_approval(workspace.root.path(), request_id));
     if (record.status != "pending") return fail(AppError::other("device request is not pending"));
     record.status = "rejected";
-    TRY_STATUS(write_device_approval(workspace.root, record));
+    TRY_STATUS(write_device_approval(workspace.root.path(), record));
   }
   return list_device_approvals(rejected);
 }

@@ -78,7 +78,7 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(const WorkspaceContext
     manifest.team.members.push_back(std::move(member));
     return true;
   };
-  return std::move(TRY(update_manifest(workspace.root, add)).team.members);
+  return std::move(TRY(update_manifest(workspace.root.path(), add)).team.members);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_update_member_role(const WorkspaceContext& workspace,
@@ -96,12 +96,12 @@ Result<std::vector<WorkspaceMember>> workspace_update_member_role(const Workspac
     found->role = role;
     return true;
   };
-  return std::move(TRY(update_manifest(workspace.root, update)).team.members);
+  return std::move(TRY(update_manifest(workspace.root.path(), update)).team.members);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_remove_member(const WorkspaceContext& workspace,
                                                              std::string_view member_id) {
-  const auto& root = workspace.root;
+  const auto& root = workspace.root.path();
   // Under the manifest's lock the rotation starts from the epoch on disk and seals the new key
   // only to the members still there: a removal made meanwhile by another installation is
   // neither undone nor handed the new key.

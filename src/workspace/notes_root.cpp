@@ -6,7 +6,7 @@
 
 namespace tessak {
 
-Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string>& custom) {
+Result<RootFolder> resolve_notes_root(const std::optional<std::string>& custom) {
   std::filesystem::path folder;
   if (custom && !is_blank(*custom)) {
     std::string_view text = trim_unicode_white_space(*custom);
@@ -24,8 +24,8 @@ Result<std::filesystem::path> resolve_notes_root(const std::optional<std::string
     folder = *home / "Tessak Notes";
   }
   // The page hands back the root it was given, which may since have become a link that another
-  // user put in the folder's place.
-  return make_folder_following_own_links(folder);
+  // user put in the folder's place; the command then works in the folder this walk opened.
+  return open_folder_following_own_links(folder);
 }
 
 }  // namespace tessak

@@ -29,7 +29,7 @@ Result<WorkspaceContext> registered_workspace_context(std::string_view id) {
   const std::filesystem::path root = entry.root_path;
   const auto app_data = TRY(app_data_dir());
   const auto opened = same_path(root, app_data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
-  return WorkspaceContext{root, opened.manifest, opened.manifest_path, opened.local_device_id};
+  return WorkspaceContext{TRY(open_root_as_given(root)), opened.manifest, opened.manifest_path, opened.local_device_id};
 }
 
 }  // namespace tessak

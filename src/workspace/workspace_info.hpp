@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "workspace/manifest.hpp"
 #include "workspace/workspace_role.hpp"
 
@@ -15,7 +16,8 @@ namespace tessak {
 
 // An opened workspace as the role gate, the member and key commands and the sync receive it.
 struct WorkspaceContext {
-  std::filesystem::path root;
+  // Opened once: every file of the workspace is reached below it.
+  RootFolder root;
   WorkspaceManifest manifest;
   std::filesystem::path manifest_path;
   // This installation's device in the workspace.

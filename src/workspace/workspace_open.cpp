@@ -148,7 +148,7 @@ Result<std::filesystem::path> active_workspace_root() {
 Result<WorkspaceContext> open_active_workspace() {
   const auto root = TRY(active_workspace_root());
   auto opened = TRY(open_by_root(root));
-  return WorkspaceContext{root, std::move(opened.manifest), std::move(opened.manifest_path),
+  return WorkspaceContext{TRY(open_root_as_given(root)), std::move(opened.manifest), std::move(opened.manifest_path),
                           std::move(opened.local_device_id)};
 }
 
@@ -230,7 +230,7 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   const auto database = database_path(root, kind);
   TRY_STATUS(create_folders(database.parent_path()));
   if (kind != kAppDataKind) TRY_STATUS(create_folders_below(root, ".tessak"));
-  auto notes = TRY(workspace_notes_dir(root, kind, notes_override));
+  auto notes = TRY(workspace_notes_dir(root, kind, notes_override)).path();
 
   WorkspaceInfo info;
   info.id = manifest.id;
@@ -256,13 +256,13 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   return info;
 }
 
-Result<std::filesystem::path> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
+Result<RootFolder> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
                                                   const std::optional<std::string>& notes_override) {
   if (notes_override && !is_blank(*notes_override)) return resolve_notes_root(notes_override);
   if (storage_kind == kAppDataKind) return resolve_notes_root(std::nullopt);
   // Whoever writes into a shared workspace folder could put here a link to a folder of the user's
   // elsewhere, which every note read and write, and the runbooks' memory, would then reach.
-  return make_folder_following_own_links(root / "notes");
+  return open_folder_following_own_links(root / "notes");
 }
 
 Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_override) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "workspace/manifest.hpp"
 #include "workspace/workspace_info.hpp"
 
@@ -52,7 +53,7 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
                                          const std::filesystem::path& manifest_path,
                                          const std::optional<std::string>& notes_override);
 
-Result<std::filesystem::path> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
+Result<RootFolder> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
                                                   const std::optional<std::string>& notes_override);
 
 // The active workspace, described and registered again (its entry moves to the end).

@@ -1,5 +1,6 @@
 #include "common/planted_links.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,9 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the open descriptor is the folder at the path.
+bool same_folder(int fd, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 // Resolved one component at a time, a folder lands where the kernel's own lookup lands, whatever
 // the spelling, and what is missing on the way is made.
-TEST(MakeFolderFollowingOwnLinks, AgreesWithTheKernelAndMakesWhatIsMissing) {
+TEST(OpenFolderFollowingOwnLinks, AgreesWithTheKernelAndMakesWhatIsMissing) {
   testing::TempDir dir;
   const fs::path real = fs::canonical(dir.path());
   fs::create_directories(real / "a" / "b");
@@ -38,36 +47,37 @@ TEST(MakeFolderFollowingOwnLinks, AgreesWithTheKernelAndMakesWhatIsMissing) {
       {real / "missing" / ".." / "made", real / "made"},
   };
   for (const Case& c : cases) {
-    const auto resolved = make_folder_following_own_links(c.given);
+    const auto resolved = open_folder_following_own_links(c.given);
     ASSERT_TRUE(resolved) << c.given << ": " << resolved.error().text();
-    EXPECT_EQ(*resolved, c.expected) << c.given;
+    EXPECT_EQ(resolved->path(), c.expected) << c.given;
     EXPECT_TRUE(fs::is_directory(c.expected)) << c.given;
+    EXPECT_TRUE(same_folder(resolved->fd(), c.expected)) << c.given;
   }
 
   // A relative path is taken from the working folder.
   const fs::path before = fs::current_path();
   fs::current_path(real / "a");
-  const auto relative = make_folder_following_own_links("relative/x");
+  const auto relative = open_folder_following_own_links("relative/x");
   fs::current_path(before);
   ASSERT_TRUE(relative) << relative.error().text();
-  EXPECT_EQ(*relative, real / "a" / "b" / "x");
+  EXPECT_EQ(relative->path(), real / "a" / "b" / "x");
 }
 
-TEST(MakeFolderFollowingOwnLinks, AFileInTheWayOrALoopIsTheSystemsError) {
+TEST(OpenFolderFollowingOwnLinks, AFileInTheWayOrALoopIsTheSystemsError) {
   testing::TempDir dir;
   const fs::path real = fs::canonical(dir.path());
   std::ofstream(real / "file") << "x";
   fs::create_symlink("loop", real / "loop");
-  EXPECT_EQ(make_folder_following_own_links(real / "file").error().text(), "io error: Not a directory (os error 20)");
-  EXPECT_EQ(make_folder_following_own_links(real / "file" / "x").error().text(),
+  EXPECT_EQ(open_folder_following_own_links(real / "file").error().text(), "io error: Not a directory (os error 20)");
+  EXPECT_EQ(open_folder_following_own_links(real / "file" / "x").error().text(),
             "io error: Not a directory (os error 20)");
-  EXPECT_EQ(make_folder_following_own_links(real / "loop").error().text(),
+  EXPECT_EQ(open_folder_following_own_links(real / "loop").error().text(),
             "io error: Too many levels of symbolic links (os error 40)");
 }
 
 // A link that another user made is refused wherever the path meets it, the link named; the same
 // link made by the user is followed.
-TEST(MakeFolderFollowingOwnLinks, ALinkOfAnotherUserIsRefusedWhereverItStands) {
+TEST(OpenFolderFollowingOwnLinks, ALinkOfAnotherUserIsRefusedWhereverItStands) {
   if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
   testing::TempDir dir;
   const fs::path real = fs::canonical(dir.path());
@@ -79,16 +89,17 @@ TEST(MakeFolderFollowingOwnLinks, ALinkOfAnotherUserIsRefusedWhereverItStands) {
   fs::create_symlink(planted, real / "own-link");
   for (const fs::path& given : {planted, planted / "", planted / ".", planted / "sub" / "..", planted / "new",
                                 real / "team" / "." / "notes", real / "own-link"}) {
-    const auto resolved = make_folder_following_own_links(given);
+    const auto resolved = open_folder_following_own_links(given);
     ASSERT_FALSE(resolved) << given;
     EXPECT_EQ(resolved.error().text(), "io error: refusing to follow the symbolic link " + planted.string()) << given;
   }
   EXPECT_FALSE(fs::exists(real / "private" / "new"));
 
   ASSERT_EQ(::lchown(planted.c_str(), ::geteuid(), ::getegid()), 0);
-  const auto followed = make_folder_following_own_links(planted / "");
+  const auto followed = open_folder_following_own_links(planted / "");
   ASSERT_TRUE(followed) << followed.error().text();
-  EXPECT_EQ(*followed, real / "private");
+  EXPECT_EQ(followed->path(), real / "private");
+  EXPECT_TRUE(same_folder(followed->fd(), real / "private"));
 }
 
 }  // namespace

@@ -150,9 +150,7 @@ TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
 // the recording keeps its device id accordingly without reading the manifest again: here there
 // is none on disk to read, yet the id is kept per installation as a folder workspace's is.
 TEST_F(Recording, TheDeviceIdIsKeptWhereTheOpeningsManifestSays) {
-  WorkspaceContext opened;
-  opened.root = context.workspace_root;
-  opened.manifest = new_manifest("Team");
+  WorkspaceContext opened{open_root_as_given(context.workspace_root).value(), new_manifest("Team"), {}, {}};
   opened.manifest.id = "ws_0123";
   EXPECT_EQ(notebook_context_of(opened).folder_owner.value().shared_folder_id, "ws_0123");
   opened.manifest.storage.kind = "local_app_data";

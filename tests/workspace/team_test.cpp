@@ -54,7 +54,7 @@ TEST_F(RoleGate, RefusalsNameTheRoleAndTheAction) {
 }
 
 TEST_F(RoleGate, MemberManagementIsForOwnersAndAdmins) {
-  WorkspaceContext context{home.app_data(), load_manifest(home.app_data()).value().value(), {}, {}};
+  WorkspaceContext context{open_root_as_given(home.app_data()).value(), load_manifest(home.app_data()).value().value(), {}, {}};
   auto& manifest = context.manifest;
   for (const auto role : {WorkspaceRole::Owner, WorkspaceRole::Admin}) {
     manifest.team.members[0].role = role;
@@ -71,7 +71,7 @@ TEST_F(RoleGate, MemberManagementIsForOwnersAndAdmins) {
 
 // Installations sharing a folder each act as the member bound to their own device.
 TEST_F(RoleGate, TheLocalMemberIsTheOneBoundToThisDeviceElseTheCreator) {
-  WorkspaceContext context{home.app_data(), load_manifest(home.app_data()).value().value(), {}, {}};
+  WorkspaceContext context{open_root_as_given(home.app_data()).value(), load_manifest(home.app_data()).value().value(), {}, {}};
   auto& team = context.manifest.team;
   team.members[0].device_id = "dev_00000000000000aa";
   team.members.push_back({"mem_b", "Bea", {}, WorkspaceRole::Reader, "active", "t", "dev_00000000000000bb", {}});
