@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/swapping_member.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -100,6 +101,45 @@ TEST(OpenFolderFollowingOwnLinks, ALinkOfAnotherUserIsRefusedWhereverItStands) {
   ASSERT_TRUE(followed) << followed.error().text();
   EXPECT_EQ(followed->path(), real / "private");
   EXPECT_TRUE(same_folder(followed->fd(), real / "private"));
+}
+
+// Another member keeps exchanging the folder with a link of their own to a private folder while
+// the walk runs: each walk either refuses the link or holds the real folder, never the private
+// one, whichever name it met at each step.
+TEST(OpenFolderFollowingOwnLinks, HoldsWhatItCheckedWhileAnotherUserExchangesTheFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+  testing::TempDir dir;
+  const fs::path real = fs::canonical(dir.path());
+  ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+  fs::create_directories(real / "private" / "sub");
+  fs::create_directories(real / "team" / "notes" / "sub");
+  ASSERT_EQ(::chmod((real / "team").c_str(), 0777), 0);
+  struct stat notes {};
+  struct stat notes_sub {};
+  ASSERT_EQ(::stat((real / "team" / "notes").c_str(), &notes), 0);
+  ASSERT_EQ(::stat((real / "team" / "notes" / "sub").c_str(), &notes_sub), 0);
+  const auto is = [](int fd, const struct stat& expected) {
+    struct stat held {};
+    return ::fstat(fd, &held) == 0 && held.st_dev == expected.st_dev && held.st_ino == expected.st_ino;
+  };
+
+  testing::SwappingMember member(real / "team" / "notes", real / "private");
+  const std::string refusal = "io error: refusing to follow the symbolic link " + (real / "team" / "notes").string();
+  int held = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const bool deeper = round % 2 == 1;
+    const auto opened = open_folder_following_own_links(deeper ? real / "team" / "notes" / "sub" : real / "team" / "notes",
+                                                        MissingFolder::Refuse);
+    if (!opened) {
+      ASSERT_EQ(opened.error().text(), refusal) << round;
+      continue;
+    }
+    ++held;
+    ASSERT_TRUE(is(opened->fd(), deeper ? notes_sub : notes)) << round << " " << opened->path();
+  }
+  member.stop();
+  EXPECT_GT(member.exchanges(), 0);
+  EXPECT_GT(held, 0);
 }
 
 }  // namespace
