@@ -4,7 +4,7 @@
 // first 100 saves against the last 100), a save with no history against the same save with
 // 100,000 change files in the log (saves in a row, and the first save after a pause), and saves
 // through the dispatcher against the same three atomic, flushed file writes made from Python,
-// each in paired rounds.
+// each in paired rounds; and the notes folder's own resolution at depth.
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +30,7 @@
 #include "notebook/notebook.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "workspace/active_workspace.hpp"
+#include "workspace/notes_root.hpp"
 #include "workspace/workspace_open.hpp"
 #include "backend.hpp"
 #include "paired_rounds.hpp"
@@ -482,5 +483,25 @@ void BM_SaveAgainstPython(benchmark::State& state) {
   state.counters["change_bytes"] = static_cast<double>(change_bytes);
 }
 BENCHMARK(BM_SaveAgainstPython)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The notes folder that every notes command resolves first, 2,000 folders deep: each folder of
+// the path looked at once, so the cost grows with the depth and no faster.
+void BM_NotesRootWalk(benchmark::State& state) {
+  const auto depth = static_cast<int>(state.range(0));
+  // Made a level at a time: the whole path is close to the longest one the kernel takes.
+  fs::path deep = fs::canonical(private_home()) / fmt::format("w{}", depth);
+  fs::create_directory(deep);
+  for (int level = 0; level < depth; ++level) {
+    deep /= "d";
+    fs::create_directory(deep);
+  }
+  for (auto _ : state) {
+    auto folder = resolve_notes_root(deep.string());
+    if (!folder) state.SkipWithError("the walk failed");
+    benchmark::DoNotOptimize(folder);
+  }
+  state.counters["depth"] = depth;
+}
+BENCHMARK(BM_NotesRootWalk)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

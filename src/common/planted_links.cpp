@@ -111,7 +111,31 @@ Result<RootFolder> walk_from(HeldFolder at, std::deque<std::string> pending, Mis
       if (!at.names.empty()) at.names.pop_back();
       continue;
     }
-    UniqueFd next(::openat(at.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // A folder, as nearly every step meets, is opened and known in one call; anything else is
+    // opened as itself to be looked at.
+    UniqueFd next(::openat(at.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!next && errno == ENOTDIR) {
+      UniqueFd other(::openat(at.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      if (!other) {
+        // Gone since: looked at again as any missing name is.
+        if (errno != ENOENT) return fail(app_error_from_errno(errno));
+        pending.push_front(name);
+        continue;
+      }
+      struct stat info {};
+      if (::fstat(other.get(), &info) != 0) return fail(app_error_from_errno(errno));
+      if (S_ISLNK(info.st_mode)) {
+        if (!made_by_user_or_superuser(info)) return fail(link_refused(path_of(at.names) / name));
+        if (++hops > kMaxLinkHops) return fail(app_error_from_errno(ELOOP));
+        const std::filesystem::path target = TRY(target_of_open_link(other.get()));
+        if (target.is_absolute()) at = TRY(held_top());
+        push_components_front(pending, target);
+        continue;
+      }
+      // A folder put back in the link's place meanwhile is as good as one met first.
+      if (!S_ISDIR(info.st_mode)) return fail(app_error_from_errno(ENOTDIR));
+      next = std::move(other);
+    }
     if (!next) {
       if (errno != ENOENT) return fail(app_error_from_errno(errno));
       if (missing == MissingFolder::Refuse) return fail(app_error_from_errno(ENOENT));
@@ -120,18 +144,6 @@ Result<RootFolder> walk_from(HeldFolder at, std::deque<std::string> pending, Mis
       pending.push_front(name);
       continue;
     }
-    struct stat info {};
-    if (::fstat(next.get(), &info) != 0) return fail(app_error_from_errno(errno));
-    if (S_ISLNK(info.st_mode)) {
-      auto shown = path_of(at.names) / name;
-      if (!made_by_user_or_superuser(info)) return fail(link_refused(shown));
-      if (++hops > kMaxLinkHops) return fail(app_error_from_errno(ELOOP));
-      const std::filesystem::path target = TRY(target_of_open_link(next.get()));
-      if (target.is_absolute()) at = TRY(held_top());
-      push_components_front(pending, target);
-      continue;
-    }
-    if (!S_ISDIR(info.st_mode)) return fail(app_error_from_errno(ENOTDIR));
     at.fd = std::move(next);
     at.names.push_back(name);
   }
