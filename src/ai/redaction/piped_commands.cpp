@@ -32,38 +32,10 @@ std::size_t outer_index(char outer) { return outer == '\0' ? 0 : outer == '\'' ?
 
 }  // namespace
 
-PipedCommands::Strand& PipedCommands::strand_at(Strands& strands, std::string_view line, std::size_t from,
-                                                char outer) {
-  const bool same_line = strands.line == line.data() && strands.line_size == line.size();
-  std::size_t pos = strands.at;
-  if (same_line) {
-    for (; pos < from; ++pos) {
-      const char c = line[pos];
-      if (c == outer) continue;  // ends every search alike, and changes no state
-      if (c == '\\' && outer == '"') {
-        ++pos;
-      } else if (is_quote(c)) {
-        for (char& state : strands.states) state = state == '\0' ? c : state == c ? '\0' : state;
-      }
-    }
-  }
-  // The line's first search starts the strands; so does one that starts on a byte that they took
-  // as escaped, or before where they are (neither happens for an echo's word).
-  if (!same_line || pos != from) {
-    strands.line = line.data();
-    strands.line_size = line.size();
-    strands.states = {'\0', '\'', '"'};
-    for (Strand& strand : strands.found) strand.from = kNone;
-  }
-  strands.at = from;
-  const auto outside = std::find(strands.states.begin(), strands.states.end(), '\0');
-  return strands.found[static_cast<std::size_t>(outside - strands.states.begin())];
-}
-
 std::optional<PipeReader> PipedCommands::reader_after(std::string_view line, std::size_t from, char outer,
                                                       std::size_t limit) {
   limit = std::min(limit, line.size());
-  Strand& strand = strand_at(by_outer_[outer_index(outer)], line, from, outer);
+  Strand& strand = by_outer_[outer_index(outer)].at(line, from);
   // The strand's ends found so far hold for every search along it that starts before them.
   const bool searched = strand.from != kNone;
   if (!searched || from > strand.end) {

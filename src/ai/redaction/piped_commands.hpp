@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ai/redaction/password_options.hpp"
+#include "ai/redaction/quote_strands.hpp"
 
 namespace tessak {
 
@@ -22,13 +23,9 @@ struct PipeReader {
 //
 // A long line may hold an echo at every repetition of a form ("'sh -c echo " many times over, a
 // quoted command that never closes), and each echo's search would read the rest of the line
-// again. The searches are shared instead, so that each byte is read a bounded number of times:
-// a search is outside quotes or inside single or double ones, and each quote swaps two of these
-// states and keeps the third (a backslash escapes the next byte in all of them alike). So the
-// searches that start at different places of a line follow one of three strands, which stay in
-// three different states at every byte; a search that starts at a byte is the strand that is
-// outside quotes there, and it ends where that strand next meets an end outside quotes. Each
-// strand is searched once along the line, and the command after a pipe is read once for it.
+// again. The echoes' searches share their strands (QuoteStrands): a search ends where its strand
+// next meets an end outside quotes, each strand is searched once along the line, and the command
+// after a pipe is read once for it.
 class PipedCommands {
  public:
   // Where the echo whose word ends at `from` pipes into, when its operands end in a pipe before
@@ -49,21 +46,9 @@ class PipedCommands {
     std::optional<PasswordForm> form;
   };
 
-  // The strands of the searches of one outer quote on one line: where each is in its states, up
-  // to `at`.
-  struct Strands {
-    const char* line = nullptr;
-    std::size_t line_size = 0;
-    std::size_t at = 0;
-    std::array<char, 3> states{};
-    std::array<Strand, 3> found;
-  };
-
-  // The strand that a search starting at `from` follows.
-  static Strand& strand_at(Strands& strands, std::string_view line, std::size_t from, char outer);
-
   // By the outer quote: none, single, double.
-  std::array<Strands, 3> by_outer_;
+  std::array<QuoteStrands<Strand>, 3> by_outer_{QuoteStrands<Strand>('\0'), QuoteStrands<Strand>('\''),
+                                                QuoteStrands<Strand>('"')};
 };
 
 }  // namespace tessak

@@ -13,6 +13,7 @@
 #include "ai/redaction/password_options.hpp"
 #include "ai/redaction/pgpass_entry.hpp"
 #include "ai/redaction/piped_commands.hpp"
+#include "ai/redaction/quote_strands.hpp"
 #include "ai/redaction/secret_names.hpp"
 #include "ai/redaction/value_forms.hpp"
 #include "ai/redaction/word_filter.hpp"
@@ -799,11 +800,16 @@ class Redactor {
   // (Go's %q, as BuildKit writes it, and the shell alike) ends at the first quote no backslash
   // escapes. The classic builder writes a single-quoted one as it is, the quotes the command
   // holds unescaped ("'/bin/sh -c echo 'root:x' | chpasswd'"), and the shell's own "'\''" pairs
-  // up the same way: it ends at the quote that ends a word outside the quotes it holds. A
-  // command that starts inside the one of its quote looked at last shares its end, so each byte
-  // of the line is looked at once however many quoted shells it holds.
+  // up the same way: it ends at the quote that ends a word outside the quotes it holds. A line
+  // may hold many quoted shells, each of whose searches would read the rest of it again, so a
+  // command shares the end found by a search that started before it and had not ended yet: for
+  // a double-quoted one, the last such search (a command starts after white space, where no
+  // escape runs across); for a single-quoted one, the last along its strand (QuoteStrands), as a
+  // search that is inside quotes where the command starts pairs up its quotes otherwise. The
+  // close is a quote like any other to the strands it does not end.
   std::size_t closing_quote_of_command(std::string_view line, std::size_t from, char quote) {
-    QuotedCommandScan& scan = quote == '"' ? quoted_.double_quoted_scan : quoted_.single_quoted_scan;
+    QuotedCommandScan& scan =
+        quote == '"' ? quoted_.double_quoted_scan : quoted_.single_quoted_scans.at(line, from);
     if (from >= scan.from && from < scan.close) return scan.close;
     std::size_t close = line.size();
     char inner = '\0';
@@ -1408,7 +1414,7 @@ class Redactor {
     std::size_t operands = 0;
   };
 
-  // The last quoted command of one quote whose end was looked for: where it starts and ends.
+  // A quoted command whose end was looked for: where it starts and ends.
   struct QuotedCommandScan {
     std::size_t from = 0;
     std::size_t close = 0;
@@ -1420,8 +1426,8 @@ class Redactor {
     bool seen = false;  // the line holds one, and this is to be set afresh for the next
     // The quote that closes the one the current command is in; npos outside one.
     std::size_t close = std::string_view::npos;
-    QuotedCommandScan double_quoted_scan;
-    QuotedCommandScan single_quoted_scan;
+    QuotedCommandScan double_quoted_scan;  // the last one
+    QuoteStrands<QuotedCommandScan> single_quoted_scans{'\0'};  // the last one along each strand
   };
 
   // What the words of the current line have said so far.

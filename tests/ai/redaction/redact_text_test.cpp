@@ -433,6 +433,52 @@ std::vector<Case> secret_and_lookalike_cases() {
        {{"assignment", 13}}},
       {"failed build steps of ordinary commands, and the builder's words after the command", failed_ordinary_steps,
        failed_ordinary_steps, {}},
+      // Quoted commands after one on the line that never closes: read from its own start, that one
+      // pairs up the later one's quotes otherwise.
+      {"a password for sudo -S in a quoted command after one that never closes",
+       "Step 3/7 : RUN '/bin/sh -c apt-get update ; '/bin/sh -c echo 'hunter2' | sudo -S true' returned a non-zero "
+       "code: 1",
+       "Step 3/7 : RUN '/bin/sh -c apt-get update ; '/bin/sh -c echo '[REDACTED]' | sudo -S true' returned a "
+       "non-zero code: 1",
+       {{"assignment", 1}}},
+      {"a password for chpasswd in a quoted command after one that never closes",
+       "The command '/bin/sh -c cat <<EOF The command '/bin/sh -c echo 'root:hunter2' | chpasswd' returned a non-zero "
+       "code: 1",
+       "The command '/bin/sh -c cat <<EOF The command '/bin/sh -c echo 'root:[REDACTED]' | chpasswd' returned a "
+       "non-zero code: 1",
+       {{"assignment", 1}}},
+      {"a password for passwd --stdin in a quoted command after one that never closes",
+       "The command '/bin/sh -c make ; '/bin/sh -c echo 'hunter2' | passwd --stdin root' returned a non-zero code: 1",
+       "The command '/bin/sh -c make ; '/bin/sh -c echo '[REDACTED]' | passwd --stdin root' returned a non-zero "
+       "code: 1",
+       {{"assignment", 1}}},
+      {"a password printed for --password-stdin in a quoted command after one that never closes",
+       "The command 'sh -c make ; 'sh -c printf '%s' 'hunter2' | docker login -u bob --password-stdin reg' returned a "
+       "non-zero code: 1",
+       "The command 'sh -c make ; 'sh -c printf '%s' '[REDACTED]' | docker login -u bob --password-stdin reg' returned "
+       "a non-zero code: 1",
+       {{"assignment", 1}}},
+      {"a password for sudo -S after shells' options, the earlier command never closing",
+       "The command '/bin/bash -o pipefail -c make ; '/bin/bash -o pipefail -c echo -n 'hunter2' | sudo -S true' "
+       "returned a non-zero code: 1",
+       "The command '/bin/bash -o pipefail -c make ; '/bin/bash -o pipefail -c echo -n '[REDACTED]' | sudo -S true' "
+       "returned a non-zero code: 1",
+       {{"assignment", 1}}},
+      {"mysql's attached password after a quoted word, the earlier command never closing",
+       "The command '/bin/sh -c make ; '/bin/sh -c mysql -u 'root' -p'hunter2' app' returned a non-zero code: 1",
+       "The command '/bin/sh -c make ; '/bin/sh -c mysql -u 'root' -p'[REDACTED]' app' returned a non-zero code: 1",
+       {{"assignment", 1}}},
+      {"docker login's password after a quoted word, the earlier command never closing",
+       "The command '/bin/sh -c make ; '/bin/sh -c docker login -u 'bob' -p hunter2 reg' returned a non-zero code: 1",
+       "The command '/bin/sh -c make ; '/bin/sh -c docker login -u 'bob' -p [REDACTED] reg' returned a non-zero "
+       "code: 1",
+       {{"assignment", 1}}},
+      {"build log lines joined by a carriage return, the first quoted command never closing",
+       "Step 3/7 : RUN '/bin/sh -c apt-get update\rStep 4/7 : RUN '/bin/sh -c echo 'hunter2' | sudo -S true' "
+       "returned a non-zero code: 1",
+       "Step 3/7 : RUN '/bin/sh -c apt-get update\rStep 4/7 : RUN '/bin/sh -c echo '[REDACTED]' | sudo -S true' "
+       "returned a non-zero code: 1",
+       {{"assignment", 1}}},
       {"passwords fed on standard input after zsh's prompt",
        "alice@host ~ % echo pw1 | sudo -S ls\nroot@web-01 /srv # echo 'bob:pw2' | chpasswd\n"
        "(venv) alice@MacBook-Pro src % echo pw3 | sudo -S id",
@@ -639,6 +685,12 @@ TEST(RedactText, LongLinesOfOneRepeatedFormAreReadOnce) {
        "'/bin/sh -c echo x '/bin/sh -c echo root:pw | chpasswd ", "", 1},
       {"echoes to sudo -S in double-quoted commands among single-quoted ones", "",
        "process '/bin/sh -c echo x \"/bin/sh -c echo pw | sudo -S true\" ", "", 1},
+      // Quoted commands after ones that never close, whose looks for their close pass each later
+      // one inside other quotes.
+      {"echoes to sudo -S in quoted commands after ones that never close", "",
+       "'/bin/sh -c make ; '/bin/sh -c echo 'pw' | sudo -S true ", "", 1},
+      {"echoes to chpasswd in quoted commands after ones that never close", "",
+       "'/bin/sh -c cat <<EOF '/bin/sh -c echo 'root:pw' | chpasswd ", "", 1},
   };
   for (const LongLine& l : lines) {
     std::string line = l.head;
