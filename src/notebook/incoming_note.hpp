@@ -53,10 +53,10 @@ std::string sanitize_name_part(std::string_view text);
 
 // Writes a note that came from elsewhere into the open notes folder, reached as
 // write_incoming_file reaches it, without ever overwriting a different local note: a missing note
-// is written, an identical one left alone, and different content goes to the
-// first conflict copy "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…)
-// that is missing or already holds it. Without a stamp the current time is used. Markdown
-// notes only: Other "conflict copies only apply to Markdown notes".
+// is written, an identical one left alone, and different content goes to the first conflict copy
+// "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…) that is missing or
+// already holds it. Without a stamp the current time is used. Markdown notes only: Other
+// "conflict copies only apply to Markdown notes".
 Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,
                                                        std::string_view device_label,

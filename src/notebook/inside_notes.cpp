@@ -1,7 +1,6 @@
 #include "notebook/inside_notes.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

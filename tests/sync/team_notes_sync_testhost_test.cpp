@@ -75,7 +75,7 @@ TEST_F(TeamNotesSync, APushAfterSnapshotsCarriesNothingPrivate) {
       if (!snapshot.ok) {
         EXPECT_EQ(snapshot.error(), refused_notes());
       }
-      if (round % 10 != 9) continue;
+      if (round % 5 != 4) continue;
       const auto run = sync();
       if (!run.ok) {
         EXPECT_EQ(run.error(), refused_notes());
