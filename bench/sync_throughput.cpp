@@ -74,10 +74,12 @@ std::string note_text(int n) {
 struct Device {
   testing::TempDir dir;
   fs::path root = fs::canonical(dir.path());
-  NotebookSyncContext context{bench_signing_key(), root, root / "notes", std::string(kWorkspaceId), "", "bench", 1};
-  Device() {
-    fs::create_directories(context.notes_dir);
-    context.notebook_device_id = notebook_device_id(root).value();
+  fs::path notes = root / "notes";
+  NotebookSyncContext context{bench_signing_key(), root, made(notes), std::string(kWorkspaceId), "", "bench", 1};
+  Device() { context.notebook_device_id = notebook_device_id(root).value(); }
+  static RootFolder made(const fs::path& folder) {
+    fs::create_directories(folder);
+    return open_root_as_given(folder).value();
   }
 };
 
@@ -105,8 +107,8 @@ void log_change(const fs::path& root, const std::string& id, const std::string& 
 // flush to disk that every recording makes, so that setting up thousands of notes stays quick.
 void add_logged_note(Device& device, int n, const std::string& text) {
   const auto relative = "area-" + std::to_string(n % 50) + "/note-" + std::to_string(n) + ".md";
-  fs::create_directories((device.context.notes_dir / relative).parent_path());
-  std::ofstream(device.context.notes_dir / relative, std::ios::binary) << text;
+  fs::create_directories((device.notes / relative).parent_path());
+  std::ofstream(device.notes / relative, std::ios::binary) << text;
   const auto hex = sha256_hex(text);
   fs::create_directories(notebook_objects_dir(device.root));
   std::ofstream(notebook_objects_dir(device.root) / ("obj_" + hex), std::ios::binary) << text;
@@ -149,7 +151,7 @@ double batch_flush_seconds(Device& device, int round) {
     const auto text = note_text(100000 * (round + 1) + n);
     const auto relative = "flush-" + std::to_string(round) + "/note-" + std::to_string(n) + ".md";
     if (!store_notebook_object(device.root, text, &batch)) return -1;
-    if (!write_file_below(device.context.notes_dir, relative, text, std::nullopt, &batch)) return -1;
+    if (!write_file_below(device.notes, relative, text, std::nullopt, &batch)) return -1;
     const auto change = notebook_changes_dir(device.root) / fmt::format("chg_20260102000000000_{:032x}.json", round * 64 + n);
     if (!batch.stage(change, std::string(600, 'c'))) return -1;
     if (!write_device_head(device.root, "dev_flush", "chg_" + std::to_string(n), &batch)) return -1;
@@ -178,7 +180,7 @@ double pull_files_seconds() {
   FlushBatch batch;
   for (int first = 0; first < 1000; first += 64) {
     const auto root = open_root_folder(device.root);
-    const auto notes = open_root_folder(device.context.notes_dir);
+    const auto notes = open_root_folder(device.notes);
     if (!root || !notes) return -1;
     const auto objects_fd = make_folders_in(root->get(), device.root, notebook_relative_dir() / "objects", &batch);
     const auto changes_fd = make_folders_in(root->get(), device.root, notebook_relative_dir() / "changes", &batch);
@@ -187,12 +189,12 @@ double pull_files_seconds() {
     for (int n = first; n < std::min(first + 64, 1000); ++n) {
       auto& area = areas[n % 50];
       if (!area) {
-        auto opened = make_folders_in(notes->get(), device.context.notes_dir, "area-" + std::to_string(n % 50), &batch);
+        auto opened = make_folders_in(notes->get(), device.notes, "area-" + std::to_string(n % 50), &batch);
         if (!opened) return -1;
         area = std::move(*opened);
       }
       const auto note = "note-" + std::to_string(n) + ".md";
-      const auto shown = device.context.notes_dir / ("area-" + std::to_string(n % 50)) / note;
+      const auto shown = device.notes / ("area-" + std::to_string(n % 50)) / note;
       if (!write_file_in(objects_fd->get(), objects[n], texts[n], notebook / "objects" / objects[n], std::nullopt, &batch) ||
           !write_file_in(area.get(), note, texts[n], shown, std::nullopt, &batch) ||
           !batch.stage_in(changes_fd->get(), changes[n], record, notebook / "changes" / changes[n])) {
@@ -282,7 +284,7 @@ void BM_SnapshotTenThousandNotesWarm(benchmark::State& state) {
   const NotebookContext context{device.root, std::string(kWorkspaceId), "mem_owner"};
   for (int n = 0; n < 10000; ++n) add_logged_note(device, n, note_text(n).substr(0, 512));
   for (auto _ : state) {
-    const auto again = take_notebook_snapshot(context, device.context.notes_dir).value();
+    const auto again = take_notebook_snapshot(context, device.context.notes).value();
     if (again.unchanged != 10000) state.SkipWithError("snapshot counted wrong");
   }
 }
@@ -428,7 +430,7 @@ BENCHMARK(BM_SyncStatusAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benc
 // One save of a note of the log's notes folder, recorded as the notes commands record it.
 bool save_note(WaitingLog& log) {
   const NotebookContext context{log.device.root, std::string(kWorkspaceId), "mem_owner"};
-  const auto notes = log.device.context.notes_dir;
+  const auto notes = log.device.notes;
   const auto text = "save " + std::to_string(++log.saved);
   return record_notebook_change(context, notes, notes / "saved.md", NotebookChangeKind::NoteUpsert, text).has_value();
 }

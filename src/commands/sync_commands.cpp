@@ -53,17 +53,17 @@ void register_sync_commands(CommandRegistry& registry) {
   });
 
   registry.add<"notebook_snapshot">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args["root"_arg])).path();
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
     return json::write(TRY(take_notebook_snapshot(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_rebuild_index">([](const auto& args, CommandContext& context) -> Result<json::Json> {
-    const auto notes_root = TRY(resolve_notes_root(args["root"_arg])).path();
+    const auto notes_root = TRY(resolve_notes_root(args["root"_arg]));
     return json::write(TRY(rebuild_notebook_index(TRY(notebook_of(context)), notes_root)));
   });
 
   registry.add<"notebook_apply_incoming_note">([](const auto& args, CommandContext&) -> Result<json::Json> {
-    const auto root = TRY(resolve_notes_root(args["root"_arg])).path();
+    const auto root = TRY(resolve_notes_root(args["root"_arg]));
     const auto outcome = TRY(write_note_with_conflict_copy(root, args["path"_arg], bytes_of(args["content"_arg]),
                                                            args["deviceLabel"_arg], std::nullopt));
     return json::write(outcome);

@@ -8,12 +8,12 @@
 #include <system_error>
 
 #include "common/free_name.hpp"
-#include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/unicode.hpp"
-#include "common/utf8.hpp"
 #include "common/path_parts.hpp"
+#include "common/utf8.hpp"
+#include "notebook/inside_notes.hpp"
 
 namespace tessak {
 namespace {
@@ -25,31 +25,6 @@ std::string_view text_of(std::span<const std::uint8_t> bytes) {
 std::string candidate_name(const std::string& first_stem, const std::string& extension, unsigned n) {
   if (n == 1) return first_stem + extension;
   return first_stem + " (" + std::to_string(n) + ")" + extension;
-}
-
-// Where a note path really leads: the canonical notes root and the path below it.
-struct RealNotePath {
-  std::filesystem::path root;
-  std::filesystem::path relative;
-};
-
-Result<RealNotePath> real_note_path(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
-  std::error_code error;
-  auto root = std::filesystem::canonical(notes_root, error);
-  // Gone, for one, when another hand removed it during a pull.
-  if (error)
-    return fail(AppError::io("cannot open the notes folder " + path_text(notes_root) + ": " +
-                             app_error_from_io(error).message()));
-  const auto resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) return fail(app_error_from_io(error));
-  // A link that leads nowhere is refused too: what it would name is not known to lie inside.
-  const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)) &&
-                        !std::filesystem::exists(std::filesystem::status(target, error));
-  if (dangling || !path_is_within(resolved, root) || resolved == root) {
-    return fail(AppError::other("notebook path is outside the notes root"));
-  }
-  auto relative = relative_below(root, resolved);
-  return RealNotePath{std::move(root), std::move(relative)};
 }
 
 }  // namespace
@@ -74,15 +49,10 @@ Result<std::filesystem::path> note_relative_path(std::string_view path) {
   return std::filesystem::path(trimmed);
 }
 
-Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target) {
-  TRY(real_note_path(notes_root, target));
-  return {};
-}
-
-Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
-                           std::span<const std::uint8_t> content, FlushBatch* batch) {
-  const auto real = TRY(real_note_path(notes_root, TRY(resolve_note_path(notes_root, path))));
-  return write_file_below(real.root, real.relative, text_of(content), std::nullopt, batch);
+Status write_incoming_file(const RootFolder& notes_root, std::string_view path, std::span<const std::uint8_t> content,
+                           FlushBatch* batch) {
+  const auto real = TRY(real_path_inside_notes(notes_root, TRY(note_relative_path(path))));
+  return write_file_below(notes_root, real, text_of(content), std::nullopt, batch);
 }
 
 Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_fd, const std::string& name,
@@ -125,7 +95,7 @@ std::string sanitize_name_part(std::string_view text) {
   return trimmed.empty() ? std::string("unknown") : std::string(trimmed);
 }
 
-Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
+Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,
                                                        std::string_view device_label,
                                                        const std::optional<std::string>& stamp,
@@ -133,34 +103,34 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::pa
   const std::string now_stamp = file_stamp_dashed(now());
   if (!is_markdown_path(std::filesystem::path(std::string(path))))
     return fail(AppError::other("conflict copies only apply to Markdown notes"));
-  const auto target = TRY(resolve_note_path(notes_root, path));
-  // Checked once, then used below the root's descriptor: a folder swapped for a link
-  // meanwhile is refused, never followed out of the notes root.
-  const auto real = TRY(real_note_path(notes_root, target));
+  const auto named = TRY(note_relative_path(path));
+  // Followed from the open notes folder, and then used below it without following anything: a
+  // folder swapped for a link meanwhile is refused, never followed out of the notes folder.
+  const auto real = TRY(real_path_inside_notes(notes_root, named));
   const std::string_view bytes = text_of(content);
   // A missing entry is free; an existing one is free only when it holds these very bytes.
   const auto holds = [&](const std::filesystem::path& relative) -> Result<bool> {
-    if (!TRY(status_below(real.root, relative))) return true;
-    const auto existing = TRY(read_file_below(real.root, relative, kMaxDocumentFileBytes));
+    if (!TRY(status_below(notes_root, relative))) return true;
+    const auto existing = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
     return existing && *existing == bytes;
   };
 
-  if (!TRY(status_below(real.root, real.relative))) {
-    TRY_STATUS(write_file_below(real.root, real.relative, bytes, std::nullopt, batch));
+  if (!TRY(status_below(notes_root, real))) {
+    TRY_STATUS(write_file_below(notes_root, real, bytes, std::nullopt, batch));
     return NoteWriteOutcome{"written", std::nullopt};
   }
-  if (TRY(holds(real.relative))) return NoteWriteOutcome{"unchanged", std::nullopt};
+  if (TRY(holds(real))) return NoteWriteOutcome{"unchanged", std::nullopt};
 
-  const auto folder = real.relative.parent_path();
-  const std::string extension = target.extension().string();
-  const std::string first_stem = target.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
+  const auto folder = real.parent_path();
+  const std::string extension = named.extension().string();
+  const std::string first_stem = named.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
                                  " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
   const auto copy = TRY(first_free_name(
-      target.parent_path(), [&](unsigned n) { return folder / candidate_name(first_stem, extension, n + 1); }, holds));
-  TRY_STATUS(write_file_below(real.root, copy, bytes, std::nullopt, batch));
+      notes_root.path() / named.parent_path(), [&](unsigned n) { return folder / candidate_name(first_stem, extension, n + 1); },
+      holds));
+  TRY_STATUS(write_file_below(notes_root, copy, bytes, std::nullopt, batch));
   // Named as the change named the note, "/" between components.
-  const auto named = target.parent_path() / copy.filename();
-  return NoteWriteOutcome{"conflict_copy", path_text(named.lexically_relative(notes_root).generic_string())};
+  return NoteWriteOutcome{"conflict_copy", path_text((named.parent_path() / copy.filename()).generic_string())};
 }
 
 }  // namespace tessak

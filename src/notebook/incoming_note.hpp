@@ -9,6 +9,7 @@
 #include "common/error.hpp"
 #include "common/files.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -27,17 +28,14 @@ Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& not
 // The same path below the notes root, as resolve_note_path checks and trims it.
 Result<std::filesystem::path> note_relative_path(std::string_view path);
 
-// Refuses a resolved path whose existing part leads outside the notes root through a symbolic
-// link: Other "notebook path is outside the notes root". Content from another device is
-// written only after this check.
-Status check_inside_notes_root(const std::filesystem::path& notes_root, const std::filesystem::path& target);
-
-// Replaces a file that came from elsewhere (an attachment or a document) at the path, checked
-// once and then written below the root's descriptor, so a folder swapped for a link meanwhile
-// is refused rather than followed out of the notes root. With a batch, the file reaches the
-// disk at the batch's flush (so do the files of write_note_with_conflict_copy).
-Status write_incoming_file(const std::filesystem::path& notes_root, std::string_view path,
-                           std::span<const std::uint8_t> content, FlushBatch* batch = nullptr);
+// Replaces a file that came from elsewhere (an attachment or a document) at the path below the
+// open notes folder: followed from it (a link only where it stays inside; Other "notebook path is
+// outside the notes root" otherwise), then written below it without following anything, so a
+// folder swapped for a link meanwhile is refused rather than followed out of the notes folder.
+// With a batch, the file reaches the disk at the batch's flush (so do the files of
+// write_note_with_conflict_copy).
+Status write_incoming_file(const RootFolder& notes_root, std::string_view path, std::span<const std::uint8_t> content,
+                           FlushBatch* batch = nullptr);
 
 // What write_note_with_conflict_copy (a `note`) or write_incoming_file (any other file) does
 // with the entry `name` of a folder of the notes root opened already, where that is plain:
@@ -53,12 +51,13 @@ Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_
 // trimmed; "unknown" when nothing is left.
 std::string sanitize_name_part(std::string_view text);
 
-// Writes a note that came from elsewhere without ever overwriting a different local note: a
-// missing note is written, an identical one left alone, and different content goes to the
-// first conflict copy "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…)
-// that is missing or already holds it. Without a stamp the current time is used. Markdown
-// notes only: Other "conflict copies only apply to Markdown notes".
-Result<NoteWriteOutcome> write_note_with_conflict_copy(const std::filesystem::path& notes_root, std::string_view path,
+// Writes a note that came from elsewhere into the open notes folder, reached as
+// write_incoming_file reaches it, without ever overwriting a different local note: a missing note
+// is written, an identical one left alone, and different content goes to the first conflict copy
+// "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…) that is missing or
+// already holds it. Without a stamp the current time is used. Markdown notes only: Other
+// "conflict copies only apply to Markdown notes".
+Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,
                                                        std::string_view device_label,
                                                        const std::optional<std::string>& stamp,

@@ -1,14 +1,18 @@
 #include "notebook/notebook_snapshot.hpp"
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <system_error>
 #include <tuple>
 
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
+#include "common/utf8.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/device_head.hpp"
+#include "notebook/inside_notes.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/notebook_scan.hpp"
 #include "notebook/objects.hpp"
@@ -49,6 +53,14 @@ Status replace_folder(const fs::path& folder) {
   return {};
 }
 
+// The bytes of a file the scan found, read below the notes folder where the scan found it. A file
+// gone since fails, naming it: what is recorded or listed is what the folder holds.
+Result<std::string> read_scanned(const RootFolder& notes_root, const NotebookObject& object) {
+  auto content = TRY(read_file_below(notes_root, object.relative, kMaxDocumentFileBytes));
+  if (!content) return fail(AppError::io(path_text(notes_root.path() / object.relative) + ": " + os_error_text(ENOENT)));
+  return std::move(*content);
+}
+
 }  // namespace
 }  // namespace tessak
 
@@ -75,8 +87,7 @@ struct Describe<NotebookIndex> {
 
 namespace tessak {
 
-Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context,
-                                                      const std::filesystem::path& notes_root) {
+Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context, const RootFolder& notes_root) {
   std::set<std::tuple<std::string, std::string, std::string>> known;
   for (const auto& change : TRY(list_local_changes(context.workspace_root))) {
     if (change.content_hash) known.emplace(change.kind, change.path, *change.content_hash);
@@ -84,30 +95,25 @@ Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& con
   NotebookSnapshotResult result;
   for (const auto& object : TRY(scan_notebook_objects(notes_root))) {
     ++result.scanned;
-    const auto content = TRY(read_file_text(object.path, kMaxDocumentFileBytes));
+    const auto content = TRY(read_scanned(notes_root, object));
     const auto hash = "sha256:" + sha256_hex(content);
-    const auto relative = TRY(notes_relative_path(notes_root, object.path));
+    auto relative = notes_path_text(object.relative);
     if (known.contains({std::string(change_kind_text(object.kind)), relative, hash})) {
       ++result.unchanged;
       continue;
     }
-    TRY(record_notebook_change(context, notes_root, object.path, object.kind, std::string_view(content)));
+    TRY(record_notebook_relative_change(context, std::move(relative), object.kind, std::string_view(content)));
     ++result.added;
   }
   return result;
 }
 
-Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root) {
-  std::error_code error;
-  const auto root = fs::canonical(notes_root, error);
-  if (error) return fail(app_error_from_io(error));
-
+Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context, const RootFolder& notes_root) {
   NotebookIndex index{.workspace_id = context.workspace_id};
   auto& entries = index.entries;
-  for (const auto& object : TRY(scan_notebook_objects(root))) {
-    const auto content = TRY(read_file_text(object.path, kMaxDocumentFileBytes));
-    entries.push_back({TRY(notes_relative_path(root, object.path)), std::string(change_kind_text(object.kind)),
+  for (const auto& object : TRY(scan_notebook_objects(notes_root))) {
+    const auto content = TRY(read_scanned(notes_root, object));
+    entries.push_back({notes_path_text(object.relative), std::string(change_kind_text(object.kind)),
                        "sha256:" + sha256_hex(content), content.size()});
   }
   std::ranges::stable_sort(entries, [](const NotebookIndexEntry& a, const NotebookIndexEntry& b) {

@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "notebook/recording.hpp"
 
 namespace tessak {
@@ -15,11 +16,10 @@ struct NotebookSnapshotResult {
   std::uint64_t unchanged = 0;
 };
 
-// Records a change for every file of the notes folder whose content the log has never held for its
+// Records a change for every file of the open notes folder whose content the log has never held for its
 // path and kind: edits made outside the program reach the log this way. Files that vanished
 // are not recorded as deleted.
-Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context,
-                                                      const std::filesystem::path& notes_root);
+Result<NotebookSnapshotResult> take_notebook_snapshot(const NotebookContext& context, const RootFolder& notes_root);
 
 struct NotebookIndexResult {
   std::uint64_t entries = 0;
@@ -28,10 +28,9 @@ struct NotebookIndexResult {
 };
 
 // Rewrites the derived files: one head file per device from a replay of the log, and the
-// index of what the notes folder holds now. Nothing is written before the scan and the replay have
-// succeeded.
-Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root);
+// index of what the open notes folder holds now. Nothing is written before the scan and the replay
+// have succeeded.
+Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& context, const RootFolder& notes_root);
 
 }  // namespace tessak
 

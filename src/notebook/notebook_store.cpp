@@ -19,6 +19,7 @@
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
 #include "notebook/incoming_note.hpp"
+#include "notebook/inside_notes.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "notebook/own_changes.hpp"
@@ -100,44 +101,44 @@ std::optional<std::string> NotebookStore::change_file_blocked(const std::string&
   return path_text(change_file(change_id)) + " is a folder, where the change's record goes";
 }
 
-std::optional<std::string> NotebookStore::refused_path(const fs::path& notes_dir, const NotebookChange& change) {
+std::optional<std::string> NotebookStore::refused_path(const NotebookChange& change) {
   if (change.kind == "note.upsert" && !is_markdown_path(change.path))
     return change.path + ": " + AppError::other("conflict copies only apply to Markdown notes").text();
-  if (auto target = resolve_note_path(notes_dir, change.path); !target) return target.error().text();
+  if (auto relative = note_relative_path(change.path); !relative) return relative.error().text();
   return std::nullopt;
 }
 
-Result<PulledContent> NotebookStore::store_pulled_content(const fs::path& notes_dir, const NotebookChange& change,
+Result<PulledContent> NotebookStore::store_pulled_content(const RootFolder& notes, const NotebookChange& change,
                                                           std::span<const std::uint8_t> content,
                                                           std::string_view device_label) {
   // A failure that concerns a file names its path.
   const auto at_path = [&](const AppError& error) { return PulledContent{change.path + ": " + error.text(), {}}; };
-  if (auto refused = refused_path(notes_dir, change)) return PulledContent{std::move(refused), {}};
-  const auto target = TRY(resolve_note_path(notes_dir, change.path));
+  if (auto refused = refused_path(change)) return PulledContent{std::move(refused), {}};
+  const auto relative = TRY(note_relative_path(change.path));
   const std::string_view object_bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  const auto keep_object = [&]() -> Status {
+    const int objects = TRY(folders_.log_folder("objects", files_));
+    TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
+    return {};
+  };
   // Where nothing but a free entry or a plain file waits in a plain folder, the file is written
   // in the folder kept for the batch; anything else takes the careful way below.
-  const auto relative = TRY(note_relative_path(change.path));
-  if (const auto folder = folders_.notes_folder(notes_dir, relative.parent_path(), files_)) {
+  if (const auto folder = folders_.notes_folder(notes, relative.parent_path(), files_)) {
     const auto plain = write_plain_incoming_file_in(*folder, relative.filename().native(), content,
-                                                    change.kind == "note.upsert", target, &files_);
+                                                    change.kind == "note.upsert", notes.path() / relative, &files_);
     if (plain && *plain) {
-      const int objects = TRY(folders_.log_folder("objects", files_));
-      TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
+      TRY_STATUS(keep_object());
       return PulledContent{};
     }
   }
-  if (auto inside = check_inside_notes_root(notes_dir, target); !inside) return at_path(inside.error());
-  const int objects = TRY(folders_.log_folder("objects", files_));
-  TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
+  if (auto inside = real_path_inside_notes(notes, relative); !inside) return at_path(inside.error());
+  TRY_STATUS(keep_object());
   if (change.kind == "note.upsert") {
-    auto outcome =
-        write_note_with_conflict_copy(notes_dir, change.path, content, device_label, change.created_at, &files_);
+    auto outcome = write_note_with_conflict_copy(notes, change.path, content, device_label, change.created_at, &files_);
     if (!outcome) return at_path(outcome.error());
     return PulledContent{std::nullopt, std::move(outcome->conflict_copy_path)};
   }
-  if (auto written = write_incoming_file(notes_dir, change.path, content, &files_); !written)
-    return at_path(written.error());
+  if (auto written = write_incoming_file(notes, change.path, content, &files_); !written) return at_path(written.error());
   return PulledContent{};
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "common/root_folder.hpp"
 #include "notebook/change_log_writer.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/pull_folders.hpp"
@@ -68,12 +69,12 @@ class NotebookStore {
 
   // Why the notes folder would not take a pulled change's content at its path; none when it
   // would. Asked before the content is fetched, so that a refused path costs nothing.
-  static std::optional<std::string> refused_path(const std::filesystem::path& notes_dir, const NotebookChange& change);
-  // Keeps a pulled change's content as an object of the log and writes it to the notes folder:
-  // a note never over a different local one (a conflict copy takes it, named with this
-  // installation's `device_label`), any other file in place. A path that the notes folder does
-  // not take refuses the content; a failure to keep the object fails.
-  Result<PulledContent> store_pulled_content(const std::filesystem::path& notes_dir, const NotebookChange& change,
+  static std::optional<std::string> refused_path(const NotebookChange& change);
+  // Keeps a pulled change's content as an object of the log and writes it below the open notes
+  // folder (the run's, opened once): a note never over a different local one (a conflict copy
+  // takes it, named with this installation's `device_label`), any other file in place. A path
+  // that the notes folder does not take refuses the content; a failure to keep the object fails.
+  Result<PulledContent> store_pulled_content(const RootFolder& notes, const NotebookChange& change,
                                              std::span<const std::uint8_t> content, std::string_view device_label);
   // Puts the pulled change in the log (unless it is there) and makes it its device's head. A
   // change that applies `late`, after newer ones of its device, never takes the head back.

@@ -45,19 +45,15 @@ Result<std::optional<int>> PullFolders::existing_log_folder(const std::string& n
   return std::optional(log_folders_.emplace(name, std::move(*folder)).first->second.get());
 }
 
-std::optional<int> PullFolders::notes_folder(const fs::path& notes_dir, const fs::path& relative, FlushBatch& batch) {
-  if (notes_dir != notes_dir_) {
+std::optional<int> PullFolders::notes_folder(const RootFolder& notes, const fs::path& relative, FlushBatch& batch) {
+  // Kept while the same open folder is given: a copy of it is held, so its descriptor stays the
+  // one folder's.
+  if (!notes_ || notes_->fd() != notes.fd()) {
     notes_folders_.clear();
-    notes_root_.reset();
-    notes_dir_ = notes_dir;
+    notes_ = notes;
   }
   if (const auto kept = notes_folders_.find(relative); kept != notes_folders_.end()) return kept->second.get();
-  if (!notes_root_) {
-    auto root = open_root_folder(notes_dir);
-    if (!root) return std::nullopt;
-    notes_root_ = std::move(*root);
-  }
-  auto folder = make_folders_in(notes_root_.get(), notes_dir, relative, &batch);
+  auto folder = make_folders_in(notes.fd(), notes.path(), relative, &batch);
   if (!folder) return std::nullopt;
   return notes_folders_.emplace(relative, std::move(*folder)).first->second.get();
 }
@@ -67,7 +63,7 @@ void PullFolders::clear() {
   notebook_.reset();
   workspace_.reset();
   notes_folders_.clear();
-  notes_root_.reset();
+  notes_.reset();
 }
 
 }  // namespace tessak

@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "common/root_folder.hpp"
 #include "common/unique_fd.hpp"
 
 namespace tessak {
@@ -15,7 +16,8 @@ namespace tessak {
 // is committed, so that a file of a pulled change is created in its folder rather than below a
 // walk from the root for each file. Every folder is opened below its root one component at a
 // time, never through a symbolic link, as write_file_below opens it: a link planted later is
-// never followed, since the folder is not looked up again.
+// never followed, since the folder is not looked up again. The notes folder itself is the one the
+// run opened, whose name is never looked up at all.
 class PullFolders {
  public:
   explicit PullFolders(std::filesystem::path workspace_root);
@@ -31,12 +33,11 @@ class PullFolders {
   // The path of the notebook's folder `name`, as errors name it.
   std::filesystem::path log_folder_path(const std::string& name) const;
 
-  // The folder `relative` of the notes root (empty: the root itself), made when missing. None
-  // when it cannot be opened that plainly (a link on the way, even one that stays inside the
-  // notes root, or any failure): the caller then takes the path the careful way, which knows
+  // The folder `relative` of the open notes folder (empty: the folder itself), made when missing.
+  // None when it cannot be opened that plainly (a link on the way, even one that stays inside the
+  // notes folder, or any failure): the caller then takes the path the careful way, which knows
   // what to follow and what to refuse, and names why.
-  std::optional<int> notes_folder(const std::filesystem::path& notes_dir, const std::filesystem::path& relative,
-                                  FlushBatch& batch);
+  std::optional<int> notes_folder(const RootFolder& notes, const std::filesystem::path& relative, FlushBatch& batch);
 
   // Closes every kept folder: the next batch opens them afresh.
   void clear();
@@ -48,8 +49,7 @@ class PullFolders {
   UniqueFd workspace_;
   UniqueFd notebook_;
   std::map<std::string, UniqueFd> log_folders_;
-  std::filesystem::path notes_dir_;
-  UniqueFd notes_root_;
+  std::optional<RootFolder> notes_;  // the notes folder the kept ones lie below
   std::map<std::filesystem::path, UniqueFd> notes_folders_;
 };
 

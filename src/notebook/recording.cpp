@@ -16,6 +16,7 @@
 #include "notebook/change_log_writer.hpp"
 #include "notebook/device_head.hpp"
 #include "notebook/device_id.hpp"
+#include "notebook/inside_notes.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "workspace/workspace.hpp"
@@ -96,7 +97,7 @@ namespace {
 // A resolved path, below the notes root.
 Result<std::filesystem::path> resolved_path_below(const std::filesystem::path& notes_root,
                                                   const std::filesystem::path& resolved) {
-  if (!path_is_within(resolved, notes_root)) return fail(AppError::other("notebook path is outside the notes root"));
+  if (!path_is_within(resolved, notes_root)) return fail(outside_notes_root());
   return relative_below(notes_root, resolved);
 }
 
@@ -108,25 +109,24 @@ Result<std::filesystem::path> real_path_below(const std::filesystem::path& notes
   return resolved_path_below(notes_root, *resolved);
 }
 
-std::string relative_text(const std::filesystem::path& relative) {
-  std::string text;
-  for (const auto& component : relative) {
-    if (!text.empty()) text += '/';
-    text += path_text(component);
-  }
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
+// The same for the notes folder the command opened: a path named below it is followed from the
+// open folder, not by its name, which another user may have swapped for a link meanwhile.
+Result<std::filesystem::path> real_path_below(const RootFolder& notes_root, const std::filesystem::path& path) {
+  const auto named = path.lexically_normal();
+  if (named.is_absolute() && path_is_within(named, notes_root.path()))
+    return real_path_inside_notes(notes_root, relative_below(notes_root.path(), named));
+  return real_path_below(notes_root.path(), path);
 }
 
 }  // namespace
 
 Result<std::string> notes_relative_path(const std::filesystem::path& notes_root, const std::filesystem::path& path) {
-  return relative_text(TRY(real_path_below(notes_root, path)));
+  return notes_path_text(TRY(real_path_below(notes_root, path)));
 }
 
 Result<std::string> notes_relative_path_of_resolved(const std::filesystem::path& notes_root,
                                                     const std::filesystem::path& resolved) {
-  return relative_text(TRY(resolved_path_below(notes_root, resolved)));
+  return notes_path_text(TRY(resolved_path_below(notes_root, resolved)));
 }
 
 Result<NotebookChange> record_notebook_change(const NotebookContext& context, const std::filesystem::path& notes_root,
@@ -148,14 +148,14 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context, const RootFolder& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind) {
-  const auto relative = TRY(real_path_below(notes_root.path(), path));
+  const auto relative = TRY(real_path_below(notes_root, path));
   // Read where the path was found to lead, never through a link swapped in since: what is
   // recorded (and later synced) is always a file of the notes folder.
   const auto bytes = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
   ChangeLogWriter log(context.workspace_root, context.clock, context.lock_wait);
   auto position = TRY(log_position(context, log));
-  return write_change(context, log, std::move(position), relative_text(relative), kind, *bytes);
+  return write_change(context, log, std::move(position), notes_path_text(relative), kind, *bytes);
 }
 
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,

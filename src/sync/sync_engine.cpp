@@ -33,7 +33,7 @@ Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on,
   NotebookSyncContext context{
       .signing_key = std::move(access.signing_key),
       .workspace_root = access.root,
-      .notes_dir = access.notes_dir,
+      .notes = access.notes,
       .workspace_id = access.workspace_id,
       .notebook_device_id = TRY(NotebookStore(access.root).installation_device_id()),
       .device_label = access.device_label,

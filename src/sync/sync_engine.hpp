@@ -13,6 +13,7 @@
 #include "common/error.hpp"
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "sync/relay_client.hpp"
 #include "sync/sync_state_lock.hpp"
 #include "workspace/workspace.hpp"
@@ -23,7 +24,8 @@ namespace tessak {
 struct NotebookSyncContext {
   Ed25519SigningKey signing_key;
   std::filesystem::path workspace_root;
-  std::filesystem::path notes_dir;
+  // Opened once for the run: every pulled file is written below it, never below its name again.
+  RootFolder notes;
   std::string workspace_id;
   std::string notebook_device_id;  // "dev_" and 32 hex digits: the id in this device's changes
   std::string device_label;

@@ -130,8 +130,7 @@ Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& env
   const bool carries_content = !change.kind.ends_with(".delete") && remote->object_hash;
   if (carries_content) {
     if (!is_relay_object_id(*remote->object_hash)) return NeverApplies{"a pulled change names an invalid object id"};
-    if (auto refused = NotebookStore::refused_path(context_.notes_dir, change))
-      return NeverApplies{std::move(*refused)};
+    if (auto refused = NotebookStore::refused_path(change)) return NeverApplies{std::move(*refused)};
     auto blob = relay_.get_object(*remote->object_hash);
     if (!blob) return PullOutcome(blob.error());
     if (sha256_content_id(bytes_of(*blob)) != *remote->object_hash)
@@ -142,7 +141,7 @@ Result<PullOutcome> SyncRun::apply(const std::string& id, const std::string& env
     if (!NotebookStore::names_content(change, plaintext))
       return NeverApplies{"a pulled object does not match the change's content hash"};
     auto stored =
-        TRY(notebook_.store_pulled_content(context_.notes_dir, change, content->view(), context_.device_label));
+        TRY(notebook_.store_pulled_content(context_.notes, change, content->view(), context_.device_label));
     if (stored.refused) return NotApplied{std::move(*stored.refused)};
     if (stored.conflict_copy_path) report_.conflicts.push_back(*stored.conflict_copy_path);
     ++report_.applied_notes;

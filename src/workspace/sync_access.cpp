@@ -28,7 +28,7 @@ Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& worksp
   auto device = TRY(load_or_create_device(workspace.root.path(), label, now_rfc3339()));
   return WorkspaceSyncAccess{
       .root = workspace.root.path(),
-      .notes_dir = TRY(workspace_notes_dir(workspace.root.path(), manifest.storage.kind, std::nullopt)).path(),
+      .notes = TRY(workspace_notes_dir(workspace.root.path(), manifest.storage.kind, std::nullopt)),
       .workspace_id = manifest.id,
       .workspace_epoch = *manifest.crypto.current_epoch,
       .key = std::move(key),

@@ -6,6 +6,7 @@
 
 #include "common/crypto/ed25519.hpp"
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 // The id a signed head names its device by comes from the device's signing key.
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
@@ -16,7 +17,7 @@ namespace tessak {
 // What a notebook sync run takes from its workspace; the keys are zeroed with it.
 struct WorkspaceSyncAccess {
   std::filesystem::path root;
-  std::filesystem::path notes_dir;
+  RootFolder notes;  // the workspace's notes folder, opened once for the run
   std::string workspace_id;
   std::uint32_t workspace_epoch = 0;  // the manifest's current epoch
   GrantedWorkspaceKey key;            // the workspace key this device holds, with its epoch

@@ -23,7 +23,7 @@ class IncomingNote : public ::testing::Test {
 
   std::string write(std::string_view path, std::string_view content, std::optional<std::string> stamp,
                     std::string_view label = "build-01") {
-    auto outcome = write_note_with_conflict_copy(root_, path, bytes(content), label, stamp);
+    auto outcome = write_note_with_conflict_copy(open_root_as_given(root_).value(), path, bytes(content), label, stamp);
     if (!outcome) return outcome.error().text();
     return outcome->action + (outcome->conflict_copy_path ? " " + *outcome->conflict_copy_path : "");
   }

@@ -31,12 +31,12 @@ class NotebookSnapshot : public ::testing::Test {
     context_ = {dir_ / "workspace", "ws_0123", "mem_42"};
   }
   void put(const std::string& relative, const std::string& text) { ASSERT_TRUE(write_file_atomic(notes_root_ / relative, text)); }
-  std::string snapshot() { return json::to_compact(json::write(take_notebook_snapshot(context_, notes_root_).value())); }
+  RootFolder notes() const { return open_root_as_given(notes_root_).value(); }
+  std::string snapshot() { return json::to_compact(json::write(take_notebook_snapshot(context_, notes()).value())); }
   std::vector<std::string> scanned() {
     std::vector<std::string> out;
-    const auto objects = scan_notebook_objects(notes_root_).value();
-    for (const auto& object : objects)
-      out.push_back(std::string(change_kind_text(object.kind)) + " " + object.path.lexically_relative(notes_root_).string());
+    const auto objects = scan_notebook_objects(notes()).value();
+    for (const auto& object : objects) out.push_back(std::string(change_kind_text(object.kind)) + " " + object.relative.string());
     return out;
   }
 };
@@ -94,7 +94,7 @@ TEST_F(NotebookSnapshot, RecordsOnlyContentTheLogNeverHeld) {
 }
 
 TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
-  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes_root_).value())),
+  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes()).value())),
             R"({"entries":0,"heads":0,"changesReplayed":0})");
   const auto heads_dir = notebook_heads_dir(context_.workspace_root);
   EXPECT_TRUE(fs::is_empty(heads_dir));
@@ -107,7 +107,7 @@ TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
   ASSERT_EQ(changes.size(), 3u);
   ASSERT_TRUE(write_file_atomic(heads_dir / "stale.json", "{}"));
 
-  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes_root_).value())),
+  EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes()).value())),
             R"({"entries":2,"heads":1,"changesReplayed":3})");
   const auto device = changes[2].device_id;
   EXPECT_EQ(read_file_text(heads_dir / (device + ".json")).value(),

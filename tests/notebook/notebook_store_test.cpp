@@ -86,15 +86,16 @@ TEST_F(NotebookStoreRules, APulledNoteNeverFollowsALinkPlantedDuringItsBatch) {
   testing::TempDir outside;
   const auto notes = dir_ / "notes";
   fs::create_directories(notes);
-  auto stored = store_.store_pulled_content(notes, upsert(1, "a/1.md"), bytes("one"), "laptop");
+  const auto opened = open_root_as_given(notes).value();
+  auto stored = store_.store_pulled_content(opened, upsert(1, "a/1.md"), bytes("one"), "laptop");
   ASSERT_TRUE(stored && !stored->refused);
   fs::rename(notes / "a", notes / "moved");
   fs::create_directory_symlink(outside.path(), notes / "a");
-  stored = store_.store_pulled_content(notes, upsert(2, "a/2.md"), bytes("two"), "laptop");
+  stored = store_.store_pulled_content(opened, upsert(2, "a/2.md"), bytes("two"), "laptop");
   ASSERT_TRUE(stored);
   EXPECT_TRUE(fs::is_empty(outside.path()));
   ASSERT_TRUE(store_.commit([]() -> Status { return {}; }));
-  stored = store_.store_pulled_content(notes, upsert(3, "a/3.md"), bytes("three"), "laptop");
+  stored = store_.store_pulled_content(opened, upsert(3, "a/3.md"), bytes("three"), "laptop");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->refused.value_or(""), "a/3.md: notebook path is outside the notes root");
   EXPECT_TRUE(fs::is_empty(outside.path()));
@@ -112,10 +113,11 @@ TEST_F(NotebookStoreRules, ALinkPlantedAtALogFolderBetweenBatchesIsRefused) {
     const auto notes = workspace / "notes";
     const auto notebook = workspace / ".tessak/notebook";
     fs::create_directories(notes);
+    const auto opened = open_root_as_given(notes).value();
     NotebookStore store(workspace.path());
     const auto pull = [&](int n) -> Status {
       const auto pulled = upsert(n, fmt::format("{}.md", n));
-      auto stored = TRY(store.store_pulled_content(notes, pulled, bytes("text"), "laptop"));
+      auto stored = TRY(store.store_pulled_content(opened, pulled, bytes("text"), "laptop"));
       if (stored.refused) return fail(AppError::other(*stored.refused));
       TRY_STATUS(store.log_pulled_change(pulled, false));
       return store.commit([]() -> Status { return {}; });
@@ -141,15 +143,16 @@ TEST_F(NotebookStoreRules, APulledNoteAtALinkOrOverADifferentNoteIsWrittenAsBefo
   const auto notes = dir_ / "notes";
   fs::create_directories(notes / "real");
   fs::create_directory_symlink("real", notes / "inside");
-  auto stored = store_.store_pulled_content(notes, upsert(1, "inside/x.md"), bytes("x"), "laptop");
+  const auto opened = open_root_as_given(fs::canonical(notes)).value();
+  auto stored = store_.store_pulled_content(opened, upsert(1, "inside/x.md"), bytes("x"), "laptop");
   ASSERT_TRUE(stored && !stored->refused);
   EXPECT_EQ(read_file_text(notes / "real" / "x.md").value(), "x");
 
   ASSERT_TRUE(write_file_atomic(notes / "c.md", "mine"));
-  stored = store_.store_pulled_content(notes, upsert(2, "c.md"), bytes("mine"), "laptop");
+  stored = store_.store_pulled_content(opened, upsert(2, "c.md"), bytes("mine"), "laptop");
   ASSERT_TRUE(stored && !stored->refused);
   EXPECT_FALSE(stored->conflict_copy_path);
-  stored = store_.store_pulled_content(notes, upsert(3, "c.md"), bytes("theirs"), "laptop");
+  stored = store_.store_pulled_content(opened, upsert(3, "c.md"), bytes("theirs"), "laptop");
   ASSERT_TRUE(stored && !stored->refused);
   ASSERT_TRUE(stored->conflict_copy_path);
   EXPECT_EQ(read_file_text(notes / "c.md").value(), "mine");

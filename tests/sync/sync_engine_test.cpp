@@ -57,9 +57,12 @@ struct Device {
   fs::path notes = root / "notes";
   NotebookSyncContext context;
 
-  Device() : context{signing_key(), root, notes, std::string(kWorkspaceId), "", "box", 1} {
-    fs::create_directories(notes);
+  Device() : context{signing_key(), root, made(notes), std::string(kWorkspaceId), "", "box", 1} {
     context.notebook_device_id = notebook_device_id(root).value();
+  }
+  static RootFolder made(const fs::path& folder) {
+    fs::create_directories(folder);
+    return open_root_as_given(folder).value();
   }
   NotebookContext notebook() const { return {root, std::string(kWorkspaceId), "mem_owner"}; }
 
