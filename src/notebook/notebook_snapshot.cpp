@@ -42,15 +42,11 @@ struct NotebookIndex {
   std::vector<NotebookIndexHead> heads;
 };
 
-Status replace_folder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::exists(folder, error)) {
-    fs::remove_all(folder, error);
-    if (error) return fail(app_error_from_io(error));
-  }
-  fs::create_directories(folder, error);
-  if (error) return fail(app_error_from_io(error));
-  return {};
+// Emptied and made anew below the workspace folder, following no link on the way: whoever may
+// write into a shared workspace folder could put one where `.tessak` or a folder below it goes.
+Status replace_folder_below(const fs::path& workspace_root, const fs::path& relative) {
+  TRY_STATUS(remove_below(workspace_root, relative));
+  return create_folders_below(workspace_root, relative);
 }
 
 // The bytes of a file the scan found, read below the notes folder where the scan found it. A file
@@ -124,16 +120,15 @@ Result<NotebookIndexResult> rebuild_notebook_index(const NotebookContext& contex
   std::map<std::string, NotebookIndexHead> heads;
   for (const auto& change : changes) heads[change.device_id] = {change.device_id, change.change_id, change.created_at};
 
-  const auto heads_dir = notebook_heads_dir(context.workspace_root);
-  TRY_STATUS(replace_folder(heads_dir));
+  TRY_STATUS(replace_folder_below(context.workspace_root, notebook_relative_dir() / "heads"));
   for (const auto& [device_id, head] : heads) {
     TRY_STATUS(write_device_head_file(context.workspace_root, DeviceHeadFile{head.change_id, device_id, head.created_at}));
   }
 
   for (const auto& [device_id, head] : heads) index.heads.push_back(head);
-  const auto index_dir = notebook_dir(context.workspace_root) / "index";
-  TRY_STATUS(replace_folder(index_dir));
-  TRY_STATUS(write_file_atomic(index_dir / "notes-index.json", json::to_pretty(json::write(index))));
+  const auto index_dir = notebook_relative_dir() / "index";
+  TRY_STATUS(replace_folder_below(context.workspace_root, index_dir));
+  TRY_STATUS(write_file_below(context.workspace_root, index_dir / "notes-index.json", json::to_pretty(json::write(index))));
   return NotebookIndexResult{index.entries.size(), index.heads.size(), changes.size()};
 }
 

@@ -126,6 +126,24 @@ TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
   EXPECT_TRUE(index.ends_with("}\n  ]\n}"));
 }
 
+// The rebuild empties and fills the heads and index folders without following a link on the way:
+// one put where the notebook's folder goes is refused, and the folder it leads to keeps its files.
+TEST_F(NotebookSnapshot, RebuildFollowsNoLinkToTheFoldersItReplaces) {
+  for (const char* folder : {"heads", "index"}) {
+    fs::create_directories(dir_ / "private" / folder);
+    ASSERT_TRUE(write_file_atomic(dir_ / "private" / folder / "keep.json", "{}"));
+  }
+  const auto notebook = notebook_dir(context_.workspace_root);
+  fs::create_directories(notebook.parent_path());
+  fs::create_directory_symlink(dir_ / "private", notebook);
+  const auto rebuilt = rebuild_notebook_index(context_, notes());
+  ASSERT_FALSE(rebuilt);
+  EXPECT_EQ(rebuilt.error().text(), "io error: refusing to follow the symbolic link " + notebook.string());
+  for (const char* folder : {"heads", "index"}) {
+    EXPECT_EQ(read_file_text(dir_ / "private" / folder / "keep.json").value(), "{}") << folder;
+  }
+}
+
 TEST_F(NotebookSnapshot, SyncStatusCountsOwnChangesAfterThePushMarker) {
   const auto& root = context_.workspace_root;
   const auto before = json::to_compact(json::write(notebook_sync_status(root).value()));
