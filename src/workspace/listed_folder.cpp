@@ -18,7 +18,8 @@ Result<UniqueFd> open_listed_folder(int folder_fd, const std::string& name, cons
   if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return fail(AppError::io(path_text(shown) + ": " + os_error_text(errno)));
   }
-  if (S_ISLNK(info.st_mode)) return fail(link_refused(shown));
+  // A folder that would not open was a link at that moment, whatever stands there again now.
+  if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) return fail(link_refused(shown));
   return fail(AppError::io(path_text(shown) + ": " + os_error_text(ENOTDIR)));
 }
 
