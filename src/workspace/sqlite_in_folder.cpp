@@ -17,13 +17,12 @@ constexpr const char* kHolderName = "tessak_held_folder";
 
 // An absolute name stays as it is given: SQLite's own layer would resolve "/proc/self/fd/N" into
 // the folder's path. A relative one (nothing here makes one) is left to that layer.
-int full_name_as_given(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+int full_name_as_given(sqlite3_vfs*, const char* name, int size, char* out) {
   if (name[0] != '/') {
     sqlite3_vfs* base = sqlite3_vfs_find("unix");
     return base->xFullPathname(base, name, size, out);
   }
   const std::size_t length = std::strlen(name);
-  (void)vfs;
   if (length + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
   std::memcpy(out, name, length + 1);
   return SQLITE_OK;
