@@ -10,12 +10,12 @@
 #include "common/rooted_files.hpp"
 #include "common/json/parse.hpp"
 #include "common/path_parts.hpp"
+#include "common/planted_links.hpp"
 #include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "workspace/database.hpp"
-#include "common/planted_links.hpp"
 #include "workspace/file_updates.hpp"
 #include "workspace/listed_folder.hpp"
 #include "workspace/workspace_open.hpp"
@@ -194,6 +194,7 @@ Status collect_backup_files(const RootFolder& root, std::vector<BackupFile>& fil
       TRY_STATUS(collect_entry(root.fd(), root.path(), {}, entry, files));
       continue;
     }
+    // The notes are what a backup must hold: reached as every command reaches them, or refused.
     const auto folder = TRY(open_folder_following_own_links(root, "notes", MissingFolder::Refuse));
     TRY_STATUS(collect_in(folder.fd(), folder.path(), "notes", files));
   }

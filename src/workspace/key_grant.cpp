@@ -10,6 +10,7 @@
 #include "common/time.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/manifest.hpp"
+#include "workspace/workspace_open.hpp"
 #include "workspace/workspace_records.hpp"
 
 namespace tessak {

@@ -6,7 +6,7 @@
 #include "common/json/read.hpp"
 #include "common/rooted_files.hpp"
 #include "common/utf8.hpp"
-#include "workspace/workspace_records.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {

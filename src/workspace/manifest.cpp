@@ -7,7 +7,7 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "workspace/workspace_records.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {

@@ -4,7 +4,6 @@
 #include "workspace/device_identity.hpp"
 #include "workspace/manifest.hpp"
 #include "workspace/workspace.hpp"
-#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 

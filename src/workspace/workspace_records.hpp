@@ -25,8 +25,4 @@ inline Status write_workspace_record(const RootFolder& root, const std::filesyst
   return write_file_below(root, relative, json::to_pretty(record));
 }
 
-// The folder of a caller that still names a workspace by its path, opened as an opening opens it:
-// for the callers outside this module that do not hold the folder yet.
-Result<RootFolder> workspace_folder_named(const std::filesystem::path& root);
-
 }  // namespace tessak
