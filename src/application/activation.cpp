@@ -7,7 +7,8 @@
 namespace tessak {
 
 Result<WorkspaceInfo> activate_workspace(WorkspaceInfo info, AppState& state) {
-  auto connection = TRY(open_database(info.database_path));
+  // Opened in the folder the description was made from, never by its name again.
+  auto connection = TRY(open_database(TRY(database_location(TRY(held_folder(info)), info.storage_kind))));
   TRY_STATUS(register_workspace(info));
   // Each step takes and releases its own lock; none is held while the next is taken.
   kill_all_sessions(*state.pty_sessions);

@@ -21,10 +21,9 @@ namespace {
 
 // A missing file is an input too (an opening would make it); an unreadable one is not.
 // Checked before every call, so the opening's failure tells a missing file, not a look first.
-// `flags` as read_regular_file_at takes them.
-std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path, int flags = 0) {
+std::optional<std::optional<std::string>> read_if_present(const std::filesystem::path& path) {
   int open_error = 0;
-  auto text = read_regular_file_at(AT_FDCWD, path.c_str(), flags, path, kMaxRecordFileBytes, &open_error);
+  auto text = read_regular_file_at(AT_FDCWD, path.c_str(), 0, path, kMaxRecordFileBytes, &open_error);
   if (text) return std::optional<std::string>(std::move(*text));
   if (open_error == ENOENT || open_error == ENOTDIR) return std::optional<std::string>{};
   return std::nullopt;
@@ -32,22 +31,24 @@ std::optional<std::optional<std::string>> read_if_present(const std::filesystem:
 
 bool is_secret_file_name(const std::string& name) { return name.starts_with("local-") && name.ends_with(".json"); }
 
-// Whether the inputs name `root` as the active workspace and hold, as its manifest, what the
-// opening found or left there: only then is the opening the opening of these bytes. An opening
-// that changes nothing writes nothing, so the file may keep a layout of its own.
-bool describes_opening(const OpeningInputs& inputs, const WorkspaceContext& opened) {
+// Whether the inputs name `root`, the root the opening was made from, as the active workspace and
+// hold, as its manifest, what the opening found or left there: only then is the opening the
+// opening of these bytes. An opening that changes nothing writes nothing, so the file may keep a
+// layout of its own.
+bool describes_opening(const OpeningInputs& inputs, const std::filesystem::path& root,
+                       const WorkspaceContext& opened) {
   if (!inputs.registry || !inputs.manifest) return false;
   const auto registry = json::read_text<WorkspaceRegistry>(*inputs.registry);
   if (!registry) return false;
-  const auto root = active_root(*registry);
-  if (!root || *root != opened.root.path()) return false;
+  const auto active = active_root(*registry);
+  if (!active || *active != root) return false;
   const auto manifest = parse_manifest(*inputs.manifest);
   return manifest && json::write(*manifest) == json::write(opened.manifest);
 }
 
 }  // namespace
 
-std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& root) {
+std::optional<OpeningInputs> read_opening_inputs(const RootFolder& root) {
   OpeningInputs inputs;
   auto data_dir = app_data_dir_location();
   if (!data_dir) return std::nullopt;
@@ -55,9 +56,9 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   auto registry = read_if_present(inputs.data_dir / "workspaces.json");
   if (!registry) return std::nullopt;
   inputs.registry = std::move(*registry);
-  inputs.root = root;
+  inputs.root = root.path();
   // As the opening reads it: a link is no manifest.
-  auto manifest = read_if_present(manifest_path(root), O_NOFOLLOW);
+  auto manifest = read_file_below(root, std::string(kManifestFileName));
   if (!manifest) return std::nullopt;
   inputs.manifest = std::move(*manifest);
 
@@ -70,7 +71,7 @@ std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& ro
   for (const auto& entry : *entries) {
     inputs.device_names.push_back(entry.name);
     if (entry.type != RootedEntryType::File || !is_secret_file_name(entry.name)) continue;
-    auto bytes = read_file_in((*devices)->get(), entry.name, root / devices_relative_dir() / entry.name);
+    auto bytes = read_file_in((*devices)->get(), entry.name, root.path() / devices_relative_dir() / entry.name);
     if (!bytes) return std::nullopt;
     inputs.device_secret_files.push_back(std::move(*bytes));
   }
@@ -83,7 +84,7 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::current() {
     const std::lock_guard lock(mutex_);
     kept = kept_;
   }
-  if (kept && read_opening_inputs(kept->inputs.root) == kept->inputs) return kept->workspace;
+  if (kept && read_opening_inputs(kept->workspace->context.root) == kept->inputs) return kept->workspace;
   return refresh();
 }
 
@@ -94,7 +95,8 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
   std::shared_ptr<const ActiveWorkspace> workspace;
   {
     const auto files = lock_workspace_files();
-    auto opened = open_active_workspace();
+    const auto root = active_workspace_root();
+    auto opened = root ? open_workspace_context(*root) : Result<WorkspaceContext>(fail(root.error()));
     if (!opened) {
       const std::lock_guard lock(mutex_);
       kept_.reset();
@@ -102,8 +104,8 @@ Result<std::shared_ptr<const ActiveWorkspace>> KeptWorkspace::refresh() {
     }
     const WorkspaceRole role = current_role(*opened);
     workspace = std::make_shared<const ActiveWorkspace>(ActiveWorkspace{std::move(*opened), role});
-    auto inputs = read_opening_inputs(workspace->context.root.path());
-    if (inputs && describes_opening(*inputs, workspace->context)) {
+    auto inputs = read_opening_inputs(workspace->context.root);
+    if (inputs && describes_opening(*inputs, *root, workspace->context)) {
       fresh = std::make_shared<const Kept>(Kept{std::move(*inputs), workspace});
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "workspace/workspace_info.hpp"
 #include "workspace/workspace_role.hpp"
 
@@ -30,9 +31,10 @@ struct OpeningInputs {
   bool operator==(const OpeningInputs&) const = default;
 };
 
-// The inputs as they are on disk now, for the workspace at `root`; none when the data folder
-// cannot be placed or a file cannot be read (nothing is then learned from them).
-std::optional<OpeningInputs> read_opening_inputs(const std::filesystem::path& root);
+// The inputs as they are on disk now, for the workspace in the folder held open (its files read
+// below it, as the opening read them); none when the data folder cannot be placed or a file cannot
+// be read (nothing is then learned from them).
+std::optional<OpeningInputs> read_opening_inputs(const RootFolder& root);
 
 // The active workspace as an opening left it.
 struct ActiveWorkspace {

@@ -9,13 +9,15 @@
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "common/json/parse.hpp"
+#include "common/path_parts.hpp"
+#include "common/planted_links.hpp"
 #include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
-#include "workspace/notes_root.hpp"
 #include "workspace/database.hpp"
 #include "workspace/file_updates.hpp"
+#include "workspace/listed_folder.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
@@ -135,6 +137,37 @@ void wipe_strings(json::Value& value) {
   for (auto& [key, member] : value.members) wipe_strings(member);
 }
 
+Status collect_in(int folder_fd, const std::filesystem::path& shown, const std::filesystem::path& relative,
+                  std::vector<BackupFile>& files);
+
+// Appends what the backup keeps of one entry of a folder opened during the walk: `shown` names the
+// folder in errors, `relative` is its place in the backup.
+Status collect_entry(int folder_fd, const std::filesystem::path& shown, const std::filesystem::path& relative,
+                     const RootedEntry& entry, std::vector<BackupFile>& files) {
+  const auto path = relative / entry.name;
+  const std::string relative_text = slashed(path_text(path));
+  if (backup_excludes(path, relative_text)) return {};
+  if (entry.type == RootedEntryType::Folder) {
+    const auto inner = TRY(open_listed_folder(folder_fd, entry.name, shown / entry.name));
+    return collect_in(inner.get(), shown / entry.name, path, files);
+  }
+  if (entry.type != RootedEntryType::File) return {};
+  // A file replaced by a link meanwhile is refused, never read through.
+  auto content = TRY(read_file_in(folder_fd, entry.name, shown / entry.name, kMaxDocumentFileBytes));
+  if (!content) return {};
+  files.push_back({relative_text, encode_base64(bytes_of(*content))});
+  wipe_text(*content);
+  return {};
+}
+
+Status collect_in(int folder_fd, const std::filesystem::path& shown, const std::filesystem::path& relative,
+                  std::vector<BackupFile>& files) {
+  for (const auto& entry : TRY(list_open_folder(folder_fd))) {
+    TRY_STATUS(collect_entry(folder_fd, shown, relative, entry, files));
+  }
+  return {};
+}
+
 // The entry of the database copy: its place under the root, else the folder workspace's.
 std::string database_entry_path(const WorkspaceInfo& info) {
   const auto relative = info.database_path.lexically_relative(info.root_path);
@@ -153,23 +186,17 @@ bool backup_excludes(const std::filesystem::path& path, std::string_view relativ
                      [&](std::string_view prefix) { return normal.starts_with(prefix); });
 }
 
-Status collect_backup_files(const std::filesystem::path& root, const std::filesystem::path& folder,
-                            std::vector<BackupFile>& files) {
-  const auto entries = TRY(list_below(root, folder));
-  if (!entries) return fail(app_error_from_errno(ENOENT));
-  for (const auto& entry : *entries) {
-    const auto path = folder / entry.name;
-    const std::string relative = slashed(path_text(path));
-    if (backup_excludes(root / path, relative)) continue;
-    if (entry.type == RootedEntryType::Folder) {
-      TRY_STATUS(collect_backup_files(root, path, files));
-    } else if (entry.type == RootedEntryType::File) {
-      // A file replaced by a link meanwhile is refused, never read through.
-      auto content = TRY(read_file_below(root, path, kMaxDocumentFileBytes));
-      if (!content) continue;
-      files.push_back({relative, encode_base64(bytes_of(*content))});
-      wipe_text(*content);
+Status collect_backup_files(const RootFolder& root, std::vector<BackupFile>& files) {
+  for (const auto& entry : TRY(list_open_folder(root.fd()))) {
+    const bool notes = entry.name == "notes" &&
+                       (entry.type == RootedEntryType::Folder || entry.type == RootedEntryType::Link);
+    if (!notes) {
+      TRY_STATUS(collect_entry(root.fd(), root.path(), {}, entry, files));
+      continue;
     }
+    // The notes are what a backup must hold: reached as every command reaches them, or refused.
+    const auto folder = TRY(open_folder_following_own_links(root, "notes", MissingFolder::Refuse));
+    TRY_STATUS(collect_in(folder.fd(), folder.path(), "notes", files));
   }
   return {};
 }
@@ -194,7 +221,7 @@ Result<std::filesystem::path> restore_target_path(const std::filesystem::path& r
   return root / slashed(trimmed);
 }
 
-Status reset_restored_workspace(const std::filesystem::path& root) {
+Status reset_restored_workspace(const RootFolder& root) {
   const auto lock = lock_workspace_files();
   auto loaded = TRY(load_manifest(root));
   WorkspaceManifest manifest = loaded ? std::move(*loaded) : new_manifest("Restored Workspace");
@@ -218,8 +245,10 @@ Status reset_restored_workspace(const std::filesystem::path& root) {
 Status export_backup(std::string_view destination, std::string_view password,
                      const std::optional<std::string>& notes_override, Guarded<sqlite::Connection>& db) {
   const auto current = TRY(current_workspace(notes_override));
+  const auto root = TRY(held_folder(current));
   const auto temp_folder = TRY(PrivateTempFolder::make());
-  const auto temp = temp_folder.path() / ("tessak-backup-" + uuid_v4_simple() + ".sqlite");
+  const DatabaseLocation temp{TRY(open_root_as_given(temp_folder.path())),
+                              "tessak-backup-" + uuid_v4_simple() + ".sqlite"};
   {
     auto current_db = db.lock();
     TRY_STATUS(vacuum_into(*current_db, temp));
@@ -235,9 +264,9 @@ Status export_backup(std::string_view destination, std::string_view password,
     if (ec) return fail(app_error_from_io(ec));
   }
   std::vector<BackupFile> files;
-  TRY_STATUS(collect_backup_files(current.root_path, {}, files));
+  TRY_STATUS(collect_backup_files(root, files));
   {
-    auto database = TRY(read_file_text(temp, kMaxBackupBytes));
+    auto database = TRY(read_file_text(temp.path(), kMaxBackupBytes));
     files.push_back({database_entry_path(current), encode_base64(bytes_of(database))});
     wipe_text(database);
   }
@@ -265,18 +294,9 @@ Status export_backup(std::string_view destination, std::string_view password,
 
 Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_view root_path, std::string_view password,
                                     const MakeCurrent& make_current) {
-  const auto root = TRY(canonical_workspace_root(root_path));
-  std::error_code ec;
-  const auto status = std::filesystem::status(root, ec);
-  if (!ec && status.type() != std::filesystem::file_type::not_found) {
-    std::filesystem::directory_iterator it(root, ec);
-    if (ec) return fail(app_error_from_io(ec));
-    if (it != std::filesystem::directory_iterator() || std::filesystem::exists(manifest_path(root))) {
-      return fail(AppError::other("restore folder must be empty and must not already contain a workspace"));
-    }
-  } else {
-    std::filesystem::create_directories(root, ec);
-    if (ec) return fail(app_error_from_io(ec));
+  const auto root = TRY(open_workspace_root(root_path));
+  if (!TRY(list_open_folder(root.fd())).empty()) {
+    return fail(AppError::other("restore folder must be empty and must not already contain a workspace"));
   }
 
   const auto text = TRY(read_utf8_file(std::filesystem::path{std::string(backup_path)}, kMaxBackupBytes));
@@ -299,19 +319,18 @@ Result<WorkspaceInfo> import_backup(std::string_view backup_path, std::string_vi
 
   // Every path is checked before anything is written.
   std::vector<std::filesystem::path> targets;
-  for (const auto& file : payload->files) targets.push_back(TRY(restore_target_path(root, file.path)));
+  for (const auto& file : payload->files) targets.push_back(TRY(restore_target_path(root.path(), file.path)));
   for (std::size_t i = 0; i < targets.size(); ++i) {
     auto data = TRY(decode_or_other(payload->files[i].data));
     const Status written =
-        write_file_below(root, targets[i].lexically_relative(root),
+        write_file_below(root, targets[i].lexically_relative(root.path()),
                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     std::fill(data.begin(), data.end(), 0);
     TRY_STATUS(written);
     wipe_text(payload->files[i].data);
   }
   TRY_STATUS(reset_restored_workspace(root));
-  auto info = TRY(open_workspace_at(path_text(root)));
-  return make_current(std::move(info));
+  return make_current(TRY(open_workspace_in(root)));
 }
 
 }  // namespace tessak

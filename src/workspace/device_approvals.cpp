@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -11,6 +10,7 @@
 #include "workspace/local_device.hpp"
 #include "workspace/manifest_update.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 namespace {
@@ -34,29 +34,33 @@ std::filesystem::path device_approvals_dir(const std::filesystem::path& root) {
   return root / device_approvals_relative_dir();
 }
 
-Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id) {
+Result<DeviceApprovalRequest> load_device_approval(const RootFolder& root, std::string_view request_id) {
   // Only a plain file name of the folder can be a request.
   if (!is_member_id(request_id)) return fail(approval_not_found(request_id));
-  auto request = TRY(
-      read_record_below<DeviceApprovalRequest>(root, device_approvals_relative_dir() / (std::string(request_id) + ".json")));
+  auto request = TRY(read_workspace_record<DeviceApprovalRequest>(
+      root, device_approvals_relative_dir() / (std::string(request_id) + ".json")));
   if (!request || !is_member_id(request->id)) return fail(approval_not_found(request_id));
   return std::move(*request);
 }
 
-Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request) {
+Status write_device_approval(const RootFolder& root, const DeviceApprovalRequest& request) {
   if (!is_member_id(request.id)) return fail(approval_not_found(request.id));
-  return write_record_below(root, device_approvals_relative_dir() / (request.id + ".json"), json::write(request));
+  return write_workspace_record(root, device_approvals_relative_dir() / (request.id + ".json"), json::write(request));
 }
 
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals(const WorkspaceContext& context) {
   TRY_STATUS(require_member_manager(context));
-  const auto entries = TRY(list_below(context.root, device_approvals_relative_dir()));
+  // Listed and read through one opening of the folder.
+  const auto folder = TRY(open_folder_below(context.root, device_approvals_relative_dir()));
+  if (!folder) return std::vector<DeviceApprovalRequest>{};
+  const auto shown = context.root.path() / device_approvals_relative_dir();
   std::vector<DeviceApprovalRequest> pending;
-  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
+  for (const auto& entry : TRY(list_open_folder(folder->get()))) {
     if (std::filesystem::path(entry.name).extension() != ".json") continue;
-    const auto request = TRY(read_record_below<DeviceApprovalRequest>(context.root.path(),
-                                                                       device_approvals_relative_dir() / entry.name));
-    if (request && request->status == "pending") pending.push_back(std::move(*request));
+    const auto text = TRY(read_file_in(folder->get(), entry.name, shown / entry.name));
+    if (!text) continue;
+    auto request = TRY(read_record_text<DeviceApprovalRequest>(*text));
+    if (request.status == "pending") pending.push_back(std::move(request));
   }
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.requested_at < b.requested_at; });
   return pending;
@@ -92,7 +96,7 @@ Result<DeviceApprovalRequest> request_device_approval(const WorkspaceContext& co
   record.invite_source = source;
   record.requested_at = now_rfc3339();
   record.status = "pending";
-  TRY_STATUS(write_device_approval(context.root.path(), record));
+  TRY_STATUS(write_device_approval(context.root, record));
   return record;
 }
 
@@ -132,7 +136,7 @@ bool bound_to_any_member(const WorkspaceManifest& manifest, const std::string& d
 
 Result<std::vector<DeviceApprovalRequest>> approve_device(const WorkspaceContext& workspace,
                                                           std::string_view request_id) {
-  const auto& root = workspace.root.path();
+  const auto& root = workspace.root;
   WorkspaceContext approved{workspace.root, {}, workspace.manifest_path, workspace.local_device_id};
   {
     // Everything is checked against the manifest as it is on disk under the lock, and the grant
@@ -197,16 +201,16 @@ Result<std::vector<DeviceApprovalRequest>> reject_device(const WorkspaceContext&
   {
     // Under the manifest's lock, like an approval: the role checked is the one on disk, and an
     // approval of the same request by another installation is settled before or after, never both.
-    const auto lock = TRY(ManifestLock::hold(workspace.root.path()));
+    const auto lock = TRY(ManifestLock::hold(workspace.root));
     const auto check = [&](const WorkspaceManifest& manifest) -> Result<bool> {
       TRY_STATUS(require_member_manager(manifest, workspace.local_device_id));
       return false;
     };
     rejected.manifest = TRY(lock.update(check));
-    auto record = TRY(load_device_approval(workspace.root.path(), request_id));
+    auto record = TRY(load_device_approval(workspace.root, request_id));
     if (record.status != "pending") return fail(AppError::other("device request is not pending"));
     record.status = "rejected";
-    TRY_STATUS(write_device_approval(workspace.root.path(), record));
+    TRY_STATUS(write_device_approval(workspace.root, record));
   }
   return list_device_approvals(rejected);
 }

@@ -69,8 +69,8 @@ struct json::Describe<NewDeviceApprovalRequest> {
 
 std::filesystem::path device_approvals_relative_dir();
 std::filesystem::path device_approvals_dir(const std::filesystem::path& root);
-Result<DeviceApprovalRequest> load_device_approval(const std::filesystem::path& root, std::string_view request_id);
-Status write_device_approval(const std::filesystem::path& root, const DeviceApprovalRequest& request);
+Result<DeviceApprovalRequest> load_device_approval(const RootFolder& root, std::string_view request_id);
+Status write_device_approval(const RootFolder& root, const DeviceApprovalRequest& request);
 
 // The pending requests of an opened workspace, oldest first; owners and admins only.
 Result<std::vector<DeviceApprovalRequest>> list_device_approvals(const WorkspaceContext& workspace);

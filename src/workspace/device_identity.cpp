@@ -5,9 +5,9 @@
 #include "common/crypto/sha256.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/encoding/hex.hpp"
-#include "common/record_files.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
+#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 
@@ -55,7 +55,7 @@ Status verify_device_identity(const DeviceIdentity& identity) {
   return {};
 }
 
-Status import_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity) {
+Status import_device_identity(const RootFolder& root, const DeviceIdentity& identity) {
   if (identity.format != "tessak.device.v1" || is_blank(identity.device_id)) {
     return fail(AppError::crypto("invalid device identity"));
   }
@@ -63,13 +63,12 @@ Status import_device_identity(const std::filesystem::path& root, const DeviceIde
   return write_device_identity(root, identity);
 }
 
-Result<std::optional<DeviceIdentity>> read_device_identity(const std::filesystem::path& root,
-                                                           std::string_view device_id) {
-  return read_record_below<DeviceIdentity>(root, TRY(device_identity_relative_path(device_id)));
+Result<std::optional<DeviceIdentity>> read_device_identity(const RootFolder& root, std::string_view device_id) {
+  return read_workspace_record<DeviceIdentity>(root, TRY(device_identity_relative_path(device_id)));
 }
 
-Status write_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity) {
-  return write_record_below(root, TRY(device_identity_relative_path(identity.device_id)), json::write(identity));
+Status write_device_identity(const RootFolder& root, const DeviceIdentity& identity) {
+  return write_workspace_record(root, TRY(device_identity_relative_path(identity.device_id)), json::write(identity));
 }
 
 }  // namespace tessak

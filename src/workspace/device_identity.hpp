@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -51,9 +52,9 @@ Result<std::filesystem::path> device_identity_path(const std::filesystem::path& 
 // Both keys decode to 32 bytes and the id is the signing key's.
 Status verify_device_identity(const DeviceIdentity& identity);
 // Checks an identity that arrives from elsewhere (a device approval) and stores it.
-Status import_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity);
-Result<std::optional<DeviceIdentity>> read_device_identity(const std::filesystem::path& root, std::string_view device_id);
+Status import_device_identity(const RootFolder& root, const DeviceIdentity& identity);
+Result<std::optional<DeviceIdentity>> read_device_identity(const RootFolder& root, std::string_view device_id);
 // Writes the identity's own file, .tessak/devices/{deviceId}.json below the root.
-Status write_device_identity(const std::filesystem::path& root, const DeviceIdentity& identity);
+Status write_device_identity(const RootFolder& root, const DeviceIdentity& identity);
 
 }  // namespace tessak

@@ -9,7 +9,7 @@
 #include "common/utf8.hpp"
 #include "platform/platform.hpp"
 #include "workspace/device_identity.hpp"
-#include "common/record_files.hpp"
+#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 namespace {
@@ -94,6 +94,14 @@ AppError keychain_error(std::string_view what, const std::string& detail) {
   return AppError::crypto(std::string(what) + " OS keychain: " + detail);
 }
 
+std::string account_of(const std::filesystem::path& canonical_root, std::string_view device_id) {
+  std::string material = path_text(canonical_root);
+  material.push_back('\0');
+  material.append(device_id);
+  const auto digest = sha256(material);
+  return "device-" + encode_hex(std::span(digest).first(16));
+}
+
 }  // namespace
 
 DeviceSecretFile::~DeviceSecretFile() {
@@ -107,15 +115,15 @@ std::filesystem::path device_secret_file_path(const std::filesystem::path& root,
   return device_dir(root) / device_secret_file_name(device_id);
 }
 
+std::string keychain_account(const RootFolder& root, std::string_view device_id) {
+  return account_of(root.path(), device_id);
+}
+
 std::string keychain_account(const std::filesystem::path& root, std::string_view device_id) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(root, ec);
   if (ec) canonical = root;
-  std::string material = path_text(canonical);
-  material.push_back('\0');
-  material.append(device_id);
-  const auto digest = sha256(material);
-  return "device-" + encode_hex(std::span(digest).first(16));
+  return account_of(canonical, device_id);
 }
 
 Result<std::optional<AesKey>> read_device_wrapping_key(std::string_view account) {
@@ -128,7 +136,7 @@ Result<std::optional<AesKey>> read_device_wrapping_key(std::string_view account)
   return std::optional<AesKey>(TRY(AesKey::from_bytes(key.view())));
 }
 
-Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& root, std::string_view device_id,
+Result<DeviceSecretFile> protect_device_secrets(const RootFolder& root, std::string_view device_id,
                                                 const DeviceKeys& keys) {
   const std::string account = keychain_account(root, device_id);
   auto wrapping_key = TRY(read_device_wrapping_key(account));
@@ -161,12 +169,11 @@ Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base
   return DeviceKeys{std::move(signing), TRY(X25519SecretKey::from_bytes(encryption.view()))};
 }
 
-Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,
-                                const DeviceSecretFile& file) {
-  return write_record_below(root, devices_relative_dir() / std::string(file_name), json::write(file));
+Status write_device_secret_file(const RootFolder& root, std::string_view file_name, const DeviceSecretFile& file) {
+  return write_workspace_record(root, devices_relative_dir() / std::string(file_name), json::write(file));
 }
 
-Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::path& root, const DeviceSecretFile& file) {
+Result<std::optional<DeviceKeys>> unwrap_device_secrets(const RootFolder& root, const DeviceSecretFile& file) {
   const auto wrapping_key = TRY(read_device_wrapping_key(keychain_account(root, file.device_id)));
   if (!wrapping_key) return std::optional<DeviceKeys>{};
   if (!file.nonce) return fail(AppError::crypto("device secret nonce is missing"));

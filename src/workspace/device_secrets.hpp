@@ -9,6 +9,7 @@
 #include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -57,7 +58,9 @@ std::string device_secret_file_name(std::string_view device_id);
 std::filesystem::path device_secret_file_path(const std::filesystem::path& root, std::string_view device_id);
 
 // "device-" and 32 hex digits of the SHA-256 of the root's canonical path, a zero byte and the
-// device id: one key-store item per workspace folder and device.
+// device id: one key-store item per workspace folder and device. The folder held open is named by
+// the path its opening resolved; a folder named by its path is resolved first.
+std::string keychain_account(const RootFolder& root, std::string_view device_id);
 std::string keychain_account(const std::filesystem::path& root, std::string_view device_id);
 
 // None when the key store has no item for the account.
@@ -65,19 +68,19 @@ Result<std::optional<AesKey>> read_device_wrapping_key(std::string_view account)
 
 // Wraps the keys with the workspace folder's wrapping key, making and storing that key when
 // the key store has none.
-Result<DeviceSecretFile> protect_device_secrets(const std::filesystem::path& root, std::string_view device_id,
+Result<DeviceSecretFile> protect_device_secrets(const RootFolder& root, std::string_view device_id,
                                                 const DeviceKeys& keys);
 
 Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base64,
                                             std::string_view encryption_secret_base64);
 
 // Writes the file of that name in the workspace's devices folder.
-Status write_device_secret_file(const std::filesystem::path& root, std::string_view file_name,
+Status write_device_secret_file(const RootFolder& root, std::string_view file_name,
                                 const DeviceSecretFile& file);
 
 // The keys held by a protected file, unwrapped with the key from the key store; none when the
 // key store holds no wrapping key for the file's device (another installation's device).
-Result<std::optional<DeviceKeys>> unwrap_device_secrets(const std::filesystem::path& root,
+Result<std::optional<DeviceKeys>> unwrap_device_secrets(const RootFolder& root,
                                                         const DeviceSecretFile& file);
 
 }  // namespace tessak

@@ -7,10 +7,11 @@
 #include "common/crypto/random.hpp"
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
-#include "common/record_files.hpp"
 #include "common/time.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/manifest.hpp"
+#include "workspace/workspace_open.hpp"
+#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 
@@ -122,18 +123,22 @@ Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, 
   return root / TRY(key_grant_relative_path(member_id, device_id));
 }
 
-Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant) {
-  return write_record_below(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), json::write(grant));
+Status write_key_grant(const RootFolder& root, const WorkspaceKeyGrant& grant) {
+  return write_workspace_record(root, TRY(key_grant_relative_path(grant.member_id, grant.device_id)), json::write(grant));
 }
 
-Result<WorkspaceKey> load_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
+Result<WorkspaceKey> load_workspace_key(const RootFolder& root, std::string_view member_id) {
   return std::move(TRY(load_granted_workspace_key(root, member_id)).key);
 }
 
 Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id) {
+  return load_granted_workspace_key(TRY(workspace_folder_named(root)), member_id);
+}
+
+Result<GrantedWorkspaceKey> load_granted_workspace_key(const RootFolder& root, std::string_view member_id) {
   const LocalDevice device = TRY(load_or_create_device(root, device_label(), now_rfc3339()));
   const auto path = TRY(key_grant_relative_path(member_id, device.identity.device_id));
-  const auto grant = TRY(read_record_below<WorkspaceKeyGrant>(root, path));
+  const auto grant = TRY(read_workspace_record<WorkspaceKeyGrant>(root, path));
   if (!grant) return fail(AppError::other("no key grant for this device"));
   if (grant->format != "tessak.grant.v1") return fail(AppError::crypto("unsupported grant format"));
   const bool self_issued = grant->issued_by_device == device.identity.device_id;

@@ -11,6 +11,7 @@
 #include "common/crypto/key_types.hpp"
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "common/secret_bytes.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/manifest.hpp"
@@ -95,18 +96,21 @@ std::filesystem::path grants_dir();
 Result<std::filesystem::path> key_grant_relative_path(std::string_view member_id, std::string_view device_id);
 Result<std::filesystem::path> key_grant_path(const std::filesystem::path& root, std::string_view member_id,
                                              std::string_view device_id);
-Status write_key_grant(const std::filesystem::path& root, const WorkspaceKeyGrant& grant);
+Status write_key_grant(const RootFolder& root, const WorkspaceKeyGrant& grant);
 
 // This device's copy of the workspace key from its grant under the member: one it issued to
 // itself, or one issued to it for the workspace by the device of an active owner or admin of
-// the manifest at the root, signed with the key the manifest records for that member.
-Result<WorkspaceKey> load_workspace_key(const std::filesystem::path& root, std::string_view member_id);
+// the manifest at the root, signed with the key the manifest records for that member. Every file
+// is read below the folder held open.
+Result<WorkspaceKey> load_workspace_key(const RootFolder& root, std::string_view member_id);
 // The same key with the epoch its (signed) grant names: a device that a key rotation passed
 // over still holds an older epoch's key.
 struct GrantedWorkspaceKey {
   WorkspaceKey key;
   std::uint32_t epoch = 0;
 };
+Result<GrantedWorkspaceKey> load_granted_workspace_key(const RootFolder& root, std::string_view member_id);
+// The same for a caller that still names the folder by its path (workspace_folder_named).
 Result<GrantedWorkspaceKey> load_granted_workspace_key(const std::filesystem::path& root, std::string_view member_id);
 // A key that this device hands on (sealed to another device, wrapped with a password) is
 // labelled with the workspace's current epoch, so it must be that epoch's key: Other "this

@@ -2,13 +2,13 @@
 
 #include "common/crypto/password_seal.hpp"
 #include "common/encoding/base64.hpp"
-#include "common/record_files.hpp"
 #include "common/secret_bytes.hpp"
 #include "common/utf8.hpp"
 #include "workspace/device_identity.hpp"
 #include "workspace/key_grant.hpp"
 #include "workspace/manifest_update.hpp"
 #include "workspace/team.hpp"
+#include "workspace/workspace_records.hpp"
 
 namespace tessak {
 namespace {
@@ -31,8 +31,8 @@ std::filesystem::path key_protection_relative_path() {
 
 }  // namespace
 
-Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file) {
-  return write_record_below(root, key_protection_relative_path(), json::write(file));
+Status write_key_protection(const RootFolder& root, const KeyProtectionFile& file) {
+  return write_workspace_record(root, key_protection_relative_path(), json::write(file));
 }
 
 Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key) {
@@ -56,13 +56,13 @@ Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& context, st
   TRY_STATUS(check_protection_password(password));
   // The file is labelled with the epoch current on disk and written under the manifest's lock,
   // so that a rotation cannot land between the look at the epoch and the write.
-  const auto lock = TRY(ManifestLock::hold(context.root.path()));
+  const auto lock = TRY(ManifestLock::hold(context.root));
   std::uint32_t protected_epoch = 0;
   const auto protect = [&](const WorkspaceManifest& manifest) -> Result<bool> {
     const auto epoch = manifest.crypto.current_epoch;
     if (!epoch) return fail(AppError::other("workspace has no key epoch yet"));
     const auto* member = current_member(manifest, context.local_device_id);
-    const auto held = TRY(load_granted_workspace_key(context.root.path(), member ? member->id : manifest.team.created_by));
+    const auto held = TRY(load_granted_workspace_key(context.root, member ? member->id : manifest.team.created_by));
     TRY_STATUS(require_current_key(held, *epoch, "protect the workspace key"));
     const PasswordSealed sealed = TRY(password_seal(bytes_of(password), held.key.view()));
 
@@ -74,7 +74,7 @@ Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& context, st
     file.parallelism = sealed.params.parallelism;
     file.wrapped = {"tessak.wrapped-key.v1", *epoch, encode_base64(sealed.box.nonce),
                     encode_base64(sealed.box.ciphertext)};
-    TRY_STATUS(write_key_protection(context.root.path(), file));
+    TRY_STATUS(write_key_protection(context.root, file));
     protected_epoch = *epoch;
     return false;
   };
@@ -83,7 +83,7 @@ Result<std::uint32_t> workspace_protect_keys(const WorkspaceContext& context, st
 }
 
 Result<std::uint32_t> workspace_unlock_keys(const WorkspaceContext& context, std::string_view password) {
-  const auto file = TRY(read_record_below<KeyProtectionFile>(context.root.path(), key_protection_relative_path()));
+  const auto file = TRY(read_workspace_record<KeyProtectionFile>(context.root, key_protection_relative_path()));
   if (!file) return fail(AppError::not_found("local key protection"));
   if (file->format != "tessak.key-protection.v1") return fail(AppError::other("unsupported key-protection format"));
   const auto salt = TRY(decode_base64_exact(file->salt));

@@ -50,7 +50,7 @@ struct json::Describe<KeyProtectionFile> {
 };
 
 std::filesystem::path key_protection_path(const std::filesystem::path& root);
-Status write_key_protection(const std::filesystem::path& root, const KeyProtectionFile& file);
+Status write_key_protection(const RootFolder& root, const KeyProtectionFile& file);
 Result<WorkspaceKey> unwrap_workspace_key(const WrappedWorkspaceKey& wrapped, const PasswordKey& password_key);
 
 // The password rule of protection, checked before anything else is looked at.

@@ -4,9 +4,9 @@
 #include "common/crypto/x25519.hpp"
 #include "common/encoding/base64.hpp"
 #include "common/json/read.hpp"
-#include "common/record_files.hpp"
-#include "common/utf8.hpp"
 #include "common/rooted_files.hpp"
+#include "common/utf8.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -18,12 +18,13 @@ struct FoundSecretFile {
 
 // A devices-folder entry that reads as a secret file of a well-formed device id; none for
 // anything else (local-key-protection.json, a damaged file, a link), which is passed over.
-Result<std::optional<FoundSecretFile>> read_candidate(const std::filesystem::path& root, const RootedEntry& entry) {
+Result<std::optional<FoundSecretFile>> read_candidate(int devices_fd, const std::filesystem::path& devices,
+                                                      const RootedEntry& entry) {
   const std::string name = to_valid_utf8(entry.name);
   if (entry.type != RootedEntryType::File || !name.starts_with("local-") || !name.ends_with(".json")) {
     return std::optional<FoundSecretFile>{};
   }
-  const auto text = TRY(read_file_below(root, devices_relative_dir() / entry.name));
+  const auto text = TRY(read_file_in(devices_fd, entry.name, devices / entry.name));
   if (!text) return std::optional<FoundSecretFile>{};
   if (!is_valid_utf8(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
   auto file = json::read_text<DeviceSecretFile>(*text);
@@ -33,7 +34,7 @@ Result<std::optional<FoundSecretFile>> read_candidate(const std::filesystem::pat
 
 // None when the file's wrapping key is not in this machine's key store: the device is another
 // installation's (the folder is shared) or its key was lost; either way not this one's to use.
-Result<std::optional<DeviceKeys>> keys_of_found_file(const std::filesystem::path& root, const FoundSecretFile& found) {
+Result<std::optional<DeviceKeys>> keys_of_found_file(const RootFolder& root, const FoundSecretFile& found) {
   const auto& file = found.file;
   if (file.is_protected) return unwrap_device_secrets(root, file);
   if (!file.signing_secret_key) return fail(AppError::crypto("device signing key is missing"));
@@ -59,14 +60,15 @@ Result<DeviceIdentity> new_device_identity(const DeviceKeys& keys, std::string l
   return identity;
 }
 
-Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, const std::string& label,
+Result<LocalDevice> load_or_create_device(const RootFolder& root, const std::string& label,
                                           const std::string& created_at) {
-  TRY_STATUS(create_folders_below(root, devices_relative_dir()));
+  // Listed and read through one opening of the folder.
+  const auto devices = TRY(make_folders_below(root, devices_relative_dir()));
+  const auto devices_path = root.path() / devices_relative_dir();
 
   // The first candidate whose keys this machine holds wins; the rest are not opened.
-  const auto entries = TRY(list_below(root, devices_relative_dir()));
-  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
-    const auto found = TRY(read_candidate(root, entry));
+  for (const auto& entry : TRY(list_open_folder(devices.get()))) {
+    const auto found = TRY(read_candidate(devices.get(), devices_path, entry));
     if (!found) continue;
     auto keys = TRY(keys_of_found_file(root, *found));
     if (!keys) continue;
@@ -85,6 +87,11 @@ Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, con
   const auto secret_file = TRY(protect_device_secrets(root, identity.device_id, keys));
   TRY_STATUS(write_device_secret_file(root, device_secret_file_name(identity.device_id), secret_file));
   return LocalDevice{std::move(identity), std::move(keys)};
+}
+
+Result<LocalDevice> load_or_create_device(const std::filesystem::path& root, const std::string& label,
+                                          const std::string& created_at) {
+  return load_or_create_device(TRY(workspace_folder_named(root)), label, created_at);
 }
 
 }  // namespace tessak

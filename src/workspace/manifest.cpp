@@ -7,6 +7,7 @@
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -69,12 +70,16 @@ Result<WorkspaceManifest> parse_manifest(std::string_view text) {
   return manifest;
 }
 
-Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root) {
+Result<std::optional<WorkspaceManifest>> load_manifest(const RootFolder& root) {
   // Never through a link: in a folder shared with others, the manifest could be made to lead
   // to any file of the reader's.
   const auto text = TRY(read_file_below(root, std::string(kManifestFileName)));
   if (!text) return std::optional<WorkspaceManifest>{};
   return std::optional<WorkspaceManifest>(TRY(parse_manifest(*text)));
+}
+
+Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root) {
+  return load_manifest(TRY(workspace_folder_named(root)));
 }
 
 Result<std::filesystem::path> write_manifest(const std::filesystem::path& root, const WorkspaceManifest& manifest) {

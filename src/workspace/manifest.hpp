@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "workspace/workspace_role.hpp"
 
 namespace tessak {
@@ -125,7 +126,9 @@ void normalize_team(WorkspaceManifest& manifest);
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 // A manifest from the bytes of its file, its team normalised as load_manifest gives it.
 Result<WorkspaceManifest> parse_manifest(std::string_view text);
-// None when the root holds no manifest file.
+// None when the folder holds no manifest file.
+Result<std::optional<WorkspaceManifest>> load_manifest(const RootFolder& root);
+// The same for a caller that still names the folder by its path (workspace_folder_named).
 Result<std::optional<WorkspaceManifest>> load_manifest(const std::filesystem::path& root);
 // Creates the root when missing and replaces the manifest atomically; answers its path. For a
 // manifest nobody else can be changing (a test's fixture); an edit of a workspace's manifest

@@ -19,19 +19,16 @@ std::filesystem::path locks_relative_dir() { return std::filesystem::path(".tess
 
 }  // namespace
 
-Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root, WithoutLock without) {
+Result<ManifestLock> ManifestLock::hold(const RootFolder& root, WithoutLock without) {
   auto in_process = lock_workspace_files();
-  auto root_fd = TRY(open_root_folder(root));
-  const auto shown = root / locks_relative_dir() / "manifest.lock";
+  const auto shown = root.path() / locks_relative_dir() / "manifest.lock";
   // The folders below the root are made without following a link; the root is the caller's.
   auto lock = [&]() -> Result<BoundedFileLock> {
     const auto locks = TRY(make_folders_below(root, locks_relative_dir()));
-    return hold_file_lock_within(locks.get(), "manifest.lock", shown, root_fd.get(), kManifestLockWait);
+    return hold_file_lock_within(locks.get(), "manifest.lock", shown, root.fd(), kManifestLockWait);
   }();
-  if (lock && lock->outcome != LockWait::Busy) {
-    return ManifestLock(root, std::move(in_process), std::move(root_fd), std::move(lock->file));
-  }
-  if (without == WithoutLock::GoOn) return ManifestLock(root, std::move(in_process), std::move(root_fd), UniqueFd());
+  if (lock && lock->outcome != LockWait::Busy) return ManifestLock(root, std::move(in_process), std::move(lock->file));
+  if (without == WithoutLock::GoOn) return ManifestLock(root, std::move(in_process), UniqueFd());
   if (!lock) return fail(std::move(lock).error());
   return fail(AppError::other(
       fmt::format("the workspace manifest is being changed by another process: {} is still held after {} s; try again",
@@ -39,7 +36,7 @@ Result<ManifestLock> ManifestLock::hold(const std::filesystem::path& root, Witho
 }
 
 Result<std::optional<std::string>> ManifestLock::read_bytes() const {
-  return read_file_in(root_fd_.get(), std::string(kManifestFileName), manifest_path(root_));
+  return read_file_in(root_.fd(), std::string(kManifestFileName), manifest_path(root_.path()));
 }
 
 Result<std::optional<WorkspaceManifest>> ManifestLock::read() const {
@@ -49,7 +46,7 @@ Result<std::optional<WorkspaceManifest>> ManifestLock::read() const {
 }
 
 Result<WorkspaceManifest> ManifestLock::update(const ManifestEdit& edit, const MissingManifest& missing) const {
-  const auto path = manifest_path(root_);
+  const auto path = manifest_path(root_.path());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const auto read = TRY(read_bytes());
     if (!read && !missing) return fail(AppError::not_found("workspace manifest " + path.string()));
@@ -62,12 +59,12 @@ Result<WorkspaceManifest> ManifestLock::update(const ManifestEdit& edit, const M
       const auto now = read_bytes();
       return now && *now == read;
     };
-    if (TRY(write_file_atomic_at_if(root_fd_.get(), std::string(kManifestFileName), text, unchanged))) return manifest;
+    if (TRY(write_file_atomic_at_if(root_.fd(), std::string(kManifestFileName), text, unchanged))) return manifest;
   }
   return fail(AppError::other("the workspace manifest kept changing while it was edited: " + path.string()));
 }
 
-Result<WorkspaceManifest> update_manifest(const std::filesystem::path& root, const ManifestEdit& edit,
+Result<WorkspaceManifest> update_manifest(const RootFolder& root, const ManifestEdit& edit,
                                           const MissingManifest& missing, WithoutLock without) {
   const auto lock = TRY(ManifestLock::hold(root, without));
   return lock.update(edit, missing);

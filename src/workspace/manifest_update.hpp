@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "common/unique_fd.hpp"
 #include "workspace/manifest.hpp"
 
@@ -35,14 +36,14 @@ using MissingManifest = std::function<WorkspaceManifest()>;
 // editing the manifest from its own process: an edit made from a copy read earlier would undo
 // what another made since. So every edit takes the same lock, an advisory lock on
 // .tessak/locks/manifest.lock under the root, which every process that shares the folder sees,
-// and reads the manifest afresh under it. This process's threads also take the lock of
+// and reads the manifest afresh under it, in the folder held open. This process's threads also take the lock of
 // workspace files first.
 class ManifestLock {
  public:
   // Other "the workspace manifest is being changed by another process ..." when the lock is
   // held past kManifestLockWait, unless `without` says to go on. Where the file system takes no
   // lock, the edit goes on without: what remains then is update()'s check just before its rename.
-  static Result<ManifestLock> hold(const std::filesystem::path& root, WithoutLock without = WithoutLock::Refuse);
+  static Result<ManifestLock> hold(const RootFolder& root, WithoutLock without = WithoutLock::Refuse);
 
   // The manifest as it is on disk now, as load_manifest gives it.
   Result<std::optional<WorkspaceManifest>> read() const;
@@ -55,23 +56,18 @@ class ManifestLock {
   Result<WorkspaceManifest> update(const ManifestEdit& edit, const MissingManifest& missing = {}) const;
 
  private:
-  ManifestLock(std::filesystem::path root, std::unique_lock<std::recursive_mutex> in_process, UniqueFd root_fd,
-               UniqueFd lock_file)
-      : root_(std::move(root)),
-        in_process_(std::move(in_process)),
-        root_fd_(std::move(root_fd)),
-        lock_file_(std::move(lock_file)) {}
+  ManifestLock(RootFolder root, std::unique_lock<std::recursive_mutex> in_process, UniqueFd lock_file)
+      : root_(std::move(root)), in_process_(std::move(in_process)), lock_file_(std::move(lock_file)) {}
 
   Result<std::optional<std::string>> read_bytes() const;
 
-  std::filesystem::path root_;
+  RootFolder root_;
   std::unique_lock<std::recursive_mutex> in_process_;
-  UniqueFd root_fd_;
   UniqueFd lock_file_;  // closing it releases the lock
 };
 
 // One edit under a hold of its own: the way every command changes a manifest.
-Result<WorkspaceManifest> update_manifest(const std::filesystem::path& root, const ManifestEdit& edit,
+Result<WorkspaceManifest> update_manifest(const RootFolder& root, const ManifestEdit& edit,
                                           const MissingManifest& missing = {},
                                           WithoutLock without = WithoutLock::Refuse);
 

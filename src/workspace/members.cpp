@@ -25,7 +25,7 @@ struct GrantRecipient {
 // Every remaining member device whose identity is on file, each id checked for the path it
 // will name: found before anything is written, so that a bad entry fails the removal while
 // grants and manifest still agree.
-Result<std::vector<GrantRecipient>> grant_recipients(const std::filesystem::path& root,
+Result<std::vector<GrantRecipient>> grant_recipients(const RootFolder& root,
                                                      const WorkspaceManifest& manifest) {
   std::vector<GrantRecipient> recipients;
   for (const auto& member : manifest.team.members) {
@@ -38,7 +38,7 @@ Result<std::vector<GrantRecipient>> grant_recipients(const std::filesystem::path
 }
 
 // Seals the new epoch's key to every recipient.
-Status grant_new_epoch(const std::filesystem::path& root, const WorkspaceManifest& manifest,
+Status grant_new_epoch(const RootFolder& root, const WorkspaceManifest& manifest,
                        const std::vector<GrantRecipient>& recipients, std::uint32_t epoch, const WorkspaceKey& key,
                        const LocalDevice& device, const std::string& now) {
   for (const auto& [member, identity] : recipients) {
@@ -78,7 +78,7 @@ Result<std::vector<WorkspaceMember>> workspace_add_member(const WorkspaceContext
     manifest.team.members.push_back(std::move(member));
     return true;
   };
-  return std::move(TRY(update_manifest(workspace.root.path(), add)).team.members);
+  return std::move(TRY(update_manifest(workspace.root, add)).team.members);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_update_member_role(const WorkspaceContext& workspace,
@@ -96,12 +96,12 @@ Result<std::vector<WorkspaceMember>> workspace_update_member_role(const Workspac
     found->role = role;
     return true;
   };
-  return std::move(TRY(update_manifest(workspace.root.path(), update)).team.members);
+  return std::move(TRY(update_manifest(workspace.root, update)).team.members);
 }
 
 Result<std::vector<WorkspaceMember>> workspace_remove_member(const WorkspaceContext& workspace,
                                                              std::string_view member_id) {
-  const auto& root = workspace.root.path();
+  const auto& root = workspace.root;
   // Under the manifest's lock the rotation starts from the epoch on disk and seals the new key
   // only to the members still there: a removal made meanwhile by another installation is
   // neither undone nor handed the new key.

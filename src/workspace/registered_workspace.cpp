@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "common/app_data_dir.hpp"
-#include "common/paths.hpp"
 #include "workspace/registry.hpp"
 
 namespace tessak {
@@ -25,11 +23,7 @@ Result<WorkspaceInfo> open_registered_workspace(std::string_view id) {
 }
 
 Result<WorkspaceContext> registered_workspace_context(std::string_view id) {
-  const auto entry = TRY(registry_entry(id));
-  const std::filesystem::path root = entry.root_path;
-  const auto app_data = TRY(app_data_dir());
-  const auto opened = same_path(root, app_data) ? TRY(open_app_data_workspace(root)) : TRY(open_folder_workspace(root));
-  return WorkspaceContext{TRY(open_root_as_given(root)), opened.manifest, opened.manifest_path, opened.local_device_id};
+  return open_workspace_context(TRY(registry_entry(id)).root_path);
 }
 
 }  // namespace tessak

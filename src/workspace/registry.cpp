@@ -36,7 +36,7 @@ Status save_registry(const WorkspaceRegistry& registry) {
 
 Result<WorkspaceRegistry> default_registry() {
   const auto data = TRY(app_data_dir());
-  const auto opened = TRY(open_app_data_workspace(data));
+  const auto opened = TRY(open_app_data_workspace(TRY(workspace_folder_named(data))));
   WorkspaceRegistry registry;
   registry.active_workspace_id = opened.manifest.id;
   registry.workspaces.push_back({opened.manifest.id, opened.manifest.name, path_text(data)});

@@ -12,13 +12,23 @@ std::optional<std::string> shared_folder_workspace_id(const WorkspaceManifest& m
   return manifest.id;
 }
 
-std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root) {
+std::optional<std::string> shared_folder_workspace_id(const RootFolder& root) {
   const auto manifest = load_manifest(root);
   if (!manifest || !*manifest) return std::nullopt;
   return shared_folder_workspace_id(**manifest);
 }
 
+std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root) {
+  const auto folder = workspace_folder_named(root);
+  if (!folder) return std::nullopt;
+  return shared_folder_workspace_id(*folder);
+}
+
 Result<std::size_t> device_identity_file_count(const std::filesystem::path& root) {
+  return device_identity_file_count(TRY(workspace_folder_named(root)));
+}
+
+Result<std::size_t> device_identity_file_count(const RootFolder& root) {
   const auto entries = TRY(list_below(root, devices_relative_dir()));
   std::size_t devices = 0;
   for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "workspace/active_workspace.hpp"
 #include "workspace/database.hpp"
 #include "workspace/notes_root.hpp"
@@ -32,11 +33,15 @@ Result<WorkspaceContext> registered_workspace_context(std::string_view id);
 // The id of the folder workspace at `root`, a folder that several installations may share;
 // none for the application-data workspace (this installation's alone) and for a root whose
 // manifest is missing or cannot be read.
+std::optional<std::string> shared_folder_workspace_id(const RootFolder& root);
+// The same for a caller that still names the folder by its path.
 std::optional<std::string> shared_folder_workspace_id(const std::filesystem::path& root);
 // The same from a manifest the caller holds already.
 std::optional<std::string> shared_folder_workspace_id(const WorkspaceManifest& manifest);
 // How many device identity files ("dev_*.json") the workspace at `root` holds: how many devices
 // have ever joined it.
+Result<std::size_t> device_identity_file_count(const RootFolder& root);
+// The same for a caller that still names the folder by its path.
 Result<std::size_t> device_identity_file_count(const std::filesystem::path& root);
 
 }  // namespace tessak

@@ -3,6 +3,7 @@
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
 #include "workspace/database.hpp"
+#include "workspace/listed_folder.hpp"
 #include "workspace/workspace_open.hpp"
 
 namespace tessak {
@@ -34,10 +35,9 @@ Status copy_folder_into(int source_fd, const std::filesystem::path& source, int 
                         const std::filesystem::path& destination, FlushBatch& batch) {
   for (const auto& entry : TRY(list_open_folder(source_fd))) {
     if (entry.type == RootedEntryType::Folder) {
-      const auto inner = TRY(open_sub_folder(source_fd, entry.name));
-      if (!inner) continue;
+      const auto inner = TRY(open_listed_folder(source_fd, entry.name, source / entry.name));
       const auto made = TRY(make_folders_in(destination_fd, destination, entry.name, &batch));
-      TRY_STATUS(copy_folder_into(inner->get(), source / entry.name, made.get(), destination / entry.name, batch));
+      TRY_STATUS(copy_folder_into(inner.get(), source / entry.name, made.get(), destination / entry.name, batch));
     } else if (entry.type == RootedEntryType::File) {
       TRY_STATUS(copy_file_into(source_fd, source, destination_fd, entry.name, batch));
     }
@@ -47,16 +47,9 @@ Status copy_folder_into(int source_fd, const std::filesystem::path& source, int 
 
 }  // namespace
 
-Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(source, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return {};
-  std::filesystem::create_directories(destination, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  const auto source_fd = TRY(open_root_folder(source));
-  const auto destination_fd = TRY(open_root_folder(destination));
+Status copy_folder(const RootFolder& source, const RootFolder& destination) {
   FlushBatch batch;
-  auto copied = copy_folder_into(source_fd.get(), source, destination_fd.get(), destination, batch);
+  auto copied = copy_folder_into(source.fd(), source.path(), destination.fd(), destination.path(), batch);
   // What was copied stays, and reaches the disk, when a later file fails.
   auto flushed = batch.flush();
   TRY_STATUS(copied);
@@ -68,21 +61,20 @@ Result<WorkspaceInfo> copy_current_workspace(std::string_view name, std::string_
                                              Guarded<sqlite::Connection>& db, const MakeCurrent& make_current) {
   const auto current = TRY(current_workspace(notes_override));
   auto created = TRY(create_folder_workspace(name, root_path));
+  const auto created_folder = TRY(held_folder(created));
   {
+    const auto database = TRY(database_location(created_folder, created.storage_kind));
     auto current_db = db.lock();
-    TRY_STATUS(vacuum_into(*current_db, created.database_path));
+    TRY_STATUS(vacuum_into(*current_db, database));
   }
-  std::error_code ec;
-  const auto source = std::filesystem::canonical(current.notes_path, ec);
-  if (!ec) {
-    const auto destination = std::filesystem::canonical(created.notes_path, ec);
-    if (ec) return fail(app_error_from_io(ec));
-    if (source != destination) {
-      if (lies_inside(destination, source)) {
-        return fail(AppError::other("workspace notes folder cannot be inside the current notes vault"));
-      }
-      TRY_STATUS(copy_dir_recursive(source, destination));
+  // Each notes folder is opened once, and the copy goes from the one to the other through them.
+  const auto source = TRY(workspace_notes_dir(TRY(held_folder(current)), current.storage_kind, notes_override));
+  const auto destination = TRY(workspace_notes_dir(created_folder, created.storage_kind, std::nullopt));
+  if (source.path() != destination.path()) {
+    if (lies_inside(destination.path(), source.path())) {
+      return fail(AppError::other("workspace notes folder cannot be inside the current notes vault"));
     }
+    TRY_STATUS(copy_folder(source, destination));
   }
   return make_current(std::move(created));
 }

@@ -43,6 +43,9 @@ struct WorkspaceInfo {
   std::optional<std::uint32_t> current_key_epoch;
   std::string device_id;
   std::string device_fingerprint;
+  // The folder the description was made from, held open (never answered): making the workspace
+  // current opens its database in it, not by root_path again. None where no folder was opened.
+  std::optional<RootFolder> folder;
 };
 
 template <>
@@ -65,6 +68,10 @@ struct json::Describe<WorkspaceInfo> {
       json::required("deviceId", &WorkspaceInfo::device_id),
       json::required("deviceFingerprint", &WorkspaceInfo::device_fingerprint));
 };
+
+// The folder the description holds; Other "workspace folder {root} is not open" for one made
+// without it.
+Result<RootFolder> held_folder(const WorkspaceInfo& info);
 
 // Makes a workspace current for a command that ends on another workspace: the caller's
 // business (sessions, vault key, database), called exactly where the switch belongs.

@@ -2,6 +2,7 @@
 
 #include "common/app_data_dir.hpp"
 #include "common/paths.hpp"
+#include "common/planted_links.hpp"
 #include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
@@ -198,8 +199,9 @@ Result<WorkspaceInfo> delete_workspace_folder(std::string_view id, std::string_v
   const auto before = TRY(current_workspace(notes_override));
   TRY(unregister_workspace(id));
   auto after = TRY(after_unregistering(id, before.id, notes_override, make_current));
-  // Links inside the folder are removed, never followed out of it.
-  TRY_STATUS(remove_below(info.root_path.parent_path(), info.root_path.filename()));
+  // Removed from the folder above it, opened once; links inside are removed, never followed out.
+  const auto parent = TRY(open_folder_following_own_links(info.root_path.parent_path(), MissingFolder::Refuse));
+  TRY_STATUS(remove_below(parent, info.root_path.filename()));
   return after;
 }
 

@@ -1,6 +1,9 @@
 #include "workspace/workspace_open.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
@@ -45,13 +48,6 @@ constexpr std::string_view kGitignore =
     "exports/\n"
     "*.tessakbackup\n";
 
-Status create_folders(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return {};
-}
-
 bool status_readable(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -71,7 +67,7 @@ WorkspaceManifest default_app_data_manifest() {
 
 // This installation's device, made when it has none, after the temporary files that writes cut
 // short left at the root (young ones may be a write in progress) are gone.
-Result<LocalDevice> local_device_for_opening(const std::filesystem::path& root, const std::string& now) {
+Result<LocalDevice> local_device_for_opening(const RootFolder& root, const std::string& now) {
   remove_stale_write_temps_below(root, {});
   return load_or_create_device(root, device_label(), now);
 }
@@ -92,7 +88,7 @@ bool needs_preparation(const WorkspaceManifest& manifest) {
 
 // The creator bound to this device when it is bound to none, and key epoch 1 with its
 // self-grant when the workspace has no epoch; answers whether the manifest changed.
-Result<bool> bring_into_place(const std::filesystem::path& root, WorkspaceManifest& manifest, const LocalDevice& device,
+Result<bool> bring_into_place(const RootFolder& root, WorkspaceManifest& manifest, const LocalDevice& device,
                               const std::string& now) {
   bool changed = false;
   auto* creator = creator_of(manifest);
@@ -117,7 +113,7 @@ Result<bool> bring_into_place(const std::filesystem::path& root, WorkspaceManife
 // Loads the manifest (or makes it) and prepares it. The manifest is written only when the
 // opening changes it, and then as an edit of the file as it is by then: an opening that wrote
 // back what it had read would undo what another installation sharing the folder wrote since.
-Result<OpenedWorkspace> open_prepared(const std::filesystem::path& root, const MissingManifest& missing) {
+Result<OpenedWorkspace> open_prepared(const RootFolder& root, const MissingManifest& missing) {
   const auto lock = lock_workspace_files();
   auto manifest = TRY(load_manifest(root));
   const std::string now = now_rfc3339();
@@ -126,15 +122,34 @@ Result<OpenedWorkspace> open_prepared(const std::filesystem::path& root, const M
     const auto prepare = [&](WorkspaceManifest& fresh) { return bring_into_place(root, fresh, device, now); };
     manifest = TRY(update_manifest(root, prepare, missing, WithoutLock::GoOn));
   }
-  return OpenedWorkspace{std::move(*manifest), manifest_path(root), device.identity.device_id};
+  return OpenedWorkspace{std::move(*manifest), manifest_path(root.path()), device.identity.device_id};
 }
 
-// Opens the workspace at a root the way its kind asks: the application-data folder holds the
-// "local_app_data" workspace, any other folder a folder workspace.
-Result<OpenedWorkspace> open_by_root(const std::filesystem::path& root) {
+// Whether the folder held open is the application-data folder, however either is named.
+Result<bool> is_app_data_folder(const RootFolder& root) {
   const auto data = TRY(app_data_dir());
-  if (same_path(root, data)) return open_app_data_workspace(root);
-  return open_folder_workspace(root);
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(root.fd(), &held) != 0) return fail(app_error_from_errno(errno));
+  if (::stat(data.c_str(), &named) != 0) return fail(app_error_from_errno(errno));
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Refuses a path typed for a workspace that names no folder to make: one without a folder above
+// it, or one whose last part is "." or "..". A trailing separator leaves an empty last component;
+// the folder is then the parent's last component.
+Status check_new_workspace_path(const std::filesystem::path& path) {
+  const auto parent = path.parent_path();
+  if (parent.empty()) return fail(AppError::other("invalid workspace path"));
+  std::filesystem::path base = parent;
+  std::filesystem::path last = path.filename();
+  if (last.empty()) {
+    last = parent.filename();
+    base = parent.parent_path();
+    if (base.empty()) return fail(AppError::other("invalid workspace path"));
+  }
+  if (last.empty() || last == ".." || last == ".") return fail(AppError::other("invalid workspace path"));
+  return {};
 }
 
 }  // namespace
@@ -145,23 +160,33 @@ Result<std::filesystem::path> active_workspace_root() {
   return std::move(*root);
 }
 
-Result<WorkspaceContext> open_active_workspace() {
-  const auto root = TRY(active_workspace_root());
-  auto opened = TRY(open_by_root(root));
-  return WorkspaceContext{TRY(open_root_as_given(root)), std::move(opened.manifest), std::move(opened.manifest_path),
+Result<RootFolder> workspace_folder_named(const std::filesystem::path& root) {
+  return open_folder_following_own_links(root, MissingFolder::Make);
+}
+
+Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root) {
+  auto folder = TRY(workspace_folder_named(root));
+  auto opened = TRY(open_workspace(folder));
+  return WorkspaceContext{std::move(folder), std::move(opened.manifest), std::move(opened.manifest_path),
                           std::move(opened.local_device_id)};
 }
 
-Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root) {
+Result<WorkspaceContext> open_active_workspace() { return open_workspace_context(TRY(active_workspace_root())); }
+
+Result<OpenedWorkspace> open_workspace(const RootFolder& root) {
+  if (TRY(is_app_data_folder(root))) return open_app_data_workspace(root);
+  return open_folder_workspace(root);
+}
+
+Result<OpenedWorkspace> open_folder_workspace(const RootFolder& root) {
   return open_prepared(root, [] { return new_manifest("Workspace"); });
 }
 
-Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& root) {
+Result<OpenedWorkspace> open_app_data_workspace(const RootFolder& root) {
   return open_prepared(root, default_app_data_manifest);
 }
 
-Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest,
-                                          ManifestOnDisk on_disk) {
+Result<OpenedWorkspace> prepare_workspace(const RootFolder& root, WorkspaceManifest manifest, ManifestOnDisk on_disk) {
   const auto lock = lock_workspace_files();
   const std::string now = now_rfc3339();
   const LocalDevice device = TRY(local_device_for_opening(root, now));
@@ -179,10 +204,10 @@ Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, Wor
     return manifest;
   };
   auto prepared = TRY(update_manifest(root, replace, none_on_disk));
-  return OpenedWorkspace{std::move(prepared), manifest_path(root), device.identity.device_id};
+  return OpenedWorkspace{std::move(prepared), manifest_path(root.path()), device.identity.device_id};
 }
 
-void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_root) {
+void remove_stale_notebook_write_temps(const RootFolder& workspace_root) {
   const std::filesystem::path notebook = std::filesystem::path(".tessak") / "notebook";
   remove_stale_write_temps_below(workspace_root, notebook);
   for (const char* folder : {"changes", "objects", "heads", "index", "sync"}) {
@@ -190,45 +215,25 @@ void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_ro
   }
 }
 
-Result<std::filesystem::path> canonical_workspace_root(std::string_view text) {
+Result<RootFolder> open_workspace_root(std::string_view text) {
   const std::filesystem::path path{std::string(text)};
-  std::error_code ec;
-  if (status_readable(path)) {
-    auto canonical = std::filesystem::canonical(path, ec);
-    if (ec) return fail(app_error_from_io(ec));
-    return canonical;
-  }
-  const auto parent = path.parent_path();
-  if (parent.empty()) return fail(AppError::other("invalid workspace path"));
-  // A trailing separator leaves an empty last component; the folder is then the parent's
-  // last component.
-  std::filesystem::path base = parent;
-  std::filesystem::path last = path.filename();
-  if (last.empty()) {
-    last = parent.filename();
-    base = parent.parent_path();
-    if (base.empty()) return fail(AppError::other("invalid workspace path"));
-  }
-  if (last.empty() || last == ".." || last == ".") return fail(AppError::other("invalid workspace path"));
-  TRY_STATUS(create_folders(base));
-  auto canonical_parent = std::filesystem::canonical(base, ec);
-  if (ec) return fail(app_error_from_io(ec));
-  return canonical_parent / last;
+  // Only the form of a path that names nothing yet is looked at; the walk then makes it.
+  if (!status_readable(path)) TRY_STATUS(check_new_workspace_path(path));
+  return workspace_folder_named(path);
 }
 
-Result<WorkspaceInfo> open_workspace_at(std::string_view text) {
-  const auto root = TRY(canonical_workspace_root(text));
-  TRY_STATUS(create_folders(root));
-  const auto opened = TRY(open_by_root(root));
+Result<WorkspaceInfo> open_workspace_at(std::string_view text) { return open_workspace_in(TRY(open_workspace_root(text))); }
+
+Result<WorkspaceInfo> open_workspace_in(const RootFolder& root) {
+  const auto opened = TRY(open_workspace(root));
   return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
 }
 
-Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, const WorkspaceManifest& manifest,
+Result<WorkspaceInfo> describe_workspace(const RootFolder& root, const WorkspaceManifest& manifest,
                                          const std::filesystem::path& manifest_path,
                                          const std::optional<std::string>& notes_override) {
   const std::string& kind = manifest.storage.kind;
-  const auto database = database_path(root, kind);
-  TRY_STATUS(create_folders(database.parent_path()));
+  TRY(database_location(root, kind));
   if (kind != kAppDataKind) TRY_STATUS(create_folders_below(root, ".tessak"));
   auto notes = TRY(workspace_notes_dir(root, kind, notes_override)).path();
 
@@ -237,9 +242,9 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   info.name = manifest.name;
   info.storage_kind = kind;
   info.status_label = kind == kAppDataKind ? "Stored on this device" : "Stored in your folder";
-  info.root_path = root;
+  info.root_path = root.path();
   info.manifest_path = manifest_path;
-  info.database_path = database;
+  info.database_path = database_path(root.path(), kind);
   info.notes_path = std::move(notes);
   info.secrets_encrypted = manifest.crypto.secrets_encrypted;
   // The device fields are informative: a device that cannot be loaded leaves them empty.
@@ -253,29 +258,36 @@ Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, cons
   info.current_user_display_name = member ? member->display_name : "Local admin";
   info.can_manage_members = role_may_manage_members(info.current_user_role);
   info.current_key_epoch = manifest.crypto.current_epoch;
+  info.folder = root;
   return info;
 }
 
-Result<RootFolder> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
-                                                  const std::optional<std::string>& notes_override) {
+Result<RootFolder> workspace_notes_dir(const RootFolder& root, std::string_view storage_kind,
+                                       const std::optional<std::string>& notes_override) {
   if (notes_override && !is_blank(*notes_override)) return resolve_notes_root(notes_override);
   if (storage_kind == kAppDataKind) return resolve_notes_root(std::nullopt);
   // Whoever writes into a shared workspace folder could put here a link to a folder of the user's
   // elsewhere, which every note read and write, and the runbooks' memory, would then reach.
-  return open_folder_following_own_links(root / "notes");
+  return open_folder_following_own_links(root, "notes");
+}
+
+Result<RootFolder> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
+                                       const std::optional<std::string>& notes_override) {
+  return workspace_notes_dir(TRY(workspace_folder_named(root)), storage_kind, notes_override);
 }
 
 Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_override) {
-  const auto root = TRY(active_workspace_root());
-  const auto opened = TRY(open_by_root(root));
+  const auto root = TRY(workspace_folder_named(TRY(active_workspace_root())));
+  const auto opened = TRY(open_workspace(root));
   auto info = TRY(describe_workspace(root, opened.manifest, opened.manifest_path, notes_override));
   TRY_STATUS(register_workspace(info));
   return info;
 }
 
 Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string_view root_path) {
-  const auto root = TRY(canonical_workspace_root(root_path));
-  for (const auto& folder : {root, root / "data", root / "notes", root / ".tessak"}) TRY_STATUS(create_folders(folder));
+  const auto root = TRY(open_workspace_root(root_path));
+  for (const char* folder : {"data", "notes"}) TRY(open_folder_following_own_links(root, folder));
+  TRY_STATUS(create_folders_below(root, ".tessak"));
   TRY_STATUS(write_gitignore(root));
 
   const auto lock = lock_workspace_files();
@@ -286,11 +298,10 @@ Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string
   return describe_workspace(root, opened.manifest, opened.manifest_path, std::nullopt);
 }
 
-Status write_gitignore(const std::filesystem::path& root) {
+Status write_gitignore(const RootFolder& root) {
   // Whatever is there already, a link included, is the user's.
-  std::error_code ec;
-  const auto existing = std::filesystem::symlink_status(root / ".gitignore", ec);
-  if (!ec && existing.type() != std::filesystem::file_type::not_found) return {};
+  const auto existing = status_below(root, ".gitignore");
+  if (existing && *existing) return {};
   return write_file_below(root, ".gitignore", kGitignore);
 }
 

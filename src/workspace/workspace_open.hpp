@@ -23,13 +23,25 @@ struct OpenedWorkspace {
 // NotFound "workspace" when the registry lists none. Neither tested nor canonicalised.
 Result<std::filesystem::path> active_workspace_root();
 
+// A workspace folder named by its path, opened once as open_folder_following_own_links opens it
+// (made with its missing parents when missing): everything an opening reads or writes is then
+// reached below it, never by the name again.
+Result<RootFolder> workspace_folder_named(const std::filesystem::path& root);
+
+// The workspace at the root (opened as workspace_folder_named opens it), as a change recorded in
+// it sees it: its folder, manifest and local device.
+Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root);
+// The same for the registry's active entry.
 Result<WorkspaceContext> open_active_workspace();
 
+// Opens the workspace in the folder the way its kind asks: the application-data folder holds the
+// "local_app_data" workspace, any other folder a folder workspace.
+Result<OpenedWorkspace> open_workspace(const RootFolder& root);
 // Load or make the manifest ("Workspace", kind "local_folder"), then prepare.
-Result<OpenedWorkspace> open_folder_workspace(const std::filesystem::path& root);
+Result<OpenedWorkspace> open_folder_workspace(const RootFolder& root);
 // Load or make the default manifest ("local-default", "Personal", kind "local_app_data"),
 // then prepare.
-Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& root);
+Result<OpenedWorkspace> open_app_data_workspace(const RootFolder& root);
 
 // Makes `manifest` the workspace's manifest (a restored or a new workspace) with what every
 // opening brings into place: the local device, the creator bound to it, key epoch 1 with its
@@ -38,23 +50,34 @@ Result<OpenedWorkspace> open_app_data_workspace(const std::filesystem::path& roo
 // A new workspace is made only where, under the manifest's lock, the folder holds no manifest:
 // another installation may be making one in the same folder at the same moment.
 enum class ManifestOnDisk { Replace, Refuse };
-Result<OpenedWorkspace> prepare_workspace(const std::filesystem::path& root, WorkspaceManifest manifest,
+Result<OpenedWorkspace> prepare_workspace(const RootFolder& root, WorkspaceManifest manifest,
                                           ManifestOnDisk on_disk = ManifestOnDisk::Replace);
 
-// The canonical form of an existing path; for a path that does not exist yet, its parent
-// (created) in canonical form with the last component appended.
-Result<std::filesystem::path> canonical_workspace_root(std::string_view path_text);
+// The folder a path that the user typed names, opened once as workspace_folder_named opens it;
+// Other "invalid workspace path" for a path that names no folder to make (a missing one that ends
+// in "..", or one without a folder above it).
+Result<RootFolder> open_workspace_root(std::string_view path_text);
 
 // The workspace at a folder (created when missing), opened and described; not registered,
 // not made current.
 Result<WorkspaceInfo> open_workspace_at(std::string_view path_text);
+// The same for a folder held open.
+Result<WorkspaceInfo> open_workspace_in(const RootFolder& root);
 
-Result<WorkspaceInfo> describe_workspace(const std::filesystem::path& root, const WorkspaceManifest& manifest,
+// Describes the workspace of the folder held open, making the folders it keeps its database and
+// notes in when missing; the description holds the folder (WorkspaceInfo::folder).
+Result<WorkspaceInfo> describe_workspace(const RootFolder& root, const WorkspaceManifest& manifest,
                                          const std::filesystem::path& manifest_path,
                                          const std::optional<std::string>& notes_override);
 
+// The notes folder of the workspace held open: a folder of the user's choice, the notes folder of
+// the home folder for the application-data workspace, else "notes" below the workspace folder
+// (made when missing), each opened once as open_folder_following_own_links opens it.
+Result<RootFolder> workspace_notes_dir(const RootFolder& root, std::string_view storage_kind,
+                                       const std::optional<std::string>& notes_override);
+// The same for a caller that still names the workspace folder by its path.
 Result<RootFolder> workspace_notes_dir(const std::filesystem::path& root, std::string_view storage_kind,
-                                                  const std::optional<std::string>& notes_override);
+                                       const std::optional<std::string>& notes_override);
 
 // The active workspace, described and registered again (its entry moves to the end).
 Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_override);
@@ -62,8 +85,8 @@ Result<WorkspaceInfo> current_workspace(const std::optional<std::string>& notes_
 // A new folder workspace with data/, notes/, .tessak/ and a .gitignore; not made current.
 Result<WorkspaceInfo> create_folder_workspace(std::string_view name, std::string_view root_path);
 
-// Writes the .gitignore template unless the root already has a .gitignore.
-Status write_gitignore(const std::filesystem::path& root);
+// Writes the .gitignore template unless the folder already has a .gitignore.
+Status write_gitignore(const RootFolder& root);
 
 // Moves the workspace's entry to the end of the registry and marks it active.
 Status register_workspace(const WorkspaceInfo& info);
@@ -71,6 +94,6 @@ Status register_workspace(const WorkspaceInfo& info);
 // Removes the temporary files that saves cut short (a kill, a crash) left in the notebook's
 // history folders, once they are old enough that no write can still be on its way. Run once
 // at start-up: these folders are large, and every recording would otherwise list them again.
-void remove_stale_notebook_write_temps(const std::filesystem::path& workspace_root);
+void remove_stale_notebook_write_temps(const RootFolder& workspace_root);
 
 }  // namespace tessak

@@ -20,6 +20,10 @@ namespace {
 using tessak::testing::database_file;
 using tessak::testing::IsolatedHome;
 
+// The file the state's connection has open, as its name resolves here: the connection reaches it
+// through the descriptor of its folder.
+std::string open_file(AppState& state) { return std::filesystem::canonical(database_file(state)).string(); }
+
 class Activation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +51,7 @@ TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
   auto info = create_folder_workspace("Ops", (home.dir() / "ops").string()).value();
   auto active = activate_workspace(info, *state);
   ASSERT_TRUE(active) << active.error().text();
-  EXPECT_EQ(database_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
+  EXPECT_EQ(open_file(*state), (home.dir() / "ops" / "data" / "tessak.sqlite").string());
   EXPECT_TRUE(state->pty_sessions->sessions.empty());
   EXPECT_TRUE(events->wait_for_exits("s1", 1));
   EXPECT_TRUE(tessak::testing::wait_until_gone(session_pid));
@@ -60,11 +64,11 @@ TEST_F(Activation, ReplacesTheDatabaseEndsSessionsAndLocksTheVault) {
 TEST_F(Activation, ADatabaseThatCannotOpenChangesNothing) {
   auto info = create_folder_workspace("Ops", (home.dir() / "ops").string()).value();
   std::filesystem::create_directories(info.database_path);  // a folder where the file should be
-  const auto before = database_file(*state);
+  const auto before = open_file(*state);
   auto active = activate_workspace(info, *state);
   ASSERT_FALSE(active);
   EXPECT_EQ(active.error().kind(), ErrorKind::Db);
-  EXPECT_EQ(database_file(*state), before);
+  EXPECT_EQ(open_file(*state), before);
   EXPECT_EQ(state->pty_sessions->sessions.size(), 1u);
   EXPECT_TRUE(state->vault_key.read()->has_value());
   EXPECT_EQ(load_registry().value().active_workspace_id, "local-default");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "common/planted_links.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -86,6 +87,41 @@ TEST(Database, VacuumIntoMakesANewFileOnly) {
   std::ofstream(taken) << "keep";
   EXPECT_EQ(vacuum_into(db, taken).error().text(), "database already exists at " + taken.string());
   EXPECT_EQ(read_file_text(taken).value(), "keep");
+}
+
+// The database and the journals SQLite makes beside it as it goes (a rollback journal at each
+// write, the write-ahead log when that mode is switched on) are reached through the folder held
+// open: after the folder was moved away and a link put at its name, every write still lands in
+// the database, each journal beside it, and nothing where the link leads. The connection alone
+// holds the folder, until its journals are gone.
+TEST(Database, JournalsAreMadeInTheHeldFolderNotWhereItsNameLeads) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "team" / "data");
+  std::filesystem::create_directories(dir / "elsewhere" / "data");
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto descriptors_before = open_descriptors();
+  {
+    auto db =
+        open_database(DatabaseLocation{open_folder_following_own_links(dir / "team" / "data").value(), "tessak.sqlite"})
+            .value();
+    ASSERT_TRUE(db.execute_batch("PRAGMA journal_mode = DELETE; CREATE TABLE kept (x TEXT);"));
+    std::filesystem::rename(dir / "team", dir / "moved");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "team");
+    for (const char* mode : {"DELETE", "WAL"}) {
+      const auto written = db.execute_batch(std::string("PRAGMA journal_mode = ") + mode +
+                                            "; INSERT INTO kept VALUES ('" + mode + "');");
+      ASSERT_TRUE(written) << mode << ": " << written.error().text();
+      EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere" / "data")) << mode;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere" / "data"));
+  EXPECT_EQ(open_descriptors(), descriptors_before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "moved" / "data"), std::filesystem::directory_iterator()),
+            1);
+  auto moved = open_database(dir / "moved" / "data" / "tessak.sqlite").value();
+  EXPECT_EQ(count(moved, "SELECT COUNT(*) FROM kept"), 2);
 }
 
 TEST(Database, UnopenableFileIsADbError) {

@@ -49,6 +49,7 @@ class DeviceApprovals : public ::testing::Test {
 
   IsolatedHome home;
   std::filesystem::path root = home.app_data();
+  RootFolder folder() const { return workspace_folder_named(root).value(); }
   KeptWorkspace active;
   std::string member;
 };
@@ -121,8 +122,8 @@ TEST_F(DeviceApprovals, ApprovalBindsTheDeviceAndGrantsTheCurrentKey) {
   EXPECT_EQ(bound.signing_public_key, request.signing_public_key);
   EXPECT_EQ(bound.status, "active");
   EXPECT_TRUE(std::filesystem::exists(key_grant_path(root, member, request.device_id).value()));
-  EXPECT_TRUE(read_device_identity(root, request.device_id).value().has_value());
-  EXPECT_EQ(load_device_approval(root, id).value().status, "approved");
+  EXPECT_TRUE(read_device_identity(folder(), request.device_id).value().has_value());
+  EXPECT_EQ(load_device_approval(folder(), id).value().status, "approved");
   EXPECT_EQ(error_of(approve_device(workspace(), id)), "device request is not pending");
 
   const auto second = request_device_approval(workspace(), new_request(9)).value().id;
@@ -157,8 +158,8 @@ TEST_F(DeviceApprovals, TheBoundDeviceApprovedAgainGetsTheCurrentEpoch) {
   ASSERT_TRUE(pending) << pending.error().text();
   EXPECT_TRUE(pending->empty());
   EXPECT_EQ(grant_epoch(), 2);
-  EXPECT_EQ(load_device_approval(root, id).value().status, "approved");
-  EXPECT_TRUE(read_device_identity(root, request.device_id).value().has_value());
+  EXPECT_EQ(load_device_approval(folder(), id).value().status, "approved");
+  EXPECT_TRUE(read_device_identity(folder(), request.device_id).value().has_value());
   const auto manifest = load_manifest(root).value().value();
   ASSERT_EQ(manifest.team.members.size(), 2u);
   const auto& bound = manifest.team.members[1];

@@ -15,6 +15,7 @@
 #include "support/isolated_home.hpp"
 #include "workspace/local_device.hpp"
 #include "workspace/manifest.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -50,12 +51,13 @@ class KeyGrantTest : public ::testing::Test {
   }
 
   std::string load_error() {
-    auto key = load_workspace_key(root, "local-owner");
+    auto key = load_workspace_key(folder(), "local-owner");
     return key ? "opened" : key.error().text();
   }
 
   IsolatedHome home;
   std::filesystem::path root = home.dir() / "ws";
+  RootFolder folder() const { return workspace_folder_named(root).value(); }
   std::optional<LocalDevice> device;
   std::optional<NewKeyEpoch> epoch;
 };
@@ -77,9 +79,9 @@ TEST_F(KeyGrantTest, SelfGrantOpensToTheSealedKey) {
   const auto grant = self_grant();
   EXPECT_EQ(epoch->workspace_key.size(), 32u);
   EXPECT_EQ(epoch->epoch.epoch, 1u);
-  ASSERT_TRUE(write_key_grant(root, grant));
+  ASSERT_TRUE(write_key_grant(folder(), grant));
   EXPECT_TRUE(std::filesystem::exists(root / ".tessak/team/grants/local-owner" / (device->identity.device_id + ".json")));
-  auto key = load_workspace_key(root, "local-owner");
+  auto key = load_workspace_key(folder(), "local-owner");
   ASSERT_TRUE(key) << key.error().text();
   EXPECT_EQ(*key, epoch->workspace_key);
   EXPECT_EQ(decode_base64(grant.sealed_key.ciphertext).value().size(), 48u);
@@ -101,7 +103,7 @@ TEST_F(KeyGrantTest, SigningBodyIsTheCompactGrantWithoutItsSignature) {
 }
 
 TEST_F(KeyGrantTest, TamperedGrantsAreRefused) {
-  ASSERT_TRUE(write_key_grant(root, self_grant()));
+  ASSERT_TRUE(write_key_grant(folder(), self_grant()));
   const auto original = read_file_text(key_grant_path(root, "local-owner", device->identity.device_id).value()).value();
   const auto restore = [&] {
     std::ofstream(key_grant_path(root, "local-owner", device->identity.device_id).value(), std::ios::trunc) << original;
@@ -139,7 +141,7 @@ TEST_F(KeyGrantTest, AGrantIssuedByAnotherDeviceIsRefused) {
   const auto grant = issue_key_grant("ws_1", 1, epoch->workspace_key, "local-owner", device->identity, "owner",
                                      other.signing, "t")
                          .value();
-  ASSERT_TRUE(write_key_grant(root, grant));
+  ASSERT_TRUE(write_key_grant(folder(), grant));
   EXPECT_EQ(load_error(), "crypto error: grant issuer does not match the provided device");
 }
 
@@ -249,7 +251,7 @@ TEST_F(KeyGrantTest, AGrantSealedToAnotherDeviceDoesNotOpen) {
   const auto body = grant_signing_body(grant).value();
   grant.signature = encode_base64(
       device->keys.signing.sign(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())).value());
-  ASSERT_TRUE(write_key_grant(root, grant));
+  ASSERT_TRUE(write_key_grant(folder(), grant));
   EXPECT_EQ(load_error(), "crypto error: sealed-box open failed (wrong device or tampered)");
 }
 
@@ -266,7 +268,7 @@ TEST_F(KeyGrantTest, LowOrderKeysNeverBecomeKeys) {
   const auto body = grant_signing_body(grant).value();
   grant.signature = encode_base64(
       device->keys.signing.sign(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())).value());
-  ASSERT_TRUE(write_key_grant(root, grant));
+  ASSERT_TRUE(write_key_grant(folder(), grant));
   EXPECT_EQ(load_error(), "crypto error: sealed-box open failed (wrong device or tampered)");
 }
 

@@ -10,6 +10,7 @@
 #include "common/json/parse.hpp"
 #include "support/isolated_home.hpp"
 #include "workspace/key_grant.hpp"
+#include "workspace/workspace_open.hpp"
 
 namespace tessak {
 namespace {
@@ -176,22 +177,22 @@ TEST(DeviceIdentityRules, FingerprintLabelAndImportChecks) {
   home.env().set("HOSTNAME", " host ");
   EXPECT_EQ(device_label(), " host ");
 
-  const auto root = home.dir() / "ws";
+  const auto folder = workspace_folder_named(home.dir() / "ws").value();
   auto other_format = identity;
   other_format.format = "tessak.device.v2";
-  EXPECT_EQ(import_device_identity(root, other_format).error().text(), "crypto error: invalid device identity");
+  EXPECT_EQ(import_device_identity(folder, other_format).error().text(), "crypto error: invalid device identity");
   auto wrong_id = identity;
   wrong_id.device_id = "dev_0000000000000000";
-  EXPECT_EQ(import_device_identity(root, wrong_id).error().text(),
+  EXPECT_EQ(import_device_identity(folder, wrong_id).error().text(),
             "crypto error: device id does not match its signing public key");
   auto short_key = identity;
   short_key.signing_public_key = encode_base64(std::vector<std::uint8_t>(31, 1));
-  EXPECT_EQ(import_device_identity(root, short_key).error().text(), "crypto error: expected 32-byte key");
-  ASSERT_TRUE(import_device_identity(root, identity));
-  EXPECT_EQ(read_device_identity(root, identity.device_id).value().value().signing_public_key,
+  EXPECT_EQ(import_device_identity(folder, short_key).error().text(), "crypto error: expected 32-byte key");
+  ASSERT_TRUE(import_device_identity(folder, identity));
+  EXPECT_EQ(read_device_identity(folder, identity.device_id).value().value().signing_public_key,
             identity.signing_public_key);
-  EXPECT_FALSE(read_device_identity(root, "dev_ffffffffffffffff").value().has_value());
-  EXPECT_FALSE(read_device_identity(root, "../devices/x"));
+  EXPECT_FALSE(read_device_identity(folder, "dev_ffffffffffffffff").value().has_value());
+  EXPECT_FALSE(read_device_identity(folder, "../devices/x"));
 }
 
 }  // namespace

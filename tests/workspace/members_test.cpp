@@ -33,6 +33,7 @@ class Members : public ::testing::Test {
 
   IsolatedHome home;
   std::filesystem::path root = home.app_data();
+  RootFolder folder() const { return workspace_folder_named(root).value(); }
   KeptWorkspace active;
 };
 
@@ -93,12 +94,12 @@ TEST_F(Members, RemovalRotatesTheKeyToTheRemainingBoundDevices) {
   const DeviceKeys other{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 3))).value(),
                          X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 4)).value()};
   const auto other_identity = new_device_identity(other, "laptop", "t").value();
-  ASSERT_TRUE(import_device_identity(root, other_identity));
+  ASSERT_TRUE(import_device_identity(folder(), other_identity));
   auto m = manifest();
   m.team.members[1].device_id = other_identity.device_id;
   m.crypto.current_epoch = 3;
   save(m);
-  const auto old_key = load_workspace_key(root, "local-owner").value();
+  const auto old_key = load_workspace_key(folder(), "local-owner").value();
   std::filesystem::create_directories(root / ".tessak/team/grants" / goes);
 
   auto after = workspace_remove_member(workspace(), goes);
@@ -111,7 +112,7 @@ TEST_F(Members, RemovalRotatesTheKeyToTheRemainingBoundDevices) {
   EXPECT_EQ(rotated.crypto.epochs[1].reason, "member_removed");
   EXPECT_FALSE(std::filesystem::exists(root / ".tessak/team/grants" / goes));
   EXPECT_TRUE(std::filesystem::exists(root / ".tessak/team/grants" / stays / (other_identity.device_id + ".json")));
-  const auto new_key = load_workspace_key(root, "local-owner");
+  const auto new_key = load_workspace_key(folder(), "local-owner");
   ASSERT_TRUE(new_key) << new_key.error().text();
   EXPECT_FALSE(*new_key == old_key);
 }
@@ -121,7 +122,7 @@ TEST_F(Members, ARemovalThatCannotGrantEveryRemainingDeviceChangesNothing) {
   const DeviceKeys other{Ed25519SigningKey::from_seed(SecretBytes(std::vector<std::uint8_t>(32, 3))).value(),
                          X25519SecretKey::from_bytes(std::vector<std::uint8_t>(32, 4)).value()};
   const auto other_identity = new_device_identity(other, "laptop", "t").value();
-  ASSERT_TRUE(import_device_identity(root, other_identity));
+  ASSERT_TRUE(import_device_identity(folder(), other_identity));
   // A remaining member whose id cannot name a grant folder, listed after the owner.
   auto m = manifest();
   m.team.members.push_back(
@@ -136,7 +137,7 @@ TEST_F(Members, ARemovalThatCannotGrantEveryRemainingDeviceChangesNothing) {
   EXPECT_EQ(read_file_text(owner_grant.value()).value(), grant_before);
   EXPECT_EQ(read_file_text(manifest_path(root)).value(), manifest_before);
   EXPECT_TRUE(std::filesystem::exists(root / ".tessak/team/grants" / goes));
-  EXPECT_TRUE(load_workspace_key(root, "local-owner"));
+  EXPECT_TRUE(load_workspace_key(folder(), "local-owner"));
 }
 
 TEST_F(Members, RemovalRefusalsAndSharedIds) {

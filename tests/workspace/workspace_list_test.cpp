@@ -19,6 +19,10 @@ std::filesystem::path open_database_of(AppState& state) { return state.db.lock()
 using tessak::testing::database_file;
 using tessak::testing::IsolatedHome;
 
+// The file the state's connection has open, as its name resolves here: the connection reaches it
+// through the descriptor of its folder.
+std::string open_file(AppState& state) { return std::filesystem::canonical(database_file(state)).string(); }
+
 class WorkspaceList : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,13 +61,13 @@ TEST_F(WorkspaceList, RemovingFromTheAppActivatesOnlyWhenTheCurrentOneGoes) {
   auto kept = workspace_remove_from_app(ops.id, std::nullopt, make_current_in(*state));
   ASSERT_TRUE(kept) << kept.error().text();
   EXPECT_EQ(kept->id, dev.id);
-  EXPECT_EQ(database_file(*state), dev.database_path.string());
+  EXPECT_EQ(open_file(*state), dev.database_path.string());
   EXPECT_TRUE(std::filesystem::exists(ops.root_path));
 
   auto next = workspace_remove_from_app(dev.id, std::nullopt, make_current_in(*state));
   ASSERT_TRUE(next) << next.error().text();
   EXPECT_EQ(next->id, "local-default");
-  EXPECT_EQ(database_file(*state), (home.app_data() / "tessak.db").string());
+  EXPECT_EQ(open_file(*state), (home.app_data() / "tessak.db").string());
   EXPECT_EQ(error_of(workspace_remove_from_app("ws_none", std::nullopt, make_current_in(*state))),
             "not found: workspace ws_none");
 
@@ -88,7 +92,7 @@ TEST_F(WorkspaceList, DeletingAFolderNeedsItsNameAndNeverTouchesGuardedFolders) 
   ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->id, "local-default");
   EXPECT_FALSE(std::filesystem::exists(ops.root_path));
-  EXPECT_EQ(database_file(*state), (home.app_data() / "tessak.db").string());
+  EXPECT_EQ(open_file(*state), (home.app_data() / "tessak.db").string());
 
   // Registry entries that name the home folder or a folder holding the application data.
   for (const auto& guarded : {home.dir() / "home", home.dir() / "data"}) {

@@ -50,7 +50,7 @@ TEST_F(WorkspaceOpen, AFolderWithoutAManifestBecomesAPreparedWorkspace) {
   const auto manifest = load_manifest(root).value().value();
   EXPECT_EQ(manifest.team.members[0].device_id, info->device_id);
   EXPECT_EQ(info->device_fingerprint.size(), 19u);
-  EXPECT_TRUE(load_workspace_key(root, "local-owner"));
+  EXPECT_TRUE(load_workspace_key(workspace_folder_named(root).value(), "local-owner"));
 
   auto again = open_workspace_at(root.string());
   ASSERT_TRUE(again);
@@ -108,12 +108,12 @@ TEST_F(WorkspaceOpen, CanonicalRoots) {
   std::filesystem::create_directories(home.dir() / "a" / "b");
   std::filesystem::create_symlink(home.dir() / "a" / "b", home.dir() / "link");
   const auto real = std::filesystem::canonical(home.dir() / "a" / "b");
-  EXPECT_EQ(canonical_workspace_root((home.dir() / "link").string()).value(), real);
-  EXPECT_EQ(canonical_workspace_root((home.dir() / "link" / "new").string()).value(), real / "new");
-  const auto trailing = canonical_workspace_root((home.dir() / "x" / "y" / "").string());
+  EXPECT_EQ(open_workspace_root((home.dir() / "link").string()).value().path(), real);
+  EXPECT_EQ(open_workspace_root((home.dir() / "link" / "new").string()).value().path(), real / "new");
+  const auto trailing = open_workspace_root((home.dir() / "x" / "y" / "").string());
   ASSERT_TRUE(trailing);
-  EXPECT_EQ(*trailing, std::filesystem::canonical(home.dir() / "x") / "y");
-  EXPECT_EQ(canonical_workspace_root((home.dir() / "missing" / "..").string()).error().text(), "invalid workspace path");
+  EXPECT_EQ(trailing->path(), std::filesystem::canonical(home.dir() / "x") / "y");
+  EXPECT_EQ(open_workspace_root((home.dir() / "missing" / "..").string()).error().text(), "invalid workspace path");
 }
 
 TEST_F(WorkspaceOpen, CurrentWorkspaceDescribesTheActiveEntryAndMovesItLast) {
