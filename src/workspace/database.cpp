@@ -9,7 +9,7 @@
 #include "common/planted_links.hpp"
 #include "common/utf8.hpp"
 #include "workspace/schema.hpp"
-#include "workspace/sqlite_in_folder.hpp"
+#include "common/sqlite/connection_in_folder.hpp"
 
 namespace tessak {
 namespace {

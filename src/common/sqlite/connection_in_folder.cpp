@@ -1,4 +1,4 @@
-#include "workspace/sqlite_in_folder.hpp"
+#include "common/sqlite/connection_in_folder.hpp"
 
 #include <sqlite3.h>
 
