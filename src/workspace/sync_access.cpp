@@ -13,7 +13,7 @@
 namespace tessak {
 
 Result<WorkspaceContext> workspace_as_it_is_now(const WorkspaceContext& opened) {
-  auto manifest = TRY(load_manifest(opened.root.path()));
+  auto manifest = TRY(load_manifest(opened.root));
   if (!manifest) return fail(AppError::not_found("workspace manifest " + path_text(manifest_path(opened.root.path()))));
   WorkspaceContext now = opened;
   now.manifest = std::move(*manifest);
@@ -23,12 +23,12 @@ Result<WorkspaceContext> workspace_as_it_is_now(const WorkspaceContext& opened) 
 Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& workspace) {
   const auto& manifest = workspace.manifest;
   if (!manifest.crypto.current_epoch) return fail(AppError::other("workspace has no key epoch yet"));
-  auto key = TRY(load_granted_workspace_key(workspace.root.path(), current_member_id(workspace)));
+  auto key = TRY(load_granted_workspace_key(workspace.root, current_member_id(workspace)));
   const auto label = device_label();
-  auto device = TRY(load_or_create_device(workspace.root.path(), label, now_rfc3339()));
+  auto device = TRY(load_or_create_device(workspace.root, label, now_rfc3339()));
   return WorkspaceSyncAccess{
       .root = workspace.root.path(),
-      .notes = TRY(workspace_notes_dir(workspace.root.path(), manifest.storage.kind, std::nullopt)),
+      .notes = TRY(workspace_notes_dir(workspace.root, manifest.storage.kind, std::nullopt)),
       .workspace_id = manifest.id,
       .workspace_epoch = *manifest.crypto.current_epoch,
       .key = std::move(key),
