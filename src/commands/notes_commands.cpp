@@ -9,10 +9,11 @@ namespace tessak {
 namespace {
 
 // Every notes command names its notes folder; the role gate has run by now, the notes folder is
-// resolved before anything else touches the disk.
+// opened before anything else touches the disk, and the command works in that open folder: in a
+// team folder, its name may be swapped for another member's link at any moment.
 template <class Row>
-Result<std::filesystem::path> notes_folder_of(const Arguments<Row>& args) {
-  return TRY(resolve_notes_root(std::optional<std::string>(args["root"_arg]))).path();
+Result<RootFolder> notes_folder_of(const Arguments<Row>& args) {
+  return resolve_notes_root(std::optional<std::string>(args["root"_arg]));
 }
 
 // The five commands of one document kind, spelled out so that a search for a name finds them.

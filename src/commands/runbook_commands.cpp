@@ -4,7 +4,7 @@
 #include "commands/register_commands.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
-#include "notes/notes_folder.hpp"
+#include "notes/notes.hpp"
 #include "runbooks/runbooks.hpp"
 #include "workspace/workspace.hpp"
 
@@ -14,13 +14,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every runbook command names its notes folder; the role gate has run by now, the notes folder is
-// resolved before anything else touches the disk.
+// opened before anything else touches the disk, and the command works in that open folder: in a
+// team folder, its name may be swapped for another member's link at any moment.
 template <class Row>
-Result<fs::path> notes_folder_of(const Arguments<Row>& args) { return TRY(resolve_notes_root(std::optional<std::string>(args["root"_arg]))).path(); }
+Result<RootFolder> notes_folder_of(const Arguments<Row>& args) {
+  return resolve_notes_root(std::optional<std::string>(args["root"_arg]));
+}
 
 // The document whose threads a comment command reads or changes, with the notes folder it lies in.
 struct CommentedDocument {
-  fs::path notes_folder;
+  RootFolder notes_folder;
   fs::path path;
 };
 
@@ -35,7 +38,7 @@ Result<json::Json> recorded_threads(CommandContext& context, const CommentedDocu
                                     Result<CommentThreads> threads) {
   if (!threads) return fail(std::move(threads).error());
   TRY(record_notebook_file_change(TRY(notebook_of(context)), document.notes_folder,
-                                  comment_file_path(document.notes_folder, document.path),
+                                  comment_file_path(document.notes_folder.path(), document.path),
                                   NotebookChangeKind::CommentUpsert));
   return json::write(*threads);
 }
@@ -48,14 +51,14 @@ void register_file_commands(CommandRegistry& registry) {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
     TRY_STATUS(write_notes_file(notes_folder, path, args["content"_arg]));
-    TRY(record_notebook_file_change(TRY(notebook_of(context)), notes_folder, args["id"_arg],
-                                    NotebookChangeKind::NoteUpsert));
+    TRY_STATUS(record_resolved_change(TRY(notebook_of(context)), notes_folder, path, NotebookChangeKind::NoteUpsert,
+                                      args["content"_arg]));
     return nullptr;
   });
   registry.add<"runbooks_create">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto notes_folder = TRY(notes_folder_of(args));
     const auto folder = TRY(runbooks_folder(notes_folder, args["folder"_arg]));
-    const auto path = TRY(create_runbook_file(notes_folder, folder, args["title"_arg]));
+    const auto path = TRY(create_runbook_file(folder, args["title"_arg]));
     TRY(record_notebook_file_change(TRY(notebook_of(context)), notes_folder, path, NotebookChangeKind::NoteUpsert));
     return path_text(path);
   });
@@ -64,8 +67,8 @@ void register_file_commands(CommandRegistry& registry) {
     const auto path = TRY(guard_runbook_path(notes_folder, args["id"_arg]));
     // A runbook already gone is still recorded as deleted, so that other devices learn of it.
     TRY(delete_runbook_file(notes_folder, path));
-    TRY(record_notebook_path_change(TRY(notebook_of(context)), notes_folder, args["id"_arg],
-                                    NotebookChangeKind::NoteDelete));
+    TRY_STATUS(record_resolved_change(TRY(notebook_of(context)), notes_folder, path, NotebookChangeKind::NoteDelete,
+                                      std::nullopt));
     return nullptr;
   });
   registry.add<"runbooks_share_to_workspace">([](const auto& args, CommandContext&) -> Result<json::Json> {

@@ -1,5 +1,6 @@
 #include "notes/documents.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "notes/notes_folder_files.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_names.hpp"
+#include "notes/resolved_changes.hpp"
 
 namespace tessak {
 namespace {
@@ -36,7 +38,7 @@ constexpr std::string_view kOutsideNotesFolder = "path is outside the notes vaul
 
 // A notes folder kept in git may carry a link at the folder; it is taken only while it stays
 // inside.
-Result<std::filesystem::path> document_folder(const std::filesystem::path& notes_root, DocumentKind kind) {
+Result<RootFolder> document_folder(const RootFolder& notes_root, DocumentKind kind) {
   return notes_subfolder(notes_root, std::filesystem::path(".tessak") / info_of(kind).folder, kOutsideNotesFolder);
 }
 
@@ -80,74 +82,73 @@ std::string document_name(std::string_view content, const std::string& id) {
 
 }  // namespace
 
-Result<std::filesystem::path> document_path(const std::filesystem::path& notes_root, DocumentKind kind,
-                                            std::string_view id) {
+Result<std::filesystem::path> document_path(const RootFolder& notes_root, DocumentKind kind, std::string_view id) {
   const std::string_view trimmed = trim_unicode_white_space(id);
   if (trimmed.empty() || trimmed.find_first_of("/\\") != std::string_view::npos ||
       trimmed.find("..") != std::string_view::npos) {
     return fail(AppError::other("invalid id"));
   }
-  const auto file = TRY(document_folder(notes_root, kind)) / (std::string(trimmed) + ".json");
+  const auto file = TRY(document_folder(notes_root, kind)).path() / (std::string(trimmed) + ".json");
   // The file itself may be a link too: the notes folder's guard decides where it leads.
   return guard_notes_path(notes_root, file.native());
 }
 
-Result<std::string> read_document(const std::filesystem::path& notes_root, DocumentKind kind, std::string_view id) {
+Result<std::string> read_document(const RootFolder& notes_root, DocumentKind kind, std::string_view id) {
   return read_notes_text(notes_root, TRY(document_path(notes_root, kind, id)));
 }
 
-Status write_document(const NotebookContext& notebook, const std::filesystem::path& notes_root, DocumentKind kind,
+Status write_document(const NotebookContext& notebook, const RootFolder& notes_root, DocumentKind kind,
                       std::string_view id, std::string_view content) {
   const auto file = TRY(document_path(notes_root, kind, id));
   TRY_STATUS(write_notes_file(notes_root, file, content));
-  TRY(record_notebook_change(notebook, notes_root, file, info_of(kind).change, content));
-  return {};
+  return record_resolved_change(notebook, notes_root, file, info_of(kind).change, content);
 }
 
-Result<std::string> create_document(const NotebookContext& notebook, const std::filesystem::path& notes_root,
-                                    DocumentKind kind, std::string_view name) {
+Result<std::string> create_document(const NotebookContext& notebook, const RootFolder& notes_root, DocumentKind kind,
+                                    std::string_view name) {
   const auto folder = TRY(document_folder(notes_root, kind));
   const std::string_view trimmed = trim_unicode_white_space(name);
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
   std::string base = slug(trimmed);
   if (base.empty()) base = "graph-" + uuid_v4_simple();
   const std::string id = TRY(unique_dashed_id(folder, base, ".json"));
-  const auto file = folder / (id + ".json");
+  const std::string file_name = id + ".json";
   const std::string content = starter_content(kind, title);
-  TRY_STATUS(write_notes_file(notes_root, file, content));
-  TRY(record_notebook_change(notebook, notes_root, file, info_of(kind).change, content));
+  TRY_STATUS(replace_file_below(folder, file_name, content));
+  TRY_STATUS(record_resolved_change(notebook, notes_root, folder.path() / file_name, info_of(kind).change, content));
   return id;
 }
 
-Status delete_document(const std::filesystem::path& notes_root, DocumentKind kind, std::string_view id) {
+Status delete_document(const RootFolder& notes_root, DocumentKind kind, std::string_view id) {
   const auto file = TRY(document_path(notes_root, kind, id));
   // A missing document is no error.
-  return remove_below(notes_root, relative_below(notes_root, file));
+  return remove_below(notes_root, relative_below(notes_root.path(), file));
 }
 
-Result<std::vector<DocumentSummary>> list_documents(const std::filesystem::path& notes_root, DocumentKind kind) {
-  const auto folder = relative_below(notes_root, TRY(document_folder(notes_root, kind)));
-  remove_stale_write_temps_below(notes_root, folder);
-  const auto entries = TRY(list_below(notes_root, folder));
+Result<std::vector<DocumentSummary>> list_documents(const RootFolder& notes_root, DocumentKind kind) {
+  const auto folder = TRY(document_folder(notes_root, kind));
+  remove_stale_write_temps_in(folder.fd());
+  const auto entries = TRY(list_open_folder(folder.fd()));
   std::vector<std::pair<std::string, DocumentSummary>> keyed;
   // Only a name is wanted of each file, and this runs on the thread that answers every command:
   // past what one call reads in all, a document is listed under its id, as an unreadable one is.
   ReadBudget budget(kMaxDocumentFileBytes);
-  for (const auto& entry : entries.value_or(std::vector<RootedEntry>{})) {
+  for (const auto& entry : entries) {
     if (name_extension(entry.name) != "json") continue;
     // A folder, a pipe or a device is no document (a link is listed, though never read here).
     if (entry.type != RootedEntryType::File && entry.type != RootedEntryType::Link) continue;
     const std::string id(name_stem(entry.name));
     if (!is_valid_utf8(id)) continue;
-    const auto file = folder / entry.name;
-    const auto status = status_below(notes_root, file);
-    const auto modified = status && *status ? modification_time_text(**status) : std::nullopt;
+    struct stat status {};
+    const bool seen = ::fstatat(folder.fd(), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto modified = seen ? modification_time_text(status) : std::nullopt;
     // A link is never read: what it names could lie anywhere. A file read is read no further
     // than the size that its status claimed and the budget took.
-    const bool readable = status && *status && S_ISREG((*status)->st_mode);
-    const auto size = readable ? static_cast<std::uint64_t>((*status)->st_size) : 0;
-    const auto content = readable && !budget.take(size) ? read_file_below(notes_root, file, size)
-                                                        : Result<std::optional<std::string>>(std::nullopt);
+    const bool readable = seen && S_ISREG(status.st_mode);
+    const auto size = readable ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const auto content = readable && !budget.take(size)
+                             ? read_file_in(folder.fd(), entry.name, folder.path() / entry.name, size)
+                             : Result<std::optional<std::string>>(std::nullopt);
     const std::string text = content && *content && is_valid_utf8(**content) ? **content : std::string();
     DocumentSummary summary{id, document_name(text, id), modified};
     keyed.emplace_back(unicode_lower(summary.name), std::move(summary));

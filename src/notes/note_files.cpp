@@ -1,72 +1,80 @@
 #include "notes/note_files.hpp"
 
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "common/path_parts.hpp"
 #include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
-#include "notes/path_guard.hpp"
 #include "notes/notes_folder_files.hpp"
 #include "notes/notes_folder_names.hpp"
+#include "notes/path_guard.hpp"
+#include "notes/resolved_changes.hpp"
 
 namespace tessak {
 namespace {
+
+constexpr std::string_view kOutsideNotesFolder = "path is outside the notes vault";
 
 std::string name_or(std::string_view name, std::string_view fallback) {
   const auto trimmed = trim_unicode_white_space(name);
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
-// `note` is where the write went, resolved before it (by the guard, or made from a resolved
-// folder): recorded under that path, not resolved again.
-Status record_written_note(const NotebookContext& notebook, const std::filesystem::path& notes_root,
-                           const std::filesystem::path& note, std::string_view content) {
-  auto relative = TRY(notes_relative_path_of_resolved(notes_root, note));
-  // The content as written, not read back by name: what is recorded is what this write put there.
-  TRY(record_notebook_relative_change(notebook, std::move(relative), NotebookChangeKind::NoteUpsert, content));
-  return {};
+// Where a folder named below the open notes folder really lies ("sub/../x" included): looked up
+// from the open folder, links followed, and named as the kernel names what the look-up led to.
+Result<std::filesystem::path> canonical_from(const RootFolder& notes_root, const std::filesystem::path& inside) {
+  if (!path_is_within(inside, notes_root.path())) return fail(AppError::other(std::string(kOutsideNotesFolder)));
+  const auto relative = relative_below(notes_root.path(), inside);
+  const UniqueFd held(::openat(notes_root.fd(), relative.empty() ? "." : relative.c_str(), O_PATH | O_CLOEXEC));
+  if (!held) return fail(app_error_from_errno(errno));
+  return canonical_path_of(held.get(), inside);
 }
 
 }  // namespace
 
-Result<std::filesystem::path> place_new_item(const std::filesystem::path& notes_root,
-                                             const std::filesystem::path& folder, std::string_view name) {
+Result<std::filesystem::path> place_new_item(const RootFolder& notes_root, const std::filesystem::path& folder,
+                                             std::string_view name) {
   const auto parts = split_final_name(folder / std::string(name));
   if (!parts) return fail(AppError::other("invalid path"));
-  const auto parent = TRY(canonical_path(parts->first));
-  if (!path_is_within(parent, notes_root)) return fail(AppError::other("path is outside the notes vault"));
-  return unique_child_path(parent / parts->second);
+  const auto parent = TRY(canonical_from(notes_root, parts->first));
+  if (!path_is_within(parent, notes_root.path())) return fail(AppError::other(std::string(kOutsideNotesFolder)));
+  return unique_child_path(notes_root, parent / parts->second);
 }
 
-
-Result<std::string> read_note(const std::filesystem::path& notes_root, std::string_view path) {
+Result<std::string> read_note(const RootFolder& notes_root, std::string_view path) {
   return read_notes_text(notes_root, TRY(guard_notes_path(notes_root, path)));
 }
 
-Status write_note(const NotebookContext& notebook, const std::filesystem::path& notes_root, std::string_view path,
+Status write_note(const NotebookContext& notebook, const RootFolder& notes_root, std::string_view path,
                   std::string_view content) {
   const auto target = TRY(guard_notes_path(notes_root, path));
   TRY_STATUS(write_notes_file(notes_root, target, content));
-  return record_written_note(notebook, notes_root, target, content);
+  // Recorded where the write went, with the content as written, not read back by name: what is
+  // recorded is what this write put there.
+  return record_resolved_change(notebook, notes_root, target, NotebookChangeKind::NoteUpsert, content);
 }
 
-Result<std::string> create_note(const NotebookContext& notebook, const std::filesystem::path& notes_root,
-                                std::string_view parent, std::string_view name) {
+Result<std::string> create_note(const NotebookContext& notebook, const RootFolder& notes_root, std::string_view parent,
+                                std::string_view name) {
   const auto folder = TRY(guard_notes_path(notes_root, parent));
   std::string file_name = name_or(name, "Untitled");
   if (!is_markdown_path(file_name)) file_name += ".md";
   const auto target = TRY(place_new_item(notes_root, folder, file_name));
   // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
-  TRY_STATUS(create_file_below(notes_root, relative_below(notes_root, target)));
-  TRY_STATUS(record_written_note(notebook, notes_root, target, ""));
+  TRY_STATUS(create_file_below(notes_root, relative_below(notes_root.path(), target)));
+  TRY_STATUS(record_resolved_change(notebook, notes_root, target, NotebookChangeKind::NoteUpsert, ""));
   return path_text(target);
 }
 
-Result<std::string> create_note_folder(const std::filesystem::path& notes_root, std::string_view parent,
-                                       std::string_view name) {
+Result<std::string> create_note_folder(const RootFolder& notes_root, std::string_view parent, std::string_view name) {
   const auto folder = TRY(guard_notes_path(notes_root, parent));
   const auto target = TRY(place_new_item(notes_root, folder, name_or(name, "New Folder")));
-  TRY_STATUS(make_folder_below(notes_root, relative_below(notes_root, target)));
+  TRY_STATUS(make_folder_below(notes_root, relative_below(notes_root.path(), target)));
   return path_text(target);
 }
 

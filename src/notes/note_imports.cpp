@@ -5,6 +5,8 @@
 #include "common/ascii.hpp"
 #include "common/files.hpp"
 #include "common/path_parts.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -12,6 +14,7 @@
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_files.hpp"
 #include "notes/notes_folder_names.hpp"
+#include "notes/resolved_changes.hpp"
 
 namespace tessak {
 namespace {
@@ -41,42 +44,53 @@ std::string random_image_name(std::string_view extension) {
   return "image-" + uuid_v4_simple() + "." + std::string(extension);
 }
 
-Result<std::filesystem::path> copy_into(const std::filesystem::path& notes_root, const std::filesystem::path& target,
-                                        std::string_view src_path, mode_t mode) {
+// Writes what is brought in below the open notes folder and records it with the bytes written
+// there. An import that answers an error leaves no file behind: a copy that could not be recorded
+// goes again.
+Status write_imported(const NotebookContext& notebook, const RootFolder& notes_root,
+                      const std::filesystem::path& target, std::string_view content, std::optional<mode_t> mode,
+                      NotebookChangeKind kind) {
+  TRY_STATUS(write_notes_file(notes_root, target, content, mode));
+  auto recorded = record_resolved_change(notebook, notes_root, target, kind, content);
+  if (!recorded) {
+    [[maybe_unused]] const auto removed = remove_below(notes_root, relative_below(notes_root.path(), target));
+    return recorded;
+  }
+  return {};
+}
+
+// The source is the user's pick, named by them: read as given.
+Result<std::filesystem::path> copy_into(const NotebookContext& notebook, const RootFolder& notes_root,
+                                        const std::filesystem::path& target, std::string_view src_path, mode_t mode,
+                                        NotebookChangeKind kind) {
   const std::string bytes = TRY(read_file_text(std::filesystem::path(src_path), kMaxDocumentFileBytes));
-  TRY_STATUS(write_notes_file(notes_root, target, bytes, mode));
+  TRY_STATUS(write_imported(notebook, notes_root, target, bytes, mode, kind));
   return target;
 }
 
 // Images are answered relative to the notes folder, as Markdown links them.
-Result<std::string> record_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
-                                 const std::filesystem::path& file) {
-  const std::string relative = "attachments/" + path_text(file.filename());
-  TRY(record_notebook_file_change(notebook, notes_root, file, NotebookChangeKind::AttachmentUpsert));
-  return relative;
-}
+std::string image_reference(const std::filesystem::path& file) { return "attachments/" + path_text(file.filename()); }
 
 }  // namespace
 
-Result<std::filesystem::path> attachments_dir(const std::filesystem::path& notes_root) {
+Result<RootFolder> attachments_dir(const RootFolder& notes_root) {
   return notes_subfolder(notes_root, "attachments", "path is outside the notes vault");
 }
 
-Result<std::string> import_note_file(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+Result<std::string> import_note_file(const NotebookContext& notebook, const RootFolder& notes_root,
                                      std::string_view src_path, const std::optional<std::string>& dest_dir) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("file " + std::string(src_path)));
-  const auto destination = dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(notes_root, *dest_dir)) : notes_root;
+  const auto destination =
+      dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(notes_root, *dest_dir)) : notes_root.path();
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
-  const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(destination / *name)), src_path, *mode));
-  TRY(record_notebook_file_change(notebook, notes_root, target,
-                                  is_markdown_path(target) ? NotebookChangeKind::NoteUpsert
-                                                           : NotebookChangeKind::AttachmentUpsert));
-  return path_text(target);
+  const auto target = TRY(unique_child_path(notes_root, destination / *name));
+  const auto kind = is_markdown_path(target) ? NotebookChangeKind::NoteUpsert : NotebookChangeKind::AttachmentUpsert;
+  return path_text(TRY(copy_into(notebook, notes_root, target, src_path, *mode, kind)));
 }
 
-Result<std::string> import_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+Result<std::string> import_note_image(const NotebookContext& notebook, const RootFolder& notes_root,
                                       std::string_view src_path) {
   const auto mode = regular_file_mode(src_path);
   if (!mode) return fail(AppError::not_found("image " + std::string(src_path)));
@@ -88,11 +102,12 @@ Result<std::string> import_note_image(const NotebookContext& notebook, const std
   const std::string base = source_name && is_valid_utf8(*source_name) ? *source_name : "image";
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
-  const auto target = TRY(copy_into(notes_root, TRY(unique_child_path(folder / file_name)), src_path, *mode));
-  return record_image(notebook, notes_root, target);
+  const auto target = TRY(unique_child_path(notes_root, folder.path() / file_name));
+  return image_reference(
+      TRY(copy_into(notebook, notes_root, target, src_path, *mode, NotebookChangeKind::AttachmentUpsert)));
 }
 
-Result<std::string> save_note_image(const NotebookContext& notebook, const std::filesystem::path& notes_root,
+Result<std::string> save_note_image(const NotebookContext& notebook, const RootFolder& notes_root,
                                     std::span<const std::uint8_t> bytes, std::string_view ext) {
   const auto folder = TRY(attachments_dir(notes_root));
   std::string_view trimmed = trim_unicode_white_space(ext);
@@ -102,10 +117,10 @@ Result<std::string> save_note_image(const NotebookContext& notebook, const std::
     if (is_ascii_alphanumeric(static_cast<unsigned char>(c))) extension += ascii_lower(c);
   }
   if (extension.empty()) extension = "png";
-  const auto target = TRY(unique_child_path(folder / random_image_name(extension)));
-  TRY_STATUS(write_notes_file(notes_root, target,
-                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  return record_image(notebook, notes_root, target);
+  const auto target = TRY(unique_child_path(notes_root, folder.path() / random_image_name(extension)));
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TRY_STATUS(write_imported(notebook, notes_root, target, content, std::nullopt, NotebookChangeKind::AttachmentUpsert));
+  return image_reference(target);
 }
 
 }  // namespace tessak

@@ -1,81 +1,99 @@
 #include "notes/notes_folder_files.hpp"
 
-#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
-#include "common/folder_listing.hpp"
 #include "common/path_parts.hpp"
+#include "common/planted_links.hpp"
 #include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
 #include "common/time.hpp"
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
 namespace {
 
-void collect_notes(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& out) {
-  auto names = list_folder_names(folder);
-  if (!names) return;
-  for (const auto& name : *names) {
-    if (name.starts_with('.')) continue;
-    const auto path = folder / name;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) collect_notes(path, prefix + name + "/", out);
-    else if (S_ISREG(info.st_mode) && is_markdown_path(path)) out.push_back(prefix + name);
+void collect_notes(int folder_fd, const std::string& prefix, std::vector<std::string>& out) {
+  const auto entries = list_open_folder(folder_fd);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (entry.name.starts_with('.')) continue;
+    if (entry.type == RootedEntryType::Folder) {
+      const auto sub = open_sub_folder(folder_fd, entry.name);
+      if (sub && *sub) collect_notes((*sub)->get(), prefix + entry.name + "/", out);
+    } else if (entry.type == RootedEntryType::File && is_markdown_name(entry.name)) {
+      out.push_back(prefix + entry.name);
+    }
   }
 }
 
-}  // namespace
+// The folder a link among the pieces leads to, when that lies inside the notes folder: opened
+// through the link once, and judged by where the kernel says that opening led.
+Result<RootFolder> folder_linked_inside(const RootFolder& notes_root, const RootFolder& at, const std::string& name,
+                                        std::string_view outside_text) {
+  const auto outside = [&] { return fail(AppError::other(std::string(outside_text))); };
+  const UniqueFd target(::openat(at.fd(), name.c_str(), O_PATH | O_CLOEXEC));
+  if (!target) return outside();
+  const auto canonical = canonical_path_of(target.get(), at.path() / name);
+  if (!canonical || !path_is_within(*canonical, notes_root.path())) return outside();
+  struct stat info {};
+  if (::fstat(target.get(), &info) != 0) return fail(app_error_from_errno(errno));
+  if (!S_ISDIR(info.st_mode)) return fail(app_error_from_errno(ENOTDIR));
+  UniqueFd folder(::openat(target.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail(app_error_from_errno(errno));
+  return RootFolder(std::move(folder), *canonical);
+}
 
-namespace {
-
-// Where the folder really is, each piece checked in turn; none when a piece is missing and
+// The folder opened piece by piece, each checked in turn; none when a piece is missing and
 // nothing may be created.
-Result<std::optional<std::filesystem::path>> settle_notes_subfolder(const std::filesystem::path& notes_root,
-                                                                 const std::filesystem::path& relative,
-                                                                 std::string_view outside_text, bool create) {
-  auto real = notes_root;
+Result<std::optional<RootFolder>> settle_notes_subfolder(const RootFolder& notes_root,
+                                                         const std::filesystem::path& relative,
+                                                         std::string_view outside_text, bool create) {
+  RootFolder at = notes_root;
   for (const auto& piece : relative) {
-    const auto next = real / piece;
+    const std::string& name = piece.native();
     struct stat own {};
-    if (::lstat(next.c_str(), &own) != 0) {
+    if (::fstatat(at.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return fail(app_error_from_errno(errno));
-      if (!create) return std::optional<std::filesystem::path>{};
-      TRY_STATUS(create_folders_below(notes_root, relative_below(notes_root, next)));
-      real = next;
-    } else if (S_ISLNK(own.st_mode)) {
-      std::error_code ec;
-      auto target = std::filesystem::canonical(next, ec);
-      if (ec || !path_is_within(target, notes_root)) return fail(AppError::other(std::string(outside_text)));
-      if (!std::filesystem::is_directory(target, ec)) return fail(app_error_from_errno(ENOTDIR));
-      real = std::move(target);
+      if (!create) return std::optional<RootFolder>{};
+      if (::mkdirat(at.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(app_error_from_errno(errno));
+      // Made here and looked at again: whatever took the name first is what is met.
+      if (::fstatat(at.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return fail(app_error_from_errno(errno));
+    }
+    if (S_ISLNK(own.st_mode)) {
+      at = TRY(folder_linked_inside(notes_root, at, name, outside_text));
     } else if (S_ISDIR(own.st_mode)) {
-      real = next;
+      UniqueFd next(::openat(at.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      // A folder that has become a link since it was looked at is not followed.
+      if (!next && (errno == ELOOP || errno == ENOTDIR)) return fail(link_refused(at.path() / name));
+      if (!next) return fail(app_error_from_errno(errno));
+      at = RootFolder(std::move(next), at.path() / name);
     } else {
       return fail(app_error_from_errno(ENOTDIR));
     }
   }
-  return std::optional(std::move(real));
+  return std::optional(std::move(at));
 }
 
 }  // namespace
 
-Result<std::filesystem::path> notes_subfolder(const std::filesystem::path& notes_root,
-                                           const std::filesystem::path& relative, std::string_view outside_text) {
+Result<RootFolder> notes_subfolder(const RootFolder& notes_root, const std::filesystem::path& relative,
+                                   std::string_view outside_text) {
   return std::move(*TRY(settle_notes_subfolder(notes_root, relative, outside_text, true)));
 }
 
-Result<std::optional<std::filesystem::path>> existing_notes_subfolder(const std::filesystem::path& notes_root,
-                                                                   const std::filesystem::path& relative,
-                                                                   std::string_view outside_text) {
+Result<std::optional<RootFolder>> existing_notes_subfolder(const RootFolder& notes_root,
+                                                           const std::filesystem::path& relative,
+                                                           std::string_view outside_text) {
   return settle_notes_subfolder(notes_root, relative, outside_text, false);
 }
 
-Result<std::string> read_notes_text(const std::filesystem::path& notes_root, const std::filesystem::path& inside) {
-  const auto relative = relative_below(notes_root, inside);
+Result<std::string> read_notes_text(const RootFolder& notes_root, const std::filesystem::path& inside) {
+  const auto relative = relative_below(notes_root.path(), inside);
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
   auto text = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
   if (!text) return fail(app_error_from_errno(ENOENT));
@@ -83,22 +101,19 @@ Result<std::string> read_notes_text(const std::filesystem::path& notes_root, con
   return std::move(*text);
 }
 
-Status write_notes_file(const std::filesystem::path& notes_root, const std::filesystem::path& inside,
-                        std::string_view content, std::optional<mode_t> mode) {
-  return replace_file_below(notes_root, relative_below(notes_root, inside), content, mode);
+Status write_notes_file(const RootFolder& notes_root, const std::filesystem::path& inside, std::string_view content,
+                        std::optional<mode_t> mode) {
+  return replace_file_below(notes_root, relative_below(notes_root.path(), inside), content, mode);
 }
 
 std::optional<std::string> modification_time_text(const struct stat& info) { return file_time_text(info.st_mtim); }
 
-std::optional<std::string> modification_time_text(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return file_time_text(info.st_mtim);
-}
-
-std::vector<std::string> notes_inside_folder(const std::filesystem::path& folder) {
+Result<std::vector<std::string>> notes_inside_folder(const RootFolder& notes_root,
+                                                     const std::filesystem::path& folder) {
+  const auto opened = TRY(open_folder_below(notes_root, relative_below(notes_root.path(), folder)));
+  if (!opened) return fail(app_error_from_errno(ENOENT));
   std::vector<std::string> notes;
-  collect_notes(folder, "", notes);
+  collect_notes(opened->get(), "", notes);
   std::sort(notes.begin(), notes.end());
   return notes;
 }

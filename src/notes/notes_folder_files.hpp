@@ -11,42 +11,47 @@
 
 #include "common/error.hpp"
 #include "common/real_path.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
 // Files of the notes folder are reached the way the workspace folder's are (common/rooted_files):
-// every piece below the notes root is opened relative to its parent's descriptor and never followed
-// when it is a symbolic link. A path is first checked where it leads (the notes path guard, or
-// notes_subfolder below), and then used in that checked, canonical form; a folder swapped for a
-// link in between is refused instead of followed out of the notes folder.
+// from the notes folder the command opened once, every piece below it opened relative to its
+// parent's descriptor and never followed when it is a symbolic link. A path is first checked where
+// it leads (the notes path guard, or notes_subfolder below), and then used in that checked,
+// canonical form below the open folder; a folder swapped for a link in between is refused instead
+// of followed out of the notes folder, and a notes folder swapped for a link is never met again.
 
 // The folder `relative` below the notes root (".tessak/graphs", "attachments"), created piece by
-// piece where missing (bits octal 777). A piece that is a symbolic link is taken only when it
-// leads to a folder inside the notes folder; one that leads outside, or nowhere, is Other
-// `outside_text`. Answers the folder's canonical path.
-Result<std::filesystem::path> notes_subfolder(const std::filesystem::path& notes_root,
-                                           const std::filesystem::path& relative, std::string_view outside_text);
+// piece where missing (bits octal 777), each piece opened from the one before. A piece that is a
+// symbolic link is taken only when it leads to a folder inside the notes folder; one that leads
+// outside, or nowhere, is Other `outside_text`. Answers the folder opened, named by its canonical
+// path.
+Result<RootFolder> notes_subfolder(const RootFolder& notes_root, const std::filesystem::path& relative,
+                                   std::string_view outside_text);
 // The same check for a folder that is only looked at: none when it is missing.
-Result<std::optional<std::filesystem::path>> existing_notes_subfolder(const std::filesystem::path& notes_root,
-                                                                   const std::filesystem::path& relative,
-                                                                   std::string_view outside_text);
+Result<std::optional<RootFolder>> existing_notes_subfolder(const RootFolder& notes_root,
+                                                           const std::filesystem::path& relative,
+                                                           std::string_view outside_text);
 
 // Reads a notes file that must be UTF-8 text (Io otherwise, a missing file included).
-Result<std::string> read_notes_text(const std::filesystem::path& notes_root, const std::filesystem::path& inside);
+Result<std::string> read_notes_text(const RootFolder& notes_root, const std::filesystem::path& inside);
 
 // Writes a notes file whole, through a temporary file in the same folder and a rename, so that
 // a crash never leaves half a note. The folder must exist already (Io otherwise); writing
 // never creates folders inside the notes folder as a side effect.
-Status write_notes_file(const std::filesystem::path& notes_root, const std::filesystem::path& inside,
-                        std::string_view content, std::optional<mode_t> mode = std::nullopt);
+Status write_notes_file(const RootFolder& notes_root, const std::filesystem::path& inside, std::string_view content,
+                        std::optional<mode_t> mode = std::nullopt);
 
 // A modification time as RFC 3339 UTC text, from metadata read without following links; none
-// when the metadata cannot be read or the time cannot be represented.
+// when the time cannot be represented.
 std::optional<std::string> modification_time_text(const struct stat& info);
 
-// The Markdown notes inside a folder at any depth, as paths relative to it ("/" between
-// components), sorted: hidden names are skipped and symbolic links are not followed, as the
-// snapshot's note walk would see them from inside the notes folder.
-std::vector<std::string> notes_inside_folder(const std::filesystem::path& folder);
+// The Markdown notes inside a folder of the notes folder at any depth, as paths relative to it
+// ("/" between components), sorted: hidden names are skipped and symbolic links are not followed,
+// as the snapshot's note walk would see them from inside the notes folder. A folder that cannot be
+// opened as one (gone, or a link put in its place) is an error: its notes would go unrecorded.
+Result<std::vector<std::string>> notes_inside_folder(const RootFolder& notes_root,
+                                                     const std::filesystem::path& folder);
 
 }  // namespace tessak

@@ -1,21 +1,32 @@
 #include "notes/notes_folder_names.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include "common/free_name.hpp"
 #include "common/path_parts.hpp"
+#include "common/real_path.hpp"
+#include "common/rooted_files.hpp"
 
 namespace tessak {
+namespace {
 
-bool entry_exists(const std::filesystem::path& path) {
+bool entry_exists_in(int folder_fd, const std::string& name) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return ::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<std::filesystem::path> unique_child_path(const std::filesystem::path& candidate) {
+}  // namespace
+
+bool entry_exists(const RootFolder& folder, const std::string& name) { return entry_exists_in(folder.fd(), name); }
+
+Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate) {
   const auto parent = candidate.parent_path();
+  const auto folder = TRY(open_folder_below(notes_root, relative_below(notes_root.path(), parent)));
+  // A folder that is not there takes any name; writing into it then fails as it must.
+  if (!folder) return candidate;
   const std::string name = candidate.filename().native();
   const std::string_view stem = name_stem(name);
   const auto extension = name_extension(name);
@@ -25,15 +36,14 @@ Result<std::filesystem::path> unique_child_path(const std::filesystem::path& can
         if (n == 0) return candidate;
         return parent / (extension ? fmt::format("{} {}.{}", stem, n, *extension) : fmt::format("{} {}", stem, n));
       },
-      [](const std::filesystem::path& path) { return !entry_exists(path); });
+      [&](const std::filesystem::path& path) { return !entry_exists_in(folder->get(), path.filename().native()); });
 }
 
-Result<std::string> unique_dashed_id(const std::filesystem::path& folder, std::string_view base,
-                                     std::string_view suffix) {
+Result<std::string> unique_dashed_id(const RootFolder& folder, std::string_view base, std::string_view suffix) {
   const auto id_of = [&](unsigned n) { return n == 0 ? std::string(base) : fmt::format("{}-{}", base, n); };
   const auto file = TRY(first_free_name(
-      folder, [&](unsigned n) { return folder / (id_of(n) + std::string(suffix)); },
-      [](const std::filesystem::path& path) { return !entry_exists(path); }));
+      folder.path(), [&](unsigned n) { return folder.path() / (id_of(n) + std::string(suffix)); },
+      [&](const std::filesystem::path& path) { return !entry_exists(folder, path.filename().native()); }));
   const std::string name = file.filename().native();
   return name.substr(0, name.size() - suffix.size());
 }

@@ -6,22 +6,25 @@
 
 #include "common/error.hpp"
 #include "common/path_parts.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
-// Free names for new items, which never overwrite an existing one.
+// Free names for new items, which never overwrite an existing one. Names are looked up in the
+// folder opened below the notes folder, never by a path from the top.
 
-// The candidate when nothing is there, else the first of "{stem} 1.{ext}", "{stem} 2.{ext}", …
-// in the same folder ("archive.tar 1.gz", ".hidden 1", "New Folder 1"). A dangling symbolic
-// link counts as taken: writing through it would land wherever it points. Io naming the folder
-// when no free name is found among the first few thousand.
-Result<std::filesystem::path> unique_child_path(const std::filesystem::path& candidate);
+// The candidate (a canonical path inside the notes folder) when nothing is there, else the first
+// of "{stem} 1.{ext}", "{stem} 2.{ext}", … in the same folder ("archive.tar 1.gz", ".hidden 1",
+// "New Folder 1"). A dangling symbolic link counts as taken: writing through it would land
+// wherever it points. Io naming the folder when no free name is found among the first few
+// thousand; a folder above the candidate that is a link is refused, naming it.
+Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate);
 
 // The first of "{base}", "{base}-1", "{base}-2", … for which no "{id}{suffix}" exists in the
-// folder; bounded like unique_child_path.
-Result<std::string> unique_dashed_id(const std::filesystem::path& folder, std::string_view base, std::string_view suffix);
+// open folder; bounded like unique_child_path.
+Result<std::string> unique_dashed_id(const RootFolder& folder, std::string_view base, std::string_view suffix);
 
-// True when anything, a dangling symbolic link included, is at the path.
-bool entry_exists(const std::filesystem::path& path);
+// True when anything, a dangling symbolic link included, is at `name` in the open folder.
+bool entry_exists(const RootFolder& folder, const std::string& name);
 
 }  // namespace tessak

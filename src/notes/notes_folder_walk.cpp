@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ascii.hpp"
+#include "common/files.hpp"
 #include "common/folder_listing.hpp"
 #include "common/unique_fd.hpp"
 #include "notes/notes_link_targets.hpp"
@@ -25,8 +26,8 @@ constexpr int kNameSearchDepth = 8;
 // a path through many folders and links would otherwise be resolved anew for every entry.
 class Walk {
  public:
-  Walk(const std::filesystem::path& root, std::optional<int> max_depth, const std::function<bool(const NotesFile&)>& visit)
-      : max_depth_(max_depth), visit_(visit), links_(root) {}
+  Walk(const RootFolder& root, std::optional<int> max_depth, const std::function<bool(const NotesFile&)>& visit)
+      : max_depth_(max_depth), visit_(visit), links_(root.path()) {}
 
   // Enters the folder `name` of the open folder `parent_fd` (`path` as walked) when it is what
   // the walk saw there (`seen`, for all but the root). True when the walk ends here: the visitor
@@ -64,14 +65,14 @@ class Walk {
       const bool is_link = S_ISLNK(own.st_mode);
       struct stat target = own;
       if (is_link && ::fstatat(dir_fd, name.c_str(), &target, 0) != 0) target = own;
-      const bool outside = is_link && links_.leads_outside(path, target);
+      const bool outside = is_link && links_.leads_outside(dir_fd, name, path, target);
 
       if (S_ISDIR(target.st_mode)) {
         const FolderId seen{target.st_dev, target.st_ino};
         if (outside || is_open(seen)) continue;
         // A folder met as itself is not followed should it have become a link since.
         if (this->folder(dir_fd, name.c_str(), is_link ? 0 : O_NOFOLLOW, path, &seen, depth + 1)) return true;
-      } else if (visit_({path, name, outside, static_cast<std::uint64_t>(target.st_size)})) {
+      } else if (visit_({path, name, outside, static_cast<std::uint64_t>(target.st_size), dir_fd, is_link, target})) {
         return true;
       }
     }
@@ -89,23 +90,32 @@ class Walk {
 
 }  // namespace
 
-std::optional<std::filesystem::path> walk_notes_folder(const std::filesystem::path& notes_root,
-                                                       std::optional<int> max_depth,
+std::optional<std::filesystem::path> walk_notes_folder(const RootFolder& notes_root, std::optional<int> max_depth,
                                                        const std::function<bool(const NotesFile&)>& visit) {
   Walk walk(notes_root, max_depth, visit);
-  walk.folder(AT_FDCWD, notes_root.c_str(), 0, notes_root, nullptr, 0);
+  // The notes folder the command opened, listed through a descriptor of its own.
+  walk.folder(notes_root.fd(), ".", 0, notes_root.path(), nullptr, 0);
   return std::move(walk.stopped_at);
 }
 
-std::optional<std::filesystem::path> find_file_by_name(const std::filesystem::path& notes_root,
-                                                       std::string_view name) {
-  std::optional<std::filesystem::path> found;
+Result<std::string> read_walked_file(const NotesFile& file, std::size_t max_bytes) {
+  if (file.is_link) {
+    return read_linked_file(file.folder_fd, file.name.c_str(), {file.status.st_dev, file.status.st_ino}, file.path,
+                            max_bytes);
+  }
+  return read_regular_file_at(file.folder_fd, file.name.c_str(), O_NOFOLLOW, file.path, max_bytes);
+}
+
+bool find_file_by_name(const RootFolder& notes_root, std::string_view name,
+                       const std::function<void(const NotesFile&)>& found) {
+  bool any = false;
   walk_notes_folder(notes_root, kNameSearchDepth, [&](const NotesFile& file) {
     if (!equals_ignoring_ascii_case(file.name, name)) return false;
-    found = file.path;
+    found(file);
+    any = true;
     return true;
   });
-  return found;
+  return any;
 }
 
 const std::filesystem::path* NotesNameIndex::find(std::string_view name) {

@@ -94,9 +94,8 @@ Result<std::vector<NoteEntry>> walk_open_folder(int folder_fd, const std::string
 
 }  // namespace
 
-Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder) {
-  const auto opened = TRY(open_root_folder(folder));
-  return walk_open_folder(opened.get(), path_text(folder));
+Result<std::vector<NoteEntry>> walk_notes_tree(const RootFolder& folder) {
+  return walk_open_folder(folder.fd(), path_text(folder.path()));
 }
 
 std::size_t compact_text_size_hint(const std::vector<NoteEntry>& entries) {

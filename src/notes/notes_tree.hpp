@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -29,9 +30,10 @@ struct json::Describe<NoteEntry> {
 
 // The visible entries of a folder, folders first, each group by Unicode lower-case name.
 // Hidden names (".…") and files other than Markdown notes are left out; symbolic links are
-// listed by their own name and never entered. A folder that cannot be listed, anywhere below,
-// fails the whole walk.
-Result<std::vector<NoteEntry>> walk_notes_tree(const std::filesystem::path& folder);
+// listed by their own name and never entered. The walk starts at the folder the command opened
+// and opens each folder below from the one above it. A folder that cannot be listed, anywhere
+// below, fails the whole walk.
+Result<std::vector<NoteEntry>> walk_notes_tree(const RootFolder& folder);
 
 // About the length of the entries' compact JSON text (escapes aside), to make room for it once.
 std::size_t compact_text_size_hint(const std::vector<NoteEntry>& entries);

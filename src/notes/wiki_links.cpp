@@ -1,5 +1,6 @@
 #include "notes/wiki_links.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 #include <fmt/format.h>
 
 #include "common/path_parts.hpp"
-#include "common/record_files.hpp"
+#include "common/real_path.hpp"
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 #include "notes/notes_folder_walk.hpp"
 #include "notes/path_guard.hpp"
@@ -41,12 +43,14 @@ void for_each_link_text(std::string_view text, Found&& found) {
   }
 }
 
-bool is_regular_file_inside(const std::filesystem::path& path, const std::filesystem::path& notes_root) {
+// Whether the link text, taken from the open notes folder as a path (links followed), leads to a
+// regular file inside it.
+bool is_regular_file_inside(const RootFolder& notes_root, const std::string& relative) {
+  const UniqueFd fd(::openat(notes_root.fd(), relative.c_str(), O_PATH | O_CLOEXEC));
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::error_code ec;
-  const auto canonical = std::filesystem::canonical(path, ec);
-  return !ec && path_is_within(canonical, notes_root);
+  if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto canonical = canonical_path_of(fd.get(), notes_root.path() / relative);
+  return canonical && path_is_within(*canonical, notes_root.path());
 }
 
 struct TextHash {
@@ -59,7 +63,7 @@ struct TextHash {
 // in one index of the notes folder rather than by a walk of it each time.
 class LinkResolver {
  public:
-  explicit LinkResolver(const std::filesystem::path& notes_root) : notes_root_(notes_root), names_(notes_root) {}
+  explicit LinkResolver(const RootFolder& notes_root) : notes_root_(notes_root), names_(notes_root) {}
 
   // The target's full path; null when the link leads nowhere; none for a new text past the most
   // one call looks up.
@@ -79,10 +83,9 @@ class LinkResolver {
 
   std::uint32_t look_up(const std::string& text) {
     const std::string note_name = is_markdown_path(text) ? text : text + ".md";
-    const auto direct = notes_root_ / note_name;
     // A link text that climbs out of the notes folder ("../x", "/etc/x") is looked up by name
     // instead.
-    if (is_regular_file_inside(direct, notes_root_)) return add_target(path_text(direct));
+    if (is_regular_file_inside(notes_root_, note_name)) return add_target(path_text(notes_root_.path() / note_name));
     const auto name = final_name(std::filesystem::path(note_name));
     if (!name || !is_valid_utf8(*name)) return kNowhere;
     const auto* found = names_.find(*name);
@@ -95,7 +98,7 @@ class LinkResolver {
     return at->second;
   }
 
-  const std::filesystem::path& notes_root_;
+  const RootFolder& notes_root_;
   NotesNameIndex names_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> resolved_;
   std::unordered_map<std::string, std::uint32_t> target_index_;
@@ -105,18 +108,18 @@ class LinkResolver {
 
 }  // namespace
 
-WikiLinks collect_wiki_links(const std::filesystem::path& notes_root) {
+WikiLinks collect_wiki_links(const RootFolder& notes_root) {
   WikiLinks found;
   ReadBudget budget;
   LinkResolver resolver(notes_root);
   const auto stopped_at = walk_notes_folder(notes_root, std::nullopt, [&](const NotesFile& file) {
     if (file.leads_outside || !is_markdown_path(file.path)) return false;
     if (const auto reason = budget.take(file.size)) {
-      found.left_out_notes.push_back({path_text(file.path.lexically_relative(notes_root)), file.size, *reason});
+      found.left_out_notes.push_back({path_text(file.path.lexically_relative(notes_root.path())), file.size, *reason});
       return false;
     }
-    const auto text = read_utf8_file(file.path, file.size);
-    if (!text) return false;
+    const auto text = read_walked_file(file, file.size);
+    if (!text || !is_valid_utf8(*text)) return false;
     const std::string source = path_text(file.path);
     for_each_link_text(*text, [&](std::string_view link) {
       const auto resolved = resolver.resolve(link);
@@ -132,7 +135,8 @@ WikiLinks collect_wiki_links(const std::filesystem::path& notes_root) {
     return false;
   });
   if (stopped_at) {
-    found.left_out_notes.push_back({path_text(stopped_at->lexically_relative(notes_root)), 0, LeftOutReason::PastWalk});
+    found.left_out_notes.push_back(
+        {path_text(stopped_at->lexically_relative(notes_root.path())), 0, LeftOutReason::PastWalk});
   }
   return found;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "notes/read_budget.hpp"
 
 namespace tessak {
@@ -49,7 +50,7 @@ struct WikiLinks {
 // within its bound and the read budget takes. Embeds ("![[…]]"), links to missing notes and links of a note to itself are left out;
 // the same pair may occur several times. Each distinct link text is resolved once a call, and
 // no more than kMaxLinkNamesLookedUp of them.
-WikiLinks collect_wiki_links(const std::filesystem::path& notes_root);
+WikiLinks collect_wiki_links(const RootFolder& notes_root);
 
 // About the length of the links' compact JSON text (escapes aside), to make room for it once.
 std::size_t compact_text_size_hint(const std::vector<NoteLink>& links);

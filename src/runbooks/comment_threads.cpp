@@ -38,7 +38,7 @@ Result<RunbookCommentMessage> new_comment_message(const std::string& author, con
 
 AppError unknown_thread(const std::string& thread_id) { return AppError::not_found("comment thread " + thread_id); }
 
-Result<CommentThreads> save_and_answer(const std::filesystem::path& notes_root, const std::filesystem::path& document,
+Result<CommentThreads> save_and_answer(const RootFolder& notes_root, const std::filesystem::path& document,
                                        CommentThreads threads) {
   TRY_STATUS(save_comment_threads(notes_root, document, threads));
   return threads;
@@ -59,13 +59,10 @@ std::string comment_file_name(const std::filesystem::path& notes_root, const std
   return fmt::format("{:016x}.json", siphash13_zero_key(relative));
 }
 
-// The thread file below the notes root when its folder exists; a link at the folder is taken
-// only while it stays inside the notes folder.
-Result<std::optional<std::filesystem::path>> existing_comment_file(const std::filesystem::path& notes_root,
-                                                                   const std::filesystem::path& document) {
-  const auto folder = TRY(existing_notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
-  if (!folder) return std::optional<std::filesystem::path>{};
-  return std::optional(relative_below(notes_root, *folder) / comment_file_name(notes_root, document));
+// The threads' folder, opened, when it exists; a link at the folder is taken only while it stays
+// inside the notes folder.
+Result<std::optional<RootFolder>> existing_comments_folder(const RootFolder& notes_root) {
+  return existing_notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder);
 }
 
 }  // namespace
@@ -74,29 +71,30 @@ std::filesystem::path comment_file_path(const std::filesystem::path& notes_root,
   return notes_root / kCommentsFolder / comment_file_name(notes_root, document);
 }
 
-Result<CommentThreads> load_comment_threads(const std::filesystem::path& notes_root,
-                                            const std::filesystem::path& document) {
-  const auto file = TRY(existing_comment_file(notes_root, document));
-  if (!file) return CommentThreads{};
-  remove_stale_write_temps_below(notes_root, file->parent_path());
-  auto threads = TRY(read_record_below<CommentThreads>(notes_root, *file, kMaxDocumentFileBytes));
-  return threads ? std::move(*threads) : CommentThreads{};
+Result<CommentThreads> load_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document) {
+  const auto folder = TRY(existing_comments_folder(notes_root));
+  if (!folder) return CommentThreads{};
+  remove_stale_write_temps_in(folder->fd());
+  const auto name = comment_file_name(notes_root.path(), document);
+  const auto text = TRY(read_file_in(folder->fd(), name, folder->path() / name, kMaxDocumentFileBytes));
+  if (!text) return CommentThreads{};
+  return read_record_text<CommentThreads>(*text);
 }
 
-Status save_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document,
+Status save_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document,
                             const CommentThreads& threads) {
   const auto folder = TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
-  return write_record_below(notes_root, relative_below(notes_root, folder) / comment_file_name(notes_root, document),
-                            json::write(threads));
+  const auto name = comment_file_name(notes_root.path(), document);
+  return write_file_in(folder.fd(), name, json::to_pretty(json::write(threads)), folder.path() / name);
 }
 
-Status remove_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document) {
-  const auto file = TRY(existing_comment_file(notes_root, document));
-  if (!file) return {};
-  return remove_below(notes_root, *file);
+Status remove_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document) {
+  const auto folder = TRY(existing_comments_folder(notes_root));
+  if (!folder) return {};
+  return remove_below(*folder, comment_file_name(notes_root.path(), document));
 }
 
-Result<CommentThreads> add_comment_thread(const std::filesystem::path& notes_root, const std::filesystem::path& document,
+Result<CommentThreads> add_comment_thread(const RootFolder& notes_root, const std::filesystem::path& document,
                                           const CommentAnchor& anchor, const std::string& body,
                                           const std::string& author) {
   auto threads = TRY(load_comment_threads(notes_root, document));
@@ -115,7 +113,7 @@ Result<CommentThreads> add_comment_thread(const std::filesystem::path& notes_roo
   return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> reply_to_comment_thread(const RootFolder& notes_root,
                                                const std::filesystem::path& document, const std::string& thread_id,
                                                const std::string& body, const std::string& author) {
   auto threads = TRY(load_comment_threads(notes_root, document));
@@ -126,7 +124,7 @@ Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& note
   return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> resolve_comment_thread(const RootFolder& notes_root,
                                               const std::filesystem::path& document, const std::string& thread_id,
                                               bool resolved) {
   auto threads = TRY(load_comment_threads(notes_root, document));
@@ -137,7 +135,7 @@ Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& notes
   return save_and_answer(notes_root, document, std::move(threads));
 }
 
-Result<CommentThreads> delete_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> delete_comment_thread(const RootFolder& notes_root,
                                              const std::filesystem::path& document, const std::string& thread_id) {
   auto threads = TRY(load_comment_threads(notes_root, document));
   const auto removed = std::erase_if(threads, [&](const auto& t) { return t.id == thread_id; });

@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -37,14 +38,14 @@ using CommentThreads = std::vector<RunbookCommentThread>;
 // the SipHash-1-3 of the document's path relative to the notes folder (with "/" separators).
 std::filesystem::path comment_file_path(const std::filesystem::path& notes_root, const std::filesystem::path& document);
 
-// A missing file holds no threads. A file that does not read as threads is an error, so that a
-// later save can never replace the reviewers' comments with an empty list.
-Result<CommentThreads> load_comment_threads(const std::filesystem::path& notes_root,
-                                            const std::filesystem::path& document);
-Status save_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document,
+// The thread file is read, written and removed in that folder, opened below the notes folder
+// the command opened. A missing file holds no threads. A file that does not read as threads is
+// an error, so that a later save can never replace the reviewers' comments with an empty list.
+Result<CommentThreads> load_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document);
+Status save_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document,
                             const CommentThreads& threads);
 // Removes the document's thread file; a missing one is no error.
-Status remove_comment_threads(const std::filesystem::path& notes_root, const std::filesystem::path& document);
+Status remove_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document);
 
 // Where a new thread points in the document's text, as the reviewer's selection gave it.
 struct CommentAnchor {
@@ -56,16 +57,16 @@ struct CommentAnchor {
 
 // Each operation loads the document's threads, changes them, saves the file and answers the
 // new list; a failure saves nothing.
-Result<CommentThreads> add_comment_thread(const std::filesystem::path& notes_root, const std::filesystem::path& document,
+Result<CommentThreads> add_comment_thread(const RootFolder& notes_root, const std::filesystem::path& document,
                                           const CommentAnchor& anchor, const std::string& body,
                                           const std::string& author);
-Result<CommentThreads> reply_to_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> reply_to_comment_thread(const RootFolder& notes_root,
                                                const std::filesystem::path& document, const std::string& thread_id,
                                                const std::string& body, const std::string& author);
-Result<CommentThreads> resolve_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> resolve_comment_thread(const RootFolder& notes_root,
                                               const std::filesystem::path& document, const std::string& thread_id,
                                               bool resolved);
-Result<CommentThreads> delete_comment_thread(const std::filesystem::path& notes_root,
+Result<CommentThreads> delete_comment_thread(const RootFolder& notes_root,
                                              const std::filesystem::path& document, const std::string& thread_id);
 
 }  // namespace tessak

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "common/parallel.hpp"
 
 namespace tessak {
 namespace {
@@ -19,10 +18,10 @@ constexpr std::size_t kArenaSlack = std::size_t{4} << 20;
 
 }  // namespace
 
-PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder,
+PreparedRunbooks RunbookCache::collect(const RootFolder& notes_root, const RootFolder& folder,
                                        std::vector<LeftOutFile>& left_out) {
   const auto walk_started = clock_();
-  const FolderKey key{notes_root.native(), folder.native()};
+  const FolderKey key{notes_root.path().native(), folder.path().native()};
   const auto files = list_runbook_files_within_budget(notes_root, folder, left_out);
 
   PreparedRunbooks runbooks(files.size());
@@ -52,12 +51,9 @@ PreparedRunbooks RunbookCache::collect(const std::filesystem::path& notes_root, 
   std::size_t expected = 0;
   for (const auto i : to_read) expected += files[i].size + kBlockBytesBeyondFile;
   arena->expect(expected);
-  parallel_for(to_read.size(), [&](std::size_t n) {
-    const auto i = to_read[n];
-    if (auto record = read_runbook(notes_root, files[i])) {
-      runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
-    }
-  }, 32);
+  read_runbooks(notes_root, files, to_read, [&](std::size_t i, std::optional<RunbookRecord> record) {
+    if (record) runbooks[i] = PreparedRunbook::make(*arena, *record, files[i].path);
+  });
 
   keep(key, files, runbooks, walk_started - settle_ns_);
   std::erase(runbooks, nullptr);

@@ -44,8 +44,7 @@ class RunbookCache {
   // The same runbooks, in the same order, as `collect_runbooks`, and the same left out: what a
   // call returns is bounded by the read budget, whether kept from before or read now, and so is
   // what the cache keeps of one folder.
-  PreparedRunbooks collect(const std::filesystem::path& notes_root, const std::filesystem::path& folder,
-                           std::vector<LeftOutFile>& left_out);
+  PreparedRunbooks collect(const RootFolder& notes_root, const RootFolder& folder, std::vector<LeftOutFile>& left_out);
 
   // What the kept runbooks hold in memory, never above the budget. Their arenas hold at most
   // half as much again of runbooks since dropped, and a few MiB.

@@ -26,21 +26,21 @@ std::string utc_day(SystemTime time) {
 
 }  // namespace
 
-Result<RunbookDocument> read_runbook_document(const std::filesystem::path& notes_root,
-                                              const std::filesystem::path& guarded) {
+Result<RunbookDocument> read_runbook_document(const RootFolder& notes_root, const std::filesystem::path& guarded) {
   auto content = TRY(read_notes_text(notes_root, guarded));
   auto front_matter = parse_front_matter(content);
+  const auto status = status_below(notes_root, relative_below(notes_root.path(), guarded));
   RunbookDocument document;
   document.id = path_text(guarded);
-  document.rel_path = notes_relative_text(notes_root, guarded);
+  document.rel_path = notes_relative_text(notes_root.path(), guarded);
   document.title = settle_title(front_matter, guarded);
-  document.date = settle_date(front_matter, guarded, /*follow_links=*/true);
+  document.date = settle_date(front_matter, status && *status ? std::optional((*status)->st_mtim) : std::nullopt);
   document.tags = std::move(front_matter.tags);
   document.content = std::move(content);
   return document;
 }
 
-Result<RunbookDocument> load_runbook(const std::filesystem::path& notes_root, std::string_view id) {
+Result<RunbookDocument> load_runbook(const RootFolder& notes_root, std::string_view id) {
   return read_runbook_document(notes_root, TRY(guard_runbook_path(notes_root, id)));
 }
 
@@ -69,8 +69,7 @@ std::string runbook_slug(std::string_view title) {
   return slug.substr(begin, slug.find_last_not_of('-') - begin + 1);
 }
 
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& notes_root,
-                                                  const std::filesystem::path& folder, std::string_view title_text) {
+Result<std::filesystem::path> create_runbook_file(const RootFolder& folder, std::string_view title_text) {
   const auto trimmed = trim_unicode_white_space(title_text);
   const std::string title = trimmed.empty() ? std::string(kUntitledRunbook) : std::string(trimmed);
   const auto day = utc_day(now());
@@ -78,14 +77,15 @@ Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& n
   if (slug.empty()) slug = "runbook-" + file_stamp_compact(now());
 
   const auto path = TRY(first_free_name(
-      folder, [&](unsigned n) { return folder / (n == 0 ? slug + ".md" : fmt::format("{}-{}.md", slug, n)); },
-      [](const std::filesystem::path& candidate) { return !entry_exists(candidate); }));
-  TRY_STATUS(write_notes_file(notes_root, path, new_runbook_text(title, day)));
+      folder.path(),
+      [&](unsigned n) { return folder.path() / (n == 0 ? slug + ".md" : fmt::format("{}-{}.md", slug, n)); },
+      [&](const std::filesystem::path& candidate) { return !entry_exists(folder, candidate.filename().native()); }));
+  TRY_STATUS(replace_file_below(folder, path.filename(), new_runbook_text(title, day)));
   return path;
 }
 
-Result<bool> delete_runbook_file(const std::filesystem::path& notes_root, const std::filesystem::path& guarded) {
-  const auto relative = relative_below(notes_root, guarded);
+Result<bool> delete_runbook_file(const RootFolder& notes_root, const std::filesystem::path& guarded) {
+  const auto relative = relative_below(notes_root.path(), guarded);
   const auto status = TRY(status_below(notes_root, relative));
   if (!status || !S_ISREG(status->st_mode)) return false;
   TRY_STATUS(remove_below(notes_root, relative));

@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -23,11 +24,10 @@ struct RunbookDocument {
 
 inline constexpr std::string_view kUntitledRunbook = "Untitled runbook";
 
-// Reads a runbook at a path that has passed the notes path guard (links followed for its time).
-Result<RunbookDocument> read_runbook_document(const std::filesystem::path& notes_root,
-                                              const std::filesystem::path& guarded);
+// Reads a runbook at a path that has passed the notes path guard, below the open notes folder.
+Result<RunbookDocument> read_runbook_document(const RootFolder& notes_root, const std::filesystem::path& guarded);
 // The same for an id from the page, which must lie inside the notes folder.
-Result<RunbookDocument> load_runbook(const std::filesystem::path& notes_root, std::string_view id);
+Result<RunbookDocument> load_runbook(const RootFolder& notes_root, std::string_view id);
 
 // The starter text of a new runbook.
 std::string new_runbook_text(std::string_view title, std::string_view day);
@@ -35,14 +35,13 @@ std::string new_runbook_text(std::string_view title, std::string_view day);
 // Lower-case ASCII letters and digits, one "-" for each run of anything else, none at the ends.
 std::string runbook_slug(std::string_view title);
 
-// Writes a new runbook named after its title into the runbooks folder ("{slug}.md", else
+// Writes a new runbook named after its title into the open runbooks folder ("{slug}.md", else
 // "{slug}-1.md", ...), never over an existing entry; answers its path.
-Result<std::filesystem::path> create_runbook_file(const std::filesystem::path& notes_root,
-                                                  const std::filesystem::path& folder, std::string_view title);
+Result<std::filesystem::path> create_runbook_file(const RootFolder& folder, std::string_view title);
 
 // Removes the runbook and its comment threads when the path is a regular file; answers
 // whether it removed one. A comment file that cannot be removed does not fail it.
-Result<bool> delete_runbook_file(const std::filesystem::path& notes_root, const std::filesystem::path& guarded);
+Result<bool> delete_runbook_file(const RootFolder& notes_root, const std::filesystem::path& guarded);
 
 }  // namespace tessak
 

@@ -8,7 +8,7 @@
 
 namespace tessak {
 
-Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& notes_root, std::string_view folder_text) {
+Result<RootFolder> runbooks_folder(const RootFolder& notes_root, std::string_view folder_text) {
   auto text = trim_path_separators(trim_unicode_white_space(folder_text));
   if (text.empty()) text = kDefaultRunbooksFolder;
   for (const auto piece : split_any(text, "/\\")) {
@@ -18,8 +18,9 @@ Result<std::filesystem::path> runbooks_folder(const std::filesystem::path& notes
   for (const auto piece : split_any(text, "/")) {
     if (!piece.empty() && piece != ".") relative /= std::string(piece);
   }
-  // Each piece is checked before anything is created beyond it: a link that leads out of the
-  // notes folder is refused, one that stays inside resolves to the folder it names.
+  // Each piece is checked before anything is created beyond it, and opened from the one before: a
+  // link that leads out of the notes folder is refused, one that stays inside resolves to the
+  // folder it names.
   return notes_subfolder(notes_root, relative, "path is outside the vault");
 }
 

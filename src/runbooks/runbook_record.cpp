@@ -1,7 +1,5 @@
 #include "runbooks/runbook_record.hpp"
 
-#include <sys/stat.h>
-
 #include "common/real_path.hpp"
 #include "common/utf8.hpp"
 #include "common/time.hpp"
@@ -14,13 +12,10 @@ std::string settle_title(const FrontMatter& front_matter, const std::filesystem:
   return path_text(file.stem());
 }
 
-std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::filesystem::path& file,
-                                       bool follow_links) {
+std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::optional<timespec>& modified) {
   if (front_matter.date && !is_blank(*front_matter.date)) return front_matter.date;
-  struct stat info {};
-  const int status = follow_links ? ::stat(file.c_str(), &info) : ::lstat(file.c_str(), &info);
-  if (status != 0) return std::nullopt;
-  return file_time_text(info.st_mtim);
+  if (!modified) return std::nullopt;
+  return file_time_text(*modified);
 }
 
 std::string notes_relative_text(const std::filesystem::path& notes_root, const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,10 +25,10 @@ struct RunbookRecord {
 // name without its last extension.
 std::string settle_title(const FrontMatter& front_matter, const std::filesystem::path& file);
 
-// The front-matter date when it is not blank, else the modification time of the file (of the
-// link itself when `follow_links` is false) in RFC 3339; none when that cannot be read or shown.
-std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::filesystem::path& file,
-                                       bool follow_links);
+// The front-matter date when it is not blank, else the file's modification time as its reader
+// found it (`modified`, taken from the status of what it read) in RFC 3339; none when that is
+// unknown or cannot be shown.
+std::optional<std::string> settle_date(const FrontMatter& front_matter, const std::optional<timespec>& modified);
 
 // The path relative to the notes root, or the whole path when it does not lie under the root;
 // as text with invalid bytes replaced.

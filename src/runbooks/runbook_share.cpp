@@ -1,5 +1,7 @@
 #include "runbooks/runbook_share.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -11,7 +13,7 @@
 #include "common/paths.hpp"
 #include "common/utf8.hpp"
 #include "notebook/notebook.hpp"
-#include "notes/notes_folder.hpp"
+#include "notes/notes.hpp"
 #include "runbooks/runbook_folder.hpp"
 #include "workspace/workspace.hpp"
 
@@ -28,51 +30,50 @@ Status require_notebook_editor(const WorkspaceInfo& target) {
 
 // "{stem}-shared.{ext}", else "{stem}-shared-1.{ext}", ...: the plain source name is never
 // used, so a copy is always told apart from the runbook it came from.
-Result<std::filesystem::path> free_shared_name(const std::filesystem::path& folder, const std::filesystem::path& source) {
+Result<std::filesystem::path> free_shared_name(const RootFolder& folder, const std::filesystem::path& source) {
   const std::string stem_bytes = source.stem().native();
   const std::string ext_bytes = source.extension().native();
   const std::string stem = is_valid_utf8(stem_bytes) && !is_blank(stem_bytes) ? stem_bytes : "runbook";
   const std::string ext = ext_bytes.size() > 1 && is_valid_utf8(ext_bytes) ? ext_bytes.substr(1) : "md";
   return first_free_name(
-      folder,
+      folder.path(),
       [&](unsigned n) {
-        return folder / (n == 0 ? fmt::format("{}-shared.{}", stem, ext) : fmt::format("{}-shared-{}.{}", stem, n, ext));
+        return folder.path() /
+               (n == 0 ? fmt::format("{}-shared.{}", stem, ext) : fmt::format("{}-shared-{}.{}", stem, n, ext));
       },
-      [](const std::filesystem::path& candidate) { return !entry_exists(candidate); });
+      [&](const std::filesystem::path& candidate) { return !entry_exists(folder, candidate.filename().native()); });
 }
 
 // The copy goes into the target workspace's own log, with that workspace's id and author.
-Status record_shared_runbook_change(const std::string& target_workspace_id, const std::filesystem::path& target_notes_root,
+Status record_shared_runbook_change(const std::string& target_workspace_id, const RootFolder& target_notes_root,
                                     const std::filesystem::path& copy, std::string_view bytes) {
   const auto workspace = TRY(registered_workspace_context(target_workspace_id));
-  TRY(record_notebook_change(notebook_context_of(workspace), target_notes_root, copy, NotebookChangeKind::NoteUpsert, bytes));
-  return {};
+  return record_resolved_change(notebook_context_of(workspace), target_notes_root, copy, NotebookChangeKind::NoteUpsert,
+                                bytes);
 }
 
 }  // namespace
 
-Result<std::filesystem::path> share_runbook_to_workspace(const std::filesystem::path& source_notes_root,
-                                                         std::string_view id, const std::string& target_workspace_id,
+Result<std::filesystem::path> share_runbook_to_workspace(const RootFolder& source_notes_root, std::string_view id,
+                                                         const std::string& target_workspace_id,
                                                          std::string_view folder) {
   const auto target = TRY(open_registered_workspace(target_workspace_id));
   TRY_STATUS(require_notebook_editor(target));
-  const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path))).path();
+  const auto target_notes_root = TRY(resolve_notes_root(path_text(target.notes_path)));
 
   const auto source = TRY(guard_runbook_path(source_notes_root, id));
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(source, ec) || !is_markdown_path(source)) {
+  const auto relative = relative_below(source_notes_root.path(), source);
+  // Both sides reached below the notes folders opened here, never through a link swapped in
+  // meanwhile.
+  const auto status = TRY(status_below(source_notes_root, relative));
+  if (!status || !S_ISREG(status->st_mode) || !is_markdown_path(source)) {
     return fail(AppError::other("only Markdown runbooks can be shared"));
   }
   const auto target_folder = TRY(runbooks_folder(target_notes_root, folder));
   const auto copy = TRY(free_shared_name(target_folder, source));
-  // Both sides reached below their notes roots, never through a link swapped in meanwhile.
-  const auto bytes = TRY(read_file_below(source_notes_root, relative_below(source_notes_root, source), kMaxDocumentFileBytes));
+  const auto bytes = TRY(read_file_below(source_notes_root, relative, kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
-  // A status that cannot be read gives no mode to keep (not "unknown", which is every bit): the
-  // copy is then made as a new file is.
-  const auto status = std::filesystem::status(source, ec);
-  const auto mode = ec ? std::nullopt : std::optional<mode_t>(permission_bits(static_cast<mode_t>(status.permissions())));
-  TRY_STATUS(write_notes_file(target_notes_root, copy, *bytes, mode));
+  TRY_STATUS(replace_file_below(target_folder, copy.filename(), *bytes, permission_bits(status->st_mode)));
   TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_notes_root, copy, *bytes));
   return copy;
 }

@@ -277,6 +277,25 @@ TEST_F(NotesCommands, ImportsAndImages) {
   EXPECT_EQ(recorded(), std::vector<Recorded>{});
 }
 
+// Recording is the last step of an import: one that fails answers the error and leaves nothing
+// in the notes folder, where a copy no other device learns of would otherwise stay.
+TEST_F(NotesCommands, AnImportThatCannotBeRecordedLeavesNoFile) {
+  write(outside / "x.md", "x");
+  write(outside / "photo.png", "png");
+  const auto changes = dir_ / "data" / "Tessak" / ".tessak" / "notebook" / "changes";
+  ok("notes_root");
+  fs::remove_all(changes);
+  write(changes, "not a folder");
+  const auto before = tessak::testing::picture_of(notes_folder);
+  EXPECT_NE(error("notes_import", with_root({{"srcPath", (outside / "x.md").string()}, {"destDir", nullptr}})), "<ok>");
+  EXPECT_NE(error("notes_import_image", with_root({{"srcPath", (outside / "photo.png").string()}})), "<ok>");
+  EXPECT_NE(error("notes_save_image", with_root({{"bytes", {1, 2}}, {"ext", "png"}})), "<ok>");
+  auto after = tessak::testing::picture_of(notes_folder);
+  // The attachments folder an image import makes may stay; no file in it.
+  after.erase("attachments");
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(NotesCommands, ImageDataUrls) {
   write(notes_folder / "attachments" / "My Photo.png", "PNG");
   write(notes_folder / "deep" / "er" / "Shot.SVG", "<svg/>");

@@ -48,7 +48,7 @@ TEST(NotesTreeRace, AFolderTradingPlacesWithALinkIsNeverFollowedOut) {
   int walked = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
-    const auto tree = walk_notes_tree(notes_root);
+    const auto tree = walk_notes_tree(open_root_as_given(notes_root).value());
     // A folder can vanish between the listing and the open; only what is answered must hold.
     if (!tree) continue;
     ++walked;

@@ -83,7 +83,7 @@ TEST(NotesTree, TheAnswerTextIsPinnedByteForByte) {
       note_json(R"(q\"\\\t\u0001.md)", V + R"(/q\"\\\t\u0001.md)", at) + "," +
       note_json("\xC3\x84rger.md", V + "/\xC3\x84rger.md", at) + "]";
 
-  const auto tree = walk_notes_tree(notes_root);
+  const auto tree = walk_notes_tree(open_root_as_given(notes_root).value());
   ASSERT_TRUE(tree) << tree.error().text();
   EXPECT_EQ(json::compact_text(*tree, compact_text_size_hint(*tree)).text, expected);
   EXPECT_EQ(json::to_compact(json::write(*tree)), expected);
@@ -101,7 +101,10 @@ std::string walked_as_nobody(const fs::path& notes_root) {
   if (child == 0) {
     ::close(pipe_fds[0]);
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
-    const auto tree = walk_notes_tree(notes_root);
+    // Opened as that user, as the command would open it.
+    const auto tree = [&]() -> Result<std::vector<NoteEntry>> {
+      return walk_notes_tree(TRY(open_root_as_given(notes_root)));
+    }();
     const bool reachable = ::access(notes_root.c_str(), R_OK | X_OK) == 0;
     const std::string text =
         !reachable ? kUnreachable : tree ? json::compact_text(*tree).text : "error: " + tree.error().text();

@@ -31,8 +31,11 @@ class PathGuard : public ::testing::Test {
     fs::create_symlink(notes_folder / "loop-a", notes_folder / "loop-b");
   }
 
+  // The notes folder as a command holds it, opened.
+  RootFolder notes() const { return open_root_as_given(notes_folder).value(); }
+
   std::string guarded(const std::string& path) {
-    auto result = guard_notes_path(notes_folder, path);
+    auto result = guard_notes_path(notes(), path);
     return result ? result->string() : "error: " + result.error().text();
   }
 
@@ -70,10 +73,10 @@ TEST_F(PathGuard, KeepsEveryPathInsideTheNotesFolder) {
 }
 
 TEST_F(PathGuard, RunbookPathsHaveTheirOwnRefusal) {
-  EXPECT_EQ(guard_runbook_path(notes_folder, (dir_ / "outside" / "secret.md").string()).error().text(),
+  EXPECT_EQ(guard_runbook_path(notes(), (dir_ / "outside" / "secret.md").string()).error().text(),
             "path is outside the vault");
-  EXPECT_EQ(guard_runbook_path(notes_folder, (notes_folder / "missing" / "..").string()).error().text(), "invalid path");
-  EXPECT_EQ(guard_runbook_path(notes_folder, (notes_folder / "sub" / "a.md").string()).value(), notes_folder / "sub" / "a.md");
+  EXPECT_EQ(guard_runbook_path(notes(), (notes_folder / "missing" / "..").string()).error().text(), "invalid path");
+  EXPECT_EQ(guard_runbook_path(notes(), (notes_folder / "sub" / "a.md").string()).value(), notes_folder / "sub" / "a.md");
 }
 
 TEST(TrimPathSeparators, TrimsOnlyTheEnds) {

@@ -21,6 +21,7 @@ class CommentThreads : public ::testing::Test {
  protected:
   TempDir dir_;
   fs::path root_ = fs::canonical(dir_.path());
+  RootFolder notes_ = open_root_as_given(root_).value();
   fs::path doc_ = root_ / "Runbooks" / "disk.md";
   fs::path comments_ = root_ / ".tessak" / "comments" / "runbooks";
 };
@@ -33,11 +34,11 @@ TEST_F(CommentThreads, FileNamesHashTheNotesRelativePath) {
 }
 
 TEST_F(CommentThreads, AddReplyResolveReopenDelete) {
-  EXPECT_TRUE(load_comment_threads(root_, doc_).value().empty());
+  EXPECT_TRUE(load_comment_threads(notes_, doc_).value().empty());
   EXPECT_FALSE(fs::exists(root_ / ".tessak"));
 
   const CommentAnchor anchor{"  " + std::string(300, 'a') + "  ", 7, std::string("   "), std::string(" before ")};
-  auto threads = add_comment_thread(root_, doc_, anchor, "  Looks wrong  ", "  ").value();
+  auto threads = add_comment_thread(notes_, doc_, anchor, "  Looks wrong  ", "  ").value();
   ASSERT_EQ(threads.size(), 1u);
   const auto& thread = threads[0];
   EXPECT_EQ(thread.anchor_text, std::string(240, 'a'));
@@ -53,20 +54,20 @@ TEST_F(CommentThreads, AddReplyResolveReopenDelete) {
   EXPECT_EQ(thread.id[14], '4');
 
   const auto id = thread.id;
-  threads = reply_to_comment_thread(root_, doc_, id, "fixed", "Ann").value();
+  threads = reply_to_comment_thread(notes_, doc_, id, "fixed", "Ann").value();
   EXPECT_EQ(threads[0].messages.size(), 2u);
-  threads = resolve_comment_thread(root_, doc_, id, true).value();
+  threads = resolve_comment_thread(notes_, doc_, id, true).value();
   EXPECT_TRUE(threads[0].resolved);
-  threads = resolve_comment_thread(root_, doc_, id, false).value();
+  threads = resolve_comment_thread(notes_, doc_, id, false).value();
   EXPECT_FALSE(threads[0].resolved);
-  EXPECT_EQ(load_comment_threads(root_, doc_).value()[0].messages[1].author, "Ann");
+  EXPECT_EQ(load_comment_threads(notes_, doc_).value()[0].messages[1].author, "Ann");
 
-  EXPECT_EQ(add_comment_thread(root_, doc_, {" ", {}, {}, {}}, " \t", "x").error().text(), "comment body is required");
-  EXPECT_EQ(reply_to_comment_thread(root_, doc_, "nope", "b", "a").error().text(), "not found: comment thread nope");
-  EXPECT_EQ(resolve_comment_thread(root_, doc_, "nope", true).error().text(), "not found: comment thread nope");
-  EXPECT_EQ(delete_comment_thread(root_, doc_, "nope").error().text(), "not found: comment thread nope");
+  EXPECT_EQ(add_comment_thread(notes_, doc_, {" ", {}, {}, {}}, " \t", "x").error().text(), "comment body is required");
+  EXPECT_EQ(reply_to_comment_thread(notes_, doc_, "nope", "b", "a").error().text(), "not found: comment thread nope");
+  EXPECT_EQ(resolve_comment_thread(notes_, doc_, "nope", true).error().text(), "not found: comment thread nope");
+  EXPECT_EQ(delete_comment_thread(notes_, doc_, "nope").error().text(), "not found: comment thread nope");
 
-  EXPECT_TRUE(delete_comment_thread(root_, doc_, id).value().empty());
+  EXPECT_TRUE(delete_comment_thread(notes_, doc_, id).value().empty());
   EXPECT_EQ(read_file_text(comment_file_path(root_, doc_)).value(), "[]");
 }
 
@@ -75,7 +76,7 @@ TEST_F(CommentThreads, StoredFormAndOptionalAnchors) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << R"([{"id":"t","runbookId":"r","anchorText":"x","resolved":false,"createdAt":"c",)"
                          R"("updatedAt":"u","messages":[{"id":"m","author":"a","body":"b","createdAt":"c"}],"extra":1}])";
-  const auto threads = load_comment_threads(root_, doc_).value();
+  const auto threads = load_comment_threads(notes_, doc_).value();
   ASSERT_EQ(threads.size(), 1u);
   EXPECT_EQ(threads[0].anchor_line, std::nullopt);
   EXPECT_EQ(json::to_pretty(json::write(threads)),
@@ -94,8 +95,8 @@ TEST_F(CommentThreads, ReplyAndResolveMoveAStoredThreadsUpdatedAt) {
                              stored_at + R"(","updatedAt":")" + stored_at +
                              R"(","messages":[{"id":"m","author":"a","body":"b","createdAt":")" + stored_at + R"("}]}])";
   const std::pair<const char*, std::function<Result<std::vector<RunbookCommentThread>>()>> changes[] = {
-      {"reply", [&] { return reply_to_comment_thread(root_, doc_, "t", "fixed", "Ann"); }},
-      {"resolve", [&] { return resolve_comment_thread(root_, doc_, "t", true); }},
+      {"reply", [&] { return reply_to_comment_thread(notes_, doc_, "t", "fixed", "Ann"); }},
+      {"resolve", [&] { return resolve_comment_thread(notes_, doc_, "t", true); }},
   };
   for (const auto& [name, change] : changes) {
     std::ofstream(file) << stored;
@@ -103,7 +104,7 @@ TEST_F(CommentThreads, ReplyAndResolveMoveAStoredThreadsUpdatedAt) {
     const auto thread = change().value().at(0);
     EXPECT_EQ(thread.created_at, stored_at) << name;
     EXPECT_GE(parse_sort_timestamp(thread.updated_at), before) << name << ": " << thread.updated_at;
-    EXPECT_EQ(load_comment_threads(root_, doc_).value().at(0).updated_at, thread.updated_at) << name;
+    EXPECT_EQ(load_comment_threads(notes_, doc_).value().at(0).updated_at, thread.updated_at) << name;
   }
 }
 
@@ -112,10 +113,10 @@ TEST_F(CommentThreads, ADamagedFileIsReportedAndNeverOverwritten) {
   fs::create_directories(file.parent_path());
   const std::string damaged = R"([{"id":"t","runbookId":"r"}])";
   std::ofstream(file) << damaged;
-  const auto loaded = load_comment_threads(root_, doc_);
+  const auto loaded = load_comment_threads(notes_, doc_);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().text(), "missing field `anchorText` at line 1 column 27");
-  EXPECT_FALSE(add_comment_thread(root_, doc_, {"x", {}, {}, {}}, "body", "a"));
+  EXPECT_FALSE(add_comment_thread(notes_, doc_, {"x", {}, {}, {}}, "body", "a"));
   EXPECT_EQ(read_file_text(file).value(), damaged);
 }
 

@@ -47,14 +47,14 @@ const PreparedRunbook* find(const PreparedRunbooks& runbooks, const std::string&
 // What a command gets of the folder; none of these small folders has a runbook to leave out.
 PreparedRunbooks collect(RunbookCache& cache, const fs::path& root, const fs::path& folder) {
   std::vector<LeftOutFile> left_out;
-  auto runbooks = cache.collect(root, folder, left_out);
+  auto runbooks = cache.collect(open_root_as_given(root).value(), open_root_as_given(folder).value(), left_out);
   EXPECT_TRUE(left_out.empty());
   return runbooks;
 }
 
 std::vector<RunbookRecord> walk(const fs::path& root, const fs::path& folder) {
   std::vector<LeftOutFile> left_out;
-  auto records = collect_runbooks(root, folder, left_out);
+  auto records = collect_runbooks(open_root_as_given(root).value(), open_root_as_given(folder).value(), left_out);
   EXPECT_TRUE(left_out.empty());
   return records;
 }
@@ -142,8 +142,9 @@ TEST_F(RunbookCacheTest, KeptRunbooksSeeSavesAndDeletes) {
   EXPECT_NE(find(settled, "Alpha"), find(fresh, "Alpha"));
   EXPECT_EQ(find(collect(cache, root_, folder_), "Alpha"), find(settled, "Alpha"));
 
-  ASSERT_TRUE(write_notes_file(root_, folder_ / "a.md", "# Alpha\nuwsgi-x"));
-  ASSERT_TRUE(delete_runbook_file(root_, folder_ / "b.md"));
+  const auto notes = open_root_as_given(root_).value();
+  ASSERT_TRUE(write_notes_file(notes, folder_ / "a.md", "# Alpha\nuwsgi-x"));
+  ASSERT_TRUE(delete_runbook_file(notes, folder_ / "b.md"));
   const auto changed = collect(cache, root_, folder_);
   EXPECT_EQ(titles(changed), std::vector<std::string>{"Alpha"});
   EXPECT_EQ(search_runbooks(changed, "php-fpm").size(), 0u);

@@ -22,11 +22,15 @@ class RunbookWalk : public ::testing::Test {
  protected:
   TempDir dir_;
   fs::path root_ = fs::canonical(dir_.path());
+  RootFolder notes_ = open_root_as_given(root_).value();
 
-  // What the folder's walk yields; none of these small folders has a runbook to leave out.
+  // What the folder's walk yields; none of these small folders has a runbook to leave out, and a
+  // folder that cannot be opened yields none.
   std::vector<RunbookRecord> walk(const fs::path& folder) {
+    const auto opened = open_root_as_given(folder);
+    if (!opened) return {};
     std::vector<LeftOutFile> left_out;
-    auto records = collect_runbooks(root_, folder, left_out);
+    auto records = collect_runbooks(notes_, *opened, left_out);
     EXPECT_TRUE(left_out.empty());
     return records;
   }
@@ -80,13 +84,13 @@ TEST_F(RunbookWalk, AFileSwappedForALinkAfterTheWalkIsNotFollowed) {
   TempDir outside;
   write_text_file(outside / "secret.md", "# Secret");
   std::vector<LeftOutFile> left_out;
-  const auto files = list_runbook_files_within_budget(root_, folder, left_out);
+  const auto files = list_runbook_files_within_budget(notes_, open_root_as_given(folder).value(), left_out);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(read_runbook(root_, files[0])->title, "Mine, and longer than the secret");
+  EXPECT_EQ(read_runbook(notes_, files[0])->title, "Mine, and longer than the secret");
 
   fs::remove(folder / "mine.md");
   fs::create_symlink(outside / "secret.md", folder / "mine.md");
-  EXPECT_FALSE(read_runbook(root_, files[0]).has_value());
+  EXPECT_FALSE(read_runbook(notes_, files[0]).has_value());
 }
 
 TEST_F(RunbookWalk, FolderResolution) {
@@ -98,13 +102,13 @@ TEST_F(RunbookWalk, FolderResolution) {
       {"x/...", "x/..."},
   };
   for (const auto& [text, relative] : cases) {
-    const auto folder = runbooks_folder(root_, text);
+    const auto folder = runbooks_folder(notes_, text);
     ASSERT_TRUE(folder) << text;
-    EXPECT_EQ(*folder, root_ / relative) << text;
-    EXPECT_TRUE(fs::is_directory(*folder)) << text;
+    EXPECT_EQ(folder->path(), root_ / relative) << text;
+    EXPECT_TRUE(fs::is_directory(folder->path())) << text;
   }
   for (const auto* text : {"a/../b", "..\\x", ".."}) {
-    const auto folder = runbooks_folder(root_, text);
+    const auto folder = runbooks_folder(notes_, text);
     ASSERT_FALSE(folder) << text;
     EXPECT_EQ(folder.error().text(), "invalid runbooks folder");
   }
@@ -116,10 +120,11 @@ TEST_F(RunbookWalk, FolderLinkLeadingOutOfTheNotesFolderIsRefused) {
   fs::create_directories(notes_root);
   fs::create_directory_symlink(outside.path(), notes_root / "Runbooks");
   fs::create_directory_symlink(outside.path(), notes_root / "Out");
-  const auto direct = runbooks_folder(notes_root, "");
+  const auto notes = open_root_as_given(notes_root).value();
+  const auto direct = runbooks_folder(notes, "");
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error().text(), "path is outside the vault");
-  const auto below = runbooks_folder(notes_root, "Out/New");
+  const auto below = runbooks_folder(notes, "Out/New");
   ASSERT_FALSE(below);
   EXPECT_EQ(below.error().text(), "path is outside the vault");
   EXPECT_FALSE(fs::exists(outside.path() / "New"));
@@ -127,7 +132,7 @@ TEST_F(RunbookWalk, FolderLinkLeadingOutOfTheNotesFolderIsRefused) {
   // A link that stays inside the notes folder resolves to the folder it names.
   fs::create_directories(notes_root / "Team" / "Books");
   fs::create_directory_symlink(notes_root / "Team" / "Books", notes_root / "Linked");
-  EXPECT_EQ(runbooks_folder(notes_root, "Linked").value(), notes_root / "Team" / "Books");
+  EXPECT_EQ(runbooks_folder(notes, "Linked").value().path(), notes_root / "Team" / "Books");
 }
 
 }  // namespace
