@@ -65,7 +65,7 @@ const fs::path& tree_notes_folder() {
 void BM_NotesTree(benchmark::State& state) {
   const fs::path& notes_root = tree_notes_folder();
   for (auto _ : state) {
-    auto tree = walk_notes_tree(notes_root);
+    auto tree = walk_notes_tree(open_root_as_given(notes_root).value());
     if (!tree || tree->size() != kFolders) state.SkipWithError("tree walk failed");
     benchmark::DoNotOptimize(tree);
   }
@@ -79,7 +79,7 @@ using tessak::bench::milliseconds_since;
 // the note written and recorded in that workspace's log.
 Status save_note(KeptWorkspace& active, const fs::path& notes_root, const std::string& note, const std::string& text) {
   const auto workspace = TRY(active.current());
-  return write_note(notebook_context_of(workspace->context), notes_root, note, text);
+  return write_note(notebook_context_of(workspace->context), TRY(open_root_as_given(notes_root)), note, text);
 }
 
 // The command through the dispatcher, from the request to the last byte of its answer, against

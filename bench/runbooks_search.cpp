@@ -86,6 +86,9 @@ struct Corpus {
   std::string some_id;
 };
 
+// The folders as a command holds them, opened.
+RootFolder opened(const fs::path& folder) { return open_root_as_given(folder).value(); }
+
 const Corpus& corpus() {
   static const Corpus made = [] {
     Corpus c;
@@ -103,7 +106,7 @@ const Corpus& corpus() {
     std::this_thread::sleep_for(kRunbookSettleTime + std::chrono::milliseconds(100));
     // Warm the page cache.
     std::vector<LeftOutFile> left_out;
-    benchmark::DoNotOptimize(collect_runbooks(c.root, c.folder, left_out));
+    benchmark::DoNotOptimize(collect_runbooks(opened(c.root), opened(c.folder), left_out));
     return c;
   }();
   return made;
@@ -119,10 +122,11 @@ void BM_RunbooksSearch(benchmark::State& state, const char* query) {
   const auto& c = corpus();
   RunbookCache cache;
   std::vector<LeftOutFile> left_out;
-  benchmark::DoNotOptimize(cache.collect(c.root, c.folder, left_out));
+  benchmark::DoNotOptimize(cache.collect(opened(c.root), opened(c.folder), left_out));
   for (auto _ : state) {
-    const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto hits = search_runbooks(cache.collect(c.root, *folder, left_out), query);
+    const auto root = opened(c.root);
+    const auto folder = runbooks_folder(root, "Runbooks");
+    auto hits = search_runbooks(cache.collect(root, *folder, left_out), query);
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -132,8 +136,9 @@ void BM_RunbooksSearchCold(benchmark::State& state) {
   for (auto _ : state) {
     RunbookCache cache;
     std::vector<LeftOutFile> left_out;
-    const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto hits = search_runbooks(cache.collect(c.root, *folder, left_out), "nginx 502");
+    const auto root = opened(c.root);
+    const auto folder = runbooks_folder(root, "Runbooks");
+    auto hits = search_runbooks(cache.collect(root, *folder, left_out), "nginx 502");
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -203,10 +208,11 @@ void BM_RunbooksRelated(benchmark::State& state) {
   const auto& c = corpus();
   RunbookCache cache;
   std::vector<LeftOutFile> left_out;
-  benchmark::DoNotOptimize(related_runbooks(cache.collect(c.root, c.folder, left_out), c.some_id));
+  benchmark::DoNotOptimize(related_runbooks(cache.collect(opened(c.root), opened(c.folder), left_out), c.some_id));
   for (auto _ : state) {
-    const auto folder = runbooks_folder(c.root, "Runbooks");
-    auto related = related_runbooks(cache.collect(c.root, *folder, left_out), c.some_id);
+    const auto root = opened(c.root);
+    const auto folder = runbooks_folder(root, "Runbooks");
+    auto related = related_runbooks(cache.collect(root, *folder, left_out), c.some_id);
     benchmark::DoNotOptimize(related);
   }
 }
@@ -257,7 +263,7 @@ void BM_RunbooksSearchLargeFiles(benchmark::State& state, bool dense) {
   for (auto _ : state) {
     RunbookCache cache;
     std::vector<LeftOutFile> left;
-    auto hits = search_runbooks(cache.collect(c.root, folder, left), "nginx 502");
+    auto hits = search_runbooks(cache.collect(opened(c.root), opened(folder), left), "nginx 502");
     left_out = left.size();
     benchmark::DoNotOptimize(hits);
   }
@@ -269,7 +275,7 @@ void BM_RunbooksRelatedLargeFiles(benchmark::State& state) {
   for (auto _ : state) {
     RunbookCache cache;
     std::vector<LeftOutFile> left_out;
-    auto related = related_runbooks(cache.collect(c.root, c.dense, left_out), c.dense_id);
+    auto related = related_runbooks(cache.collect(opened(c.root), opened(c.dense), left_out), c.dense_id);
     benchmark::DoNotOptimize(related);
   }
 }

@@ -45,7 +45,7 @@ void register_notes_commands(CommandRegistry& registry) {
   registry.add<"notes_root">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const auto& opened = TRY(context.workspace())->context;
     const auto folder =
-        TRY(workspace_notes_dir(opened.root.path(), opened.manifest.storage.kind, args["custom"_arg]));
+        TRY(workspace_notes_dir(opened.root, opened.manifest.storage.kind, args["custom"_arg]));
     return path_text(folder.path());
   });
   registry.add<"notes_tree">([](const auto& args, CommandContext&) -> Result<CommandAnswer> {
