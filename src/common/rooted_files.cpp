@@ -409,7 +409,7 @@ Status remove_below(const RootFolder& root, const std::filesystem::path& relativ
   return {};
 }
 
-// The callers that still name their root by its path.
+// For the callers that name their root by its path: opened by that name at each call.
 
 Status create_folders_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
   return create_folders_below(*TRY(root_by_name(root, true)), relative);

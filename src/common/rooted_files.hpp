@@ -22,8 +22,9 @@ namespace tessak {
 // anywhere below the root cannot carry a write or a delete out of it: such a path is refused
 // with an Io error naming the link. The root itself is the caller's, opened once (RootFolder):
 // in a folder that others may write, its name is never opened again. Each operation is offered
-// for a root named by its path as well, opened as given (and made, with its parents, by the
-// operations that create): only for a folder that is this user's alone.
+// for a root named by its path as well, opened by that name at each call (and made, with its
+// parents, by the operations that create): what lies below it is as safe, but a link put in
+// place of the root itself between two calls is followed.
 //
 // `relative` is a path below the root: neither absolute nor holding "." or ".." components.
 
