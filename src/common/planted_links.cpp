@@ -86,17 +86,6 @@ Result<HeldFolder> held_top() {
   return HeldFolder{std::move(top), {}};
 }
 
-// The link's target, read from the open link itself, so that the owner looked at and the target
-// followed are of one link.
-Result<std::string> target_of_open_link(int link_fd) {
-  std::string target(4096, '\0');
-  const auto length = ::readlinkat(link_fd, "", target.data(), target.size());
-  if (length < 0) return fail(app_error_from_errno(errno));
-  if (static_cast<std::size_t>(length) >= target.size()) return fail(app_error_from_errno(ENAMETOOLONG));
-  target.resize(static_cast<std::size_t>(length));
-  return target;
-}
-
 Result<RootFolder> walk_from(HeldFolder at, std::deque<std::string> pending, MissingFolder missing) {
   int hops = 0;
   while (!pending.empty()) {
@@ -127,7 +116,8 @@ Result<RootFolder> walk_from(HeldFolder at, std::deque<std::string> pending, Mis
       if (S_ISLNK(info.st_mode)) {
         if (!made_by_user_or_superuser(info)) return fail(link_refused(path_of(at.names) / name));
         if (++hops > kMaxLinkHops) return fail(app_error_from_errno(ELOOP));
-        const std::filesystem::path target = TRY(target_of_open_link(other.get()));
+        // Read from the open link itself: the owner looked at and the target followed are of one link.
+        const std::filesystem::path target = TRY(read_link_at(other.get(), ""));
         if (target.is_absolute()) at = TRY(held_top());
         push_components_front(pending, target);
         continue;

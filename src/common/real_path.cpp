@@ -77,6 +77,15 @@ Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesy
   return resolve_following(path, 0);
 }
 
+Result<std::filesystem::path> read_link_at(int folder_fd, const std::string& name) {
+  std::string target(4096, '\0');
+  const auto length = ::readlinkat(folder_fd, name.c_str(), target.data(), target.size());
+  if (length < 0) return fail(app_error_from_errno(errno));
+  if (static_cast<std::size_t>(length) >= target.size()) return fail(app_error_from_errno(ENAMETOOLONG));
+  target.resize(static_cast<std::size_t>(length));
+  return std::filesystem::path(std::move(target));
+}
+
 bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root) {
   auto inner = path.begin();
   for (const auto& component : root) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/error.hpp"
 
@@ -25,6 +26,11 @@ Result<std::filesystem::path> canonical_path_of(int fd, const std::filesystem::p
 // be, since a write through it lands there. None when the path has no parent or no final name;
 // Io when the parent cannot be resolved or links loop.
 Result<std::optional<std::filesystem::path>> resolve_real_path(const std::filesystem::path& path);
+
+// The target of the symbolic link `name` of the open folder `folder_fd`; with an empty name, of
+// the link that `folder_fd` itself holds open (O_PATH|O_NOFOLLOW), so that what was looked at and
+// what is read are one link.
+Result<std::filesystem::path> read_link_at(int folder_fd, const std::string& name);
 
 // True when the path begins, component by component, with the root ("/vault-other" is not
 // inside "/vault"); the root itself counts as inside. Both must be canonical.

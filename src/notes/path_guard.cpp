@@ -16,16 +16,6 @@ namespace {
 Result<std::optional<std::filesystem::path>> resolve_page_path(const RootFolder& notes_root,
                                                                const std::filesystem::path& path, int hops);
 
-// The target of the link `name` of the open folder.
-Result<std::filesystem::path> link_target(int folder_fd, const std::string& name) {
-  std::string target(4096, '\0');
-  const auto length = ::readlinkat(folder_fd, name.c_str(), target.data(), target.size());
-  if (length < 0) return fail(app_error_from_errno(errno));
-  if (static_cast<std::size_t>(length) >= target.size()) return fail(app_error_from_errno(ENAMETOOLONG));
-  target.resize(static_cast<std::size_t>(length));
-  return std::filesystem::path(std::move(target));
-}
-
 // Where `relative` leads from the open folder `base_fd` (named `base`), as resolve_real_path
 // finds where a path leads: what exists is named as the kernel names what it opened; of what does
 // not, the parent folder is, with the final name appended, and a dangling link there is followed
@@ -45,7 +35,7 @@ Result<std::optional<std::filesystem::path>> resolve_from(const RootFolder& note
     return std::optional(parent_path / parts->second);
   }
   if (hops >= kMaxLinkHops) return fail(app_error_from_errno(ELOOP));
-  const auto target = TRY(link_target(parent.get(), parts->second));
+  const auto target = TRY(read_link_at(parent.get(), parts->second));
   if (target.is_absolute()) return resolve_page_path(notes_root, target, hops + 1);
   return resolve_from(notes_root, parent.get(), parent_path, target, hops + 1);
 }
