@@ -48,12 +48,10 @@ AppError link_refused(const std::filesystem::path& path) {
   return AppError::io("refusing to follow the symbolic link " + path_text(path));
 }
 
-Status refuse_linked_file(const std::filesystem::path& path) {
-  const auto status = TRY(own_status(path));
-  if (!status) return {};
-  if (S_ISLNK(status->st_mode)) return fail(link_refused(path));
-  if (S_ISREG(status->st_mode) && status->st_nlink != 1) {
-    return fail(AppError::io(path_text(path) + " has other names as well (a hard link)"));
+Status refuse_linked_entry(const struct stat& status, const std::filesystem::path& shown) {
+  if (S_ISLNK(status.st_mode)) return fail(link_refused(shown));
+  if (S_ISREG(status.st_mode) && status.st_nlink != 1) {
+    return fail(AppError::io(path_text(shown) + " has other names as well (a hard link)"));
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "common/error.hpp"
@@ -14,10 +16,11 @@ namespace tessak {
 // The refusal of a symbolic link met where the program does not follow one, naming it.
 AppError link_refused(const std::filesystem::path& path);
 
-// Refuses a symbolic link at `path`, and a regular file there that has other names as well (a
-// hard link), which may lie anywhere, as an Io error naming the path. Nothing at all, a file with
-// one name, or anything else passes: what cannot be written into is the caller's to refuse.
-Status refuse_linked_file(const std::filesystem::path& path);
+// Refuses an entry (its own status, a link not followed) that is a symbolic link, or a regular
+// file that has other names as well (a hard link), which may lie anywhere, as an Io error naming
+// it `shown`. A file with one name, or anything else, passes: what cannot be written into is the
+// caller's to refuse.
+Status refuse_linked_entry(const struct stat& status, const std::filesystem::path& shown);
 
 // Refuses a symbolic link at `path` that another user made: the user's own (a data folder moved
 // to another disk and linked back) leads where the user meant it to, and so does the

@@ -158,16 +158,4 @@ Result<NotebookChange> record_notebook_file_change(const NotebookContext& contex
   return write_change(context, log, std::move(position), notes_path_text(relative), kind, *bytes);
 }
 
-Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_file_change(context, TRY(open_root_as_given(notes_root)), path, kind);
-}
-
-Result<NotebookChange> record_notebook_path_change(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind) {
-  return record_notebook_change(context, notes_root, path, kind, std::nullopt);
-}
-
 }  // namespace tessak

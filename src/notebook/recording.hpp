@@ -65,14 +65,4 @@ Result<NotebookChange> record_notebook_relative_change(const NotebookContext& co
 // notes folder the command opened.
 Result<NotebookChange> record_notebook_file_change(const NotebookContext& context, const RootFolder& notes_root,
                                                    const std::filesystem::path& path, NotebookChangeKind kind);
-// The same for a notes folder named by its path, opened as given.
-Result<NotebookChange> record_notebook_file_change(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind);
-
-// After deletes and for the old side of renames and moves: records the path without content.
-Result<NotebookChange> record_notebook_path_change(const NotebookContext& context,
-                                                   const std::filesystem::path& notes_root,
-                                                   const std::filesystem::path& path, NotebookChangeKind kind);
-
 }  // namespace tessak

@@ -34,11 +34,7 @@ Status refuse_planted_links(const DatabaseLocation& location) {
     const std::string name = location.name + suffix;
     const auto status = TRY(entry_status(location, name));
     if (!status) continue;
-    const auto shown = location.folder.path() / name;
-    if (S_ISLNK(status->st_mode)) return fail(link_refused(shown));
-    if (S_ISREG(status->st_mode) && status->st_nlink != 1) {
-      return fail(AppError::io(path_text(shown) + " has other names as well (a hard link)"));
-    }
+    TRY_STATUS(refuse_linked_entry(*status, location.folder.path() / name));
   }
   return {};
 }

@@ -171,7 +171,6 @@ Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& roo
                           std::move(opened.local_device_id)};
 }
 
-Result<WorkspaceContext> open_active_workspace() { return open_workspace_context(TRY(active_workspace_root())); }
 
 Result<OpenedWorkspace> open_workspace(const RootFolder& root) {
   if (TRY(is_app_data_folder(root))) return open_app_data_workspace(root);

@@ -31,8 +31,6 @@ Result<RootFolder> workspace_folder_named(const std::filesystem::path& root);
 // The workspace at the root (opened as workspace_folder_named opens it), as a change recorded in
 // it sees it: its folder, manifest and local device.
 Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root);
-// The same for the registry's active entry.
-Result<WorkspaceContext> open_active_workspace();
 
 // Opens the workspace in the folder the way its kind asks: the application-data folder holds the
 // "local_app_data" workspace, any other folder a folder workspace.
