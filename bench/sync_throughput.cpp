@@ -37,6 +37,7 @@
 #include "notebook/notebook_snapshot.hpp"
 #include "notebook/recording.hpp"
 #include "paired_rounds.hpp"
+#include "support/held_folder.hpp"
 #include "support/renames_into.hpp"
 #include "support/temp_dir.hpp"
 #include "private_home.hpp"
@@ -44,6 +45,7 @@
 #include "sync/sync_state.hpp"
 #include "sync/sync_status.hpp"
 #include "sync/test_relay.hpp"
+#include "workspace/manifest.hpp"
 
 namespace {
 
@@ -75,11 +77,16 @@ struct Device {
   testing::TempDir dir;
   fs::path root = fs::canonical(dir.path());
   fs::path notes = root / "notes";
-  NotebookSyncContext context{bench_signing_key(), root, made(notes), std::string(kWorkspaceId), "", "bench", 1};
-  Device() { context.notebook_device_id = notebook_device_id(root).value(); }
-  static RootFolder made(const fs::path& folder) {
-    fs::create_directories(folder);
-    return open_root_as_given(folder).value();
+  NotebookSyncContext context{
+      bench_signing_key(), testing::held_folder(root), {}, testing::held_folder(notes), std::string(kWorkspaceId),
+      "", "bench", 1};
+  Device() { context.notebook_device_id = notebook_device_id(context.workspace_root, {}).value(); }
+  // The notebook as a run of this installation sees it: a folder of its own alone.
+  NotebookStore store() const { return {context.workspace_root, {}}; }
+  Result<NotebookSyncStatus> status() const {
+    WorkspaceContext workspace{context.workspace_root, new_manifest("Bench"), {}, {}};
+    workspace.manifest.storage.kind = "local_app_data";
+    return notebook_sync_status(workspace);
   }
 };
 
@@ -118,7 +125,7 @@ void add_logged_note(Device& device, int n, const std::string& text) {
 
 NotebookSyncReport sync(Device& device, testing::TestRelay& relay, const WorkspaceKey& key) {
   auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
-  const auto held = hold_sync_run(device.root).value();
+  const auto held = hold_sync_run(device.store()).value();
   return run_notebook_sync(device.context, key, client, held).value();
 }
 
@@ -150,11 +157,11 @@ double batch_flush_seconds(Device& device, int round) {
   for (int n = 0; n < 64; ++n) {
     const auto text = note_text(100000 * (round + 1) + n);
     const auto relative = "flush-" + std::to_string(round) + "/note-" + std::to_string(n) + ".md";
-    if (!store_notebook_object(device.root, text, &batch)) return -1;
+    if (!store_notebook_object(device.context.workspace_root, text, &batch)) return -1;
     if (!write_file_below(device.notes, relative, text, std::nullopt, &batch)) return -1;
     const auto change = notebook_changes_dir(device.root) / fmt::format("chg_20260102000000000_{:032x}.json", round * 64 + n);
     if (!batch.stage(change, std::string(600, 'c'))) return -1;
-    if (!write_device_head(device.root, "dev_flush", "chg_" + std::to_string(n), &batch)) return -1;
+    if (!write_device_head(device.context.workspace_root, "dev_flush", "chg_" + std::to_string(n), &batch)) return -1;
   }
   const auto start = std::chrono::steady_clock::now();
   if (!batch.flush()) return -1;
@@ -281,7 +288,7 @@ BENCHMARK(BM_SyncThousandNotes)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 
 void BM_SnapshotTenThousandNotesWarm(benchmark::State& state) {
   Device device;
-  const NotebookContext context{device.root, std::string(kWorkspaceId), "mem_owner"};
+  const NotebookContext context{device.context.workspace_root, std::string(kWorkspaceId), "mem_owner"};
   for (int n = 0; n < 10000; ++n) add_logged_note(device, n, note_text(n).substr(0, 512));
   for (auto _ : state) {
     const auto again = take_notebook_snapshot(context, device.context.notes).value();
@@ -310,7 +317,7 @@ struct WaitingLog {
     for (int n = 0; n < kWaiting; ++n) add_logged_note(device, n, note_text(n));
     SyncStateFile state;
     state.push_marker = pushed;
-    if (!save_sync_state(device.root, state)) std::abort();
+    if (!save_sync_state(device.store(), state)) std::abort();
   }
   // What a status or push finds without a note of an earlier look: the folder is listed.
   void forget_earlier_looks() const {
@@ -333,7 +340,7 @@ struct AgainstHistory {
     std::vector<double> reads;
     for (int i = 0; i < 3; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      if (list_local_changes(full.device.root)->size() != 100'000 + kWaiting) std::abort();
+      if (list_local_changes(full.device.context.workspace_root)->size() != 100'000 + kWaiting) std::abort();
       reads.push_back(ms_between(start, std::chrono::steady_clock::now()));
     }
     whole_log_read_ms = tessak::bench::median(reads);
@@ -406,7 +413,7 @@ void against_history_rounds(benchmark::State& state, AgainstHistory& logs, Measu
 // changes that wait there.
 std::optional<double> timed_status_ms(const WaitingLog& log) {
   const auto start = std::chrono::steady_clock::now();
-  const auto status = notebook_sync_status(log.device.root);
+  const auto status = log.device.status();
   const auto end = std::chrono::steady_clock::now();
   if (!status || status->pending_local_changes != static_cast<std::uint64_t>(kWaiting + log.saved)) return std::nullopt;
   return ms_between(start, end);
@@ -429,7 +436,7 @@ BENCHMARK(BM_SyncStatusAgainstHistory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benc
 
 // One save of a note of the log's notes folder, recorded as the notes commands record it.
 bool save_note(WaitingLog& log) {
-  const NotebookContext context{log.device.root, std::string(kWorkspaceId), "mem_owner"};
+  const NotebookContext context{log.device.context.workspace_root, std::string(kWorkspaceId), "mem_owner"};
   const auto notes = log.device.notes;
   const auto text = "save " + std::to_string(++log.saved);
   return record_notebook_change(context, notes, notes / "saved.md", NotebookChangeKind::NoteUpsert, text).has_value();
@@ -491,7 +498,7 @@ void BM_PushFirstRequestAgainstHistory(benchmark::State& state) {
     return median_ms([&]() -> std::optional<double> {
       if (listing) log.forget_earlier_looks();
       auto client = RelayClient::create(relay.url(), std::string(kWorkspaceId), SecretText("secret-token")).value();
-      const auto held = hold_sync_run(log.device.root).value();
+      const auto held = hold_sync_run(log.device.store()).value();
       first_request = 0;
       const auto start = std::chrono::steady_clock::now();
       const auto report = run_notebook_sync(log.device.context, key, client, held);

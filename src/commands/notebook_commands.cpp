@@ -15,7 +15,7 @@ void register_notebook_commands(CommandRegistry& registry) {
   registry.add<"notebook_changes">([](const auto& args, CommandContext& context) -> Result<json::Json> {
     const std::uint64_t limit = std::clamp<std::uint64_t>(args["limit"_arg].value_or(kDefaultChangeLimit), 1,
                                                           kMaxChangeLimit);
-    const auto& workspace_root = TRY(context.workspace())->context.root.path();
+    const auto& workspace_root = TRY(context.workspace())->context.root;
     json::Json changes = json::Json::array();
     for (const auto& change : TRY(newest_notebook_changes(workspace_root, limit))) {
       changes.push_back(json::write(change));

@@ -49,7 +49,7 @@ void register_sync_commands(CommandRegistry& registry) {
   });
 
   registry.add<"notebook_sync_status">([](const auto&, CommandContext& context) -> Result<json::Json> {
-    return json::write(TRY(notebook_sync_status(TRY(context.workspace())->context.root.path())));
+    return json::write(TRY(notebook_sync_status(TRY(context.workspace())->context)));
   });
 
   registry.add<"notebook_snapshot">([](const auto& args, CommandContext& context) -> Result<json::Json> {

@@ -84,9 +84,10 @@ void open_to_writers_of(int file_fd, const struct stat& file, int writers_folder
 
 }  // namespace
 
-Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
-                                                           std::optional<std::chrono::milliseconds> most) {
-  auto file = TRY(open_lock_file_made(path));
+namespace {
+
+Result<std::optional<UniqueFd>> hold_if_possible(UniqueFd file, const std::filesystem::path& shown,
+                                                 std::optional<std::chrono::milliseconds> most) {
   int error = 0;
   switch (most ? lock_within(file.get(), *most, error) : lock(file.get(), LOCK_EX, error)) {
     case Locking::Held: return std::optional(std::move(file));
@@ -94,7 +95,26 @@ Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem
     case Locking::Unsupported: return std::optional<UniqueFd>();
     case Locking::Failed: break;
   }
-  return fail(lock_error(path, os_error_text(error)));
+  return fail(lock_error(shown, os_error_text(error)));
+}
+
+}  // namespace
+
+Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
+                                                           std::optional<std::chrono::milliseconds> most) {
+  return hold_if_possible(TRY(open_lock_file_made(path)), path, most);
+}
+
+Result<std::optional<UniqueFd>> hold_file_lock_in(int folder_fd, const std::string& name,
+                                                  const std::filesystem::path& shown,
+                                                  std::optional<std::chrono::milliseconds> most) {
+  // Without waiting, so that a pipe planted there cannot hold the opening.
+  UniqueFd file(::openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!file) return fail(lock_error(shown, os_error_text(errno)));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return fail(lock_error(shown, os_error_text(errno)));
+  if (!S_ISREG(info.st_mode)) return fail(lock_error(shown, "not a regular file"));
+  return hold_if_possible(std::move(file), shown, most);
 }
 
 Result<BoundedFileLock> hold_file_lock_within(int folder_fd, const std::string& name, const std::filesystem::path& shown,

@@ -22,6 +22,13 @@ namespace tessak {
 Result<std::optional<UniqueFd>> hold_file_lock_if_possible(const std::filesystem::path& path,
                                                            std::optional<std::chrono::milliseconds> most);
 
+// The same for the entry `name` of an open folder (`shown` names it in errors), made when
+// missing: no name above it is looked up again, and a link, a pipe or anything else that is not
+// a plain file there is refused as an Io error.
+Result<std::optional<UniqueFd>> hold_file_lock_in(int folder_fd, const std::string& name,
+                                                  const std::filesystem::path& shown,
+                                                  std::optional<std::chrono::milliseconds> most);
+
 // How a bounded wait for a lock ended.
 enum class LockWait {
   Held,         // the file holds the lock

@@ -10,8 +10,9 @@
 
 namespace tessak {
 
-ChangeLogWriter::ChangeLogWriter(std::filesystem::path workspace_root, Clock clock, LogLockWait wait)
-    : workspace_root_(std::move(workspace_root)), clock_(std::move(clock)), lock_(workspace_root_, std::move(wait)) {}
+ChangeLogWriter::ChangeLogWriter(RootFolder workspace_root, Clock clock, LogLockWait wait)
+    : workspace_root_(std::move(workspace_root)), clock_(std::move(clock)),
+      lock_(workspace_root_.path(), std::move(wait)) {}
 
 namespace {
 
@@ -43,7 +44,7 @@ std::optional<std::string> unlocked_mark(const std::filesystem::path& workspace_
 }  // namespace
 
 ChangeLogWriter::~ChangeLogWriter() {
-  if (writing_) forget_notes(workspace_root_);
+  if (writing_) forget_notes(workspace_root_.path());
 }
 
 Result<std::optional<std::string>> ChangeLogWriter::newest_change_id() {
@@ -52,7 +53,7 @@ Result<std::optional<std::string>> ChangeLogWriter::newest_change_id() {
 }
 
 void ChangeLogWriter::before_write() {
-  if (lock_.held()) unlocked_mark_ = unlocked_mark(workspace_root_);
+  if (lock_.held()) unlocked_mark_ = unlocked_mark(workspace_root_.path());
   before_ = changes_folder_stamp(workspace_root_);
   writing_ = true;
 }
@@ -61,16 +62,16 @@ void ChangeLogWriter::after_write(std::span<const LoggedFile> files) {
   writing_ = false;
   // Without the lock another writer of this installation may have come between: no note then.
   if (!lock_.held()) {
-    if (const auto mark = unlocked_mark_path(workspace_root_)) write_log_note(*mark, uuid_v4_simple());
-    return forget_notes(workspace_root_);
+    if (const auto mark = unlocked_mark_path(workspace_root_.path())) write_log_note(*mark, uuid_v4_simple());
+    return forget_notes(workspace_root_.path());
   }
   const auto after = changes_folder_stamp(workspace_root_);
-  if (!after) return forget_notes(workspace_root_);
+  if (!after) return forget_notes(workspace_root_.path());
   std::vector<std::string> stems;
   for (const auto& file : files) stems.emplace_back(name_stem(file.name));
   note_newest_after_write(workspace_root_, looked_, before_, *after, stems);
   note_own_changes_after_write(workspace_root_, before_, *after, files);
-  if (unlocked_mark(workspace_root_) != unlocked_mark_) forget_notes(workspace_root_);
+  if (unlocked_mark(workspace_root_.path()) != unlocked_mark_) forget_notes(workspace_root_.path());
 }
 
 }  // namespace tessak

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "common/time.hpp"
 #include "notebook/changes_folder_stamp.hpp"
 #include "notebook/log_lock.hpp"
@@ -27,7 +28,7 @@ struct LoggedFile {
 class ChangeLogWriter {
  public:
   // `clock` as look_at_changes_folder reads it; `wait` for the LogLock.
-  ChangeLogWriter(std::filesystem::path workspace_root, Clock clock, LogLockWait wait);
+  ChangeLogWriter(RootFolder workspace_root, Clock clock, LogLockWait wait);
   // A write begun and never finished may have put some of its files in place: the notes go.
   ~ChangeLogWriter();
   ChangeLogWriter(const ChangeLogWriter&) = delete;
@@ -41,7 +42,7 @@ class ChangeLogWriter {
   void after_write(std::span<const LoggedFile> files);
 
  private:
-  std::filesystem::path workspace_root_;
+  RootFolder workspace_root_;
   Clock clock_;
   LogLock lock_;
   std::optional<NewestChange> looked_;

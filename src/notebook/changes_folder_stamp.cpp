@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/rooted_files.hpp"
 #include "notebook/notebook_paths.hpp"
 
 namespace tessak {
@@ -17,26 +18,27 @@ constexpr std::int64_t kClockTickMarginNs = 2'000'000'000;
 
 std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
 
-std::optional<ChangesFolderStamp> stamp_of(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+std::optional<ChangesFolderStamp> stamp_of(const RootFolder& workspace_root) {
+  const auto status = status_below(workspace_root, notebook_relative_dir() / "changes");
+  if (!status || !*status || !S_ISDIR((*status)->st_mode)) return std::nullopt;
+  const auto& info = **status;
   return ChangesFolderStamp{info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 }  // namespace
 
-ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root, const Clock& clock) {
+ChangesFolderLook look_at_changes_folder(const RootFolder& workspace_root, const Clock& clock) {
   // Read before the folder: a change after the look is stamped no earlier than this.
   const std::int64_t time_ns = clock().time_since_epoch().count();
   ChangesFolderLook look;
-  look.stamp = stamp_of(notebook_changes_dir(workspace_root));
+  look.stamp = stamp_of(workspace_root);
   look.settled =
       !look.stamp || std::max(look.stamp->modified_ns, look.stamp->changed_ns) + kClockTickMarginNs <= time_ns;
   return look;
 }
 
-std::optional<ChangesFolderStamp> changes_folder_stamp(const std::filesystem::path& workspace_root) {
-  return stamp_of(notebook_changes_dir(workspace_root));
+std::optional<ChangesFolderStamp> changes_folder_stamp(const RootFolder& workspace_root) {
+  return stamp_of(workspace_root);
 }
 
 }  // namespace tessak

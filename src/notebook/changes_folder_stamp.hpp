@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/json/record.hpp"
+#include "common/root_folder.hpp"
 #include "common/time.hpp"
 
 namespace tessak {
@@ -46,9 +47,10 @@ struct ChangesFolderLook {
 
 // `clock` is read before the folder: coarse_now in the program, whose reading no later change
 // of the folder is stamped before.
-ChangesFolderLook look_at_changes_folder(const std::filesystem::path& workspace_root, const Clock& clock);
+ChangesFolderLook look_at_changes_folder(const RootFolder& workspace_root, const Clock& clock);
 
-// The folder's current state; none when it is missing or cannot be looked at.
-std::optional<ChangesFolderStamp> changes_folder_stamp(const std::filesystem::path& workspace_root);
+// The folder's current state, below the workspace folder held open; none when it is missing,
+// cannot be looked at or is reached through a link.
+std::optional<ChangesFolderStamp> changes_folder_stamp(const RootFolder& workspace_root);
 
 }  // namespace tessak

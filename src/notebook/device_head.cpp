@@ -51,13 +51,13 @@ bool names_newer(const Result<std::optional<std::string>>& text, const std::stri
 
 }  // namespace
 
-Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
+Status write_device_head_file(const RootFolder& workspace_root, const DeviceHeadFile& head,
                               FlushBatch* batch) {
   return write_file_below(workspace_root, head_relative_path(head.device_id), head_file_text(head), std::nullopt,
                           batch);
 }
 
-Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
+Status write_device_head(const RootFolder& workspace_root, const std::string& device_id,
                          const std::string& change_id, FlushBatch* batch) {
   return write_device_head_file(workspace_root, {change_id, device_id, now_rfc3339()}, batch);
 }

@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -20,11 +21,11 @@ struct DeviceHeadFile {
 
 // Writes heads/{deviceId}.json compact with its keys in alphabetical order, replacing the
 // device's earlier head. With a batch, the file reaches the disk at the batch's flush.
-Status write_device_head_file(const std::filesystem::path& workspace_root, const DeviceHeadFile& head,
+Status write_device_head_file(const RootFolder& workspace_root, const DeviceHeadFile& head,
                               FlushBatch* batch = nullptr);
 
 // The head of a change just recorded or pulled, stamped with the time of writing.
-Status write_device_head(const std::filesystem::path& workspace_root, const std::string& device_id,
+Status write_device_head(const RootFolder& workspace_root, const std::string& device_id,
                          const std::string& change_id, FlushBatch* batch = nullptr);
 // The same into the heads folder opened already (`heads_dir` names it in errors); with
 // `only_if_newer`, not when the device's head already names a greater change id: for a change

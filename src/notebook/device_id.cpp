@@ -43,32 +43,15 @@ Result<std::optional<fs::path>> installation_notebook_record(const NotebookFolde
 
 namespace {
 
-// What the manifest on disk says now.
-NotebookFolderOwner folder_owner_on_disk(const fs::path& workspace_root) {
-  return NotebookFolderOwner{shared_folder_workspace_id(workspace_root)};
-}
-
-}  // namespace
-
-Result<std::optional<fs::path>> installation_notebook_record(const fs::path& workspace_root) {
-  return installation_notebook_record(folder_owner_on_disk(workspace_root));
-}
-
-namespace {
-
 // A folder that has only ever had one device wrote its notebook id for that device, which is
 // then this installation's; with more devices nobody can tell whose id it was.
-Result<bool> single_device_folder(const fs::path& workspace_root) {
+Result<bool> single_device_folder(const RootFolder& workspace_root) {
   return TRY(device_identity_file_count(workspace_root)) <= 1;
 }
 
 }  // namespace
 
-Result<std::string> notebook_device_id(const fs::path& workspace_root) {
-  return notebook_device_id(workspace_root, folder_owner_on_disk(workspace_root));
-}
-
-Result<std::string> notebook_device_id(const fs::path& workspace_root, const NotebookFolderOwner& owner) {
+Result<std::string> notebook_device_id(const RootFolder& workspace_root, const NotebookFolderOwner& owner) {
   const auto shared_file = notebook_relative_dir() / "local-device-id";
   const auto shared = TRY(stored_id(TRY(read_file_below(workspace_root, shared_file))));
   const auto record = TRY(installation_notebook_record(owner));

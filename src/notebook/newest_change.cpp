@@ -38,17 +38,17 @@ struct Describe<NewestChangeNote> {
 namespace tessak {
 namespace {
 
-std::optional<NewestChangeNote> read_note(const std::filesystem::path& workspace_root) {
-  const auto path = log_note_path(workspace_root);
+std::optional<NewestChangeNote> read_note(const RootFolder& workspace_root) {
+  const auto path = log_note_path(workspace_root.path());
   if (!path) return std::nullopt;
   auto note = json::read_file<NewestChangeNote>(*path);
-  if (!note || note->workspace_root != workspace_root.native()) return std::nullopt;
+  if (!note || note->workspace_root != workspace_root.path().native()) return std::nullopt;
   return std::move(*note);
 }
 
 }  // namespace
 
-Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root, const Clock& clock) {
+Result<NewestChange> find_newest_change(const RootFolder& workspace_root, const Clock& clock) {
   NewestChange found;
   // Taken before the folder is read: whatever lands in it afterwards changes its times again.
   found.look = look_at_changes_folder(workspace_root, clock);
@@ -67,12 +67,12 @@ Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_r
   return found;
 }
 
-void note_newest_after_write(const std::filesystem::path& workspace_root, const std::optional<NewestChange>& looked,
+void note_newest_after_write(const RootFolder& workspace_root, const std::optional<NewestChange>& looked,
                              const std::optional<ChangesFolderStamp>& before, const ChangesFolderStamp& after,
                              std::span<const std::string> stems) {
-  const auto path = log_note_path(workspace_root);
+  const auto path = log_note_path(workspace_root.path());
   if (!path) return;
-  NewestChangeNote note{workspace_root.native(), after, false, true, std::nullopt};
+  NewestChangeNote note{workspace_root.path().native(), after, false, true, std::nullopt};
   if (looked) {
     if (looked->look.stamp == before) {
       note.firm = looked->firm;
@@ -90,7 +90,7 @@ void note_newest_after_write(const std::filesystem::path& workspace_root, const 
   write_log_note(*path, json::compact_text(note).text);
 }
 
-bool left_by_own_write(const std::filesystem::path& workspace_root, const ChangesFolderStamp& stamp) {
+bool left_by_own_write(const RootFolder& workspace_root, const ChangesFolderStamp& stamp) {
   const auto note = read_note(workspace_root);
   return note && note->own_write && note->folder == stamp;
 }

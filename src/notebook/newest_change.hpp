@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "notebook/changes_folder_stamp.hpp"
 
 namespace tessak {
@@ -24,18 +25,18 @@ struct NewestChange {
 // since, from whatever hand: another installation on a shared folder, a file placed by hand) the
 // note answers. Otherwise the folder is listed as before. For a writer that holds the LogLock;
 // `clock` as look_at_changes_folder reads it.
-Result<NewestChange> find_newest_change(const std::filesystem::path& workspace_root, const Clock& clock);
+Result<NewestChange> find_newest_change(const RootFolder& workspace_root, const Clock& clock);
 
 // After a writer holding the LogLock put the change files `stems` (their names without ".json")
 // into the folder, which was in the state `before` just before and is in `after` now: leaves
 // the note for the next look. What the writer's own look found (`looked`) or the note it left
 // holds when the folder was still in that state just before the write; then the newest is that
 // one or a file written. Never fails a write: without a note the next look lists the folder.
-void note_newest_after_write(const std::filesystem::path& workspace_root, const std::optional<NewestChange>& looked,
+void note_newest_after_write(const RootFolder& workspace_root, const std::optional<NewestChange>& looked,
                              const std::optional<ChangesFolderStamp>& before, const ChangesFolderStamp& after,
                              std::span<const std::string> stems);
 
 // Whether the folder is in the state that this installation's last write of the log left it in.
-bool left_by_own_write(const std::filesystem::path& workspace_root, const ChangesFolderStamp& stamp);
+bool left_by_own_write(const RootFolder& workspace_root, const ChangesFolderStamp& stamp);
 
 }  // namespace tessak

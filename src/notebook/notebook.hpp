@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "notebook/incoming_note.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_snapshot.hpp"
@@ -21,7 +22,6 @@ namespace tessak {
 // The newest `limit` changes of the workspace's log, newest first. Older changes are never
 // opened, so a damaged old one does not matter here; the first of these that cannot be read
 // or parsed fails all.
-Result<std::vector<NotebookChange>> newest_notebook_changes(const std::filesystem::path& workspace_root,
-                                                            std::size_t limit);
+Result<std::vector<NotebookChange>> newest_notebook_changes(const RootFolder& workspace_root, std::size_t limit);
 
 }  // namespace tessak

@@ -44,7 +44,7 @@ struct NotebookIndex {
 
 // Emptied and made anew below the workspace folder, following no link on the way: whoever may
 // write into a shared workspace folder could put one where `.tessak` or a folder below it goes.
-Status replace_folder_below(const fs::path& workspace_root, const fs::path& relative) {
+Status replace_folder_below(const RootFolder& workspace_root, const fs::path& relative) {
   TRY_STATUS(remove_below(workspace_root, relative));
   return create_folders_below(workspace_root, relative);
 }

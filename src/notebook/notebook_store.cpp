@@ -29,17 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool present(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
 }  // namespace
 
-NotebookStore::NotebookStore(fs::path workspace_root)
-    : workspace_root_(std::move(workspace_root)), folders_(workspace_root_) {}
+NotebookStore::NotebookStore(RootFolder workspace_root, NotebookFolderOwner owner)
+    : workspace_root_(std::move(workspace_root)), owner_(std::move(owner)), folders_(workspace_root_) {}
 
-Result<std::string> NotebookStore::installation_device_id() const { return notebook_device_id(workspace_root_); }
+Result<std::string> NotebookStore::installation_device_id() const {
+  return notebook_device_id(workspace_root_, owner_);
+}
 
 Result<std::vector<NotebookChange>> NotebookStore::own_changes_after(std::string_view device_id,
                                                                      const std::optional<std::string>& after) const {
@@ -53,7 +50,7 @@ Result<std::optional<std::string>> NotebookStore::newest_own_change_id(std::stri
 
 Result<std::string> NotebookStore::read_object(const NotebookChange& change) const {
   const std::string object_id = change.object_id.value_or("");
-  const auto shown = notebook_objects_dir(workspace_root_) / object_id;
+  const auto shown = notebook_objects_dir(workspace_root_.path()) / object_id;
   if (!matches_hex_id(object_id, "obj_", 64))
     return fail(AppError::io(fmt::format("{}: the change names an invalid object id", change.path)));
   // Anyone who can write into the shared folder can put a link or other bytes in place of the
@@ -77,7 +74,7 @@ bool NotebookStore::names_content(const NotebookChange& change, std::string_view
 }
 
 fs::path NotebookStore::change_file(const std::string& change_id) const {
-  return notebook_changes_dir(workspace_root_) / (change_id + ".json");
+  return notebook_changes_dir(workspace_root_.path()) / (change_id + ".json");
 }
 
 bool NotebookStore::holds_change(const std::string& change_id) {
@@ -118,7 +115,7 @@ Result<PulledContent> NotebookStore::store_pulled_content(const RootFolder& note
   const std::string_view object_bytes(reinterpret_cast<const char*>(content.data()), content.size());
   const auto keep_object = [&]() -> Status {
     const int objects = TRY(folders_.log_folder("objects", files_));
-    TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_), object_bytes, &files_));
+    TRY(store_notebook_object_in(objects, notebook_objects_dir(workspace_root_.path()), object_bytes, &files_));
     return {};
   };
   // Where nothing but a free entry or a plain file waits in a plain folder, the file is written
@@ -185,20 +182,23 @@ Status NotebookStore::commit(const std::function<Status()>& save_markers) {
   return save_markers();
 }
 
-fs::path NotebookStore::shared_sync_state_file() const { return notebook_dir(workspace_root_) / "sync" / "state.json"; }
+SyncStateLocation NotebookStore::shared_sync_state_file() const {
+  return {workspace_root_, notebook_relative_dir() / "sync" / "state.json"};
+}
 
-Result<fs::path> NotebookStore::installation_sync_state_file() const {
-  const auto record = TRY(installation_notebook_record(workspace_root_));
+Result<SyncStateLocation> NotebookStore::installation_sync_state_file() const {
+  auto record = TRY(installation_notebook_record(owner_));
   if (!record) return shared_sync_state_file();
-  auto path = *record;
-  path += ".sync-state.json";
-  return path;
+  *record += ".sync-state.json";
+  return SyncStateLocation{std::nullopt, std::move(*record)};
 }
 
 Result<bool> NotebookStore::recorded_here(const std::string& change_id) const {
-  const auto file = change_file(change_id);
-  if (change_id.find_first_of("/\\") != std::string::npos || !present(file)) return false;
-  const auto change = read_notebook_change_file(file);
+  if (change_id.find_first_of("/\\") != std::string::npos) return false;
+  const auto folder = open_changes_folder(workspace_root_);
+  if (!folder || !*folder) return false;
+  const auto change = read_notebook_change_in((*folder)->get(), notebook_changes_dir(workspace_root_.path()),
+                                              change_id + ".json");
   if (!change) return false;
   return change->device_id == TRY(installation_device_id());
 }

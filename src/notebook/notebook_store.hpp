@@ -14,6 +14,7 @@
 #include "common/files.hpp"
 #include "common/root_folder.hpp"
 #include "notebook/change_log_writer.hpp"
+#include "notebook/device_id.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/pull_folders.hpp"
 
@@ -27,6 +28,16 @@ struct PulledContent {
   std::optional<std::string> conflict_copy_path;
 };
 
+// Where the sync keeps its state of one workspace: a file of this installation's own folder (its
+// application-data folder, which no one else writes into), or one below the workspace folder
+// the run holds, reached from it and never through a link.
+struct SyncStateLocation {
+  std::optional<RootFolder> workspace;  // none: `path` is a file of this installation's own folder
+  std::filesystem::path path;           // below `workspace` when there is one
+  // As errors name it.
+  std::filesystem::path shown() const { return workspace ? workspace->path() / path : path; }
+};
+
 // One workspace's notebook as its sync sees it: this installation's changes to push and their
 // objects, the pulled changes to store with their objects, notes and device heads, and where
 // the sync keeps its markers. Where any of it lies on disk is the notebook's own business.
@@ -35,9 +46,13 @@ struct PulledContent {
 // together by commit(), which alone saves the markers, once it has. A marker so never covers a
 // change whose files a crash could still take back, and a change record takes its name only
 // with the files it vouches for: a change in the log is one whose files are complete.
+//
+// All of it lies below the workspace folder that the run's opening holds (`workspace_root`),
+// whose manifest said whose folder it is (`owner`): whatever stands at the folder's name
+// meanwhile is never read or written.
 class NotebookStore {
  public:
-  explicit NotebookStore(std::filesystem::path workspace_root);
+  NotebookStore(RootFolder workspace_root, NotebookFolderOwner owner);
   NotebookStore(const NotebookStore&) = delete;
   NotebookStore& operator=(const NotebookStore&) = delete;
 
@@ -89,11 +104,11 @@ class NotebookStore {
 
   // The sync state file that the installations sharing the workspace folder once shared, kept
   // for this installation alone where the folder is its own.
-  std::filesystem::path shared_sync_state_file() const;
+  SyncStateLocation shared_sync_state_file() const;
   // Where this installation keeps its sync state of the workspace: beside its notebook device
   // id in its application-data folder where several installations may share the folder, so
   // that what one pushed or pulled never moves another's markers; the shared file otherwise.
-  Result<std::filesystem::path> installation_sync_state_file() const;
+  Result<SyncStateLocation> installation_sync_state_file() const;
   // Whether the change is in the log and was recorded by this installation.
   Result<bool> recorded_here(const std::string& change_id) const;
 
@@ -106,7 +121,8 @@ class NotebookStore {
   std::filesystem::path change_file(const std::string& change_id) const;
   Status write_heads();
 
-  std::filesystem::path workspace_root_;
+  RootFolder workspace_root_;
+  NotebookFolderOwner owner_;
   FlushBatch files_;                          // written since the last commit
   PullFolders folders_;                       // the folders written into since the last commit
   std::map<std::string, PendingHead> heads_;  // by device id, written at the next commit

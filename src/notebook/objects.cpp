@@ -9,7 +9,7 @@ namespace tessak {
 
 std::string sha256_hex(std::string_view bytes) { return encode_hex(sha256(bytes)); }
 
-Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes,
+Result<StoredObject> store_notebook_object(const RootFolder& workspace_root, std::string_view bytes,
                                            FlushBatch* batch) {
   const std::string hex = sha256_hex(bytes);
   StoredObject object{"obj_" + hex, "sha256:" + hex};

@@ -6,6 +6,7 @@
 
 #include "common/error.hpp"
 #include "common/files.hpp"
+#include "common/root_folder.hpp"
 
 namespace tessak {
 
@@ -19,7 +20,7 @@ struct StoredObject {
 
 // Keeps the bytes, unencrypted, under objects/obj_{hex}; equal content shares one file. With a
 // batch, the file reaches the disk at the batch's flush.
-Result<StoredObject> store_notebook_object(const std::filesystem::path& workspace_root, std::string_view bytes,
+Result<StoredObject> store_notebook_object(const RootFolder& workspace_root, std::string_view bytes,
                                            FlushBatch* batch = nullptr);
 // The same into the objects folder, opened already: `objects_dir` names it in errors.
 Result<StoredObject> store_notebook_object_in(int objects_fd, const std::filesystem::path& objects_dir,

@@ -1,11 +1,15 @@
 #include "notebook/own_changes.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "common/json/compact_text.hpp"
 #include "common/json/read.hpp"
 #include "common/path_parts.hpp"
+#include "common/rooted_files.hpp"
 #include "common/unicode_text.hpp"
 #include "notebook/change_log.hpp"
 #include "notebook/log_lock.hpp"
@@ -71,7 +75,7 @@ struct LogNames {
 
 // Of the ids, only those after `from` (all when none) are kept: only they can matter, and the
 // sort then costs nothing for the history before them.
-Result<LogNames> log_names(const fs::path& workspace_root, const std::optional<std::string>& from) {
+Result<LogNames> log_names(const RootFolder& workspace_root, const std::optional<std::string>& from) {
   const auto keep = [&](std::string_view name) {
     const auto stem = name_stem(name);
     return !from || !is_change_id(stem) || stem > *from;
@@ -109,9 +113,9 @@ struct FoundChange {
 
 class OwnChangesLook {
  public:
-  OwnChangesLook(const fs::path& workspace_root, std::string_view device_id, const Clock& clock)
-      : root_(workspace_root), folder_(notebook_changes_dir(workspace_root)), device_id_(device_id),
-        note_path_(log_note_path(workspace_root, "own-changes")), clock_(clock) {}
+  OwnChangesLook(const RootFolder& workspace_root, std::string_view device_id, const Clock& clock)
+      : root_(workspace_root), folder_(notebook_changes_dir(workspace_root.path())), device_id_(device_id),
+        note_path_(log_note_path(workspace_root.path(), "own-changes")), clock_(clock) {}
 
   // This device's changes among the files named after `after` and those not named by an id,
   // in file-name order, whatever ids their records hold.
@@ -120,7 +124,7 @@ class OwnChangesLook {
       return noted_files_after(*noted, after);
     // A look that leaves a note excludes this installation's writers of the log, so that no
     // write of theirs falls between its look at the folder and its note.
-    const LogLock lock(root_, LogLockWait());
+    const LogLock lock(root_.path(), LogLockWait());
     // Taken before the folder is listed: whatever lands in it afterwards changes its times.
     const auto look = look_at_changes_folder(root_, clock_);
     auto noted = read_note(after);
@@ -156,10 +160,10 @@ class OwnChangesLook {
 
   // The change of `id`'s file when it is this device's; none when it is another's or missing.
   Result<std::optional<FoundChange>> own_file_named(const std::string& id) {
-    std::error_code error;
+    if (!is_change_id(id)) return std::nullopt;
     // As the listing does, only a regular file counts.
-    if (!is_change_id(id) || !fs::is_regular_file(fs::symlink_status(folder_ / (id + ".json"), error)))
-      return std::nullopt;
+    const auto status = status_below(root_, notebook_relative_dir() / "changes" / (id + ".json"));
+    if (!status || !*status || !S_ISREG((*status)->st_mode)) return std::nullopt;
     std::vector<FoundChange> own;
     TRY_STATUS(read_into(own, id + ".json"));
     if (own.empty()) return std::nullopt;
@@ -197,7 +201,13 @@ class OwnChangesLook {
   }
 
   Status read_into(std::vector<FoundChange>& own, const std::string& file_name) {
-    auto change = TRY(read_notebook_change_file(folder_ / file_name));
+    // The folder is opened once per look, below the workspace folder held open.
+    if (!changes_) {
+      auto opened = TRY(open_changes_folder(root_));
+      if (!opened) return fail(AppError::io(path_text(folder_ / file_name) + ": " + os_error_text(ENOENT)));
+      changes_ = std::move(*opened);
+    }
+    auto change = TRY(read_notebook_change_in(changes_.get(), folder_, file_name));
     if (change.device_id == device_id_) own.push_back({file_name, std::move(change)});
     return {};
   }
@@ -206,7 +216,7 @@ class OwnChangesLook {
   std::optional<OwnChangesNote> read_note(const std::optional<std::string>& after) const {
     if (!note_path_) return std::nullopt;
     auto note = json::read_file<OwnChangesNote>(*note_path_);
-    if (!note || note->workspace_root != root_.native() || note->device_id != device_id_) return std::nullopt;
+    if (!note || note->workspace_root != root_.path().native() || note->device_id != device_id_) return std::nullopt;
     // It knows nothing of the ids between a marker that went back and its floor.
     if (note->floor && (!after || *after < *note->floor)) return std::nullopt;
     return std::move(*note);
@@ -227,7 +237,7 @@ class OwnChangesLook {
     if (!note_path_ || own.size() > kMaxNotedOwn) return;
     // A name that would not read back as it is written is better listed every time.
     if (!std::ranges::all_of(others, [](const std::string& name) { return is_valid_utf8(name); })) return;
-    const OwnChangesNote note{root_.native(),
+    const OwnChangesNote note{root_.path().native(),
                               std::string(device_id_),
                               stamp,
                               firm,
@@ -240,8 +250,9 @@ class OwnChangesLook {
     write_log_note(*note_path_, json::compact_text(note).text);
   }
 
-  const fs::path root_;
-  const fs::path folder_;
+  const RootFolder& root_;
+  const fs::path folder_;  // as errors name it
+  UniqueFd changes_;
   std::string_view device_id_;
   const std::optional<fs::path> note_path_;
   const Clock& clock_;
@@ -249,7 +260,7 @@ class OwnChangesLook {
 
 }  // namespace
 
-Result<std::vector<NotebookChange>> own_changes_after(const fs::path& workspace_root, std::string_view device_id,
+Result<std::vector<NotebookChange>> own_changes_after(const RootFolder& workspace_root, std::string_view device_id,
                                                       const std::optional<std::string>& after, const Clock& clock) {
   std::vector<NotebookChange> changes;
   for (auto& found : TRY(OwnChangesLook(workspace_root, device_id, clock).files_after(after))) {
@@ -259,7 +270,7 @@ Result<std::vector<NotebookChange>> own_changes_after(const fs::path& workspace_
   return changes;
 }
 
-Result<std::optional<std::string>> newest_own_change_id(const fs::path& workspace_root, std::string_view device_id,
+Result<std::optional<std::string>> newest_own_change_id(const RootFolder& workspace_root, std::string_view device_id,
                                                         const std::optional<std::string>& pushed, const Clock& clock) {
   OwnChangesLook look(workspace_root, device_id, clock);
   auto own = TRY(look.files_after(pushed));
@@ -278,12 +289,12 @@ Result<std::optional<std::string>> newest_own_change_id(const fs::path& workspac
   return std::move(own.back().change.change_id);
 }
 
-void note_own_changes_after_write(const fs::path& workspace_root, const std::optional<ChangesFolderStamp>& before,
+void note_own_changes_after_write(const RootFolder& workspace_root, const std::optional<ChangesFolderStamp>& before,
                                   const ChangesFolderStamp& after, std::span<const LoggedFile> files) {
-  const auto path = log_note_path(workspace_root, "own-changes");
+  const auto path = log_note_path(workspace_root.path(), "own-changes");
   if (!path || !before) return;
   auto note = json::read_file<OwnChangesNote>(*path);
-  if (!note || note->workspace_root != workspace_root.native() || note->folder != *before) return;
+  if (!note || note->workspace_root != workspace_root.path().native() || note->folder != *before) return;
   note->folder = after;
   bool notable = true;
   for (const auto& file : files) {

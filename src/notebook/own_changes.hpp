@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/root_folder.hpp"
 #include "notebook/change_log_writer.hpp"
 #include "notebook/changes_folder_stamp.hpp"
 #include "notebook/notebook_change.hpp"
@@ -28,21 +29,21 @@ namespace tessak {
 // keeping it up to date) names, the folder is not even listed. The first file opened that cannot
 // be read or parsed fails the look.
 // `clock` as look_at_changes_folder reads it.
-Result<std::vector<NotebookChange>> own_changes_after(const std::filesystem::path& workspace_root,
+Result<std::vector<NotebookChange>> own_changes_after(const RootFolder& workspace_root,
                                                       std::string_view device_id,
                                                       const std::optional<std::string>& after, const Clock& clock);
 
 // The id of this installation's newest change in the whole log, none when it has none. `pushed`
 // is its push marker: the last change it pushed, so the newest is that one unless a later one
 // of its own follows.
-Result<std::optional<std::string>> newest_own_change_id(const std::filesystem::path& workspace_root,
+Result<std::optional<std::string>> newest_own_change_id(const RootFolder& workspace_root,
                                                         std::string_view device_id,
                                                         const std::optional<std::string>& pushed, const Clock& clock);
 
 // After a writer holding the LogLock put `files` into the folder, which was in the state `before`
 // just before and is in `after` now: the note of an earlier look that held for `before` takes
 // them in, so that the next look needs no listing either. Never fails a write.
-void note_own_changes_after_write(const std::filesystem::path& workspace_root,
+void note_own_changes_after_write(const RootFolder& workspace_root,
                                   const std::optional<ChangesFolderStamp>& before, const ChangesFolderStamp& after,
                                   std::span<const LoggedFile> files);
 

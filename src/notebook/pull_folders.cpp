@@ -9,32 +9,32 @@ namespace tessak {
 
 namespace fs = std::filesystem;
 
-PullFolders::PullFolders(fs::path workspace_root) : workspace_root_(std::move(workspace_root)) {}
+PullFolders::PullFolders(RootFolder workspace_root) : workspace_root_(std::move(workspace_root)) {}
 
 Result<int> PullFolders::notebook_folder(FlushBatch* batch) {
   if (!notebook_) {
-    if (!workspace_) workspace_ = TRY(open_root_folder(workspace_root_));
-    notebook_ = TRY(make_folders_in(workspace_.get(), workspace_root_, notebook_relative_dir(), batch));
+    notebook_ = TRY(make_folders_in(workspace_root_.fd(), workspace_root_.path(), notebook_relative_dir(), batch));
   }
   return notebook_.get();
 }
 
-fs::path PullFolders::log_folder_path(const std::string& name) const { return notebook_dir(workspace_root_) / name; }
+fs::path PullFolders::log_folder_path(const std::string& name) const {
+  return notebook_dir(workspace_root_.path()) / name;
+}
 
 Result<int> PullFolders::log_folder(const std::string& name, FlushBatch& batch) {
   if (const auto kept = log_folders_.find(name); kept != log_folders_.end()) return kept->second.get();
   const int notebook = TRY(notebook_folder(&batch));
-  auto folder = TRY(make_folders_in(notebook, notebook_dir(workspace_root_), name, &batch));
+  auto folder = TRY(make_folders_in(notebook, notebook_dir(workspace_root_.path()), name, &batch));
   return log_folders_.emplace(name, std::move(folder)).first->second.get();
 }
 
 Result<std::optional<int>> PullFolders::existing_log_folder(const std::string& name) {
   if (const auto kept = log_folders_.find(name); kept != log_folders_.end()) return std::optional(kept->second.get());
   if (!notebook_) {
-    if (!workspace_) workspace_ = TRY(open_root_folder(workspace_root_));
     UniqueFd folder;
     for (const auto& part : notebook_relative_dir()) {
-      auto next = TRY(open_sub_folder(folder ? folder.get() : workspace_.get(), part.native()));
+      auto next = TRY(open_sub_folder(folder ? folder.get() : workspace_root_.fd(), part.native()));
       if (!next) return std::optional<int>{};
       folder = std::move(*next);
     }
@@ -61,7 +61,6 @@ std::optional<int> PullFolders::notes_folder(const RootFolder& notes, const fs::
 void PullFolders::clear() {
   log_folders_.clear();
   notebook_.reset();
-  workspace_.reset();
   notes_folders_.clear();
   notes_.reset();
 }

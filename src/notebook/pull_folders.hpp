@@ -20,7 +20,7 @@ namespace tessak {
 // run opened, whose name is never looked up at all.
 class PullFolders {
  public:
-  explicit PullFolders(std::filesystem::path workspace_root);
+  explicit PullFolders(RootFolder workspace_root);
   PullFolders(const PullFolders&) = delete;
   PullFolders& operator=(const PullFolders&) = delete;
 
@@ -45,8 +45,7 @@ class PullFolders {
  private:
   Result<int> notebook_folder(FlushBatch* batch);
 
-  std::filesystem::path workspace_root_;
-  UniqueFd workspace_;
+  RootFolder workspace_root_;  // the workspace folder the run holds: the log lies below it
   UniqueFd notebook_;
   std::map<std::string, UniqueFd> log_folders_;
   std::optional<RootFolder> notes_;  // the notes folder the kept ones lie below

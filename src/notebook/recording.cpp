@@ -31,8 +31,7 @@ struct LogPosition {
 
 Result<LogPosition> log_position(const NotebookContext& context, ChangeLogWriter& log) {
   LogPosition position;
-  position.device_id = TRY(context.folder_owner ? notebook_device_id(context.workspace_root, *context.folder_owner)
-                                                : notebook_device_id(context.workspace_root));
+  position.device_id = TRY(notebook_device_id(context.workspace_root, context.folder_owner));
   position.newest = TRY(log.newest_change_id());
   return position;
 }
@@ -56,7 +55,7 @@ Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWri
                                     std::optional<std::string_view> content) {
   // Opened once for the object, the change and the head, rather than walked from the workspace
   // folder for each.
-  const auto notebook_dir = context.workspace_root / notebook_relative_dir();
+  const auto notebook_dir = context.workspace_root.path() / notebook_relative_dir();
   const auto notebook = TRY(make_folders_below(context.workspace_root, notebook_relative_dir()));
   NotebookChange change;
   if (content) {
@@ -87,9 +86,13 @@ Result<NotebookChange> write_change(const NotebookContext& context, ChangeLogWri
 
 }  // namespace
 
+NotebookFolderOwner notebook_folder_owner_of(const WorkspaceContext& workspace) {
+  return NotebookFolderOwner{shared_folder_workspace_id(workspace.manifest)};
+}
+
 NotebookContext notebook_context_of(const WorkspaceContext& workspace) {
-  return NotebookContext{workspace.root.path(), workspace.manifest.id, current_member_id(workspace),
-                         NotebookFolderOwner{shared_folder_workspace_id(workspace.manifest)}};
+  return NotebookContext{workspace.root, workspace.manifest.id, current_member_id(workspace),
+                         notebook_folder_owner_of(workspace)};
 }
 
 namespace {

@@ -19,14 +19,16 @@ namespace tessak {
 // here after the change on disk (never before), so that snapshots and the sync learn of it. A
 // failure to record fails the caller's command; the change on disk stays.
 
-// What a recording needs of the workspace whose log it writes.
+// What a recording needs of the workspace whose log it writes: the workspace folder as its
+// opening holds it, below which the whole log (device id, changes, objects, heads) is reached,
+// never through the folder's name, which whoever may write beside a team folder can point at
+// another workspace meanwhile.
 struct NotebookContext {
-  std::filesystem::path workspace_root;
+  RootFolder workspace_root;
   std::string workspace_id;
   std::string author_member_id;  // the local member, else the team's recorded creator
-  // From the opening's manifest, which the opening checked against the file; none: the
-  // recording reads the manifest on disk to learn where the device id is kept.
-  std::optional<NotebookFolderOwner> folder_owner;
+  // From the opening's manifest, read below the same folder.
+  NotebookFolderOwner folder_owner;
   // The clock that the log's rules of time read.
   Clock clock = coarse_now;
   // The recordings made with one context (and its copies) wait out another writer of the log
@@ -37,6 +39,9 @@ struct NotebookContext {
 // The context of an opened workspace: another workspace's log is written with that
 // workspace's own id and local member.
 NotebookContext notebook_context_of(const WorkspaceContext& workspace);
+
+// Whose the opened workspace's folder is, as its opening's manifest says.
+NotebookFolderOwner notebook_folder_owner_of(const WorkspaceContext& workspace);
 
 // The path relative to the (canonical) notes root, "/" between components; the root itself is
 // "". A path that no longer exists counts by its parent folder, which must still exist.

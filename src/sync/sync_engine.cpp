@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "notebook/notebook_store.hpp"
+#include "notebook/notebook.hpp"
 #include "sync/sync_run.hpp"
 #include "sync/sync_state.hpp"
 #include "workspace/sync_access.hpp"
@@ -14,8 +15,8 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
   return SyncRun(context, workspace_key, relay).run(held);
 }
 
-Result<SyncStateLock> hold_sync_run(const std::filesystem::path& workspace_root) {
-  return SyncStateLock::hold(TRY(installation_sync_state_path(workspace_root)));
+Result<SyncStateLock> hold_sync_run(const NotebookStore& notebook) {
+  return SyncStateLock::hold(TRY(installation_sync_state_location(notebook)));
 }
 
 Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on, std::string_view relay_url,
@@ -24,18 +25,21 @@ Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on,
   // number twice: a second run waits for the first to end, then runs, as one of another process
   // of this installation does on the state's lock.
   const auto one_run = runs.lock(called_on.manifest.id);
-  const auto one_installation_run = TRY(hold_sync_run(called_on.root.path()));
+  const auto one_installation_run =
+      TRY(hold_sync_run(NotebookStore(called_on.root, notebook_folder_owner_of(called_on))));
   // Looked at only now: the run may have waited behind another while a key rotation or a role
   // change landed.
   const auto workspace = TRY(workspace_as_it_is_now(called_on));
   TRY_STATUS(gate(workspace));
   auto access = TRY(workspace_sync_access(workspace));
+  const auto owner = notebook_folder_owner_of(workspace);
   NotebookSyncContext context{
       .signing_key = std::move(access.signing_key),
       .workspace_root = access.root,
+      .folder_owner = owner,
       .notes = access.notes,
       .workspace_id = access.workspace_id,
-      .notebook_device_id = TRY(NotebookStore(access.root).installation_device_id()),
+      .notebook_device_id = TRY(NotebookStore(access.root, owner).installation_device_id()),
       .device_label = access.device_label,
       .key_epoch = access.key.epoch,
       .workspace_epoch = access.workspace_epoch,

@@ -14,6 +14,7 @@
 #include "common/keyed_locks.hpp"
 #include "common/json/record.hpp"
 #include "common/root_folder.hpp"
+#include "notebook/notebook_store.hpp"
 #include "sync/relay_client.hpp"
 #include "sync/sync_state_lock.hpp"
 #include "workspace/workspace.hpp"
@@ -23,7 +24,11 @@ namespace tessak {
 // What one sync run needs of the active workspace; the signing key's secret is zeroed with it.
 struct NotebookSyncContext {
   Ed25519SigningKey signing_key;
-  std::filesystem::path workspace_root;
+  // The workspace folder as the run's opening holds it: the device id, the sync state, the change
+  // log, its objects and heads are all reached below it, never through its name, so that the run
+  // reads and writes one workspace's history whatever is put at that name meanwhile.
+  RootFolder workspace_root;
+  NotebookFolderOwner folder_owner;  // as the opening's manifest says
   // Opened once for the run: every pulled file is written below it, never below its name again.
   RootFolder notes;
   std::string workspace_id;
@@ -61,8 +66,8 @@ Result<NotebookSyncReport> run_notebook_sync(const NotebookSyncContext& context,
                                              RelayClient& relay, const SyncStateLock& held);
 
 // Waits until no other run of this installation (in any of its processes) syncs the workspace
-// at `workspace_root`, and holds it so until the lock is let go.
-Result<SyncStateLock> hold_sync_run(const std::filesystem::path& workspace_root);
+// whose notebook this is, and holds it so until the lock is let go.
+Result<SyncStateLock> hold_sync_run(const NotebookStore& notebook);
 
 // The role gate of a run, asked of the workspace as the run finds it.
 using SyncRoleGate = std::function<Status(const WorkspaceContext& workspace)>;

@@ -47,12 +47,12 @@ std::string joined_reasons(const std::vector<PendingPull>& pending) {
 }  // namespace
 
 SyncRun::SyncRun(const NotebookSyncContext& context, const WorkspaceKey& key, RelayClient& relay)
-    : context_(context), key_(key), relay_(relay), notebook_(context.workspace_root) {}
+    : context_(context), key_(key), relay_(relay), notebook_(context.workspace_root, context.folder_owner) {}
 
 Result<NotebookSyncReport> SyncRun::run(const SyncStateLock& held) {
   // Held from the state's loading to its last save: the state is this installation's, whichever
   // of its processes runs.
-  state_path_ = held.state_file();
+  state_file_ = held.state_file();
   auto report = run_steps();
   // However the run ended, the steps done before keep their markers.
   if (unsaved_steps_ > 0 || notebook_.has_uncommitted_heads()) {
@@ -63,7 +63,7 @@ Result<NotebookSyncReport> SyncRun::run(const SyncStateLock& held) {
 }
 
 Result<NotebookSyncReport> SyncRun::run_steps() {
-  state_ = TRY(load_sync_state(context_.workspace_root));
+  state_ = TRY(load_sync_state(notebook_));
   if (no_head_number_left()) return report_;
   report_.state = "pushing";
   if (context_.key_epoch >= context_.workspace_epoch) {
@@ -89,7 +89,7 @@ Result<NotebookSyncReport> SyncRun::run_steps() {
 // A marker never covers a step whose files could still be lost: the notebook makes them
 // durable first.
 Status SyncRun::save() {
-  TRY_STATUS(notebook_.commit([&] { return save_sync_state_file(state_path_, state_); }));
+  TRY_STATUS(notebook_.commit([&] { return save_sync_state_file(*state_file_, state_); }));
   unsaved_steps_ = 0;
   return {};
 }

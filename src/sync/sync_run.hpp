@@ -66,7 +66,7 @@ class SyncRun {
   const WorkspaceKey& key_;
   RelayClient& relay_;
   NotebookStore notebook_;
-  std::filesystem::path state_path_;
+  std::optional<SyncStateLocation> state_file_;
   SyncStateFile state_;
   std::size_t unsaved_steps_ = 0;  // steps whose markers are set but not saved
   NotebookSyncReport report_;

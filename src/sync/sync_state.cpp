@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/files.hpp"
+#include "common/rooted_files.hpp"
 #include "common/time.hpp"
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_store.hpp"
@@ -13,17 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool file_exists(const fs::path& path) {
-  std::error_code error;
-  const auto status = fs::status(path, error);
-  return !error && fs::exists(status);
-}
-
 // The shared file belongs to this installation when the change its push marker names is one
 // that this installation recorded.
-Result<bool> pushed_by_this_installation(const fs::path& workspace_root, const SyncStateFile& shared) {
+Result<bool> pushed_by_this_installation(const NotebookStore& notebook, const SyncStateFile& shared) {
   if (!shared.push_marker) return false;
-  return NotebookStore(workspace_root).recorded_here(*shared.push_marker);
+  return notebook.recorded_here(*shared.push_marker);
 }
 
 // The file is this installation's own, yet what it holds goes into request paths and queries
@@ -48,43 +43,66 @@ std::optional<SyncStateFile> checked(SyncStateFile state) {
 
 }  // namespace
 
-fs::path sync_state_path(const fs::path& workspace_root) {
-  return NotebookStore(workspace_root).shared_sync_state_file();
+Result<SyncStateLocation> installation_sync_state_location(const NotebookStore& notebook) {
+  return notebook.installation_sync_state_file();
 }
 
-Result<fs::path> installation_sync_state_path(const fs::path& workspace_root) {
-  return NotebookStore(workspace_root).installation_sync_state_file();
+namespace {
+
+// Whether anything is there; what cannot be looked at counts as nothing.
+bool state_file_exists(const SyncStateLocation& file) {
+  if (!file.workspace) {
+    std::error_code error;
+    const auto status = fs::status(file.path, error);
+    return !error && fs::exists(status);
+  }
+  const auto status = status_below(*file.workspace, file.path);
+  return status && *status;
 }
 
-Result<SyncStateFile> load_sync_state_file(const fs::path& file) {
-  if (!file_exists(file)) return SyncStateFile{};
-  const auto text = TRY(read_file_text(file));
+Status write_state_file(const SyncStateLocation& file, const SyncStateFile& state) {
+  const auto text = json::to_pretty(json::write(state));
+  return file.workspace ? write_file_below(*file.workspace, file.path, text) : write_file_atomic(file.path, text);
+}
+
+}  // namespace
+
+Result<SyncStateFile> load_sync_state_file(const SyncStateLocation& file) {
+  if (!state_file_exists(file)) return SyncStateFile{};
+  std::string text;
+  if (file.workspace) {
+    auto below = TRY(read_file_below(*file.workspace, file.path));
+    if (!below) return SyncStateFile{};
+    text = std::move(*below);
+  } else {
+    text = TRY(read_file_text(file.path));
+  }
   auto state = json::read_text<SyncStateFile>(text);
   if (!state) return SyncStateFile{};
   return checked(std::move(*state)).value_or(SyncStateFile{});
 }
 
-Result<SyncStateFile> load_sync_state(const fs::path& workspace_root) {
-  const auto own = TRY(installation_sync_state_path(workspace_root));
-  const auto shared_path = sync_state_path(workspace_root);
-  if (own == shared_path || file_exists(own)) return load_sync_state_file(own);
-  auto shared = TRY(load_sync_state_file(shared_path));
-  if (!TRY(pushed_by_this_installation(workspace_root, shared))) return SyncStateFile{};
+Result<SyncStateFile> load_sync_state(const NotebookStore& notebook) {
+  const auto own = TRY(installation_sync_state_location(notebook));
+  const auto shared_file = notebook.shared_sync_state_file();
+  if (own.workspace || state_file_exists(own)) return load_sync_state_file(own);
+  auto shared = TRY(load_sync_state_file(notebook.shared_sync_state_file()));
+  if (!TRY(pushed_by_this_installation(notebook, shared))) return SyncStateFile{};
   // Copied at once, so that the choice stays made whatever the shared file says later.
-  TRY_STATUS(write_file_atomic(own, json::to_pretty(json::write(shared))));
+  TRY_STATUS(write_state_file(own, shared));
   return shared;
 }
 
-Status save_sync_state_file(const fs::path& file, SyncStateFile& state) {
+Status save_sync_state_file(const SyncStateLocation& file, SyncStateFile& state) {
   const auto stored = TRY(load_sync_state_file(file));
   state.head_seq = std::max(state.head_seq, stored.head_seq);
   state.updated_at = now_rfc3339();
   if (state.pending_pulls && state.pending_pulls->empty()) state.pending_pulls.reset();
-  return write_file_atomic(file, json::to_pretty(json::write(state)));
+  return write_state_file(file, state);
 }
 
-Status save_sync_state(const fs::path& workspace_root, SyncStateFile& state) {
-  return save_sync_state_file(TRY(installation_sync_state_path(workspace_root)), state);
+Status save_sync_state(const NotebookStore& notebook, SyncStateFile& state) {
+  return save_sync_state_file(TRY(installation_sync_state_location(notebook)), state);
 }
 
 }  // namespace tessak

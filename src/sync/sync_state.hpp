@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "notebook/notebook_store.hpp"
 
 namespace tessak {
 
@@ -36,14 +37,12 @@ struct SyncStateFile {
   std::optional<std::vector<PendingPull>> pending_pulls;
 };
 
-// .tessak/notebook/sync/state.json under the workspace root.
-std::filesystem::path sync_state_path(const std::filesystem::path& workspace_root);
-
 // Where this installation keeps its state of the workspace: beside its notebook device id
 // ("{app-data}/notebook-devices/{workspace id}.sync-state.json") for a folder that several
 // installations may share, so that what one of them pushed or pulled never moves another's
-// markers; the file under the workspace root where the workspace is this installation's alone.
-Result<std::filesystem::path> installation_sync_state_path(const std::filesystem::path& workspace_root);
+// markers; .tessak/notebook/sync/state.json below the workspace folder the run holds where the
+// workspace is this installation's alone.
+Result<SyncStateLocation> installation_sync_state_location(const NotebookStore& notebook);
 
 // This installation's saved state; a missing or damaged file reads as the initial state, since
 // the markers only save work: the next run then pushes and lists everything again. A marker
@@ -52,13 +51,13 @@ Result<std::filesystem::path> installation_sync_state_path(const std::filesystem
 // error. A folder's state file from before the state was kept per installation is taken over
 // (copied) by the installation that pushed the change its push marker names, the one that has
 // been syncing; the others start afresh.
-Result<SyncStateFile> load_sync_state(const std::filesystem::path& workspace_root);
-Result<SyncStateFile> load_sync_state_file(const std::filesystem::path& file);
+Result<SyncStateFile> load_sync_state(const NotebookStore& notebook);
+Result<SyncStateFile> load_sync_state_file(const SyncStateLocation& file);
 
 // Stamps `updatedAt` with the current time and replaces the file whole. `headSeq` never goes
 // back: a larger number already stored (by a run of another process) is kept.
-Status save_sync_state(const std::filesystem::path& workspace_root, SyncStateFile& state);
-Status save_sync_state_file(const std::filesystem::path& file, SyncStateFile& state);
+Status save_sync_state(const NotebookStore& notebook, SyncStateFile& state);
+Status save_sync_state_file(const SyncStateLocation& file, SyncStateFile& state);
 
 }  // namespace tessak
 

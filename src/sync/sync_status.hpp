@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/json/record.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tessak {
 
@@ -20,7 +21,8 @@ struct NotebookSyncStatus {
   std::uint64_t pending_pulled_changes = 0;  // pulled changes that did not apply yet
 };
 
-Result<NotebookSyncStatus> notebook_sync_status(const std::filesystem::path& workspace_root);
+// Of the opened workspace, below the folder its opening holds.
+Result<NotebookSyncStatus> notebook_sync_status(const WorkspaceContext& workspace);
 
 }  // namespace tessak
 

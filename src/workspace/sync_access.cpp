@@ -27,7 +27,7 @@ Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& worksp
   const auto label = device_label();
   auto device = TRY(load_or_create_device(workspace.root, label, now_rfc3339()));
   return WorkspaceSyncAccess{
-      .root = workspace.root.path(),
+      .root = workspace.root,
       .notes = TRY(workspace_notes_dir(workspace.root, manifest.storage.kind, std::nullopt)),
       .workspace_id = manifest.id,
       .workspace_epoch = *manifest.crypto.current_epoch,

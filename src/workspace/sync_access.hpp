@@ -16,7 +16,7 @@ namespace tessak {
 
 // What a notebook sync run takes from its workspace; the keys are zeroed with it.
 struct WorkspaceSyncAccess {
-  std::filesystem::path root;
+  RootFolder root;  // the workspace folder the opening holds
   RootFolder notes;  // the workspace's notes folder, opened once for the run
   std::string workspace_id;
   std::uint32_t workspace_epoch = 0;  // the manifest's current epoch

@@ -17,6 +17,7 @@
 #include "notebook/notebook_store.hpp"
 #include "notebook/own_changes.hpp"
 #include "notebook/recording.hpp"
+#include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
 #include "support/still_clock.hpp"
 #include "support/temp_dir.hpp"
@@ -50,7 +51,6 @@ class ChangeLogWriting : public ::testing::Test {
     fs::create_directories(dir_ / "workspace");
     fs::create_directories(dir_ / "vault");
     notes_root = fs::canonical(dir_ / "vault");
-    context = {dir_ / "workspace", "ws_0123", "mem_42"};
     context.clock = clock_.clock();
   }
 
@@ -68,15 +68,15 @@ class ChangeLogWriting : public ::testing::Test {
     for (const auto& change : changes.value_or(std::vector<NotebookChange>{})) ids.push_back(change.change_id);
     return ids;
   }
-  const fs::path& root() const { return context.workspace_root; }
-  std::string device() const { return read_file_text(notebook_dir(root()) / "local-device-id").value_or(""); }
-  fs::path changes() const { return notebook_changes_dir(root()); }
+  const RootFolder& root() const { return context.workspace_root; }
+  std::string device() const { return read_file_text(notebook_dir(root().path()) / "local-device-id").value_or(""); }
+  fs::path changes() const { return notebook_changes_dir(root().path()); }
 
   // The note of the log's newest change that this installation keeps.
   nlohmann::json newest_note() const {
-    return nlohmann::json::parse(read_file_text(*log_note_path(root())).value_or("null"));
+    return nlohmann::json::parse(read_file_text(*log_note_path(root().path())).value_or("null"));
   }
-  void rewrite_newest_note(const nlohmann::json& note) const { write_log_note(*log_note_path(root()), note.dump()); }
+  void rewrite_newest_note(const nlohmann::json& note) const { write_log_note(*log_note_path(root().path()), note.dump()); }
 
   testing::IsolatedHome home_;
   testing::TempDir dir_;
@@ -84,7 +84,7 @@ class ChangeLogWriting : public ::testing::Test {
   // another hand stays too fresh to be taken at its word.
   testing::StillClock clock_;
   fs::path notes_root;
-  NotebookContext context;
+  NotebookContext context{testing::held_folder(dir_ / "workspace"), "ws_0123", "mem_42"};
 };
 
 std::vector<std::string> one(const std::string& id) { return {id}; }
@@ -206,7 +206,7 @@ TEST_F(ChangeLogWriting, PulledChangesAreTheNextParentAndThisDevicesAreCounted) 
   ASSERT_EQ(pending(), one(first.change_id));
   const std::string newest = "chg_29990101000000000_" + std::string(32, 'b');
   const std::string own_pulled = "chg_29980101000000000_" + std::string(32, 'c');
-  NotebookStore store(root());
+  NotebookStore store(root(), {});
   ASSERT_TRUE(store.log_pulled_change(change_of(newest, kOther), false));
   ASSERT_TRUE(store.log_pulled_change(change_of(own_pulled, device()), false));
   ASSERT_TRUE(store.commit([]() -> Status { return {}; }));

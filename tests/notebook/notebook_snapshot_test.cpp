@@ -8,9 +8,11 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/notebook_scan.hpp"
+#include "support/held_folder.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_state.hpp"
 #include "sync/sync_status.hpp"
+#include "workspace/manifest.hpp"
 
 namespace tessak {
 namespace {
@@ -22,13 +24,12 @@ class NotebookSnapshot : public ::testing::Test {
  protected:
   TempDir dir_;
   fs::path notes_root_;
-  NotebookContext context_;
+  NotebookContext context_{testing::held_folder(dir_ / "workspace"), "ws_0123", "mem_42"};
 
   void SetUp() override {
     fs::create_directories(dir_ / "workspace");
     fs::create_directories(dir_ / "vault");
     notes_root_ = fs::canonical(dir_ / "vault");
-    context_ = {dir_ / "workspace", "ws_0123", "mem_42"};
   }
   void put(const std::string& relative, const std::string& text) { ASSERT_TRUE(write_file_atomic(notes_root_ / relative, text)); }
   RootFolder notes() const { return open_root_as_given(notes_root_).value(); }
@@ -96,7 +97,7 @@ TEST_F(NotebookSnapshot, RecordsOnlyContentTheLogNeverHeld) {
 TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
   EXPECT_EQ(json::to_compact(json::write(rebuild_notebook_index(context_, notes()).value())),
             R"({"entries":0,"heads":0,"changesReplayed":0})");
-  const auto heads_dir = notebook_heads_dir(context_.workspace_root);
+  const auto heads_dir = notebook_heads_dir(context_.workspace_root.path());
   EXPECT_TRUE(fs::is_empty(heads_dir));
   put("b.md", "bb");
   put("a.md", "a");
@@ -114,7 +115,7 @@ TEST_F(NotebookSnapshot, RebuildReplaysHeadsAndIndexesTheNotesFolder) {
             R"({"changeId":")" + changes[2].change_id + R"(","deviceId":")" + device +
                 R"(","format":"tessak.notebook.head.v1","updatedAt":")" + changes[2].created_at + R"("})");
   EXPECT_FALSE(fs::exists(heads_dir / "stale.json"));
-  const auto index = read_file_text(notebook_dir(context_.workspace_root) / "index" / "notes-index.json").value();
+  const auto index = read_file_text(notebook_dir(context_.workspace_root.path()) / "index" / "notes-index.json").value();
   const auto parsed = nlohmann::ordered_json::parse(index);
   EXPECT_EQ(parsed["format"], "tessak.notebook.index.v1");
   EXPECT_EQ(parsed["entries"][0].dump(),
@@ -133,7 +134,7 @@ TEST_F(NotebookSnapshot, RebuildFollowsNoLinkToTheFoldersItReplaces) {
     fs::create_directories(dir_ / "private" / folder);
     ASSERT_TRUE(write_file_atomic(dir_ / "private" / folder / "keep.json", "{}"));
   }
-  const auto notebook = notebook_dir(context_.workspace_root);
+  const auto notebook = notebook_dir(context_.workspace_root.path());
   fs::create_directories(notebook.parent_path());
   fs::create_directory_symlink(dir_ / "private", notebook);
   const auto rebuilt = rebuild_notebook_index(context_, notes());
@@ -146,7 +147,11 @@ TEST_F(NotebookSnapshot, RebuildFollowsNoLinkToTheFoldersItReplaces) {
 
 TEST_F(NotebookSnapshot, SyncStatusCountsOwnChangesAfterThePushMarker) {
   const auto& root = context_.workspace_root;
-  const auto before = json::to_compact(json::write(notebook_sync_status(root).value()));
+  WorkspaceContext workspace{root, new_manifest("Team"), {}, {}};
+  // The folder is this installation's alone, as for the context that records above.
+  workspace.manifest.storage.kind = "local_app_data";
+  const NotebookStore notebook(root, notebook_folder_owner_of(workspace));
+  const auto before = json::to_compact(json::write(notebook_sync_status(workspace).value()));
   EXPECT_EQ(before, R"({"lastSyncedAt":null,"pushMarker":null,"pullMarker":null,"pendingLocalChanges":0,"pendingPulledChanges":0})");
   put("a.md", "a");
   put("b.md", "b");
@@ -156,12 +161,12 @@ TEST_F(NotebookSnapshot, SyncStatusCountsOwnChangesAfterThePushMarker) {
   auto foreign = changes[0];
   foreign.device_id = "dev_ffffffffffffffffffffffffffffffff";
   foreign.change_id = "chg_29990101000000000_ffffffffffffffffffffffffffffffff";
-  ASSERT_TRUE(write_file_atomic(notebook_changes_dir(root) / (foreign.change_id + ".json"), notebook_change_file_text(foreign)));
-  EXPECT_EQ(notebook_sync_status(root)->pending_local_changes, 2u);
+  ASSERT_TRUE(write_file_atomic(notebook_changes_dir(root.path()) / (foreign.change_id + ".json"), notebook_change_file_text(foreign)));
+  EXPECT_EQ(notebook_sync_status(workspace)->pending_local_changes, 2u);
   SyncStateFile state;
   state.push_marker = changes[0].change_id;
-  ASSERT_TRUE(save_sync_state(root, state));
-  const auto status = notebook_sync_status(root).value();
+  ASSERT_TRUE(save_sync_state(notebook, state));
+  const auto status = notebook_sync_status(workspace).value();
   EXPECT_EQ(status.pending_local_changes, 1u);
   EXPECT_EQ(status.last_synced_at, state.updated_at);
   EXPECT_EQ(status.push_marker, changes[0].change_id);

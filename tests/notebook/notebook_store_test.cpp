@@ -5,6 +5,7 @@
 
 #include "common/files.hpp"
 #include "notebook/objects.hpp"
+#include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
 
@@ -44,7 +45,7 @@ class NotebookStoreRules : public ::testing::Test {
   testing::IsolatedHome home_;
   testing::TempDir dir_;
   fs::path notebook_ = dir_ / ".tessak/notebook";
-  NotebookStore store_{dir_.path()};
+  NotebookStore store_{testing::held_folder(dir_.path()), {}};
 };
 
 // Markers are saved only once what a pull stored is in place: a stored change counts as held
@@ -114,7 +115,7 @@ TEST_F(NotebookStoreRules, ALinkPlantedAtALogFolderBetweenBatchesIsRefused) {
     const auto notebook = workspace / ".tessak/notebook";
     fs::create_directories(notes);
     const auto opened = open_root_as_given(notes).value();
-    NotebookStore store(workspace.path());
+    NotebookStore store(testing::held_folder(workspace.path()), {});
     const auto pull = [&](int n) -> Status {
       const auto pulled = upsert(n, fmt::format("{}.md", n));
       auto stored = TRY(store.store_pulled_content(opened, pulled, bytes("text"), "laptop"));

@@ -8,6 +8,7 @@
 
 #include "notebook/notebook_change.hpp"
 #include "notebook/notebook_paths.hpp"
+#include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
 #include "support/still_clock.hpp"
 #include "support/temp_dir.hpp"
@@ -59,8 +60,8 @@ class OwnChanges : public ::testing::Test {
   // Stands still unless a test moves it: a folder is taken at its word only once its times lie
   // far enough behind it.
   testing::StillClock clock_;
-  fs::path root_ = dir_.path();
-  fs::path changes_ = notebook_changes_dir(root_);
+  RootFolder root_ = testing::held_folder(dir_.path());
+  fs::path changes_ = notebook_changes_dir(root_.path());
 };
 
 // On a shared folder the log holds this installation's few waiting changes among many of other

@@ -10,6 +10,7 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
+#include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/manifest.hpp"
@@ -26,7 +27,6 @@ class Recording : public ::testing::Test {
     fs::create_directories(dir_ / "workspace");
     fs::create_directories(dir_ / "vault" / "ops");
     notes_root = fs::canonical(dir_ / "vault");
-    context = {dir_ / "workspace", "ws_0123", "mem_42"};
   }
 
   NotebookChange record(const std::string& relative, NotebookChangeKind kind, std::optional<std::string> content) {
@@ -35,7 +35,7 @@ class Recording : public ::testing::Test {
     return change.value_or(NotebookChange{});
   }
   std::string notebook_file(const fs::path& relative) {
-    return read_file_text(notebook_dir(context.workspace_root) / relative).value_or("<missing>");
+    return read_file_text(notebook_dir(context.workspace_root.path()) / relative).value_or("<missing>");
   }
   std::size_t count(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -45,11 +45,11 @@ class Recording : public ::testing::Test {
   tessak::testing::IsolatedHome home_;
   TempDir dir_;
   fs::path notes_root;
-  NotebookContext context;
+  NotebookContext context{testing::held_folder(dir_ / "workspace"), "ws_0123", "mem_42"};
 };
 
 TEST_F(Recording, WritesTheChangeItsObjectAndTheDeviceHead) {
-  EXPECT_FALSE(fs::exists(notebook_dir(context.workspace_root)));
+  EXPECT_FALSE(fs::exists(notebook_dir(context.workspace_root.path())));
   const auto first = record("ops/db.md", NotebookChangeKind::NoteUpsert, "hello");
 
   const std::string device = notebook_file("local-device-id");
@@ -90,7 +90,7 @@ TEST_F(Recording, WritesTheChangeItsObjectAndTheDeviceHead) {
   const auto second = record("ops/db.md", NotebookChangeKind::NoteUpsert, "hello");
   EXPECT_EQ(second.parent_heads, std::vector<std::string>{first.change_id});
   EXPECT_EQ(second.object_id, first.object_id);
-  EXPECT_EQ(count(notebook_objects_dir(context.workspace_root)), 1u);
+  EXPECT_EQ(count(notebook_objects_dir(context.workspace_root.path())), 1u);
   EXPECT_NE(notebook_file("changes/" + second.change_id + ".json").find("  \"parentHeads\": [\n    \"" +
                                                                         first.change_id + "\"\n  ],\n"),
             std::string::npos);
@@ -134,13 +134,13 @@ TEST_F(Recording, RelativePathsOfLiveGoneAndOutsidePaths) {
 }
 
 TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
-  const fs::path file = notebook_dir(context.workspace_root) / "local-device-id";
-  const std::string made = notebook_device_id(context.workspace_root).value();
-  EXPECT_EQ(notebook_device_id(context.workspace_root).value(), made);
+  const fs::path file = notebook_dir(context.workspace_root.path()) / "local-device-id";
+  const std::string made = notebook_device_id(context.workspace_root, {}).value();
+  EXPECT_EQ(notebook_device_id(context.workspace_root, {}).value(), made);
   ASSERT_TRUE(write_file_atomic(file, "  dev_custom\n"));
-  EXPECT_EQ(notebook_device_id(context.workspace_root).value(), "dev_custom");
+  EXPECT_EQ(notebook_device_id(context.workspace_root, {}).value(), "dev_custom");
   ASSERT_TRUE(write_file_atomic(file, " \n\t"));
-  const std::string renewed = notebook_device_id(context.workspace_root).value();
+  const std::string renewed = notebook_device_id(context.workspace_root, {}).value();
   EXPECT_TRUE(matches_hex_id(renewed, "dev_", 32));
   EXPECT_NE(renewed, made);
   EXPECT_EQ(read_file_text(file).value(), renewed);
@@ -150,28 +150,28 @@ TEST_F(Recording, DeviceIdIsKeptUnlessBlank) {
 // the recording keeps its device id accordingly without reading the manifest again: here there
 // is none on disk to read, yet the id is kept per installation as a folder workspace's is.
 TEST_F(Recording, TheDeviceIdIsKeptWhereTheOpeningsManifestSays) {
-  WorkspaceContext opened{open_root_as_given(context.workspace_root).value(), new_manifest("Team"), {}, {}};
+  WorkspaceContext opened{context.workspace_root, new_manifest("Team"), {}, {}};
   opened.manifest.id = "ws_0123";
-  EXPECT_EQ(notebook_context_of(opened).folder_owner.value().shared_folder_id, "ws_0123");
+  EXPECT_EQ(notebook_context_of(opened).folder_owner.shared_folder_id, "ws_0123");
   opened.manifest.storage.kind = "local_app_data";
-  EXPECT_EQ(notebook_context_of(opened).folder_owner.value().shared_folder_id, std::nullopt);
+  EXPECT_EQ(notebook_context_of(opened).folder_owner.shared_folder_id, std::nullopt);
 
   context.folder_owner = NotebookFolderOwner{"ws_0123"};
   const auto change = record("a.md", NotebookChangeKind::NoteUpsert, "x");
-  const auto own_file = installation_notebook_record(*context.folder_owner).value().value();
+  const auto own_file = installation_notebook_record(context.folder_owner).value().value();
   EXPECT_EQ(own_file.filename(), "ws_0123");
   EXPECT_EQ(read_file_text(own_file).value_or("<missing>"), change.device_id);
   EXPECT_EQ(record("a.md", NotebookChangeKind::NoteUpsert, "y").device_id, change.device_id);
 }
 
 TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
-  const fs::path changes = notebook_changes_dir(context.workspace_root);
+  const fs::path changes = notebook_changes_dir(context.workspace_root.path());
   fs::create_directories(changes);
   std::ofstream(changes / "zzz.JSON") << "{}";
   std::ofstream(changes / ".json") << "{}";
   const auto first = record("a.md", NotebookChangeKind::NoteDelete, std::nullopt);
   EXPECT_TRUE(first.parent_heads.empty());
-  EXPECT_EQ(list_change_files(context.workspace_root).value().size(), 1u);
+  EXPECT_EQ(list_change_file_names(context.workspace_root).value().size(), 1u);
 
   std::ofstream(changes / "zzz.json") << "not a change";
   const auto second = record("a.md", NotebookChangeKind::NoteDelete, std::nullopt);
@@ -185,7 +185,7 @@ TEST_F(Recording, HandPlacedJsonFilesTakePartButUpperCaseOnesDoNot) {
 // (or that the sync pull writes) is the next recording's parent when it is the newest,
 // however few or many changes the log holds, and stays so for the recordings after it.
 TEST_F(Recording, ChangesWrittenByOthersBetweenRecordingsAreSeen) {
-  const fs::path changes = notebook_changes_dir(context.workspace_root);
+  const fs::path changes = notebook_changes_dir(context.workspace_root.path());
   const auto first = record("a.md", NotebookChangeKind::NoteUpsert, "1");
   const auto second = record("a.md", NotebookChangeKind::NoteUpsert, "2");
   EXPECT_EQ(second.parent_heads, std::vector<std::string>{first.change_id});
@@ -214,8 +214,8 @@ TEST_F(Recording, ChangesWrittenByOthersBetweenRecordingsAreSeen) {
 // belongs does not carry the log's writes out of it.
 TEST_F(Recording, PlantedLinksAreNotFollowed) {
   fs::create_directories(dir_ / "elsewhere");
-  fs::create_directories(notebook_dir(context.workspace_root));
-  fs::create_symlink(dir_ / "elsewhere", notebook_objects_dir(context.workspace_root));
+  fs::create_directories(notebook_dir(context.workspace_root.path()));
+  fs::create_symlink(dir_ / "elsewhere", notebook_objects_dir(context.workspace_root.path()));
   const auto change = record_notebook_change(context, notes_root, notes_root / "a.md", NotebookChangeKind::NoteUpsert, "x");
   ASSERT_FALSE(change);
   EXPECT_EQ(change.error().kind(), ErrorKind::Io);

@@ -17,6 +17,7 @@
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
 #include "notebook/recording.hpp"
+#include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
 #include "support/renames_into.hpp"
 #include "support/temp_dir.hpp"
@@ -24,6 +25,7 @@
 #include "sync/sync_state.hpp"
 #include "sync/sync_status.hpp"
 #include "sync/test_relay.hpp"
+#include "workspace/manifest.hpp"
 
 namespace tessak {
 namespace {
@@ -57,14 +59,17 @@ struct Device {
   fs::path notes = root / "notes";
   NotebookSyncContext context;
 
-  Device() : context{signing_key(), root, made(notes), std::string(kWorkspaceId), "", "box", 1} {
-    context.notebook_device_id = notebook_device_id(root).value();
+  Device() : context{signing_key(), testing::held_folder(root), {}, testing::held_folder(notes), std::string(kWorkspaceId), "", "box", 1} {
+    context.notebook_device_id = notebook_device_id(context.workspace_root, {}).value();
   }
-  static RootFolder made(const fs::path& folder) {
-    fs::create_directories(folder);
-    return open_root_as_given(folder).value();
+  NotebookContext notebook() const { return {context.workspace_root, std::string(kWorkspaceId), "mem_owner"}; }
+  // The notebook as a run of this installation sees it: a folder of its own alone.
+  NotebookStore store() const { return {context.workspace_root, {}}; }
+  Result<NotebookSyncStatus> status() const {
+    WorkspaceContext workspace{context.workspace_root, new_manifest("Box"), {}, {}};
+    workspace.manifest.storage.kind = "local_app_data";
+    return notebook_sync_status(workspace);
   }
-  NotebookContext notebook() const { return {root, std::string(kWorkspaceId), "mem_owner"}; }
 
   NotebookChange write(const std::string& path, const std::string& text) {
     EXPECT_TRUE(write_file_atomic(notes / path, text));
@@ -73,7 +78,7 @@ struct Device {
   }
   std::vector<std::string> change_ids() {
     std::vector<std::string> ids;
-    const auto changes = list_local_changes(root).value();
+    const auto changes = list_local_changes(context.workspace_root).value();
     for (const auto& change : changes) ids.push_back(change.change_id);
     return ids;
   }
@@ -88,7 +93,7 @@ class SyncEngine : public ::testing::Test {
 
   Result<NotebookSyncReport> run(Device& device, std::chrono::milliseconds timeout = kRelayRequestTimeout) {
     auto client = RelayClient::create(relay_.url(), std::string(kWorkspaceId), SecretText("secret-token"), timeout);
-    const auto held = hold_sync_run(device.root);
+    const auto held = hold_sync_run(device.store());
     if (!held) return fail(held.error());
     return run_notebook_sync(device.context, key_, *client, *held);
   }
@@ -150,7 +155,7 @@ TEST_F(SyncEngine, PullKeepsWhatMayYetApplyWaitingSetsAsideWhatNeverCanAndGoesOn
   EXPECT_EQ(device.change_ids(), std::vector<std::string>{id(7)});
   EXPECT_FALSE(fs::exists(device.notes / "a.md"));
   EXPECT_FALSE(fs::exists(device.root / "escape.md"));
-  const auto state = load_sync_state(device.root).value();
+  const auto state = load_sync_state(device.store()).value();
   EXPECT_EQ(state.pull_marker, id(7));
   ASSERT_TRUE(state.pending_pulls);
   ASSERT_EQ(state.pending_pulls->size(), 1u);
@@ -179,7 +184,7 @@ TEST_F(SyncEngine, TheMessageNamesAFewReasonsOfTheChangesSetAside) {
             "skipped 8 pulled changes that no device can apply: invalid note path ../out1.md; "
             "invalid note path ../out2.md; invalid note path ../out3.md; invalid note path ../out4.md; "
             "invalid note path ../out5.md; …");
-  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(8));
+  EXPECT_EQ(load_sync_state(device.store())->pull_marker, id(8));
 }
 
 // The waiting list is bounded without forgetting a change on its first failure: a full list
@@ -197,7 +202,7 @@ TEST_F(SyncEngine, AFullWaitingListStopsThePullUntilItsOldestFailedTwice) {
                                        "pending, tried again at every run: crypto error: change decrypt failed (wrong "
                                        "key or tampered)",
                                        id(waiting + 1), waiting, waiting));
-  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(waiting));
+  EXPECT_EQ(load_sync_state(device.store())->pull_marker, id(waiting));
 
   const auto second = run(device).value();
   EXPECT_EQ(second.applied_notes, 1u);
@@ -206,7 +211,7 @@ TEST_F(SyncEngine, AFullWaitingListStopsThePullUntilItsOldestFailedTwice) {
                                         "at two runs, to make room for newer ones",
                                         waiting));
   EXPECT_EQ(read_file_text(device.notes / "good.md").value(), "applied");
-  const auto state = load_sync_state(device.root).value();
+  const auto state = load_sync_state(device.store()).value();
   EXPECT_EQ(state.pull_marker, id(waiting + 2));
   EXPECT_EQ(state.pending_pulls->front().change_id, id(2));
   EXPECT_EQ(state.pending_pulls->back().change_id, id(waiting + 1));
@@ -259,11 +264,11 @@ TEST_F(SyncEngine, TheStateIsSavedOncePerBatchOfSteps) {
     const auto text = "pulled " + std::to_string(n);
     offer(change(id(n), "note.upsert", "in/n" + std::to_string(n) + ".md", text), text, key_);
   }
-  testing::RenamesInto saves(sync_state_path(device.root).parent_path(), "state.json");
+  testing::RenamesInto saves(device.store().shared_sync_state_file().shown().parent_path(), "state.json");
   EXPECT_EQ(run(device)->applied_notes, 130u);
   // 64 and 128 pulled, then the end of the run.
   EXPECT_EQ(saves.take(), 3);
-  EXPECT_EQ(load_sync_state(device.root)->pull_marker, id(130));
+  EXPECT_EQ(load_sync_state(device.store())->pull_marker, id(130));
   EXPECT_EQ(device.change_ids().size(), 130u);
   EXPECT_EQ(read_file_text(device.notes / "in/n130.md").value(), "pulled 130");
 
@@ -273,7 +278,7 @@ TEST_F(SyncEngine, TheStateIsSavedOncePerBatchOfSteps) {
   EXPECT_EQ(report.pushed_changes, 70u);
   // 64 posted, the head, 64 of the 70 listed back, the end of the run.
   EXPECT_EQ(saves.take(), 4);
-  const auto state = load_sync_state(device.root).value();
+  const auto state = load_sync_state(device.store()).value();
   EXPECT_EQ(state.push_marker, own);
   EXPECT_EQ(state.pull_marker, own);
   EXPECT_EQ(state.head_seq, 1u);
@@ -293,7 +298,7 @@ TEST_F(SyncEngine, ARelayThatDoesNotAnswerInTimeEndsTheRunOffline) {
   EXPECT_EQ(report.pushed_objects, 1u);
   EXPECT_EQ(report.pushed_changes, 0u);
   EXPECT_TRUE(report.message->starts_with("relay offline: ")) << *report.message;
-  EXPECT_FALSE(fs::exists(sync_state_path(device.root)));
+  EXPECT_FALSE(fs::exists(device.store().shared_sync_state_file().shown()));
 }
 
 // On a folder shared with another installation, this device's waiting change among many of the
@@ -313,15 +318,15 @@ TEST_F(SyncEngine, AnOwnChangeAmongManyOfAnotherDeviceIsCountedPushedAndHeaded) 
   std::ofstream(changes / (id(500) + ".json")) << "{}";
   const auto waiting = device.write("a.md", "2");
 
-  EXPECT_EQ(notebook_sync_status(device.root).value().pending_local_changes, 1u);
+  EXPECT_EQ(device.status().value().pending_local_changes, 1u);
   const auto report = run(device).value();
   EXPECT_EQ(report.state, "idle");
   EXPECT_EQ(report.pushed_changes, 1u);
-  EXPECT_EQ(load_sync_state(device.root)->push_marker, waiting.change_id);
+  EXPECT_EQ(load_sync_state(device.store())->push_marker, waiting.change_id);
   const auto heads = relay_.store(std::string(kWorkspaceId)).heads;
   ASSERT_EQ(heads.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(heads.begin()->second)["headChange"], waiting.change_id);
-  EXPECT_EQ(notebook_sync_status(device.root).value().pending_local_changes, 0u);
+  EXPECT_EQ(device.status().value().pending_local_changes, 0u);
 }
 
 }  // namespace

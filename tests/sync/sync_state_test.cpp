@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "support/held_folder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -12,12 +13,15 @@ namespace {
 
 using testing::TempDir;
 
+// The notebook of a workspace folder of this installation's alone, held as a run holds it.
+NotebookStore notebook(const TempDir& root) { return {testing::held_folder(root.path()), {}}; }
+
 constexpr const char* kSecond = "chg_20260102030405002_00000000000000000000000000000002";
 constexpr const char* kThird = "chg_20260102030405003_00000000000000000000000000000003";
 
 TEST(SyncState, MissingFileIsTheInitialState) {
   TempDir root;
-  const auto state = load_sync_state(root.path()).value();
+  const auto state = load_sync_state(notebook(root)).value();
   EXPECT_EQ(json::to_compact(json::write(state)),
             R"({"format":"tessak.sync.state.v1","pushMarker":null,"pullMarker":null,"headSeq":0,"updatedAt":""})");
 }
@@ -27,13 +31,13 @@ TEST(SyncState, SavesPrettyWithStampAndReadsBack) {
   SyncStateFile state;
   state.push_marker = kSecond;
   state.head_seq = 4;
-  ASSERT_TRUE(save_sync_state(root.path(), state));
+  ASSERT_TRUE(save_sync_state(notebook(root), state));
   EXPECT_FALSE(state.updated_at.empty());
   const auto text = read_file_text(root / ".tessak/notebook/sync/state.json").value();
   EXPECT_EQ(text, "{\n  \"format\": \"tessak.sync.state.v1\",\n  \"pushMarker\": \"" + std::string(kSecond) +
                       "\",\n  \"pullMarker\": null,\n"
                       "  \"headSeq\": 4,\n  \"updatedAt\": \"" + state.updated_at + "\"\n}");
-  const auto loaded = load_sync_state(root.path()).value();
+  const auto loaded = load_sync_state(notebook(root)).value();
   EXPECT_EQ(loaded.push_marker, kSecond);
   EXPECT_EQ(loaded.pull_marker, std::nullopt);
   EXPECT_EQ(loaded.head_seq, 4u);
@@ -45,13 +49,13 @@ TEST(SyncState, TheHeadNumberNeverGoesBack) {
   TempDir root;
   SyncStateFile newer;
   newer.head_seq = 5;
-  ASSERT_TRUE(save_sync_state(root.path(), newer));
+  ASSERT_TRUE(save_sync_state(notebook(root), newer));
   SyncStateFile stale;
   stale.head_seq = 3;
   stale.push_marker = kThird;
-  ASSERT_TRUE(save_sync_state(root.path(), stale));
+  ASSERT_TRUE(save_sync_state(notebook(root), stale));
   EXPECT_EQ(stale.head_seq, 5u);
-  const auto loaded = load_sync_state(root.path()).value();
+  const auto loaded = load_sync_state(notebook(root)).value();
   EXPECT_EQ(loaded.head_seq, 5u);
   EXPECT_EQ(loaded.push_marker, kThird);
 }
@@ -64,12 +68,12 @@ TEST(SyncState, DamagedFilesReadAsTheInitialState) {
         R"({"format":"f","headSeq":1,"updatedAt":"","pushMarker":5})", R"({"format":"f","headSeq":1,"updatedAt":""} x)",
         R"({"format":"f","headSeq":1,"updatedAt":"","headSeq":2})"}) {
     ASSERT_TRUE(write_file_atomic(path, text));
-    const auto state = load_sync_state(root.path()).value();
+    const auto state = load_sync_state(notebook(root)).value();
     EXPECT_EQ(state.head_seq, 0u) << text;
     EXPECT_EQ(state.updated_at, "") << text;
   }
   ASSERT_TRUE(write_file_atomic(path, R"({"format":"other","headSeq":3,"updatedAt":"t","extra":1})"));
-  const auto kept = load_sync_state(root.path()).value();
+  const auto kept = load_sync_state(notebook(root)).value();
   EXPECT_EQ(kept.head_seq, 3u);
   EXPECT_EQ(kept.push_marker, std::nullopt);
 }
@@ -77,7 +81,7 @@ TEST(SyncState, DamagedFilesReadAsTheInitialState) {
 TEST(SyncState, UnreadableFileIsAnIoError) {
   TempDir root;
   std::filesystem::create_directories(root / ".tessak/notebook/sync/state.json");
-  EXPECT_TRUE(load_sync_state(root.path()).error().text().starts_with("io error: "));
+  EXPECT_TRUE(load_sync_state(notebook(root)).error().text().starts_with("io error: "));
 }
 
 }  // namespace
