@@ -16,9 +16,12 @@
 #include "notebook/device_id.hpp"
 #include "notebook/notebook_paths.hpp"
 #include "notebook/objects.hpp"
+#include "notebook/notebook_snapshot.hpp"
 #include "notebook/recording.hpp"
+#include "common/rooted_files.hpp"
 #include "support/held_folder.hpp"
 #include "support/isolated_home.hpp"
+#include "support/owner_files.hpp"
 #include "support/renames_into.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_crypto.hpp"
@@ -327,6 +330,45 @@ TEST_F(SyncEngine, AnOwnChangeAmongManyOfAnotherDeviceIsCountedPushedAndHeaded) 
   ASSERT_EQ(heads.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(heads.begin()->second)["headChange"], waiting.change_id);
   EXPECT_EQ(device.status().value().pending_local_changes, 0u);
+}
+
+// A workspace folder that another member renames aside, putting at its name a link to another
+// workspace of the owner's: what was opened before is what the recordings, the snapshot, the
+// index rebuild, the status and the run read and write. The other workspace lends the run no
+// change, device id or state, and gets nothing written into it.
+TEST_F(SyncEngine, AFolderPutAtTheWorkspacesNameAfterItsOpeningLendsNothing) {
+  Device team;
+  Device other;
+  other.write("private.md", "the owner's private note");
+  const auto team_change = team.write("team.md", "team text");
+  const auto other_before = testing::files_with_modes(other.root);
+  const fs::path aside = team.root.string() + ".aside";
+  fs::rename(team.root, aside);
+  fs::create_directory_symlink(other.root, team.root);
+
+  ASSERT_TRUE(write_file_below(team.context.notes, "later.md", "later team text"));
+  const auto snapshot = take_notebook_snapshot(team.notebook(), team.context.notes).value();
+  EXPECT_EQ(snapshot.added, 1u);
+  EXPECT_EQ(rebuild_notebook_index(team.notebook(), team.context.notes).value().changes_replayed, 2u);
+  EXPECT_EQ(team.status().value().pending_local_changes, 2u);
+  const auto report = run(team).value();
+  EXPECT_EQ(report.state, "idle");
+  EXPECT_EQ(report.pushed_changes, 2u);
+  EXPECT_EQ(team.status().value().pending_local_changes, 0u);
+
+  std::vector<std::string> pushed;
+  for (const auto& [id, envelope] : relay_.store(std::string(kWorkspaceId)).changes) {
+    const auto opened = open_change_envelope(key_, envelope).value();
+    EXPECT_EQ(opened.payload.find("private"), std::string::npos) << opened.payload;
+    pushed.push_back(id);
+  }
+  EXPECT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(pushed.front(), team_change.change_id);
+  EXPECT_EQ(testing::files_with_modes(other.root), other_before);
+  EXPECT_EQ(read_file_text(aside / "notes/later.md").value_or(""), "later team text");
+
+  fs::remove(team.root);
+  fs::rename(aside, team.root);
 }
 
 }  // namespace
