@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
+#include "support/sqlite3_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_process.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 using tessak::testing::TempDir;
 using tessak::testing::quoted;
+using tessak::testing::sqlite3_cli;
 using tessak::testing::TesthostProcess;
 namespace fs = std::filesystem;
 
@@ -58,6 +60,17 @@ class SharedFolderTesthost : public ::testing::Test {
     const auto requested = host.call("workspace_request_device_approval", nlohmann::json{{"request", request}}.dump());
     EXPECT_TRUE(requested.ok) << requested.raw;
     return requested.ok ? requested.value["id"].get<std::string>() : std::string();
+  }
+
+  // A server record whose id and name are `id`.
+  static std::string server(const std::string& id) {
+    const nlohmann::json record = {{"id", id}, {"name", id}, {"environment", "staging"}, {"host", "192.0.2.7"},
+                                   {"port", 22}, {"username", "ops"}, {"authType", "ssh_key"}, {"keyPath", ""},
+                                   {"credentialSecretId", nullptr}, {"description", ""}, {"notes", ""},
+                                   {"tags", nlohmann::json::array()}, {"links", nlohmann::json::array()},
+                                   {"linkedSecretIds", nlohmann::json::array()}, {"groupId", nullptr},
+                                   {"lastUsedAt", nullptr}, {"createdAt", "2026-01-01T00:00:00+00:00"}};
+    return nlohmann::json{{"server", record}}.dump();
   }
 
   TempDir dir_a_;
@@ -196,6 +209,54 @@ TEST_F(SharedFolderTesthost, ARoleChangedByTheOtherInstallationGatesTheNextComma
   EXPECT_TRUE(b.call("delete_server", no_server).ok);
   EXPECT_EQ(a.finish(), 0);
   EXPECT_EQ(b.finish(), 0);
+}
+
+// A makes its own workspace current, opens it again (its old connection closes after the new one
+// opened) and switches to the shared one, whose database is opened before the connection to its
+// own closes; B, away meanwhile, comes back to the shared workspace. The descriptor numbers that
+// the folders get differ with the number of openings, hence the rounds. Every write of both,
+// made in turn, is kept.
+TEST_F(SharedFolderTesthost, WritesInTurnAreAllKeptAfterOneSideReopenedItsOwnWorkspaceAndSwitched) {
+  TesthostProcess a(env_a_);
+  const auto team = a.call("workspace_create", R"({"name":"Team","rootPath":)" + quoted(root_) + "}");
+  ASSERT_TRUE(team.ok) << team.raw;
+  const std::string bea = add_member(a, "Bea", "operator");
+  TesthostProcess b(env_b_);
+  const auto opened = b.call("workspace_open", R"({"rootPath":)" + quoted(root_) + "}");
+  ASSERT_TRUE(opened.ok) << opened.raw;
+  const auto request = request_approval(b, opened.value["deviceId"], bea, "operator");
+  ASSERT_TRUE(a.call("workspace_approve_device", R"({"requestId":")" + request + R"("})").ok);
+  const auto switch_to = [](TesthostProcess& host, const std::string& id) {
+    const auto switched = host.call("workspace_switch", R"({"workspaceId":")" + id + R"("})");
+    ASSERT_TRUE(switched.ok) << switched.raw;
+  };
+  const std::string open_own = R"({"rootPath":)" + quoted(dir_a_ / "own") + "}";
+  const auto own = a.call("workspace_create", R"({"name":"Own",)" + open_own.substr(1));
+  ASSERT_TRUE(own.ok) << own.raw;
+
+  constexpr int kEachPerRound = 10;
+  std::size_t written = 0;
+  for (int openings = 1; openings <= 3; ++openings) {
+    switch_to(b, "local-default");
+    if (openings > 1) switch_to(a, own.value["id"]);
+    for (int i = 0; i < openings; ++i) ASSERT_TRUE(a.call("workspace_open", open_own).ok);
+    switch_to(a, team.value["id"]);
+    switch_to(b, team.value["id"]);
+    for (int i = 0; i < kEachPerRound; ++i) {
+      const std::string id = std::to_string(openings) + "-" + std::to_string(i);
+      const auto by_a = a.call("save_server", server("a-" + id));
+      EXPECT_TRUE(by_a.ok) << by_a.raw;
+      const auto by_b = b.call("save_server", server("b-" + id));
+      EXPECT_TRUE(by_b.ok) << by_b.raw;
+    }
+    written += 2 * kEachPerRound;
+    EXPECT_EQ(a.call("list_servers").value.size(), written) << openings;
+    EXPECT_EQ(b.call("list_servers").value.size(), written) << openings;
+  }
+  EXPECT_EQ(a.finish(), 0) << a.stderr_text();
+  EXPECT_EQ(b.finish(), 0) << b.stderr_text();
+  EXPECT_EQ(sqlite3_cli(root_ / "data" / "tessak.sqlite", "PRAGMA integrity_check; SELECT count(*) FROM servers;"),
+            "ok\n" + std::to_string(written) + "\n");
 }
 
 }  // namespace

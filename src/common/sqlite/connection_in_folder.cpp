@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "common/sqlite/error.hpp"
+#include "common/sqlite/held_folders.hpp"
 #include "common/utf8.hpp"
 
 namespace tessak {
@@ -28,24 +30,43 @@ int full_name_as_given(sqlite3_vfs*, const char* name, int size, char* out) {
   return SQLITE_OK;
 }
 
-// SQLite's own layer with the one change: registered once, and never changed afterwards.
-int register_vfs() {
-  static const int code = [] {
+// SQLite's own layer with the one change, registered once and never changed afterwards, with
+// the record of the folders that the names of its connections lead through: the process's, as
+// SQLite's own record of each file's shared memory is.
+class HeldFolderVfs {
+ public:
+  HeldFolderVfs() {
     sqlite3_vfs* base = sqlite3_vfs_find("unix");
-    if (base == nullptr) return SQLITE_ERROR;
-    static sqlite3_vfs vfs = *base;
-    vfs.pNext = nullptr;
-    vfs.zName = kVfsName;
-    vfs.xFullPathname = &full_name_as_given;
-    return sqlite3_vfs_register(&vfs, 0);
-  }();
-  return code;
+    if (base == nullptr) return;
+    vfs_ = *base;
+    vfs_.pNext = nullptr;
+    vfs_.zName = kVfsName;
+    vfs_.xFullPathname = &full_name_as_given;
+    code_ = sqlite3_vfs_register(&vfs_, 0);
+  }
+  HeldFolderVfs(const HeldFolderVfs&) = delete;
+  HeldFolderVfs& operator=(const HeldFolderVfs&) = delete;
+
+  int code() const { return code_; }
+  sqlite::HeldFolders& folders() { return folders_; }
+
+ private:
+  int code_ = SQLITE_ERROR;
+  sqlite3_vfs vfs_{};
+  sqlite::HeldFolders folders_;
+};
+
+// Never released: SQLite keeps using the layer until the process has ended.
+HeldFolderVfs& registered_vfs() {
+  static HeldFolderVfs& registered = *new HeldFolderVfs();
+  return registered;
 }
 
 // The connection holds the folder through a function of its own, which SQLite releases once the
-// connection's files are closed: the journals of its last transaction are removed through the
-// folder's descriptor too.
-void release_folder(void* held) { delete static_cast<RootFolder*>(held); }
+// connection's files are closed: the journals of its last transaction, and the shared memory at
+// the process's last close, are removed through the folder's descriptor too.
+using HeldFolder = std::shared_ptr<const RootFolder>;
+void release_folder(void* held) { delete static_cast<HeldFolder*>(held); }
 
 void answer_nothing(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
 
@@ -61,8 +82,12 @@ Result<sqlite::Connection> open_sqlite_in_folder(const RootFolder& folder, const
   if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
     return fail(AppError::other("invalid database file name " + shown));
   }
-  if (const int code = register_vfs(); code != SQLITE_OK) return fail(sqlite::app_error_from_code(code));
-  const std::string file_name = sqlite_name_in_folder(folder, name);
+  HeldFolderVfs& vfs = registered_vfs();
+  if (vfs.code() != SQLITE_OK) return fail(sqlite::app_error_from_code(vfs.code()));
+  // Declared before the connection, so that a connection given up before it holds the folder
+  // itself closes while the folder is still open.
+  HeldFolder held = TRY(vfs.folders().hold(folder));
+  const std::string file_name = sqlite_name_in_folder(*held, name);
   // As sqlite::Connection::open opens a file: used by one thread at a time.
   const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   sqlite3* handle = nullptr;
@@ -75,10 +100,10 @@ Result<sqlite::Connection> open_sqlite_in_folder(const RootFolder& folder, const
   }
   sqlite3_extended_result_codes(handle, 1);
   // On failure SQLite releases the holder itself.
-  const int held = sqlite3_create_function_v2(handle, kHolderName, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                              new RootFolder(folder), &answer_nothing, nullptr, nullptr,
-                                              &release_folder);
-  if (held != SQLITE_OK) return fail(sqlite::app_error_from_db(handle, held));
+  const int holding = sqlite3_create_function_v2(handle, kHolderName, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                 new HeldFolder(held), &answer_nothing, nullptr, nullptr,
+                                                 &release_folder);
+  if (holding != SQLITE_OK) return fail(sqlite::app_error_from_db(handle, holding));
   return connection;
 }
 

@@ -17,7 +17,8 @@ namespace tessak {
 // place of the file itself.
 
 // Opens (creating when missing) the database `name` of the folder; the folder stays open for as
-// long as the connection. An error names the file by the folder's path.
+// long as the connection, and as any other connection of the process to a file in it. An error
+// names the file by the folder's path.
 Result<sqlite::Connection> open_sqlite_in_folder(const RootFolder& folder, const std::string& name);
 
 // The name by which a connection that open_sqlite_in_folder opened reaches the file `name` of
