@@ -1,5 +1,7 @@
 #include "application/startup.hpp"
 
+#include <optional>
+
 #include "application/panic_hook.hpp"
 #include "common/app_data_dir.hpp"
 #include "common/panic.hpp"
@@ -9,16 +11,14 @@
 namespace tessak {
 
 Result<DatabaseLocation> resolve_start_up_database() {
-  auto root_path = TRY(active_workspace_root());
+  const auto root_path = TRY(active_workspace_root());
   const auto data = TRY(app_data_dir());
-  std::error_code ec;
-  const auto status = std::filesystem::status(root_path, ec);
-  // A workspace folder that was deleted or moved away: fall back to the application-data
-  // workspace and leave the registry naming the missing folder.
-  if (!same_path(root_path, data) && (ec || status.type() == std::filesystem::file_type::not_found)) {
-    root_path = data;
-  }
-  const auto root = TRY(workspace_folder_named(root_path));
+  std::optional<RootFolder> active;
+  if (!same_path(root_path, data)) active = TRY(workspace_folder_in_reach(root_path));
+  // A workspace folder that was deleted or moved away, or one that another user's link now stands
+  // in front of: the application-data workspace opens instead, and the registry keeps naming the
+  // folder, so that the owner can still reach the other workspaces and choose.
+  const auto root = active ? std::move(*active) : TRY(workspace_folder_named(data));
   const auto opened = TRY(open_workspace(root));
   remove_stale_notebook_write_temps(root);
   return database_location(root, opened.manifest.storage.kind);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/real_path.hpp"
@@ -16,6 +17,8 @@
 
 namespace tessak {
 namespace {
+
+constexpr std::string_view kLinkRefusal = "refusing to follow the symbolic link ";
 
 // The entry's own status; none when nothing is there.
 Result<std::optional<struct stat>> own_status(const std::filesystem::path& path) {
@@ -45,7 +48,11 @@ Result<std::filesystem::path> working_folder() {
 }  // namespace
 
 AppError link_refused(const std::filesystem::path& path) {
-  return AppError::io("refusing to follow the symbolic link " + path_text(path));
+  return AppError::io(std::string(kLinkRefusal) + path_text(path));
+}
+
+bool is_link_refusal(const AppError& error) {
+  return error.kind() == ErrorKind::Io && error.message().starts_with(kLinkRefusal);
 }
 
 Status refuse_linked_entry(const struct stat& status, const std::filesystem::path& shown) {

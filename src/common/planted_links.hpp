@@ -15,6 +15,8 @@ namespace tessak {
 
 // The refusal of a symbolic link met where the program does not follow one, naming it.
 AppError link_refused(const std::filesystem::path& path);
+// Whether the error is such a refusal, wherever on the path the link stood.
+bool is_link_refusal(const AppError& error);
 
 // Refuses an entry (its own status, a link not followed) that is a symbolic link, or a regular
 // file that has other names as well (a hard link), which may lie anywhere, as an Io error naming

@@ -164,6 +164,15 @@ Result<RootFolder> workspace_folder_named(const std::filesystem::path& root) {
   return open_folder_following_own_links(root, MissingFolder::Make);
 }
 
+Result<std::optional<RootFolder>> workspace_folder_in_reach(const std::filesystem::path& root) {
+  if (!status_readable(root)) return std::nullopt;
+  auto folder = open_folder_following_own_links(root, MissingFolder::Refuse);
+  if (folder) return std::optional(std::move(*folder));
+  // Gone since its status was read, or a link of another user's on the way.
+  if (folder.error() == app_error_from_errno(ENOENT) || is_link_refusal(folder.error())) return std::nullopt;
+  return fail(std::move(folder).error());
+}
+
 Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root) {
   auto folder = TRY(workspace_folder_named(root));
   auto opened = TRY(open_workspace(folder));

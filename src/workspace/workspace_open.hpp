@@ -28,6 +28,12 @@ Result<std::filesystem::path> active_workspace_root();
 // reached below it, never by the name again.
 Result<RootFolder> workspace_folder_named(const std::filesystem::path& root);
 
+// The folder as workspace_folder_named opens it, or none when it is out of reach: gone (its
+// status cannot be read), or reached only past a link that another user put on the way, which is
+// never followed, so that the folder is as good as one that cannot be read. Nothing is made.
+// Any other failure of the opening is answered as it is.
+Result<std::optional<RootFolder>> workspace_folder_in_reach(const std::filesystem::path& root);
+
 // The workspace at the root (opened as workspace_folder_named opens it), as a change recorded in
 // it sees it: its folder, manifest and local device.
 Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root);

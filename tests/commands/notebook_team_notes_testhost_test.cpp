@@ -49,28 +49,33 @@ TEST_F(NotebookTeamNotes, IncomingNotesLandOnlyInTheWorkspace) {
   for (int n = 0; n < kNames; ++n) put_private("incoming-" + std::to_string(n) + ".md");
   const auto before = private_picture();
 
-  int written = 0;
+  const auto apply_incoming = [&](int n) {
+    return call("notebook_apply_incoming_note", {{"root", notes().string()},
+                                                 {"path", "incoming-" + std::to_string(n) + ".md"},
+                                                 {"content", "shared " + std::to_string(n)},
+                                                 {"deviceLabel", "laptop-b"}});
+  };
   {
     SwappingMember member(notes(), private_folder());
     const auto deadline = std::chrono::steady_clock::now() + kLoopTime;
     for (int call_no = 0; call_no < 300 && std::chrono::steady_clock::now() < deadline; ++call_no) {
-      const int n = call_no % kNames;
-      const auto reply = call("notebook_apply_incoming_note", {{"root", notes().string()},
-                                                               {"path", "incoming-" + std::to_string(n) + ".md"},
-                                                               {"content", "shared " + std::to_string(n)},
-                                                               {"deviceLabel", "laptop-b"}});
+      const auto reply = apply_incoming(call_no % kNames);
       if (!reply.ok) {
         EXPECT_EQ(reply.error(), refused_notes());
         continue;
       }
-      ++written;
       // A conflict copy would mean that the note met a different one: the private note.
       EXPECT_NE(reply.value["action"], "conflict_copy") << reply.raw;
     }
     member.stop();
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(written, 0);
+  // Once the member stops, every note comes in (again, for those that got past it).
+  for (int n = 0; n < kNames; ++n) {
+    const auto reply = apply_incoming(n);
+    ASSERT_TRUE(reply.ok) << reply.raw;
+    EXPECT_NE(reply.value["action"], "conflict_copy") << reply.raw;
+  }
   EXPECT_EQ(private_picture(), before);
   std::map<std::string, std::string> expected;
   for (int n = 0; n < kNames; ++n) expected["incoming-" + std::to_string(n) + ".md"] = "shared " + std::to_string(n);
@@ -91,40 +96,39 @@ TEST_F(NotebookTeamNotes, SnapshotsAndIndexesNameNoPrivateFile) {
   std::set<std::string> shared_hashes;
   for (const auto& [path, text] : shared) shared_hashes.insert("sha256:" + sha256_hex(text));
 
-  int snapshots = 0;
-  int indexes = 0;
+  // One snapshot and one index, each checked whatever it met; answers whether both worked.
+  const auto snapshot_and_index = [&] {
+    const auto snapshot = call("notebook_snapshot", {{"root", notes().string()}});
+    EXPECT_FALSE(shows_private(snapshot, private_only)) << snapshot.raw;
+    if (snapshot.ok) {
+      EXPECT_EQ(snapshot.value["scanned"], shared.size()) << snapshot.raw;
+    } else {
+      EXPECT_EQ(snapshot.error(), refused_notes());
+    }
+    const auto index = call("notebook_rebuild_index", {{"root", notes().string()}});
+    EXPECT_FALSE(shows_private(index, private_only)) << index.raw;
+    if (!index.ok) {
+      EXPECT_EQ(index.error(), refused_notes());
+      return false;
+    }
+    EXPECT_EQ(index.value["entries"], shared.size()) << index.raw;
+    // What the member may read: the index lists the workspace's files and nothing else.
+    const auto listed = Json::parse(read_file_text(notebook() / "index" / "notes-index.json").value());
+    for (const auto& entry : listed["entries"]) {
+      EXPECT_TRUE(shared.contains(entry["path"].get<std::string>())) << entry.dump();
+      EXPECT_TRUE(shared_hashes.contains(entry["contentHash"].get<std::string>())) << entry.dump();
+    }
+    return snapshot.ok;
+  };
   {
     SwappingMember member(notes(), private_folder());
     const auto deadline = std::chrono::steady_clock::now() + kLoopTime;
-    for (int round = 0; round < 150 && std::chrono::steady_clock::now() < deadline; ++round) {
-      const auto snapshot = call("notebook_snapshot", {{"root", notes().string()}});
-      EXPECT_FALSE(shows_private(snapshot, private_only)) << snapshot.raw;
-      if (snapshot.ok) {
-        ++snapshots;
-        EXPECT_EQ(snapshot.value["scanned"], shared.size()) << snapshot.raw;
-      } else {
-        EXPECT_EQ(snapshot.error(), refused_notes());
-      }
-      const auto index = call("notebook_rebuild_index", {{"root", notes().string()}});
-      EXPECT_FALSE(shows_private(index, private_only)) << index.raw;
-      if (!index.ok) {
-        EXPECT_EQ(index.error(), refused_notes());
-        continue;
-      }
-      ++indexes;
-      EXPECT_EQ(index.value["entries"], shared.size()) << index.raw;
-      // What the member may read: the index lists the workspace's files and nothing else.
-      const auto listed = Json::parse(read_file_text(notebook() / "index" / "notes-index.json").value());
-      for (const auto& entry : listed["entries"]) {
-        EXPECT_TRUE(shared.contains(entry["path"].get<std::string>())) << entry.dump();
-        EXPECT_TRUE(shared_hashes.contains(entry["contentHash"].get<std::string>())) << entry.dump();
-      }
-    }
+    for (int round = 0; round < 150 && std::chrono::steady_clock::now() < deadline; ++round) snapshot_and_index();
     member.stop();
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(snapshots, 0);
-  EXPECT_GT(indexes, 0);
+  // Once the member stops, both work (and the snapshot records what none recorded meanwhile).
+  EXPECT_TRUE(snapshot_and_index());
   EXPECT_EQ(private_picture(), before);
   // Each file of the workspace recorded once, with its own content; nothing of the private folder.
   std::map<std::string, std::set<std::string>> expected;

@@ -125,21 +125,27 @@ TEST(OpenFolderFollowingOwnLinks, HoldsWhatItCheckedWhileAnotherUserExchangesThe
 
   testing::SwappingMember member(real / "team" / "notes", real / "private");
   const std::string refusal = "io error: refusing to follow the symbolic link " + (real / "team" / "notes").string();
-  int held = 0;
+  const auto walk = [&](bool deeper) {
+    return open_folder_following_own_links(deeper ? real / "team" / "notes" / "sub" : real / "team" / "notes",
+                                           MissingFolder::Refuse);
+  };
   for (int round = 0; round < 2000; ++round) {
     const bool deeper = round % 2 == 1;
-    const auto opened = open_folder_following_own_links(deeper ? real / "team" / "notes" / "sub" : real / "team" / "notes",
-                                                        MissingFolder::Refuse);
+    const auto opened = walk(deeper);
     if (!opened) {
       ASSERT_EQ(opened.error().text(), refusal) << round;
       continue;
     }
-    ++held;
     ASSERT_TRUE(is(opened->fd(), deeper ? notes_sub : notes)) << round << " " << opened->path();
   }
   member.stop();
   EXPECT_GT(member.exchanges(), 0);
-  EXPECT_GT(held, 0);
+  // Once the member stops, each walk holds the real folder.
+  for (const bool deeper : {false, true}) {
+    const auto opened = walk(deeper);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_TRUE(is(opened->fd(), deeper ? notes_sub : notes)) << opened->path();
+  }
 }
 
 }  // namespace

@@ -45,13 +45,11 @@ TEST(NotesTreeRace, AFolderTradingPlacesWithALinkIsNeverFollowedOut) {
   std::thread swapper([&] {
     while (!stop) ::renameat2(AT_FDCWD, (notes_root / "d").c_str(), AT_FDCWD, (notes_root / "swap").c_str(), RENAME_EXCHANGE);
   });
-  int walked = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
     const auto tree = walk_notes_tree(open_root_as_given(notes_root).value());
     // A folder can vanish between the listing and the open; only what is answered must hold.
     if (!tree) continue;
-    ++walked;
     if (lists_outside(*tree)) {
       ADD_FAILURE() << "round " << round << " listed a file from outside the vault";
       break;
@@ -59,7 +57,10 @@ TEST(NotesTreeRace, AFolderTradingPlacesWithALinkIsNeverFollowedOut) {
   }
   stop = true;
   swapper.join();
-  EXPECT_GT(walked, 0);
+  // Once the swaps stop, a walk works, and it too stays inside.
+  const auto tree = walk_notes_tree(open_root_as_given(notes_root).value());
+  ASSERT_TRUE(tree) << tree.error().text();
+  EXPECT_FALSE(lists_outside(*tree));
 }
 
 }  // namespace

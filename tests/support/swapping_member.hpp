@@ -77,16 +77,33 @@ class SwappingMember {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    struct stat at_name {};
-    if (::lstat(folder_.c_str(), &at_name) == 0 && S_ISLNK(at_name.st_mode)) {
-      ::syscall(SYS_renameat2, AT_FDCWD, folder_.c_str(), AT_FDCWD, planted_.c_str(), RENAME_EXCHANGE);
-    }
+    put_folder_back();
     ::unlink(planted_.c_str());
+  }
+
+  // The member holds still, the folder back at its name, until resume(): for a step that only
+  // brings the program back to where the next round of the race starts, and must not fail on it.
+  void pause() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    ::waitpid(pid_, &status, WUNTRACED);
+    put_folder_back();
+  }
+  void resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
   }
 
   long exchanges() const { return exchanges_->load(std::memory_order_relaxed); }
 
  private:
+  void put_folder_back() {
+    struct stat at_name {};
+    if (::lstat(folder_.c_str(), &at_name) == 0 && S_ISLNK(at_name.st_mode)) {
+      ::syscall(SYS_renameat2, AT_FDCWD, folder_.c_str(), AT_FDCWD, planted_.c_str(), RENAME_EXCHANGE);
+    }
+  }
+
   std::filesystem::path folder_;
   std::filesystem::path planted_;
   std::atomic<long>* exchanges_ = nullptr;

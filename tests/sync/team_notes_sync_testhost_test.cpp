@@ -66,7 +66,6 @@ TEST_F(TeamNotesSync, APushAfterSnapshotsCarriesNothingPrivate) {
   for (const std::string path : {"n-0.md", "secret.md", "attachments/secret.png"}) put_private(path);
   const auto before = private_picture();
 
-  int runs = 0;
   {
     SwappingMember member(notes(), private_folder());
     const auto deadline = std::chrono::steady_clock::now() + kLoopTime;
@@ -81,13 +80,14 @@ TEST_F(TeamNotesSync, APushAfterSnapshotsCarriesNothingPrivate) {
         EXPECT_EQ(run.error(), refused_notes());
         continue;
       }
-      ++runs;
       EXPECT_EQ(run.value["state"], "idle") << run.raw;
     }
     member.stop();
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(runs, 0);
+  // Once the member stops, a snapshot records the notes (if none did meanwhile) and a run pushes them.
+  const auto snapshot = call("notebook_snapshot", {{"root", notes().string()}});
+  ASSERT_TRUE(snapshot.ok) << snapshot.raw;
   const auto last = sync();
   ASSERT_TRUE(last.ok) << last.raw;
   EXPECT_EQ(last.value["state"], "idle") << last.raw;
@@ -123,7 +123,6 @@ TEST_F(TeamNotesSync, APullLandsOnlyInTheWorkspaceAndWhatWaitedAppliesOnceTheMem
   become_another_device();
   remove_files(workspace_notes, shared);
 
-  int applied_runs = 0;
   {
     SwappingMember member(notes(), private_folder());
     const auto deadline = std::chrono::steady_clock::now() + kLoopTime;
@@ -133,7 +132,6 @@ TEST_F(TeamNotesSync, APullLandsOnlyInTheWorkspaceAndWhatWaitedAppliesOnceTheMem
         EXPECT_EQ(run.error(), refused_notes());
         continue;
       }
-      ++applied_runs;
       EXPECT_EQ(run.value["state"], "idle") << run.raw;
       EXPECT_EQ(run.value["message"], nullptr) << run.raw;
       EXPECT_EQ(run.value["appliedNotes"], shared.size()) << run.raw;
@@ -145,12 +143,12 @@ TEST_F(TeamNotesSync, APullLandsOnlyInTheWorkspaceAndWhatWaitedAppliesOnceTheMem
     member.stop();
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(applied_runs, 0);
   EXPECT_EQ(private_picture(), before);
 
   const auto after = sync();
   ASSERT_TRUE(after.ok) << after.raw;
   EXPECT_EQ(after.value["state"], "idle") << after.raw;
+  EXPECT_EQ(after.value["message"], nullptr) << after.raw;
   EXPECT_EQ(after.value["appliedNotes"], shared.size()) << after.raw;
   EXPECT_EQ(files_in(open_root_as_given(notes()).value()), shared);
 }

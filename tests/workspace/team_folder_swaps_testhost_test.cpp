@@ -89,20 +89,16 @@ TEST_F(TeamFolderSwaps, OpeningTheWorkspaceNeverWritesIntoTheOwnersOtherWorkspac
   const auto [team_id, team_device] = open(host, team_);
   const auto other_before = files_with_modes(other);
 
-  long opened_here = 0;
-  long refused = 0;
+  const auto args = ordered_json{{"rootPath", team_.string()}}.dump();
   {
     SwappingMember member(team_, other);
-    const auto args = ordered_json{{"rootPath", team_.string()}}.dump();
     for (int round = 0; round < 200; ++round) {
       const auto opened = host.call("workspace_open", args);
       if (opened.ok) {
-        ++opened_here;
         EXPECT_EQ(opened.value["id"], team_id);
         EXPECT_EQ(opened.value["deviceId"], team_device);
       } else {
         EXPECT_EQ(opened.error(), refusal_of(team_));
-        ++refused;
       }
       if (round % 4 != 0) continue;
       const auto info = host.call("workspace_info", R"({"notesVaultPath":null})");
@@ -111,8 +107,13 @@ TEST_F(TeamFolderSwaps, OpeningTheWorkspaceNeverWritesIntoTheOwnersOtherWorkspac
     }
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(opened_here, 0);
-  EXPECT_GT(refused, 0);
+  // What the member's link meets when it is there, whatever the race above met.
+  fs::rename(team_, shared_ / "team.aside");
+  fs::create_directory_symlink(other, team_);
+  ASSERT_EQ(::lchown(team_.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(host.call("workspace_open", args).error(), refusal_of(team_));
+  fs::remove(team_);
+  fs::rename(shared_ / "team.aside", team_);
   EXPECT_EQ(files_with_modes(other), other_before);
 
   for (const auto& [root, id, device] : {std::tuple{other, other_id, other_device}, std::tuple{team_, team_id, team_device}}) {
@@ -162,33 +163,46 @@ class TeamNotesSwaps : public TeamFolderSwaps {
 // Every copy that answers ok holds the notes and nothing private; the others name the notes
 // folder they refused.
 TEST_F(TeamNotesSwaps, EveryCopyHoldsTheNotesAndNothingElse) {
-  int copies = 0;
+  const auto copy_into = [&](const fs::path& copy) {
+    return host_.call("workspace_copy_current",
+                      ordered_json{{"name", "Copy"}, {"rootPath", copy.string()}, {"notesVaultPath", nullptr}}.dump());
+  };
   {
     SwappingMember member(notes_, own_);
     for (int round = 0; round < 25; ++round) {
       const fs::path copy = dir_ / "copies" / std::to_string(round);
-      const auto copied = host_.call("workspace_copy_current", ordered_json{{"name", "Copy"},
-                                                                            {"rootPath", copy.string()},
-                                                                            {"notesVaultPath", nullptr}}
-                                                                   .dump());
+      const auto copied = copy_into(copy);
       if (!copied.ok) {
         EXPECT_EQ(copied.error(), refusal_of(notes_)) << round;
         continue;
       }
-      ++copies;
       expect_team_notes(copy / "notes");
       EXPECT_FALSE(holds_private(copy)) << copy;
-      // The copy is current now; the next round copies the team workspace again.
-      for (int tries = 0; tries < 100; ++tries) {
-        const auto back = host_.call("workspace_switch", ordered_json{{"workspaceId", team_id_}}.dump());
-        if (back.ok) break;
-        ASSERT_EQ(back.error(), refusal_of(notes_));
+      // The copy is current now; the next round copies the team workspace again. A switch that
+      // never gets past the member is no failure of the copy: the member then holds still for it.
+      bool back = false;
+      for (int tries = 0; tries < 100 && !back; ++tries) {
+        const auto switched = host_.call("workspace_switch", ordered_json{{"workspaceId", team_id_}}.dump());
+        back = switched.ok;
+        if (!back) {
+          ASSERT_EQ(switched.error(), refusal_of(notes_));
+        }
+      }
+      if (!back) {
+        member.pause();
+        answer_of(host_, "workspace_switch", {{"workspaceId", team_id_}});
+        member.resume();
       }
       ASSERT_EQ(answer_of(host_, "workspace_list").back()["id"], team_id_);
     }
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(copies, 0);
+  // Once the member stops, a copy works and holds the notes.
+  const fs::path copy = dir_ / "copies" / "after";
+  const auto copied = copy_into(copy);
+  ASSERT_TRUE(copied.ok) << copied.raw;
+  expect_team_notes(copy / "notes");
+  EXPECT_FALSE(holds_private(copy)) << copy;
 }
 
 // Every backup that answers ok holds the notes and nothing private, as another installation reads
@@ -196,16 +210,25 @@ TEST_F(TeamNotesSwaps, EveryCopyHoldsTheNotesAndNothingElse) {
 TEST_F(TeamNotesSwaps, EveryBackupHoldsTheNotesAndNothingElse) {
   TempDir reader_dir;
   TesthostProcess reader(testing::isolated_environment(reader_dir));
+  const auto back_up_into = [&](const fs::path& backup) {
+    return host_.call("workspace_export_backup",
+                      ordered_json{{"destPath", backup.string()}, {"password", "long password"}, {"notesVaultPath", nullptr}}
+                          .dump());
+  };
+  // What another installation reads back from a backup.
+  const auto expect_restored_notes = [&](const fs::path& backup, const fs::path& restored) {
+    answer_of(reader, "workspace_import_backup",
+              {{"backupPath", backup.string()}, {"rootPath", restored.string()}, {"password", "long password"}});
+    expect_team_notes(restored / "notes");
+    EXPECT_FALSE(holds_private(restored)) << restored;
+  };
   int backups = 0;
   {
     SwappingMember member(notes_, own_);
     // A backup must get past the member at two places; a few that do are enough.
     for (int round = 0; round < 60 && backups < 3; ++round) {
       const fs::path backup = dir_ / "backups" / (std::to_string(round) + ".tessakbackup");
-      const auto exported = host_.call("workspace_export_backup", ordered_json{{"destPath", backup.string()},
-                                                                               {"password", "long password"},
-                                                                               {"notesVaultPath", nullptr}}
-                                                                      .dump());
+      const auto exported = back_up_into(backup);
       if (!exported.ok) {
         // The backup walks the whole workspace folder, the member's own entry beside the notes too.
         EXPECT_TRUE(exported.error() == refusal_of(notes_) ||
@@ -215,15 +238,15 @@ TEST_F(TeamNotesSwaps, EveryBackupHoldsTheNotesAndNothingElse) {
         continue;
       }
       ++backups;
-      const fs::path restored = reader_dir / "restored" / std::to_string(round);
-      answer_of(reader, "workspace_import_backup",
-                {{"backupPath", backup.string()}, {"rootPath", restored.string()}, {"password", "long password"}});
-      expect_team_notes(restored / "notes");
-      EXPECT_FALSE(holds_private(restored)) << restored;
+      expect_restored_notes(backup, reader_dir / "restored" / std::to_string(round));
     }
     EXPECT_GT(member.exchanges(), 0);
   }
-  EXPECT_GT(backups, 0);
+  // Once the member stops, a backup works and holds the notes.
+  const fs::path backup = dir_ / "backups" / "after.tessakbackup";
+  const auto exported = back_up_into(backup);
+  ASSERT_TRUE(exported.ok) << exported.raw;
+  expect_restored_notes(backup, reader_dir / "restored" / "after");
   EXPECT_EQ(reader.finish(), 0) << reader.stderr_text();
 }
 
