@@ -162,10 +162,10 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
     team_id_ = info(a_)["id"];
     notes_ = notes_path(a_);
     N = notes_.string();
-    // Named apart: two imports of one name at once would pick the same free name.
-    for (const auto& [home, prefix] : {std::pair{&dir_a_, "a"}, std::pair{&dir_b_, "b"}}) {
-      ASSERT_TRUE(write_file_atomic(picked(*home, prefix), std::string(kImported)));
-    }
+    // Named alike: two imports of one name at once look for the same free name, and each must
+    // keep the one it takes.
+    for (const auto& [home, prefix] : {std::pair{&dir_a_, "a"}, std::pair{&dir_b_, "b"}})
+      ASSERT_TRUE(write_file_atomic(picked(*home), imported_text(prefix)));
   }
 
   // B, the member Bea's device, approved by the owner.
@@ -177,8 +177,10 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
     ASSERT_EQ(notes_path(b_), N);
   }
 
-  static fs::path picked(const testing::TempDir& home, const std::string& prefix) {
-    return home / "picked" / (prefix + "-import.md");
+  // Each installation's own text, so that one import over the other's shows.
+  static std::string imported_text(const std::string& prefix) { return std::string(kImported) + " by " + prefix; }
+  static fs::path picked(const testing::TempDir& home) {
+    return home / "picked" / "import.md";
   }
 
   Json sync_with(TesthostProcess& host, const TestRelay& relay) {
@@ -232,7 +234,7 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
     if (sent.command == "notes_write") writer.answered[sent.name] = sent.text;
     if (sent.command == "notes_create") writer.answered[in_notes(reply.value.get<std::string>())] = "";
     if (sent.command == "notes_import") {
-      writer.answered[in_notes(reply.value.get<std::string>())] = std::string(kImported);
+      writer.answered[in_notes(reply.value.get<std::string>())] = imported_text(writer.prefix);
     }
   }
 
@@ -328,7 +330,7 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
 };
 
 TEST_F(TeamWorkspaceSwapSync, OneInstallationSyncsOnlyTheTeamWorkspace) {
-  Writer a{a_, "a", picked(dir_a_, "a")};
+  Writer a{a_, "a", picked(dir_a_)};
   race({&a}, 800);
   last_round({&a});
   const auto team_notes = expect_team_notes({&a});
@@ -339,8 +341,8 @@ TEST_F(TeamWorkspaceSwapSync, OneInstallationSyncsOnlyTheTeamWorkspace) {
 
 TEST_F(TeamWorkspaceSwapSync, TwoInstallationsSyncOnlyTheTeamWorkspace) {
   approve_b();
-  Writer a{a_, "a", picked(dir_a_, "a")};
-  Writer b{b_, "b", picked(dir_b_, "b")};
+  Writer a{a_, "a", picked(dir_a_)};
+  Writer b{b_, "b", picked(dir_b_)};
   race({&a, &b}, 500);
   last_round({&a, &b});
   const auto team_notes = expect_team_notes({&a, &b});
