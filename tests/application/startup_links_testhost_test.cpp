@@ -20,6 +20,7 @@
 
 #include "common/files.hpp"
 #include "support/no_core_dumps.hpp"
+#include "support/owner_files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testhost_answer.hpp"
 #include "support/testhost_process.hpp"
@@ -32,28 +33,6 @@ using nlohmann::ordered_json;
 using testing::answer_of;
 using testing::TempDir;
 using testing::TesthostProcess;
-
-// Every entry under the folder and the folder itself, links not followed: its kind, mode and
-// content (a file's bytes hashed, a link's target).
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  const auto add = [&](const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return;
-    std::string content;
-    if (S_ISREG(info.st_mode)) {
-      const auto bytes = read_file_text(path, kMaxDocumentFileBytes).value_or("<unreadable>");
-      content = fmt::format("{} bytes hashed {:x}", bytes.size(), std::hash<std::string>{}(bytes));
-    } else if (S_ISLNK(info.st_mode)) {
-      content = "to " + fs::read_symlink(path).string();
-    }
-    out[path.lexically_relative(folder).string()] =
-        fmt::format("type {:o} mode {:o} owner {} {}", info.st_mode & S_IFMT, info.st_mode & 07777, info.st_uid, content);
-  };
-  add(folder);
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) add(entry.path());
-  return out;
-}
 
 // A temporary file that a save cut short left long ago, which an opening of the folder removes.
 void leave_stale_temp(const fs::path& path) {
@@ -107,7 +86,7 @@ TEST_P(StartUpPastLinks, OpensTheApplicationDataWorkspaceAndWritesNothingWhereTh
   leave_stale_temp(team / ".tessak.workspace.json.tmp-0123abcd");
   leave_stale_temp(team / ".tessak" / "notebook" / "changes" / ".c.json.tmp-0123abcd");
   const auto [link, target] = GetParam().plant(shared, base / "home");
-  const auto target_before = tree_of(target);
+  const auto target_before = testing::tree_with_modes(target);
   const fs::path registry_file = base / "data" / "Tessak" / "workspaces.json";
   const auto registry_before = read_file_text(registry_file).value_or("<missing>");
   const std::string refusal = "io error: refusing to follow the symbolic link " + link.string();
@@ -130,7 +109,7 @@ TEST_P(StartUpPastLinks, OpensTheApplicationDataWorkspaceAndWritesNothingWhereTh
   EXPECT_EQ(answer_of(host, "workspace_onboarding_status")["reason"], nullptr);
   EXPECT_EQ(host.call("workspace_switch", ordered_json{{"workspaceId", team_id}}.dump()).error(), refusal);
   EXPECT_EQ(host.finish(), 0) << host.stderr_text();
-  EXPECT_EQ(tree_of(target), target_before);
+  EXPECT_EQ(testing::tree_with_modes(target), target_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

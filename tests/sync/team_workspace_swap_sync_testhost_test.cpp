@@ -25,6 +25,7 @@
 #include "common/files.hpp"
 #include "common/root_folder.hpp"
 #include "common/rooted_files.hpp"
+#include "support/owner_files.hpp"
 #include "support/swapping_member.hpp"
 #include "support/temp_dir.hpp"
 #include "support/two_installations.hpp"
@@ -46,27 +47,6 @@ constexpr std::string_view kImported = "picked for import";
 constexpr int kOwnChanges = 3;
 // The most time a race loop may take: on a slow machine it stops earlier rather than run on.
 constexpr std::chrono::seconds kLoopTime{15};
-
-// Every entry below a folder, links not followed: its type and mode, a file's bytes, a link's
-// target. What shows that nothing was written, made, removed or renamed there.
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    struct stat info {};
-    ::lstat(entry.path().c_str(), &info);
-    auto shown = fmt::format("mode {:o}", info.st_mode);
-    if (S_ISREG(info.st_mode)) {
-      const auto bytes = read_file_text(entry.path(), kMaxDocumentFileBytes).value_or("<unread>");
-      // Short texts as they are, so that a failure shows what was written; the rest by a hash.
-      shown += bytes.size() <= 200 && bytes.find('\0') == std::string::npos
-                   ? ": " + bytes
-                   : fmt::format(", {} bytes hashed {:x}", bytes.size(), std::hash<std::string>{}(bytes));
-    }
-    if (S_ISLNK(info.st_mode)) shown += " -> " + fs::read_symlink(entry.path()).string();
-    out[entry.path().lexically_relative(folder).string()] = shown;
-  }
-  return out;
-}
 
 // The files below a folder: relative path → text.
 std::map<std::string, std::string> notes_in(const fs::path& folder) {
@@ -241,7 +221,7 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
   // The writers' calls, one at a time for each installation and the installations' at once,
   // while the member exchanges the workspace folder with its link to the other workspace.
   void race(const std::vector<Writer*>& writers, int steps_each) {
-    other_before_ = tree_of(other_);
+    other_before_ = testing::tree_with_modes(other_);
     const auto notes = open_root_as_given(notes_).value();
     SwappingMember member(root_, other_);
     const auto deadline = std::chrono::steady_clock::now() + kLoopTime;
@@ -288,7 +268,7 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
   // The other workspace as it was, its changes still waiting, and its own sync sends them to its
   // own relay, and nothing to the team's.
   void expect_other_workspace_untouched() {
-    const auto other_after = tree_of(other_);
+    const auto other_after = testing::tree_with_modes(other_);
     const auto changed = lacking(other_before_, other_after) + beyond(other_before_, other_after);
     EXPECT_TRUE(changed.empty()) << "in the other workspace " << other_ << ":\n" << changed;
     call(a_, "workspace_switch", {{"workspaceId", other_id_}});
