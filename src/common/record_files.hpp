@@ -39,20 +39,4 @@ Result<T> read_record_text(std::string_view text) {
   return json::read_text<T>(text);
 }
 
-// A record file below a workspace root, reached without following a link (a folder shared
-// with others may hold one): none when missing, otherwise as read_record_file.
-template <class T>
-Result<std::optional<T>> read_record_below(const std::filesystem::path& root, const std::filesystem::path& relative,
-                                           std::size_t max_bytes = kMaxRecordFileBytes) {
-  const auto text = TRY(read_file_below(root, relative, max_bytes));
-  if (!text) return std::optional<T>{};
-  return std::optional<T>(TRY(read_record_text<T>(*text)));
-}
-
-// Writes a record file below a workspace root: pretty, atomically, never through a link.
-inline Status write_record_below(const std::filesystem::path& root, const std::filesystem::path& relative,
-                                 const json::Json& record) {
-  return write_file_below(root, relative, json::to_pretty(record));
-}
-
 }  // namespace tessak
