@@ -6,8 +6,10 @@
 // application-data workspace, without writing anything there, and the owner can go on to another
 // workspace.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -188,16 +190,48 @@ INSTANTIATE_TEST_SUITE_P(
         Planting{"ManifestThatDoesNotParse", "team", false,
                  [](const fs::path& shared, const fs::path&) {
                    std::ofstream(shared / "team" / "tessak.workspace.json", std::ios::trunc) << "{\"format\": ";
-                   return Planted{shared, "TODO"};
+                   return Planted{shared, "EOF while parsing a value at line 1 column 11"};
                  }},
         // A named pipe in place of the manifest.
         Planting{"PipeInPlaceOfTheManifest", "team", false,
                  [](const fs::path& shared, const fs::path&) {
                    fs::remove(shared / "team" / "tessak.workspace.json");
-                   EXPECT_EQ(::mkfifo((shared / "team" / "tessak.workspace.json").c_str(), 0666), 0);
-                   return Planted{shared, "TODO"};
+                   const fs::path manifest = shared / "team" / "tessak.workspace.json";
+                   EXPECT_EQ(::mkfifo(manifest.c_str(), 0666), 0);
+                   return Planted{shared, "io error: " + manifest.string() + " is not a regular file"};
                  }}),
     [](const ::testing::TestParamInfo<Planting>& info) { return std::string(info.param.name); });
+
+// The application-data workspace is what start-up falls back to: when it cannot be opened, be it
+// the active one or the one that stands in for the team workspace, start-up ends as ever.
+TEST(StartUpFallback, AnApplicationDataWorkspaceThatCannotBeOpenedEndsStartUp) {
+  testing::disable_core_dumps();
+  for (const bool team_active : {false, true}) {
+    SCOPED_TRACE(team_active ? "the team workspace active, a file in its place" : "the application-data workspace active");
+    TempDir dir;
+    const auto env = testing::isolated_environment(dir);
+    const fs::path team = fs::canonical(dir.path()) / "shared" / "team";
+    {
+      TesthostProcess host(env);
+      if (team_active) answer_of(host, "workspace_create", {{"name", "Team"}, {"rootPath", team.string()}});
+      ASSERT_EQ(host.finish(), 0) << host.stderr_text();
+    }
+    if (team_active) {
+      fs::rename(team, team.string() + ".aside");
+      std::ofstream(team) << "another member's file";
+    }
+    std::ofstream(dir / "data" / "Tessak" / "tessak.workspace.json", std::ios::trunc) << "{\"format\": ";
+
+    TesthostProcess host(env);
+    const int status = host.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    EXPECT_TRUE(host.other_lines().empty());
+    EXPECT_NE(host.stderr_text().find(
+                  R"(failed to resolve database path: Other("EOF while parsing a value at line 1 column 11"))"),
+              std::string::npos)
+        << host.stderr_text();
+  }
+}
 
 }  // namespace
 }  // namespace tessak
