@@ -13,15 +13,16 @@ namespace tessak {
 Result<DatabaseLocation> resolve_start_up_database() {
   const auto root_path = TRY(active_workspace_root());
   const auto data = TRY(app_data_dir());
-  std::optional<RootFolder> active;
-  if (!same_path(root_path, data)) active = TRY(workspace_folder_in_reach(root_path));
-  // A workspace folder that was deleted or moved away, or one that another user's link now stands
-  // in front of: the application-data workspace opens instead, and the registry keeps naming the
-  // folder, so that the owner can still reach the other workspaces and choose.
-  const auto root = active ? std::move(*active) : TRY(workspace_folder_named(data));
-  const auto opened = TRY(open_workspace(root));
-  remove_stale_notebook_write_temps(root);
-  return database_location(root, opened.manifest.storage.kind);
+  // A workspace that cannot be opened, its folder deleted or moved away, or the workspace made
+  // unopenable by whoever may write beside it (a link, a file or a pipe in the folder's place, a
+  // folder closed to the user, a manifest that does not parse): the application-data workspace
+  // opens instead, and the registry keeps naming the folder, so that the owner can still reach
+  // the other workspaces and choose. The application-data workspace failing ends start-up.
+  std::optional<WorkspaceContext> workspace;
+  if (!same_path(root_path, data)) workspace = workspace_in_reach(root_path);
+  if (!workspace) workspace = TRY(open_workspace_context(data));
+  remove_stale_notebook_write_temps(workspace->root);
+  return database_location(workspace->root, workspace->manifest.storage.kind);
 }
 
 std::unique_ptr<AppState> start_application() {

@@ -9,9 +9,8 @@
 namespace tessak {
 
 // The database of the workspace start-up opens: the registry's active workspace, or the
-// application-data workspace when that folder is out of reach (workspace_folder_in_reach). The
-// workspace folder is opened once and the database's folder, made when missing, is held open
-// below it.
+// application-data workspace when that one cannot be opened (workspace_in_reach). The workspace
+// folder is opened once and the database's folder, made when missing, is held open below it.
 Result<DatabaseLocation> resolve_start_up_database();
 
 // Start-up up to the state both programs share: the panic hook, the active workspace and its

@@ -147,14 +147,10 @@ Result<WorkspaceOnboardingStatus> workspace_onboarding_status() {
     }
   }
   if (!active && !registry.workspaces.empty()) active = &registry.workspaces.front();
-  // Missing as start-up finds it, which then opens the application-data workspace; a folder that
-  // is there but fails otherwise is not missing.
-  bool root_missing = true;
-  if (active) {
-    const auto root = workspace_folder_in_reach(active->root_path);
-    root_missing = root && !*root;
-  }
   const auto data = TRY(app_data_dir());
+  // Missing as start-up finds it, which then opens the application-data workspace instead: a
+  // workspace other than that one which cannot be opened.
+  const bool root_missing = !active || (!same_path(active->root_path, data) && !workspace_in_reach(active->root_path));
   const bool completed = status_readable(onboarding_state_path(data));
 
   WorkspaceOnboardingStatus status;

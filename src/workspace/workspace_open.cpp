@@ -135,6 +135,13 @@ Result<bool> is_app_data_folder(const RootFolder& root) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// The workspace in the folder held open, opened.
+Result<WorkspaceContext> context_of(RootFolder folder) {
+  auto opened = TRY(open_workspace(folder));
+  return WorkspaceContext{std::move(folder), std::move(opened.manifest), std::move(opened.manifest_path),
+                          std::move(opened.local_device_id)};
+}
+
 // Refuses a path typed for a workspace that names no folder to make: one without a folder above
 // it, or one whose last part is "." or "..". A trailing separator leaves an empty last component;
 // the folder is then the parent's last component.
@@ -164,20 +171,16 @@ Result<RootFolder> workspace_folder_named(const std::filesystem::path& root) {
   return open_folder_following_own_links(root, MissingFolder::Make);
 }
 
-Result<std::optional<RootFolder>> workspace_folder_in_reach(const std::filesystem::path& root) {
-  if (!status_readable(root)) return std::nullopt;
+std::optional<WorkspaceContext> workspace_in_reach(const std::filesystem::path& root) {
   auto folder = open_folder_following_own_links(root, MissingFolder::Refuse);
-  if (folder) return std::optional(std::move(*folder));
-  // Gone since its status was read, or a link of another user's on the way.
-  if (folder.error() == app_error_from_errno(ENOENT) || is_link_refusal(folder.error())) return std::nullopt;
-  return fail(std::move(folder).error());
+  if (!folder) return std::nullopt;
+  auto context = context_of(std::move(*folder));
+  if (!context) return std::nullopt;
+  return std::move(*context);
 }
 
 Result<WorkspaceContext> open_workspace_context(const std::filesystem::path& root) {
-  auto folder = TRY(workspace_folder_named(root));
-  auto opened = TRY(open_workspace(folder));
-  return WorkspaceContext{std::move(folder), std::move(opened.manifest), std::move(opened.manifest_path),
-                          std::move(opened.local_device_id)};
+  return context_of(TRY(workspace_folder_named(root)));
 }
 
 

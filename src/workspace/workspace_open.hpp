@@ -28,11 +28,13 @@ Result<std::filesystem::path> active_workspace_root();
 // reached below it, never by the name again.
 Result<RootFolder> workspace_folder_named(const std::filesystem::path& root);
 
-// The folder as workspace_folder_named opens it, or none when it is out of reach: gone (its
-// status cannot be read), or reached only past a link that another user put on the way, which is
-// never followed, so that the folder is as good as one that cannot be read. Nothing is made.
-// Any other failure of the opening is answered as it is.
-Result<std::optional<RootFolder>> workspace_folder_in_reach(const std::filesystem::path& root);
+// The workspace at the root as open_workspace_context opens it, or none when it cannot be opened:
+// its folder gone, reached only past a link that another user put on the way (never followed),
+// something else in its place (a file, or a pipe, which is never opened for reading), a folder
+// that cannot be read, or an opening that fails (a manifest that cannot be read or does not
+// parse, files the opening cannot write). Whoever may write where a shared folder lies can bring
+// any of these about. Nothing is made where the folder is missing.
+std::optional<WorkspaceContext> workspace_in_reach(const std::filesystem::path& root);
 
 // The workspace at the root (opened as workspace_folder_named opens it), as a change recorded in
 // it sees it: its folder, manifest and local device.

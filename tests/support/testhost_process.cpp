@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,7 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& over
 
 }  // namespace
 
-TesthostProcess::TesthostProcess(std::vector<std::string> env) {
+TesthostProcess::TesthostProcess(std::vector<std::string> env, FilePermissions permissions) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
@@ -56,6 +58,13 @@ TesthostProcess::TesthostProcess(std::vector<std::string> env) {
     put(err_pipe[1], 2);
     // Its own process group, so that a test can end it with everything it started.
     ::syscall(SYS_setpgid, 0, 0);
+    if (permissions == FilePermissions::Held) {
+      // Out of the bounding set, these powers are not given back when root runs the program.
+      // Without them to drop (not root), the host is held to the bits anyway.
+      for (const int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        ::syscall(SYS_prctl, PR_CAPBSET_DROP, power, 0, 0, 0);
+      }
+    }
     char* argv[] = {const_cast<char*>(path), const_cast<char*>("--stdio"), nullptr};
     ::syscall(SYS_execve, path, argv, envp.data());
     ::syscall(SYS_exit_group, 127);

@@ -19,11 +19,17 @@ namespace tessak::testing {
 // A path as a JSON string, for the arguments of a command.
 inline std::string quoted(const std::filesystem::path& path) { return nlohmann::json(path.string()).dump(); }
 
+// How a test run as root starts the host: with root's power to pass over the permission bits of
+// files, or held to them as an ordinary user is, so that a folder another user closed to everyone
+// stays closed to the host.
+enum class FilePermissions { PassedOver, Held };
+
 // A running `tessak-testhost --stdio`, driven line by line like the page drives the window.
 class TesthostProcess {
  public:
   // Extra environment entries ("NAME=value") override the inherited ones.
-  explicit TesthostProcess(std::vector<std::string> env = {});
+  explicit TesthostProcess(std::vector<std::string> env = {},
+                           FilePermissions permissions = FilePermissions::PassedOver);
   ~TesthostProcess();
   TesthostProcess(const TesthostProcess&) = delete;
   TesthostProcess& operator=(const TesthostProcess&) = delete;
