@@ -78,7 +78,9 @@ std::string debug_quote(std::string_view text);
 }  // namespace tessak
 
 // Propagates the error of an expected-returning expression (any error type), or yields its
-// value.
+// value. Never inside the braces of an aggregate after a member that owns something: GCC does
+// not destroy the members already made when the return leaves from within the braces, so a
+// descriptor stays open or a key is never wiped. Take the value into a variable first.
 #define TRY(expr)                                                  \
   ({                                                               \
     auto&& tessak_try_result_ = (expr);                            \

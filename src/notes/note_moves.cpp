@@ -47,8 +47,9 @@ struct FolderNotes {
 Result<std::optional<FolderNotes>> notes_before_change(const RootFolder& notes_root,
                                                        const std::filesystem::path& source) {
   if (!TRY(is_folder(notes_root, source))) return std::optional<FolderNotes>{};
-  return std::optional(FolderNotes{TRY(notes_relative_path_of_resolved(notes_root.path(), source)),
-                                   TRY(notes_inside_folder(notes_root, source))});
+  auto folder = TRY(notes_relative_path_of_resolved(notes_root.path(), source));
+  auto notes = TRY(notes_inside_folder(notes_root, source));
+  return std::optional(FolderNotes{std::move(folder), std::move(notes)});
 }
 
 // The old side where the guard found the page's path to lead, then the folder's notes at their

@@ -166,7 +166,8 @@ Result<DeviceKeys> device_keys_from_secrets(std::string_view signing_secret_base
   auto seed = TRY(decode_key32(signing_secret_base64));
   const SecretBytes encryption = TRY(decode_key32(encryption_secret_base64));
   auto signing = TRY(Ed25519SigningKey::from_seed(std::move(seed)));
-  return DeviceKeys{std::move(signing), TRY(X25519SecretKey::from_bytes(encryption.view()))};
+  auto agreement = TRY(X25519SecretKey::from_bytes(encryption.view()));
+  return DeviceKeys{std::move(signing), std::move(agreement)};
 }
 
 Status write_device_secret_file(const RootFolder& root, std::string_view file_name, const DeviceSecretFile& file) {
