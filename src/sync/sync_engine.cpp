@@ -33,13 +33,16 @@ Result<NotebookSyncReport> notebook_sync_task(const WorkspaceContext& called_on,
   TRY_STATUS(gate(workspace));
   auto access = TRY(workspace_sync_access(workspace));
   const auto owner = notebook_folder_owner_of(workspace);
+  // Read before the context is built: a failure returning from within its braces would leave the
+  // members already made (the folders' descriptors, the signing key) never destroyed.
+  auto notebook_device_id = TRY(NotebookStore(access.root, owner).installation_device_id());
   NotebookSyncContext context{
       .signing_key = std::move(access.signing_key),
       .workspace_root = access.root,
       .folder_owner = owner,
       .notes = access.notes,
       .workspace_id = access.workspace_id,
-      .notebook_device_id = TRY(NotebookStore(access.root, owner).installation_device_id()),
+      .notebook_device_id = std::move(notebook_device_id),
       .device_label = access.device_label,
       .key_epoch = access.key.epoch,
       .workspace_epoch = access.workspace_epoch,

@@ -26,9 +26,13 @@ Result<WorkspaceSyncAccess> workspace_sync_access(const WorkspaceContext& worksp
   auto key = TRY(load_granted_workspace_key(workspace.root, current_member_id(workspace)));
   const auto label = device_label();
   auto device = TRY(load_or_create_device(workspace.root, label, now_rfc3339()));
+  // Opened before the record is built: GCC never destroys the members already made when a
+  // failure returns from within the braces, and the copy of the workspace folder would keep its
+  // descriptor open until the process ends.
+  auto notes = TRY(workspace_notes_dir(workspace.root, manifest.storage.kind, std::nullopt));
   return WorkspaceSyncAccess{
       .root = workspace.root,
-      .notes = TRY(workspace_notes_dir(workspace.root, manifest.storage.kind, std::nullopt)),
+      .notes = std::move(notes),
       .workspace_id = manifest.id,
       .workspace_epoch = *manifest.crypto.current_epoch,
       .key = std::move(key),
