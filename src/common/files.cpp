@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +259,53 @@ Status write_file_atomic_over(int dir_fd, std::string_view name, const std::opti
                               std::string_view content, std::optional<mode_t> mode, FlushBatch* batch) {
   return replace_with_temp_file(dir_fd, std::string(name), content_filler(content),
                                 replacement_mode(mode, seen ? &*seen : nullptr), batch);
+}
+
+Result<NewFile> NewFile::write(int dir_fd, std::string_view name_hint, std::string_view content,
+                               std::optional<mode_t> mode, FlushBatch* batch) {
+  UniqueFd folder(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+  if (!folder) return fail(app_error_from_errno(errno));
+  auto temp = TRY(write_temp_file(folder.get(), std::string(name_hint), content_filler(content),
+                                  replacement_mode(mode, nullptr), batch == nullptr));
+  return NewFile(std::move(folder), std::move(temp.name), temp.bytes, batch);
+}
+
+NewFile::~NewFile() {
+  if (folder_ && !temp_name_.empty()) ::unlinkat(folder_.get(), temp_name_.c_str(), 0);
+}
+
+Result<bool> NewFile::place_as(std::string_view name) {
+  if (placed()) return fail(AppError::other("a new file was given a second name"));
+  const std::string target(name);
+  const int folder = folder_.get();
+  const auto done = [&] {
+    temp_name_.clear();
+    if (batch_) batch_->add_written(folder, bytes_);
+    return true;
+  };
+  if (::renameat2(folder, temp_name_.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0) return done();
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL) return fail(app_error_from_errno(errno));
+  // A file system that cannot refuse a replacing rename (some network shares) still refuses a
+  // second link at a taken name.
+  if (::linkat(folder, temp_name_.c_str(), folder, target.c_str(), 0) == 0) {
+    ::unlinkat(folder, temp_name_.c_str(), 0);
+    return done();
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return fail(app_error_from_errno(errno));
+  // Nor links (some FUSE and FAT file systems): the name is looked at just before the rename,
+  // the most such a file system allows.
+  struct stat info {};
+  if (::fstatat(folder, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
+  if (::renameat(folder, temp_name_.c_str(), folder, target.c_str()) != 0) return fail(app_error_from_errno(errno));
+  return done();
+}
+
+Result<bool> write_new_file_at(int dir_fd, std::string_view name, std::string_view content,
+                               std::optional<mode_t> mode, FlushBatch* batch) {
+  auto file = TRY(NewFile::write(dir_fd, name, content, mode, batch));
+  return file.place_as(name);
 }
 
 FlushBatch::~FlushBatch() {

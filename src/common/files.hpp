@@ -87,6 +87,45 @@ Status write_file_atomic_over(int dir_fd, std::string_view name, const std::opti
                               std::string_view content, std::optional<mode_t> mode = std::nullopt,
                               FlushBatch* batch = nullptr);
 
+// A new file, written whole under a temporary name in an open folder and then given a name where
+// nothing is: an item that is new never replaces one that another writer (this program's page,
+// a sync run, another installation sharing the folder) put at the same name a moment before. A
+// name found taken leaves the file unnamed, for the caller to try another name or settle with
+// what is there. Unless it was placed, the temporary file goes with the object.
+class NewFile {
+ public:
+  // Writes the content beside `name_hint` (which names the temporary file only) in the open
+  // folder, with `mode` or else 0666 less the umask (only the permission bits, as
+  // permission_bits keeps them). Without a batch it is flushed to disk before it can be placed;
+  // with one, it reaches the disk at the batch's flush().
+  static Result<NewFile> write(int dir_fd, std::string_view name_hint, std::string_view content,
+                               std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+  NewFile(NewFile&& other) noexcept = default;
+  NewFile& operator=(NewFile&&) = delete;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  // Gives the file the name `name` when nothing is there, a link included: true. False when the
+  // name is taken; the file is then still unnamed. After true the object has done its work.
+  Result<bool> place_as(std::string_view name);
+  bool placed() const { return temp_name_.empty(); }
+
+ private:
+  NewFile(UniqueFd folder, std::string temp_name, std::size_t bytes, FlushBatch* batch)
+      : folder_(std::move(folder)), temp_name_(std::move(temp_name)), bytes_(bytes), batch_(batch) {}
+
+  UniqueFd folder_;
+  std::string temp_name_;  // empty once placed
+  std::size_t bytes_ = 0;
+  FlushBatch* batch_ = nullptr;
+};
+
+// The new file written and placed at `name` of the open folder in one step, as NewFile does:
+// false, with nothing written there, when the name is taken.
+Result<bool> write_new_file_at(int dir_fd, std::string_view name, std::string_view content,
+                               std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+
 // Files written now and made durable together, for work that writes many files and then saves
 // a record of its progress: the record, saved after flush(), never covers a file that a crash
 // could still take back, while the disk is waited on once per batch instead of once per file.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 
 namespace tessak {
 
@@ -27,6 +28,19 @@ Result<std::filesystem::path> first_free_name(const std::filesystem::path& folde
     } else {
       if (TRY(is_free(path))) return path;
     }
+  }
+  return fail(no_free_name(folder));
+}
+
+// The first of candidate(0), candidate(1), … (paths of entries of the folder the new file was
+// written in) that is free at the very moment the file takes it (NewFile::place_as): two writers
+// that look for a free name at once never both end at one.
+template <class Candidate>
+Result<std::filesystem::path> place_at_first_free_name(NewFile& file, const std::filesystem::path& folder,
+                                                       Candidate candidate) {
+  for (unsigned n = 0; n < kFreeNameCandidates; ++n) {
+    std::filesystem::path path = candidate(n);
+    if (TRY(file.place_as(path.filename().native()))) return path;
   }
   return fail(no_free_name(folder));
 }

@@ -111,12 +111,10 @@ Result<std::string> create_document(const NotebookContext& notebook, const RootF
   const std::string title(trimmed.empty() ? info_of(kind).default_name : trimmed);
   std::string base = slug(trimmed);
   if (base.empty()) base = "graph-" + uuid_v4_simple();
-  const std::string id = TRY(unique_dashed_id(folder, base, ".json"));
-  const std::string file_name = id + ".json";
   const std::string content = starter_content(kind, title);
-  TRY_STATUS(replace_file_below(folder, file_name, content));
-  TRY_STATUS(record_resolved_change(notebook, notes_root, folder.path() / file_name, info_of(kind).change, content));
-  return id;
+  const auto file = TRY(write_at_free_dashed_name(folder, base, ".json", content));
+  TRY_STATUS(record_resolved_change(notebook, notes_root, file, info_of(kind).change, content));
+  return std::string(name_stem(file.filename().native()));
 }
 
 Status delete_document(const RootFolder& notes_root, DocumentKind kind, std::string_view id) {

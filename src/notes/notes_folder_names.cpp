@@ -20,8 +20,6 @@ bool entry_exists_in(int folder_fd, const std::string& name) {
 
 }  // namespace
 
-bool entry_exists(const RootFolder& folder, const std::string& name) { return entry_exists_in(folder.fd(), name); }
-
 Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate) {
   const auto parent = candidate.parent_path();
   const auto folder = TRY(open_folder_below(notes_root, relative_below(notes_root.path(), parent)));
@@ -39,13 +37,14 @@ Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, co
       [&](const std::filesystem::path& path) { return !entry_exists_in(folder->get(), path.filename().native()); });
 }
 
-Result<std::string> unique_dashed_id(const RootFolder& folder, std::string_view base, std::string_view suffix) {
-  const auto id_of = [&](unsigned n) { return n == 0 ? std::string(base) : fmt::format("{}-{}", base, n); };
-  const auto file = TRY(first_free_name(
-      folder.path(), [&](unsigned n) { return folder.path() / (id_of(n) + std::string(suffix)); },
-      [&](const std::filesystem::path& path) { return !entry_exists(folder, path.filename().native()); }));
-  const std::string name = file.filename().native();
-  return name.substr(0, name.size() - suffix.size());
+Result<std::filesystem::path> write_at_free_dashed_name(const RootFolder& folder, std::string_view base,
+                                                        std::string_view suffix, std::string_view content,
+                                                        std::optional<mode_t> mode) {
+  const auto name_of = [&](unsigned n) {
+    return (n == 0 ? std::string(base) : fmt::format("{}-{}", base, n)) + std::string(suffix);
+  };
+  auto file = TRY(NewFile::write(folder.fd(), name_of(0), content, mode));
+  return place_at_first_free_name(file, folder.path(), [&](unsigned n) { return folder.path() / name_of(n); });
 }
 
 }  // namespace tessak

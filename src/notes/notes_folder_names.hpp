@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 #include "common/error.hpp"
 #include "common/path_parts.hpp"
@@ -20,11 +23,14 @@ namespace tessak {
 // thousand; a folder above the candidate that is a link is refused, naming it.
 Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate);
 
-// The first of "{base}", "{base}-1", "{base}-2", … for which no "{id}{suffix}" exists in the
-// open folder; bounded like unique_child_path.
-Result<std::string> unique_dashed_id(const RootFolder& folder, std::string_view base, std::string_view suffix);
-
-// True when anything, a dangling symbolic link included, is at `name` in the open folder.
-bool entry_exists(const RootFolder& folder, const std::string& name);
+// Writes `content` as a new file of the open folder (with `mode` as NewFile takes it) and names
+// it by the first of "{base}{suffix}", "{base}-1{suffix}", "{base}-2{suffix}", … that is free
+// at the moment the file takes it: two writers that look at once (this program's page, another
+// installation of a shared folder) never end at one file, and anything already there, a
+// dangling link included, stays as it is. Answers the file's path; bounded like
+// unique_child_path.
+Result<std::filesystem::path> write_at_free_dashed_name(const RootFolder& folder, std::string_view base,
+                                                        std::string_view suffix, std::string_view content,
+                                                        std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace tessak

@@ -5,7 +5,6 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "common/free_name.hpp"
 #include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
 #include "common/time.hpp"
@@ -76,12 +75,7 @@ Result<std::filesystem::path> create_runbook_file(const RootFolder& folder, std:
   auto slug = runbook_slug(title);
   if (slug.empty()) slug = "runbook-" + file_stamp_compact(now());
 
-  const auto path = TRY(first_free_name(
-      folder.path(),
-      [&](unsigned n) { return folder.path() / (n == 0 ? slug + ".md" : fmt::format("{}-{}.md", slug, n)); },
-      [&](const std::filesystem::path& candidate) { return !entry_exists(folder, candidate.filename().native()); }));
-  TRY_STATUS(replace_file_below(folder, path.filename(), new_runbook_text(title, day)));
-  return path;
+  return write_at_free_dashed_name(folder, slug, ".md", new_runbook_text(title, day));
 }
 
 Result<bool> delete_runbook_file(const RootFolder& notes_root, const std::filesystem::path& guarded) {

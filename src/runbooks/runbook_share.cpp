@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "common/files.hpp"
-#include "common/free_name.hpp"
 #include "common/real_path.hpp"
 #include "common/rooted_files.hpp"
 #include "common/paths.hpp"
@@ -29,19 +28,15 @@ Status require_notebook_editor(const WorkspaceInfo& target) {
 }
 
 // "{stem}-shared.{ext}", else "{stem}-shared-1.{ext}", ...: the plain source name is never
-// used, so a copy is always told apart from the runbook it came from.
-Result<std::filesystem::path> free_shared_name(const RootFolder& folder, const std::filesystem::path& source) {
+// used, so a copy is always told apart from the runbook it came from. Two copies made at once,
+// by this program and another installation of the target's folder, never end at one name.
+Result<std::filesystem::path> write_shared_copy(const RootFolder& folder, const std::filesystem::path& source,
+                                                std::string_view bytes, mode_t mode) {
   const std::string stem_bytes = source.stem().native();
   const std::string ext_bytes = source.extension().native();
   const std::string stem = is_valid_utf8(stem_bytes) && !is_blank(stem_bytes) ? stem_bytes : "runbook";
   const std::string ext = ext_bytes.size() > 1 && is_valid_utf8(ext_bytes) ? ext_bytes.substr(1) : "md";
-  return first_free_name(
-      folder.path(),
-      [&](unsigned n) {
-        return folder.path() /
-               (n == 0 ? fmt::format("{}-shared.{}", stem, ext) : fmt::format("{}-shared-{}.{}", stem, n, ext));
-      },
-      [&](const std::filesystem::path& candidate) { return !entry_exists(folder, candidate.filename().native()); });
+  return write_at_free_dashed_name(folder, stem + "-shared", "." + ext, bytes, mode);
 }
 
 // The copy goes into the target workspace's own log, with that workspace's id and author.
@@ -70,10 +65,9 @@ Result<std::filesystem::path> share_runbook_to_workspace(const RootFolder& sourc
     return fail(AppError::other("only Markdown runbooks can be shared"));
   }
   const auto target_folder = TRY(runbooks_folder(target_notes_root, folder));
-  const auto copy = TRY(free_shared_name(target_folder, source));
   const auto bytes = TRY(read_file_below(source_notes_root, relative, kMaxDocumentFileBytes));
   if (!bytes) return fail(app_error_from_errno(ENOENT));
-  TRY_STATUS(replace_file_below(target_folder, copy.filename(), *bytes, permission_bits(status->st_mode)));
+  const auto copy = TRY(write_shared_copy(target_folder, source, *bytes, permission_bits(status->st_mode)));
   TRY_STATUS(record_shared_runbook_change(target_workspace_id, target_notes_root, copy, *bytes));
   return copy;
 }

@@ -1,9 +1,11 @@
 #include "notes/notes_folder_names.hpp"
 
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "common/files.hpp"
 #include "common/root_folder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -44,13 +46,21 @@ TEST(UniqueChildPath, NumbersTakenNamesBeforeTheExtension) {
   EXPECT_EQ(unique_child_path(folder, dir / "Link.md").value(), dir / "Link 1.md");
 }
 
-TEST(UniqueDashedId, AppendsDashNumbers) {
+TEST(WriteAtFreeDashedName, AppendsDashNumbersAndLeavesWhatIsThere) {
   TempDir dir;
   const auto folder = open_root_as_given(dir.path()).value();
-  EXPECT_EQ(unique_dashed_id(folder, "map", ".json").value(), "map");
-  std::ofstream(dir / "map.json") << "";
-  std::ofstream(dir / "map-1.json") << "";
-  EXPECT_EQ(unique_dashed_id(folder, "map", ".json").value(), "map-2");
+  EXPECT_EQ(write_at_free_dashed_name(folder, "map", ".json", "first").value(), dir / "map.json");
+  std::ofstream(dir / "map-1.json") << "theirs";
+  // A dangling link is taken: writing through it would land where it points.
+  fs::create_symlink(dir / "elsewhere.json", dir / "map-2.json");
+  EXPECT_EQ(write_at_free_dashed_name(folder, "map", ".json", "second", 0640).value(), dir / "map-3.json");
+  EXPECT_EQ(read_file_text(dir / "map.json").value(), "first");
+  EXPECT_EQ(read_file_text(dir / "map-1.json").value(), "theirs");
+  EXPECT_EQ(read_file_text(dir / "map-3.json").value(), "second");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.json"));
+  EXPECT_EQ(fs::status(dir / "map-3.json").permissions(), fs::perms(0640));
+  // Nothing but the four entries: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace
