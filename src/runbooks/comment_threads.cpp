@@ -1,6 +1,8 @@
 #include "runbooks/comment_threads.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -8,6 +10,7 @@
 #include "common/real_path.hpp"
 #include "common/record_files.hpp"
 #include "common/rooted_files.hpp"
+#include "common/shared_file_edit.hpp"
 #include "common/time.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
@@ -38,18 +41,19 @@ Result<RunbookCommentMessage> new_comment_message(const std::string& author, con
 
 AppError unknown_thread(const std::string& thread_id) { return AppError::not_found("comment thread " + thread_id); }
 
-Result<CommentThreads> save_and_answer(const RootFolder& notes_root, const std::filesystem::path& document,
-                                       CommentThreads threads) {
-  TRY_STATUS(save_comment_threads(notes_root, document, threads));
-  return threads;
-}
-
 }  // namespace
 
 namespace {
 
 constexpr std::string_view kCommentsFolder = ".tessak/comments/runbooks";
 constexpr std::string_view kOutsideNotesFolder = "path is outside the vault";
+// One lock for every thread file of the notes folder, beside them: an edit holds it for
+// milliseconds, and a lock file per document could never be removed with its threads (an editor
+// waiting on it would go on holding a lock nobody else sees). Its name is hidden and no document's
+// (which ends in ".json"), so the tree, the snapshot and the sync pass it by.
+constexpr std::string_view kThreadsLockName = ".threads.lock";
+// How long an edit waits for another installation's edit of the same notes folder's threads.
+constexpr std::chrono::milliseconds kThreadsLockWait{2000};
 
 std::string comment_file_name(const std::filesystem::path& notes_root, const std::filesystem::path& document) {
   auto relative = notes_relative_text(notes_root, document);
@@ -63,6 +67,37 @@ std::string comment_file_name(const std::filesystem::path& notes_root, const std
 // inside the notes folder.
 Result<std::optional<RootFolder>> existing_comments_folder(const RootFolder& notes_root) {
   return existing_notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder);
+}
+
+// Changes the threads in place; an error leaves the file as it is.
+using ThreadsEdit = std::function<Status(CommentThreads&)>;
+
+// Every change of a thread file: other installations sharing the notes folder change the same
+// file, so the edit runs on the threads as the file holds them when it is written, under the
+// threads' lock (see edit_file_in), and answers the threads it wrote.
+Result<CommentThreads> edit_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document,
+                                            const ThreadsEdit& edit) {
+  // An edit that fails without any threads (a blank body, an unknown thread) leaves a notes
+  // folder that has none as it was, without a comments folder or a lock.
+  if (!TRY(existing_comments_folder(notes_root))) {
+    CommentThreads none;
+    TRY_STATUS(edit(none));
+  }
+  const auto folder = TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
+  remove_stale_write_temps_in(folder.fd());
+  const std::string lock_name(kThreadsLockName);
+  const auto lock = TRY(hold_edit_lock(folder.fd(), lock_name, folder.path() / lock_name, folder.fd(),
+                                       kThreadsLockWait, "a comment file of the notes folder"));
+  const auto name = comment_file_name(notes_root.path(), document);
+  const auto shown = folder.path() / name;
+  CommentThreads threads;
+  const auto edit_bytes = [&](const std::optional<std::string>& read) -> Result<std::optional<std::string>> {
+    threads = read ? TRY(read_record_text<CommentThreads>(*read)) : CommentThreads{};
+    TRY_STATUS(edit(threads));
+    return json::to_pretty(json::write(threads));
+  };
+  if (TRY(edit_file_in(folder.fd(), name, shown, kMaxDocumentFileBytes, edit_bytes))) return threads;
+  return fail(AppError::other("the comment threads kept changing while they were edited: " + path_text(shown)));
 }
 
 }  // namespace
@@ -81,13 +116,6 @@ Result<CommentThreads> load_comment_threads(const RootFolder& notes_root, const 
   return read_record_text<CommentThreads>(*text);
 }
 
-Status save_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document,
-                            const CommentThreads& threads) {
-  const auto folder = TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
-  const auto name = comment_file_name(notes_root.path(), document);
-  return write_file_in(folder.fd(), name, json::to_pretty(json::write(threads)), folder.path() / name);
-}
-
 Status remove_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document) {
   const auto folder = TRY(existing_comments_folder(notes_root));
   if (!folder) return {};
@@ -97,50 +125,55 @@ Status remove_comment_threads(const RootFolder& notes_root, const std::filesyste
 Result<CommentThreads> add_comment_thread(const RootFolder& notes_root, const std::filesystem::path& document,
                                           const CommentAnchor& anchor, const std::string& body,
                                           const std::string& author) {
-  auto threads = TRY(load_comment_threads(notes_root, document));
-  RunbookCommentThread thread;
-  thread.id = uuid_v4_hyphenated();
-  thread.runbook_id = path_text(document);
-  const auto anchor_text = trim_unicode_white_space(anchor.text);
-  thread.anchor_text = anchor_text.empty() ? "Runbook" : std::string(first_chars(anchor_text, kAnchorTextChars));
-  thread.anchor_line = anchor.line;
-  thread.anchor_prefix = anchor_context(anchor.prefix);
-  thread.anchor_suffix = anchor_context(anchor.suffix);
-  thread.created_at = now_rfc3339();
-  thread.updated_at = thread.created_at;
-  thread.messages.push_back(TRY(new_comment_message(author, body)));
-  threads.push_back(std::move(thread));
-  return save_and_answer(notes_root, document, std::move(threads));
+  return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
+    RunbookCommentThread thread;
+    thread.id = uuid_v4_hyphenated();
+    thread.runbook_id = path_text(document);
+    const auto anchor_text = trim_unicode_white_space(anchor.text);
+    thread.anchor_text = anchor_text.empty() ? "Runbook" : std::string(first_chars(anchor_text, kAnchorTextChars));
+    thread.anchor_line = anchor.line;
+    thread.anchor_prefix = anchor_context(anchor.prefix);
+    thread.anchor_suffix = anchor_context(anchor.suffix);
+    thread.created_at = now_rfc3339();
+    thread.updated_at = thread.created_at;
+    thread.messages.push_back(TRY(new_comment_message(author, body)));
+    threads.push_back(std::move(thread));
+    return {};
+  });
 }
 
 Result<CommentThreads> reply_to_comment_thread(const RootFolder& notes_root,
                                                const std::filesystem::path& document, const std::string& thread_id,
                                                const std::string& body, const std::string& author) {
-  auto threads = TRY(load_comment_threads(notes_root, document));
-  const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
-  if (thread == threads.end()) return fail(unknown_thread(thread_id));
-  thread->messages.push_back(TRY(new_comment_message(author, body)));
-  thread->updated_at = now_rfc3339();
-  return save_and_answer(notes_root, document, std::move(threads));
+  return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
+    const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
+    if (thread == threads.end()) return fail(unknown_thread(thread_id));
+    thread->messages.push_back(TRY(new_comment_message(author, body)));
+    thread->updated_at = now_rfc3339();
+    return {};
+  });
 }
 
 Result<CommentThreads> resolve_comment_thread(const RootFolder& notes_root,
                                               const std::filesystem::path& document, const std::string& thread_id,
                                               bool resolved) {
-  auto threads = TRY(load_comment_threads(notes_root, document));
-  const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
-  if (thread == threads.end()) return fail(unknown_thread(thread_id));
-  thread->resolved = resolved;
-  thread->updated_at = now_rfc3339();
-  return save_and_answer(notes_root, document, std::move(threads));
+  return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
+    const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
+    if (thread == threads.end()) return fail(unknown_thread(thread_id));
+    thread->resolved = resolved;
+    thread->updated_at = now_rfc3339();
+    return {};
+  });
 }
 
 Result<CommentThreads> delete_comment_thread(const RootFolder& notes_root,
                                              const std::filesystem::path& document, const std::string& thread_id) {
-  auto threads = TRY(load_comment_threads(notes_root, document));
-  const auto removed = std::erase_if(threads, [&](const auto& t) { return t.id == thread_id; });
-  if (removed == 0) return fail(unknown_thread(thread_id));
-  return save_and_answer(notes_root, document, std::move(threads));
+  return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
+    if (std::erase_if(threads, [&](const auto& t) { return t.id == thread_id; }) == 0) {
+      return fail(unknown_thread(thread_id));
+    }
+    return {};
+  });
 }
 
 }  // namespace tessak

@@ -38,12 +38,10 @@ using CommentThreads = std::vector<RunbookCommentThread>;
 // the SipHash-1-3 of the document's path relative to the notes folder (with "/" separators).
 std::filesystem::path comment_file_path(const std::filesystem::path& notes_root, const std::filesystem::path& document);
 
-// The thread file is read, written and removed in that folder, opened below the notes folder
+// The thread file is read, changed and removed in that folder, opened below the notes folder
 // the command opened. A missing file holds no threads. A file that does not read as threads is
-// an error, so that a later save can never replace the reviewers' comments with an empty list.
+// an error, so that a later change can never replace the reviewers' comments with an empty list.
 Result<CommentThreads> load_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document);
-Status save_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document,
-                            const CommentThreads& threads);
 // Removes the document's thread file; a missing one is no error.
 Status remove_comment_threads(const RootFolder& notes_root, const std::filesystem::path& document);
 
@@ -55,8 +53,13 @@ struct CommentAnchor {
   std::optional<std::string> suffix;
 };
 
-// Each operation loads the document's threads, changes them, saves the file and answers the
-// new list; a failure saves nothing.
+// Each operation changes the document's threads as the file holds them when the change is
+// written, whatever another installation sharing the notes folder wrote a moment before: it
+// holds the lock ".threads.lock" of the comments folder, which every installation's edits take,
+// reads the file, changes the threads and replaces the file only while it still holds what was
+// read (else reads it again). It answers the list it wrote; a failure writes nothing. The lock
+// held by another process past two seconds fails with Other "a comment file of the notes folder
+// is being changed by another process ...; try again".
 Result<CommentThreads> add_comment_thread(const RootFolder& notes_root, const std::filesystem::path& document,
                                           const CommentAnchor& anchor, const std::string& body,
                                           const std::string& author);

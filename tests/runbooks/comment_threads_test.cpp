@@ -71,6 +71,21 @@ TEST_F(CommentThreads, AddReplyResolveReopenDelete) {
   EXPECT_EQ(read_file_text(comment_file_path(root_, doc_)).value(), "[]");
 }
 
+// Threads are edited under one lock beside the thread files; an edit that fails on a notes folder
+// without threads makes neither the folder nor the lock.
+TEST_F(CommentThreads, FailedEditsLeaveAFolderWithoutThreadsAsItWas) {
+  EXPECT_EQ(add_comment_thread(notes_, doc_, {"x", {}, {}, {}}, " ", "a").error().text(), "comment body is required");
+  EXPECT_EQ(reply_to_comment_thread(notes_, doc_, "t", "b", "a").error().text(), "not found: comment thread t");
+  EXPECT_EQ(resolve_comment_thread(notes_, doc_, "t", true).error().text(), "not found: comment thread t");
+  EXPECT_EQ(delete_comment_thread(notes_, doc_, "t").error().text(), "not found: comment thread t");
+  EXPECT_FALSE(fs::exists(root_ / ".tessak"));
+
+  const auto threads = add_comment_thread(notes_, doc_, {"x", {}, {}, {}}, "body", "a").value();
+  EXPECT_EQ(read_file_text(comment_file_path(root_, doc_)).value(), json::to_pretty(json::write(threads)));
+  EXPECT_TRUE(fs::is_regular_file(comments_ / ".threads.lock"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(comments_), {}), 2);
+}
+
 TEST_F(CommentThreads, StoredFormAndOptionalAnchors) {
   const auto file = comment_file_path(root_, doc_);
   fs::create_directories(file.parent_path());
