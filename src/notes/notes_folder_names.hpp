@@ -20,6 +20,10 @@ namespace tessak {
 // thousand; a folder above the candidate that is a link is refused, naming it.
 Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate);
 
+// The n-th name unique_child_path tries for the candidate: the candidate itself for 0, then
+// "{stem} {n}.{ext}" beside it.
+std::filesystem::path numbered_child_path(const std::filesystem::path& candidate, unsigned n);
+
 // The first of "{base}", "{base}-1", "{base}-2", … for which no "{id}{suffix}" exists in the
 // open folder; bounded like unique_child_path.
 Result<std::string> unique_dashed_id(const RootFolder& folder, std::string_view base, std::string_view suffix);
