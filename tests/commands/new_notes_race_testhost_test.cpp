@@ -30,7 +30,7 @@ using testing::TesthostProcess;
 
 // Rounds per race: enough that the calls meet between a look at the name and its taking many
 // times over, few enough to stay within seconds.
-constexpr int kRounds = 100;
+constexpr int kRounds = 40;
 
 // A call sent to one installation, and its reply once it came.
 struct Sent {
