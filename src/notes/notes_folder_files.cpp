@@ -106,16 +106,11 @@ Result<std::string> read_notes_text(const RootFolder& notes_root, const std::fil
 Status write_notes_file(const RootFolder& notes_root, const std::filesystem::path& inside, std::string_view content,
                         std::optional<mode_t> mode) {
   const auto relative = relative_below(notes_root.path(), inside);
-  // A name taken and given up again between the looks is looked at once more; a few times at most.
-  constexpr int kLooks = 8;
-  for (int look = 0; look < kLooks; ++look) {
-    if (TRY(save_file_below(notes_root, relative, content, mode))) return {};
-    // Free when looked at, taken before this file could have it: the same text is saved already;
-    // another is kept, as a new item never replaces one.
-    const auto there = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
-    if (there && *there == content) return {};
-    if (there) break;
-  }
+  if (TRY(save_file_below(notes_root, relative, content, mode))) return {};
+  // Free when looked at, taken before this file could have it: the same text is saved already;
+  // another is kept, as a new item never replaces one.
+  const auto there = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
+  if (there && *there == content) return {};
   return fail(AppError::other(path_text(inside) + " was made by another writer meanwhile; not saved over it"));
 }
 
@@ -126,12 +121,14 @@ Result<NewNotesFile> write_new_notes_file(const RootFolder& notes_root, const st
   if (!folder) return fail(app_error_from_errno(ENOENT));
   auto file = TRY(NewFile::write(folder->get(), candidate.filename().native(), content, mode));
   const auto identity = TRY(file.identity());
-  auto path = TRY(place_at_first_free_name(file, parent, [&](unsigned n) { return numbered_child_path(candidate, n); }));
+  auto path =
+      TRY(place_at_first_free_name(file, parent, [&](unsigned n) { return numbered_child_path(candidate, n); }));
   return NewNotesFile{std::move(path), std::move(*folder), identity};
 }
 
 void take_back(const NewNotesFile& file) {
-  [[maybe_unused]] const auto removed = remove_if_same_file(file.folder.get(), file.path.filename().native(), file.identity);
+  [[maybe_unused]] const auto removed =
+      remove_if_same_file(file.folder.get(), file.path.filename().native(), file.identity);
 }
 
 std::optional<std::string> modification_time_text(const struct stat& info) { return file_time_text(info.st_mtim); }

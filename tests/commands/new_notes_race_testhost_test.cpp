@@ -118,7 +118,8 @@ TEST_F(NewNotesRace, ASaveOfANewNoteAndIncomingNotesKeepEveryText) {
     if (sent[0].reply.ok) {
       EXPECT_EQ(text_at(name), saved);
     } else {
-      EXPECT_EQ(sent[0].reply.error(), (notes_ / name).string() + " was made by another writer meanwhile; not saved over it");
+      EXPECT_EQ(sent[0].reply.error(),
+                (notes_ / name).string() + " was made by another writer meanwhile; not saved over it");
     }
     std::set<std::string> answered;
     const auto save = sent[0].reply.ok ? std::optional(saved) : std::nullopt;
