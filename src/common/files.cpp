@@ -302,6 +302,26 @@ Result<bool> NewFile::place_as(std::string_view name) {
   return done();
 }
 
+Result<FileIdentity> NewFile::identity() const {
+  if (placed()) return fail(AppError::other("a placed file's identity is asked too late"));
+  struct stat info {};
+  if (::fstatat(folder_.get(), temp_name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return fail(app_error_from_errno(errno));
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+Result<bool> remove_if_same_file(int dir_fd, std::string_view name, const FileIdentity& identity) {
+  const std::string entry(name);
+  struct stat info {};
+  if (::fstatat(dir_fd, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    return fail(app_error_from_errno(errno));
+  }
+  if (!(FileIdentity{info.st_dev, info.st_ino} == identity)) return false;
+  if (::unlinkat(dir_fd, entry.c_str(), 0) != 0) return fail(app_error_from_errno(errno));
+  return true;
+}
+
 Result<bool> write_new_file_at(int dir_fd, std::string_view name, std::string_view content,
                                std::optional<mode_t> mode, FlushBatch* batch) {
   auto file = TRY(NewFile::write(dir_fd, name, content, mode, batch));

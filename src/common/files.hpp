@@ -87,6 +87,13 @@ Status write_file_atomic_over(int dir_fd, std::string_view name, const std::opti
                               std::string_view content, std::optional<mode_t> mode = std::nullopt,
                               FlushBatch* batch = nullptr);
 
+// What tells a file from another one put at its name later.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A new file, written whole under a temporary name in an open folder and then given a name where
 // nothing is: an item that is new never replaces one that another writer (this program's page,
 // a sync run, another installation sharing the folder) put at the same name a moment before. A
@@ -111,6 +118,11 @@ class NewFile {
   Result<bool> place_as(std::string_view name);
   bool placed() const { return temp_name_.empty(); }
 
+  // The file's device and inode, asked before place_as while only this object names the file:
+  // for a caller whose later step may fail and who then takes back the name it took
+  // (remove_if_same_file), never what another writer put at that name since.
+  Result<FileIdentity> identity() const;
+
  private:
   NewFile(UniqueFd folder, std::string temp_name, std::size_t bytes, FlushBatch* batch)
       : folder_(std::move(folder)), temp_name_(std::move(temp_name)), bytes_(bytes), batch_(batch) {}
@@ -125,6 +137,11 @@ class NewFile {
 // false, with nothing written there, when the name is taken.
 Result<bool> write_new_file_at(int dir_fd, std::string_view name, std::string_view content,
                                std::optional<mode_t> mode = std::nullopt, FlushBatch* batch = nullptr);
+
+// Removes the entry `name` of the open folder when it is still the file `identity` (its own
+// status, a link not followed): false, with nothing removed, when anything else or nothing is
+// there. Between the look and the removal lies no more than the file system allows.
+Result<bool> remove_if_same_file(int dir_fd, std::string_view name, const FileIdentity& identity);
 
 // Files written now and made durable together, for work that writes many files and then saves
 // a record of its progress: the record, saved after flush(), never covers a file that a crash

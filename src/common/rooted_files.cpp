@@ -206,10 +206,18 @@ bool is_stale(const struct stat& info) {
 
 }  // namespace
 
-Status replace_file_below(const RootFolder& root, const std::filesystem::path& relative,
-                          std::string_view content, std::optional<mode_t> mode) {
+namespace {
+
+// The entry a replacement may go to, in its existing folder, with its status (none when nothing
+// is there): a link or a folder at it is refused.
+struct Replaceable {
+  Parent parent;
+  std::optional<struct stat> status;
+};
+
+Result<Replaceable> replaceable_entry(const RootFolder& root, const std::filesystem::path& relative) {
   if (relative.empty()) return fail(app_error_from_errno(EISDIR));
-  const auto parent = TRY(existing_parent(root, relative));
+  auto parent = TRY(existing_parent(root, relative));
   // One look at the entry serves the refusals and the mode the replacement keeps.
   const auto status = entry_status(parent.folder.get(), parent.name.c_str());
   switch (entry_type(status)) {
@@ -217,7 +225,23 @@ Status replace_file_below(const RootFolder& root, const std::filesystem::path& r
     case RootedEntryType::Folder: return fail(app_error_from_errno(EISDIR));
     default: break;
   }
-  return write_file_atomic_over(parent.folder.get(), parent.name, status, content, mode);
+  return Replaceable{std::move(parent), status};
+}
+
+}  // namespace
+
+Status replace_file_below(const RootFolder& root, const std::filesystem::path& relative,
+                          std::string_view content, std::optional<mode_t> mode) {
+  const auto entry = TRY(replaceable_entry(root, relative));
+  return write_file_atomic_over(entry.parent.folder.get(), entry.parent.name, entry.status, content, mode);
+}
+
+Result<bool> save_file_below(const RootFolder& root, const std::filesystem::path& relative,
+                             std::string_view content, std::optional<mode_t> mode) {
+  const auto entry = TRY(replaceable_entry(root, relative));
+  if (!entry.status) return write_new_file_at(entry.parent.folder.get(), entry.parent.name, content, mode);
+  TRY_STATUS(write_file_atomic_over(entry.parent.folder.get(), entry.parent.name, entry.status, content, mode));
+  return true;
 }
 
 Status create_file_below(const RootFolder& root, const std::filesystem::path& relative) {

@@ -112,6 +112,13 @@ Status replace_file_below(const RootFolder& root, const std::filesystem::path& r
 Status replace_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
                           std::string_view content, std::optional<mode_t> mode = std::nullopt);
 
+// The same for a save, which replaces what it saves but makes no new item over another's: where
+// nothing is at the path the file is new and takes the name only while it is free
+// (write_new_file_at). False, with nothing written, when another writer took the name between
+// the look and the placing.
+Result<bool> save_file_below(const RootFolder& root, const std::filesystem::path& relative,
+                             std::string_view content, std::optional<mode_t> mode = std::nullopt);
+
 // Creates an empty file in an existing folder; anything already there, a link included, is an
 // error (EEXIST).
 Status create_file_below(const RootFolder& root, const std::filesystem::path& relative);

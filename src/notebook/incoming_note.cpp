@@ -27,6 +27,29 @@ std::string candidate_name(const std::string& first_stem, const std::string& ext
   return first_stem + " (" + std::to_string(n) + ")" + extension;
 }
 
+// How often a name that was free, then taken before the note could have it, then free again, is
+// tried: such a name is being made and removed by another writer over and over.
+constexpr int kLooksAtOneName = 8;
+
+// Settles the incoming note at the entry `name` of an open folder without ever replacing what is
+// there: "written" when it took the name while nothing was there, "unchanged" when what is there
+// holds these very bytes; none when something else is there, as it is now, not as it was at a
+// first look. The note's bytes are written once, into `file`, when a name first needs them, and
+// kept for the names tried after it. Anything but a regular file at the name is an error.
+Result<std::optional<std::string>> take_or_match(int folder_fd, const std::string& name, std::string_view bytes,
+                                                 std::optional<NewFile>& file, const std::filesystem::path& shown,
+                                                 FlushBatch* batch) {
+  for (int look = 0; look < kLooksAtOneName; ++look) {
+    if (const auto there = TRY(read_file_in(folder_fd, name, shown, kMaxDocumentFileBytes))) {
+      if (*there == bytes) return std::optional<std::string>("unchanged");
+      return std::optional<std::string>{};
+    }
+    if (!file) file.emplace(TRY(NewFile::write(folder_fd, name, bytes, std::nullopt, batch)));
+    if (TRY(file->place_as(name))) return std::optional<std::string>("written");
+  }
+  return fail(app_error_from_errno(EEXIST));
+}
+
 }  // namespace
 
 Result<std::filesystem::path> resolve_note_path(const std::filesystem::path& notes_root, std::string_view path) {
@@ -60,6 +83,14 @@ Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_
                                                                      const std::filesystem::path& shown,
                                                                      FlushBatch* batch) {
   const std::string_view bytes = text_of(content);
+  if (note) {
+    // Anything but a regular file at the name is an error here, which sends the note the careful
+    // way; a different note goes there for its conflict copy.
+    std::optional<NewFile> file;
+    const auto settled = TRY(take_or_match(folder_fd, name, bytes, file, shown, batch));
+    if (!settled) return std::optional<NoteWriteOutcome>{};
+    return std::optional<NoteWriteOutcome>(NoteWriteOutcome{*settled, std::nullopt});
+  }
   struct stat info {};
   if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return std::optional<NoteWriteOutcome>{};
@@ -67,11 +98,6 @@ Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_
     return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"written", std::nullopt});
   }
   if (!S_ISREG(info.st_mode)) return std::optional<NoteWriteOutcome>{};
-  if (note) {
-    const auto existing = TRY(read_file_in(folder_fd, name, shown, kMaxDocumentFileBytes));
-    if (existing && *existing == bytes) return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"unchanged", std::nullopt});
-    return std::optional<NoteWriteOutcome>{};
-  }
   TRY_STATUS(write_file_atomic_over(folder_fd, name, info, bytes, std::nullopt, batch));
   return std::optional<NoteWriteOutcome>(NoteWriteOutcome{"written", std::nullopt});
 }
@@ -108,29 +134,28 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_r
   // folder swapped for a link meanwhile is refused, never followed out of the notes folder.
   const auto real = TRY(real_path_inside_notes(notes_root, named));
   const std::string_view bytes = text_of(content);
-  // A missing entry is free; an existing one is free only when it holds these very bytes.
-  const auto holds = [&](const std::filesystem::path& relative) -> Result<bool> {
-    if (!TRY(status_below(notes_root, relative))) return true;
-    const auto existing = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
-    return existing && *existing == bytes;
-  };
+  const auto folder_path = real.parent_path();
+  const auto folder = TRY(make_folders_in(notes_root.fd(), notes_root.path(), folder_path, batch));
+  // Each name is taken only while nothing is there, and what took it first is what is compared:
+  // a note written, created or imported at the name a moment before is never replaced.
+  std::optional<NewFile> file;
+  const std::string name = real.filename().native();
+  if (auto settled = TRY(take_or_match(folder.get(), name, bytes, file, notes_root.path() / real, batch)))
+    return NoteWriteOutcome{std::move(*settled), std::nullopt};
 
-  if (!TRY(status_below(notes_root, real))) {
-    TRY_STATUS(write_file_below(notes_root, real, bytes, std::nullopt, batch));
-    return NoteWriteOutcome{"written", std::nullopt};
-  }
-  if (TRY(holds(real))) return NoteWriteOutcome{"unchanged", std::nullopt};
-
-  const auto folder = real.parent_path();
   const std::string extension = named.extension().string();
   const std::string first_stem = named.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
                                  " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
-  const auto copy = TRY(first_free_name(
-      notes_root.path() / named.parent_path(), [&](unsigned n) { return folder / candidate_name(first_stem, extension, n + 1); },
-      holds));
-  TRY_STATUS(write_file_below(notes_root, copy, bytes, std::nullopt, batch));
+  // A copy that already holds the content is reported again, not written again.
+  std::optional<std::string> copy;
+  for (unsigned n = 1; n <= kFreeNameCandidates && !copy; ++n) {
+    std::string candidate = candidate_name(first_stem, extension, n);
+    if (TRY(take_or_match(folder.get(), candidate, bytes, file, notes_root.path() / folder_path / candidate, batch)))
+      copy = std::move(candidate);
+  }
+  if (!copy) return fail(no_free_name(notes_root.path() / folder_path));
   // Named as the change named the note, "/" between components.
-  return NoteWriteOutcome{"conflict_copy", path_text((named.parent_path() / copy.filename()).generic_string())};
+  return NoteWriteOutcome{"conflict_copy", path_text((named.parent_path() / *copy).generic_string())};
 }
 
 }  // namespace tessak

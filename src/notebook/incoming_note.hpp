@@ -40,8 +40,9 @@ Status write_incoming_file(const RootFolder& notes_root, std::string_view path, 
 // What write_note_with_conflict_copy (a `note`) or write_incoming_file (any other file) does
 // with the entry `name` of a folder of the notes root opened already, where that is plain:
 // nothing there, or a regular file (for a note, only one that holds these very bytes, which is
-// left alone). None where anything else is there (a link, a folder, a different local note):
-// those functions settle it at its path. `shown` is the entry's path as errors name it.
+// left alone; a note takes a free name only while it is free, as there). None, or for a note an
+// error, where anything else is there (a link, a folder, a different local note): those
+// functions settle it at its path. `shown` is the entry's path as errors name it.
 Result<std::optional<NoteWriteOutcome>> write_plain_incoming_file_in(int folder_fd, const std::string& name,
                                                                      std::span<const std::uint8_t> content, bool note,
                                                                      const std::filesystem::path& shown,
@@ -55,7 +56,10 @@ std::string sanitize_name_part(std::string_view text);
 // write_incoming_file reaches it, without ever overwriting a different local note: a missing note
 // is written, an identical one left alone, and different content goes to the first conflict copy
 // "{stem} (conflict from {device} at {stamp}).{ext}" (then " (2)", " (3)"…) that is missing or
-// already holds it. Without a stamp the current time is used. Markdown notes only: Other
+// already holds it. A name is taken only while nothing is there, and a name taken meanwhile (by
+// this program's page, a sync run, another installation sharing the folder) is judged by what
+// took it: a note written there a moment before is never replaced. The bytes are written once and
+// tried at each name. Without a stamp the current time is used. Markdown notes only: Other
 // "conflict copies only apply to Markdown notes".
 Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_root, std::string_view path,
                                                        std::span<const std::uint8_t> content,

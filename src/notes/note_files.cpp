@@ -37,13 +37,18 @@ Result<std::filesystem::path> canonical_from(const RootFolder& notes_root, const
 
 }  // namespace
 
-Result<std::filesystem::path> place_new_item(const RootFolder& notes_root, const std::filesystem::path& folder,
-                                             std::string_view name) {
+Result<std::filesystem::path> new_item_path(const RootFolder& notes_root, const std::filesystem::path& folder,
+                                            std::string_view name) {
   const auto parts = split_final_name(folder / std::string(name));
   if (!parts) return fail(AppError::other("invalid path"));
   const auto parent = TRY(canonical_from(notes_root, parts->first));
   if (!path_is_within(parent, notes_root.path())) return fail(AppError::other(std::string(kOutsideNotesFolder)));
-  return unique_child_path(notes_root, parent / parts->second);
+  return parent / parts->second;
+}
+
+Result<std::filesystem::path> place_new_item(const RootFolder& notes_root, const std::filesystem::path& folder,
+                                             std::string_view name) {
+  return unique_child_path(notes_root, TRY(new_item_path(notes_root, folder, name)));
 }
 
 Result<std::string> read_note(const RootFolder& notes_root, std::string_view path) {
@@ -64,11 +69,11 @@ Result<std::string> create_note(const NotebookContext& notebook, const RootFolde
   const auto folder = TRY(guard_notes_path(notes_root, parent));
   std::string file_name = name_or(name, "Untitled");
   if (!is_markdown_path(file_name)) file_name += ".md";
-  const auto target = TRY(place_new_item(notes_root, folder, file_name));
-  // Exclusive: a new note never replaces whatever appeared there meanwhile, a link included.
-  TRY_STATUS(create_file_below(notes_root, relative_below(notes_root.path(), target)));
-  TRY_STATUS(record_resolved_change(notebook, notes_root, target, NotebookChangeKind::NoteUpsert, ""));
-  return path_text(target);
+  // The name is taken only while it is free: a new note never replaces whatever appeared there
+  // meanwhile, a link included, and one taken meanwhile makes it take the next.
+  const auto created = TRY(write_new_notes_file(notes_root, TRY(new_item_path(notes_root, folder, file_name)), ""));
+  TRY_STATUS(record_resolved_change(notebook, notes_root, created.path, NotebookChangeKind::NoteUpsert, ""));
+  return path_text(created.path);
 }
 
 Result<std::string> create_note_folder(const RootFolder& notes_root, std::string_view parent, std::string_view name) {

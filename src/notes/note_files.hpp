@@ -30,9 +30,12 @@ Result<std::string> create_note_folder(const RootFolder& notes_root, std::string
 
 // Where a new item named `name` goes in `folder` (canonical, inside the notes folder): the
 // canonical form of where the folder and the name's own folders lead, looked up from the open
-// notes folder, joined with the final name, numbered when taken. The name may lead into a
-// sub-folder but never out of the notes folder ("path is outside the notes vault"), nor onto the
-// notes root itself.
+// notes folder, joined with the final name. The name may lead into a sub-folder but never out of
+// the notes folder ("path is outside the notes vault"), nor onto the notes root itself.
+Result<std::filesystem::path> new_item_path(const RootFolder& notes_root, const std::filesystem::path& folder,
+                                            std::string_view name);
+
+// The same, numbered when taken (unique_child_path).
 Result<std::filesystem::path> place_new_item(const RootFolder& notes_root,
                                              const std::filesystem::path& folder, std::string_view name);
 

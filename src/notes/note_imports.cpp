@@ -2,20 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "common/ascii.hpp"
 #include "common/files.hpp"
 #include "common/path_parts.hpp"
-#include "common/real_path.hpp"
-#include "common/rooted_files.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "notebook/notebook.hpp"
 #include "notes/path_guard.hpp"
 #include "notes/notes_folder_files.hpp"
-#include "notes/notes_folder_names.hpp"
 #include "notes/resolved_changes.hpp"
 
 namespace tessak {
@@ -46,47 +41,29 @@ std::string random_image_name(std::string_view extension) {
   return "image-" + uuid_v4_simple() + "." + std::string(extension);
 }
 
-// The first free name for `candidate` (unique_child_path), taken at once as an empty file: an
-// import never replaces anything, also not the file that another installation sharing the folder
-// brings in under the same free name at the same moment. A name taken meanwhile makes it look
-// again.
-Result<std::filesystem::path> take_free_name(const RootFolder& notes_root, const std::filesystem::path& candidate) {
-  constexpr int kTries = 100;
-  for (int tried = 1;; ++tried) {
-    auto target = TRY(unique_child_path(notes_root, candidate));
-    const auto taken = create_file_below(notes_root, relative_below(notes_root.path(), target));
-    if (taken) return target;
-    if (!(taken.error() == app_error_from_errno(EEXIST)) || tried == kTries) return fail(taken.error());
+// Brings a file in under the first free name of `candidate` (write_new_notes_file): its bytes are
+// written once and take a name only where nothing is, so an import never replaces anything, also
+// not the note a sync run or another installation sharing the folder puts at that name at the
+// same moment. Recorded with the bytes written there. An import that answers an error leaves no
+// file behind: one that could not be recorded is taken back, while its name still holds it.
+Result<std::filesystem::path> bring_in(const NotebookContext& notebook, const RootFolder& notes_root,
+                                       const std::filesystem::path& candidate, std::string_view content,
+                                       std::optional<mode_t> mode, NotebookChangeKind kind) {
+  const auto created = TRY(write_new_notes_file(notes_root, candidate, content, mode));
+  const auto recorded = record_resolved_change(notebook, notes_root, created.path, kind, content);
+  if (!recorded) {
+    take_back(created);
+    return fail(recorded.error());
   }
-}
-
-// Writes what is brought in over the file taken for it below the open notes folder and records it
-// with the bytes written there. An import that answers an error leaves no file behind: a copy
-// that could not be written or recorded goes again, and only this import's own file goes.
-Status write_imported(const NotebookContext& notebook, const RootFolder& notes_root,
-                      const std::filesystem::path& target, std::string_view content, std::optional<mode_t> mode,
-                      NotebookChangeKind kind) {
-  auto written = write_notes_file(notes_root, target, content, mode);
-  if (written) {
-    auto recorded = record_resolved_change(notebook, notes_root, target, kind, content);
-    if (recorded) return {};
-    written = std::move(recorded);
-  }
-  [[maybe_unused]] const auto removed = remove_below(notes_root, relative_below(notes_root.path(), target));
-  return written;
+  return created.path;
 }
 
 // The source is the user's pick, named by them: read as given.
 Result<std::filesystem::path> copy_into(const NotebookContext& notebook, const RootFolder& notes_root,
-                                        const std::filesystem::path& target, std::string_view src_path, mode_t mode,
-                                        NotebookChangeKind kind) {
-  const auto bytes = read_file_text(std::filesystem::path(src_path), kMaxDocumentFileBytes);
-  if (!bytes) {
-    [[maybe_unused]] const auto removed = remove_below(notes_root, relative_below(notes_root.path(), target));
-    return fail(bytes.error());
-  }
-  TRY_STATUS(write_imported(notebook, notes_root, target, *bytes, mode, kind));
-  return target;
+                                        const std::filesystem::path& candidate, std::string_view src_path,
+                                        mode_t mode, NotebookChangeKind kind) {
+  const auto bytes = TRY(read_file_text(std::filesystem::path(src_path), kMaxDocumentFileBytes));
+  return bring_in(notebook, notes_root, candidate, bytes, mode, kind);
 }
 
 // Images are answered relative to the notes folder, as Markdown links them.
@@ -106,9 +83,10 @@ Result<std::string> import_note_file(const NotebookContext& notebook, const Root
       dest_dir && !is_blank(*dest_dir) ? TRY(guard_notes_path(notes_root, *dest_dir)) : notes_root.path();
   const auto name = final_name(std::filesystem::path(src_path));
   if (!name) return fail(AppError::other("invalid source file"));
-  const auto target = TRY(take_free_name(notes_root, destination / *name));
-  const auto kind = is_markdown_path(target) ? NotebookChangeKind::NoteUpsert : NotebookChangeKind::AttachmentUpsert;
-  return path_text(TRY(copy_into(notebook, notes_root, target, src_path, *mode, kind)));
+  const auto candidate = destination / *name;
+  // Numbered names keep the extension: the copy is a note exactly when the candidate is.
+  const auto kind = is_markdown_path(candidate) ? NotebookChangeKind::NoteUpsert : NotebookChangeKind::AttachmentUpsert;
+  return path_text(TRY(copy_into(notebook, notes_root, candidate, src_path, *mode, kind)));
 }
 
 Result<std::string> import_note_image(const NotebookContext& notebook, const RootFolder& notes_root,
@@ -123,9 +101,8 @@ Result<std::string> import_note_image(const NotebookContext& notebook, const Roo
   const std::string base = source_name && is_valid_utf8(*source_name) ? *source_name : "image";
   std::string file_name = link_safe_name(base);
   if (file_name.empty() || file_name == ".") file_name = random_image_name(extension);
-  const auto target = TRY(take_free_name(notes_root, folder.path() / file_name));
-  return image_reference(
-      TRY(copy_into(notebook, notes_root, target, src_path, *mode, NotebookChangeKind::AttachmentUpsert)));
+  return image_reference(TRY(copy_into(notebook, notes_root, folder.path() / file_name, src_path, *mode,
+                                       NotebookChangeKind::AttachmentUpsert)));
 }
 
 Result<std::string> save_note_image(const NotebookContext& notebook, const RootFolder& notes_root,
@@ -138,10 +115,9 @@ Result<std::string> save_note_image(const NotebookContext& notebook, const RootF
     if (is_ascii_alphanumeric(static_cast<unsigned char>(c))) extension += ascii_lower(c);
   }
   if (extension.empty()) extension = "png";
-  const auto target = TRY(take_free_name(notes_root, folder.path() / random_image_name(extension)));
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  TRY_STATUS(write_imported(notebook, notes_root, target, content, std::nullopt, NotebookChangeKind::AttachmentUpsert));
-  return image_reference(target);
+  return image_reference(TRY(bring_in(notebook, notes_root, folder.path() / random_image_name(extension), content,
+                                      std::nullopt, NotebookChangeKind::AttachmentUpsert)));
 }
 
 }  // namespace tessak

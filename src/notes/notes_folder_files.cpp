@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/free_name.hpp"
 #include "common/path_parts.hpp"
 #include "common/planted_links.hpp"
 #include "common/real_path.hpp"
@@ -13,6 +14,7 @@
 #include "common/time.hpp"
 #include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
+#include "notes/notes_folder_names.hpp"
 
 namespace tessak {
 namespace {
@@ -103,7 +105,30 @@ Result<std::string> read_notes_text(const RootFolder& notes_root, const std::fil
 
 Status write_notes_file(const RootFolder& notes_root, const std::filesystem::path& inside, std::string_view content,
                         std::optional<mode_t> mode) {
-  return replace_file_below(notes_root, relative_below(notes_root.path(), inside), content, mode);
+  const auto relative = relative_below(notes_root.path(), inside);
+  if (TRY(save_file_below(notes_root, relative, content, mode))) return {};
+  // Free when looked at, taken before this file could have it: the same text is saved already;
+  // another is kept, as a new item never replaces one.
+  const auto there = TRY(read_file_below(notes_root, relative, kMaxDocumentFileBytes));
+  if (there && *there == content) return {};
+  return fail(AppError::other(path_text(inside) + " was made by another writer meanwhile; not saved over it"));
+}
+
+Result<NewNotesFile> write_new_notes_file(const RootFolder& notes_root, const std::filesystem::path& candidate,
+                                          std::string_view content, std::optional<mode_t> mode) {
+  const auto parent = candidate.parent_path();
+  auto folder = TRY(open_folder_below(notes_root, relative_below(notes_root.path(), parent)));
+  if (!folder) return fail(app_error_from_errno(ENOENT));
+  auto file = TRY(NewFile::write(folder->get(), candidate.filename().native(), content, mode));
+  const auto identity = TRY(file.identity());
+  auto path =
+      TRY(place_at_first_free_name(file, parent, [&](unsigned n) { return numbered_child_path(candidate, n); }));
+  return NewNotesFile{std::move(path), std::move(*folder), identity};
+}
+
+void take_back(const NewNotesFile& file) {
+  [[maybe_unused]] const auto removed =
+      remove_if_same_file(file.folder.get(), file.path.filename().native(), file.identity);
 }
 
 std::optional<std::string> modification_time_text(const struct stat& info) { return file_time_text(info.st_mtim); }

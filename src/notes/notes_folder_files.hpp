@@ -10,8 +10,10 @@
 #include <sys/types.h>
 
 #include "common/error.hpp"
+#include "common/files.hpp"
 #include "common/real_path.hpp"
 #include "common/root_folder.hpp"
+#include "common/unique_fd.hpp"
 
 namespace tessak {
 
@@ -39,9 +41,31 @@ Result<std::string> read_notes_text(const RootFolder& notes_root, const std::fil
 
 // Writes a notes file whole, through a temporary file in the same folder and a rename, so that
 // a crash never leaves half a note. The folder must exist already (Io otherwise); writing
-// never creates folders inside the notes folder as a side effect.
+// never creates folders inside the notes folder as a side effect. A file that is there is
+// replaced; where none is, the file is new and never replaces one that another writer (a sync
+// run, another installation sharing the folder) put at the name a moment before: when that one
+// holds other bytes, Other "{path} was made by another writer meanwhile; not saved over it".
 Status write_notes_file(const RootFolder& notes_root, const std::filesystem::path& inside, std::string_view content,
                         std::optional<mode_t> mode = std::nullopt);
+
+// A file just made in the notes folder, with what a caller needs to take it back.
+struct NewNotesFile {
+  std::filesystem::path path;
+  UniqueFd folder;  // the folder it lies in
+  FileIdentity identity;
+};
+
+// Writes a new file of the notes folder whole, once, and gives it the first of the candidate's
+// names ("{stem}.{ext}", "{stem} 1.{ext}", … as unique_child_path numbers them) that is free at
+// the moment the file takes it: it never replaces what another writer put at one of them a
+// moment before, and two writers never end at one name. The candidate's folder must exist (Io
+// otherwise). `mode` as write_notes_file takes it.
+Result<NewNotesFile> write_new_notes_file(const RootFolder& notes_root, const std::filesystem::path& candidate,
+                                          std::string_view content, std::optional<mode_t> mode = std::nullopt);
+
+// Removes a file made by write_new_notes_file, for a caller whose later step failed: only while
+// its name still holds it, never what another writer put there since. Best effort.
+void take_back(const NewNotesFile& file);
 
 // A modification time as RFC 3339 UTC text, from metadata read without following links; none
 // when the time cannot be represented.

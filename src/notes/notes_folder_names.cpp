@@ -25,16 +25,18 @@ Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, co
   const auto folder = TRY(open_folder_below(notes_root, relative_below(notes_root.path(), parent)));
   // A folder that is not there takes any name; writing into it then fails as it must.
   if (!folder) return candidate;
+  return first_free_name(
+      parent, [&](unsigned n) { return numbered_child_path(candidate, n); },
+      [&](const std::filesystem::path& path) { return !entry_exists_in(folder->get(), path.filename().native()); });
+}
+
+std::filesystem::path numbered_child_path(const std::filesystem::path& candidate, unsigned n) {
+  if (n == 0) return candidate;
   const std::string name = candidate.filename().native();
   const std::string_view stem = name_stem(name);
   const auto extension = name_extension(name);
-  return first_free_name(
-      parent,
-      [&](unsigned n) {
-        if (n == 0) return candidate;
-        return parent / (extension ? fmt::format("{} {}.{}", stem, n, *extension) : fmt::format("{} {}", stem, n));
-      },
-      [&](const std::filesystem::path& path) { return !entry_exists_in(folder->get(), path.filename().native()); });
+  return candidate.parent_path() /
+         (extension ? fmt::format("{} {}.{}", stem, n, *extension) : fmt::format("{} {}", stem, n));
 }
 
 Result<std::filesystem::path> write_at_free_dashed_name(const RootFolder& folder, std::string_view base,

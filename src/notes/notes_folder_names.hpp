@@ -23,6 +23,10 @@ namespace tessak {
 // thousand; a folder above the candidate that is a link is refused, naming it.
 Result<std::filesystem::path> unique_child_path(const RootFolder& notes_root, const std::filesystem::path& candidate);
 
+// The n-th name unique_child_path tries for the candidate: the candidate itself for 0, then
+// "{stem} {n}.{ext}" beside it.
+std::filesystem::path numbered_child_path(const std::filesystem::path& candidate, unsigned n);
+
 // Writes `content` as a new file of the open folder (with `mode` as NewFile takes it) and names
 // it by the first of "{base}{suffix}", "{base}-1{suffix}", "{base}-2{suffix}", … that is free
 // at the moment the file takes it: two writers that look at once (this program's page, another

@@ -73,6 +73,27 @@ TEST(NewFile, OneWriteTriedAtSeveralNames) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a-1.md", "a-2.md", "a.md"}));
 }
 
+// A caller whose later step failed takes back the file it placed, and only while the name still
+// holds that very file: what another writer put there since stays.
+TEST(NewFile, TakenBackOnlyWhileTheNameHoldsIt) {
+  TempDir dir;
+  const auto folder = open_folder(dir.path());
+  auto mine = NewFile::write(folder.get(), "n.md", "mine").value();
+  const auto identity = mine.identity().value();
+  ASSERT_TRUE(mine.place_as("n.md").value());
+  EXPECT_FALSE(mine.identity());
+  ASSERT_TRUE(write_file_atomic(dir / "n.md", "theirs"));
+  EXPECT_FALSE(remove_if_same_file(folder.get(), "n.md", identity).value());
+  EXPECT_EQ(read_file_text(dir / "n.md").value(), "theirs");
+  EXPECT_FALSE(remove_if_same_file(folder.get(), "none.md", identity).value());
+
+  auto again = NewFile::write(folder.get(), "m.md", "mine").value();
+  const auto own = again.identity().value();
+  ASSERT_TRUE(again.place_as("m.md").value());
+  EXPECT_TRUE(remove_if_same_file(folder.get(), "m.md", own).value());
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"n.md"});
+}
+
 // Writers that look for a free name at the same moment never share one: each ends at its own
 // file with its own bytes.
 TEST(NewFile, WritersAtOnceNeverEndAtOneName) {

@@ -122,6 +122,16 @@ TEST_F(RootedFiles, CreatesRenamesAndLooksWithoutReplacingOrFollowing) {
   EXPECT_EQ(error_of(replace_file_below(root_, "a/none/x.md", "x")), "io error: No such file or directory (os error 2)");
   ASSERT_TRUE(replace_file_below(root_, "a/b/moved.md", "text"));
   EXPECT_EQ(read_file_text(root_ / "a" / "b" / "moved.md").value(), "text");
+  // A save replaces what it saves, and refuses alike what it must not write through.
+  const auto opened = open_root_as_given(root_).value();
+  EXPECT_TRUE(save_file_below(opened, "a/b/moved.md", "saved").value());
+  EXPECT_EQ(read_file_text(root_ / "a" / "b" / "moved.md").value(), "saved");
+  EXPECT_TRUE(save_file_below(opened, "a/b/new.md", "new", 0600).value());
+  EXPECT_EQ(read_file_text(root_ / "a" / "b" / "new.md").value(), "new");
+  EXPECT_EQ(fs::status(root_ / "a" / "b" / "new.md").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(error_of(save_file_below(opened, "a/folder", "x")), "io error: Is a directory (os error 21)");
+  EXPECT_EQ(error_of(save_file_below(opened, "a/none/x.md", "x")), "io error: No such file or directory (os error 2)");
 
   fs::create_symlink(outside_ / "target.txt", root_ / "a" / "link");
   const auto link = status_below(root_, "a/link").value();

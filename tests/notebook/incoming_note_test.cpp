@@ -1,10 +1,14 @@
 #include "notebook/incoming_note.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
+#include "common/unique_fd.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
@@ -51,6 +55,51 @@ TEST_F(IncomingNote, WritesKeepsAndCopiesWithoutOverwriting) {
   EXPECT_EQ(read(first), "two");
   EXPECT_EQ(read(second), "three");
   EXPECT_FALSE(std::filesystem::exists(root_ / "ops/db (conflict from build-01 at 2026-01-02T05-06-07.891+00-00) (3).md"));
+}
+
+// A note or a copy that holds the content already is left as it is, not written again with the
+// same bytes; and no temporary file stays behind in any case.
+TEST_F(IncomingNote, WhatHoldsTheContentAlreadyIsNotWrittenAgain) {
+  const std::string stamp = "T";
+  ASSERT_EQ(write("db.md", "one", stamp), "written");
+  ASSERT_EQ(write("db.md", "two", stamp), "conflict_copy db (conflict from build-01 at T).md");
+  const auto identity = [&](const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat((root_ / name).c_str(), &info), 0) << name;
+    return std::pair{info.st_ino, info.st_mtim.tv_nsec};
+  };
+  const auto note = identity("db.md");
+  const auto copy = identity("db (conflict from build-01 at T).md");
+  EXPECT_EQ(write("db.md", "one", stamp), "unchanged");
+  EXPECT_EQ(write("db.md", "two", stamp), "conflict_copy db (conflict from build-01 at T).md");
+  EXPECT_EQ(identity("db.md"), note);
+  EXPECT_EQ(identity("db (conflict from build-01 at T).md"), copy);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root_)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"db.md", "db (conflict from build-01 at T).md"}));
+}
+
+// The pull's own way for a note in a folder it holds open: a free name is taken, the same bytes
+// are left alone, anything else is left for write_note_with_conflict_copy.
+TEST_F(IncomingNote, PlainWayTakesAFreeNameOrLeavesTheRest) {
+  ASSERT_TRUE(write_file_atomic(root_ / "mine.md", "mine"));
+  std::filesystem::create_directory(root_ / "folder.md");
+  std::filesystem::create_symlink(root_ / "mine.md", root_ / "link.md");
+  const UniqueFd folder(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto plain = [&](const std::string& name, std::string_view content) -> std::string {
+    const auto outcome = write_plain_incoming_file_in(folder.get(), name, bytes(content), true, root_ / name);
+    if (!outcome) return "<" + outcome.error().text() + ">";
+    return *outcome ? (*outcome)->action : "none";
+  };
+  EXPECT_EQ(plain("new.md", "new"), "written");
+  EXPECT_EQ(read("new.md"), "new");
+  EXPECT_EQ(plain("mine.md", "mine"), "unchanged");
+  EXPECT_EQ(plain("mine.md", "other"), "none");
+  EXPECT_NE(plain("folder.md", "x"), "written");
+  EXPECT_NE(plain("link.md", "x"), "written");
+  EXPECT_EQ(read("mine.md"), "mine");
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ / "link.md"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()), 4);
 }
 
 TEST_F(IncomingNote, UpperCaseExtensionAndStampOfNow) {
