@@ -4,20 +4,15 @@
 
 #include "common/files.hpp"
 #include "common/rooted_files.hpp"
+#include "support/folder_names.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::TempDir;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
 
 // Files written through a batch are in place at once; a staged file takes its name only at
 // the flush, and the batch is empty afterwards.

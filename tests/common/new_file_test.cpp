@@ -13,20 +13,15 @@
 #include "common/files.hpp"
 #include "common/free_name.hpp"
 #include "common/unique_fd.hpp"
+#include "support/folder_names.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::TempDir;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
 
 UniqueFd open_folder(const fs::path& folder) { return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
