@@ -239,7 +239,10 @@ test("a review comment on a passage of the preview", async () => {
   await app.waitToast("Comment added");
   await until("the mark", async () => (await app.text("[data-testid=note-preview] mark.tessak-comment-anchor")) === "Restart nginx");
   const threads = join(vault, ".tessak", "comments", "runbooks");
-  const files = readdirSync(threads).map((name) => readFileSync(join(threads, name), "utf8"));
+  // The thread files; the lock that installations sharing the folder take beside them is none.
+  const files = readdirSync(threads)
+    .filter((name) => name.endsWith(".json"))
+    .map((name) => readFileSync(join(threads, name), "utf8"));
   assert.equal(files.length, 1);
   const [stored] = JSON.parse(files[0]).threads ?? [JSON.parse(files[0])].flat();
   assert.equal(stored.anchorText, "Restart nginx");
