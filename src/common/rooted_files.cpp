@@ -244,14 +244,6 @@ Result<bool> save_file_below(const RootFolder& root, const std::filesystem::path
   return true;
 }
 
-Status create_file_below(const RootFolder& root, const std::filesystem::path& relative) {
-  const auto parent = TRY(existing_parent(root, relative));
-  const UniqueFd fd(::openat(parent.folder.get(), parent.name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) return fail(app_error_from_errno(errno));
-  return {};
-}
-
 Status make_folder_below(const RootFolder& root, const std::filesystem::path& relative) {
   const auto parent = TRY(existing_parent(root, relative));
   if (::mkdirat(parent.folder.get(), parent.name.c_str(), 0777) != 0) return fail(app_error_from_errno(errno));
@@ -478,12 +470,6 @@ Status replace_file_below(const std::filesystem::path& root, const std::filesyst
   const auto folder = TRY(root_by_name(root, false));
   if (!folder) return fail(app_error_from_errno(ENOENT));
   return replace_file_below(*folder, relative, content, mode);
-}
-
-Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative) {
-  const auto folder = TRY(root_by_name(root, false));
-  if (!folder) return fail(app_error_from_errno(ENOENT));
-  return create_file_below(*folder, relative);
 }
 
 Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative) {

@@ -119,11 +119,6 @@ Status replace_file_below(const std::filesystem::path& root, const std::filesyst
 Result<bool> save_file_below(const RootFolder& root, const std::filesystem::path& relative,
                              std::string_view content, std::optional<mode_t> mode = std::nullopt);
 
-// Creates an empty file in an existing folder; anything already there, a link included, is an
-// error (EEXIST).
-Status create_file_below(const RootFolder& root, const std::filesystem::path& relative);
-Status create_file_below(const std::filesystem::path& root, const std::filesystem::path& relative);
-
 // Creates one folder in an existing folder; anything already there is an error (EEXIST).
 Status make_folder_below(const RootFolder& root, const std::filesystem::path& relative);
 Status make_folder_below(const std::filesystem::path& root, const std::filesystem::path& relative);

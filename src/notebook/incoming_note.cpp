@@ -147,15 +147,16 @@ Result<NoteWriteOutcome> write_note_with_conflict_copy(const RootFolder& notes_r
   const std::string first_stem = named.stem().string() + " (conflict from " + sanitize_name_part(device_label) +
                                  " at " + sanitize_name_part(stamp ? *stamp : now_stamp) + ")";
   // A copy that already holds the content is reported again, not written again.
-  std::optional<std::string> copy;
-  for (unsigned n = 1; n <= kFreeNameCandidates && !copy; ++n) {
-    std::string candidate = candidate_name(first_stem, extension, n);
-    if (TRY(take_or_match(folder.get(), candidate, bytes, file, notes_root.path() / folder_path / candidate, batch)))
-      copy = std::move(candidate);
-  }
-  if (!copy) return fail(no_free_name(notes_root.path() / folder_path));
+  const auto copy = TRY(first_free_name(
+      notes_root.path() / folder_path,
+      [&](unsigned n) { return std::filesystem::path(candidate_name(first_stem, extension, n + 1)); },
+      [&](const std::filesystem::path& candidate) -> Result<bool> {
+        const auto settled =
+            TRY(take_or_match(folder.get(), candidate.native(), bytes, file, notes_root.path() / folder_path / candidate, batch));
+        return settled.has_value();
+      }));
   // Named as the change named the note, "/" between components.
-  return NoteWriteOutcome{"conflict_copy", path_text((named.parent_path() / *copy).generic_string())};
+  return NoteWriteOutcome{"conflict_copy", path_text((named.parent_path() / copy).generic_string())};
 }
 
 }  // namespace tessak

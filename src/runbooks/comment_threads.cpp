@@ -41,6 +41,13 @@ Result<RunbookCommentMessage> new_comment_message(const std::string& author, con
 
 AppError unknown_thread(const std::string& thread_id) { return AppError::not_found("comment thread " + thread_id); }
 
+// The thread of that id, to change in place.
+Result<RunbookCommentThread*> thread_named(CommentThreads& threads, const std::string& thread_id) {
+  const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
+  if (thread == threads.end()) return fail(unknown_thread(thread_id));
+  return &*thread;
+}
+
 }  // namespace
 
 namespace {
@@ -79,11 +86,13 @@ Result<CommentThreads> edit_comment_threads(const RootFolder& notes_root, const 
                                             const ThreadsEdit& edit) {
   // An edit that fails without any threads (a blank body, an unknown thread) leaves a notes
   // folder that has none as it was, without a comments folder or a lock.
-  if (!TRY(existing_comments_folder(notes_root))) {
+  auto existing = TRY(existing_comments_folder(notes_root));
+  if (!existing) {
     CommentThreads none;
     TRY_STATUS(edit(none));
   }
-  const auto folder = TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
+  const auto folder =
+      existing ? std::move(*existing) : TRY(notes_subfolder(notes_root, kCommentsFolder, kOutsideNotesFolder));
   remove_stale_write_temps_in(folder.fd());
   const std::string lock_name(kThreadsLockName);
   const auto lock = TRY(hold_edit_lock(folder.fd(), lock_name, folder.path() / lock_name, folder.fd(),
@@ -146,8 +155,7 @@ Result<CommentThreads> reply_to_comment_thread(const RootFolder& notes_root,
                                                const std::filesystem::path& document, const std::string& thread_id,
                                                const std::string& body, const std::string& author) {
   return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
-    const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
-    if (thread == threads.end()) return fail(unknown_thread(thread_id));
+    auto* const thread = TRY(thread_named(threads, thread_id));
     thread->messages.push_back(TRY(new_comment_message(author, body)));
     thread->updated_at = now_rfc3339();
     return {};
@@ -158,8 +166,7 @@ Result<CommentThreads> resolve_comment_thread(const RootFolder& notes_root,
                                               const std::filesystem::path& document, const std::string& thread_id,
                                               bool resolved) {
   return edit_comment_threads(notes_root, document, [&](CommentThreads& threads) -> Status {
-    const auto thread = std::find_if(threads.begin(), threads.end(), [&](const auto& t) { return t.id == thread_id; });
-    if (thread == threads.end()) return fail(unknown_thread(thread_id));
+    auto* const thread = TRY(thread_named(threads, thread_id));
     thread->resolved = resolved;
     thread->updated_at = now_rfc3339();
     return {};

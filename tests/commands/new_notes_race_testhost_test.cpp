@@ -47,9 +47,7 @@ class NewNotesRace : public testing::TwoInstallationsOnOneFolder {
     call(a_, "workspace_create", {{"name", "Team"}, {"rootPath", root_.string()}});
     N = notes_path(a_);
     notes_ = N;
-    const std::string bea = add_member("Bea", "operator");
-    const std::string device = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
-    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea, device, "Bea's laptop")}});
+    join_b("Bea", "operator");
     ASSERT_EQ(notes_path(b_), N);
     // The owner's program started a second time: a third writer of the folder.
     c_.emplace(testing::isolated_environment(dir_a_, "ann", "laptop-a"));

@@ -34,9 +34,7 @@ class NewRunbooksRaceTesthost : public testing::TwoInstallationsOnOneFolder {
     home_a_ = info(a_);
     home_b_ = info(b_);
     call(a_, "workspace_create", {{"name", "Team"}, {"rootPath", root_.string()}});
-    const auto bea = add_member("Bea", "operator");
-    const std::string device_b = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
-    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea, device_b, "Bea's laptop")}});
+    join_b("Bea", "operator");
     ASSERT_EQ(info(b_)["currentUserRole"], "operator");
     team_id_ = info(a_)["id"].get<std::string>();
     notes_ = notes_path(a_);

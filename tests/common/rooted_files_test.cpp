@@ -108,15 +108,13 @@ TEST_F(RootedFiles, ALinkInTheFilesPlaceIsNeitherWrittenThroughNorReadThrough) {
 }
 
 TEST_F(RootedFiles, CreatesRenamesAndLooksWithoutReplacingOrFollowing) {
-  ASSERT_TRUE(create_file_below(root_, "a/note.md"));
+  ASSERT_TRUE(write_file_below(root_, "a/note.md", ""));
   ASSERT_TRUE(make_folder_below(root_, "a/folder"));
-  EXPECT_EQ(error_of(create_file_below(root_, "a/note.md")), "io error: File exists (os error 17)");
   EXPECT_EQ(error_of(make_folder_below(root_, "a/folder")), "io error: File exists (os error 17)");
-  EXPECT_EQ(error_of(create_file_below(root_, "a/none/note.md")), "io error: No such file or directory (os error 2)");
   // A rename never replaces what is at its destination.
   ASSERT_TRUE(rename_below(root_, "a/note.md", "a/b/moved.md"));
   EXPECT_TRUE(fs::exists(root_ / "a" / "b" / "moved.md"));
-  ASSERT_TRUE(create_file_below(root_, "a/other.md"));
+  ASSERT_TRUE(write_file_below(root_, "a/other.md", ""));
   EXPECT_EQ(error_of(rename_below(root_, "a/other.md", "a/b/moved.md")), "io error: File exists (os error 17)");
   EXPECT_EQ(error_of(replace_file_below(root_, "a/folder", "x")), "io error: Is a directory (os error 21)");
   EXPECT_EQ(error_of(replace_file_below(root_, "a/none/x.md", "x")), "io error: No such file or directory (os error 2)");
@@ -142,7 +140,6 @@ TEST_F(RootedFiles, CreatesRenamesAndLooksWithoutReplacingOrFollowing) {
 
   // Every piece on the way is opened without following it.
   fs::create_directory_symlink(outside_ / "b", root_ / "a" / "out");
-  EXPECT_EQ(error_of(create_file_below(root_, "a/out/x.md")), refusal("a/out"));
   EXPECT_EQ(error_of(make_folder_below(root_, "a/out/x")), refusal("a/out"));
   EXPECT_EQ(error_of(rename_below(root_, "a/other.md", "a/out/x.md")), refusal("a/out"));
   EXPECT_EQ(error_of(rename_below(root_, "a/out/secret.txt", "a/taken.txt")), refusal("a/out"));

@@ -35,9 +35,7 @@ class CommentEditsBetweenInstallations : public testing::TwoInstallationsOnOneFo
   // A makes the team workspace; B is approved as the operator "Bea". Both see one notes folder.
   void SetUp() override {
     call(a_, "workspace_create", {{"name", "Team"}, {"rootPath", root_.string()}});
-    const auto bea = add_member("Bea", "operator");
-    const std::string device_b = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
-    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea, device_b, "Bea's laptop")}});
+    join_b("Bea", "operator");
     ASSERT_EQ(info(b_)["currentUserRole"], "operator");
     notes_ = notes_path(a_);
     ASSERT_EQ(notes_path(b_), notes_);

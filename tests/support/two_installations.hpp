@@ -72,6 +72,15 @@ class TwoInstallationsOnOneFolder : public ::testing::Test {
     return call(b_, "workspace_request_device_approval", {{"request", request}})["id"];
   }
 
+  // B opens the workspace at `root_` and A approves it as a new member `name` with `role`, its
+  // device named "{name}'s laptop"; the member's id.
+  std::string join_b(const std::string& name, const std::string& role) {
+    const auto member = add_member(name, role);
+    const std::string device = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
+    call(a_, "workspace_approve_device", {{"requestId", request_for_b(member, device, name + "'s laptop", role)}});
+    return member;
+  }
+
   TempDir dir_a_;
   TempDir dir_b_;
   TempDir shared_;

@@ -150,9 +150,7 @@ class TeamWorkspaceSwapSync : public testing::TwoInstallationsOnOneFolder {
 
   // B, the member Bea's device, approved by the owner.
   void approve_b() {
-    const std::string bea = add_member("Bea", "operator");
-    const std::string device = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
-    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea, device, "Bea's laptop")}});
+    const std::string bea = join_b("Bea", "operator");
     ASSERT_EQ(info(b_)["currentUserMemberId"], bea);
     ASSERT_EQ(notes_path(b_), N);
   }

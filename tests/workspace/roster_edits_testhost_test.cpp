@@ -31,9 +31,7 @@ class RosterEditsTesthost : public testing::TwoInstallationsOnOneFolder {
   // A makes the workspace; B is approved as the admin "Bea".
   void SetUp() override {
     call(a_, "workspace_create", {{"name", "Team"}, {"rootPath", root_.string()}});
-    bea_ = add_member("Bea", "admin");
-    const std::string device_b = call(b_, "workspace_open", {{"rootPath", root_.string()}})["deviceId"];
-    call(a_, "workspace_approve_device", {{"requestId", request_for_b(bea_, device_b, "Bea's laptop", "admin")}});
+    bea_ = join_b("Bea", "admin");
     ASSERT_EQ(info(b_)["currentUserRole"], "admin");
   }
 
