@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessak::testing {
@@ -35,6 +36,7 @@ class HttpsLoopbackServer {
 
   bool start() {
     if (!ready()) return false;
+    serve_a_first_request_once();
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
     thread_ = std::thread([this] { server_->listen_after_bind(); });
